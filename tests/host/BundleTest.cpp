@@ -3,7 +3,8 @@
 
 namespace
 {
-juce::File bundleFile() { return juce::File (VESMER_VST3_BUNDLE); }
+// The build puts the plug-in binary in <bundle>/Contents/<arch>/; hosts load the bundle folder.
+juce::File bundleFile() { return juce::File (VESMER_VST3_BINARY_DIR).getParentDirectory().getParentDirectory(); }
 
 std::unique_ptr<juce::PluginDescription> describeBundle()
 {
