@@ -157,7 +157,9 @@ float OnePoleFilter::processLowPass (float x, float frequency, float sampleRate)
 
 float OnePoleFilter::processHighPass (float x, float frequency, float sampleRate) noexcept
 {
-    return x - processLowPass (x, frequency, sampleRate);
+    // The direct path keeps x as passed, except that a non-finite x must not reach the output.
+    const float direct = std::isfinite (x) ? x : 0.0f;
+    return direct - processLowPass (x, frequency, sampleRate);
 }
 
 //==============================================================================
