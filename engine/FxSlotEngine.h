@@ -1,0 +1,200 @@
+#pragma once
+
+#include "DspPrimitives.h"
+#include "LfoWaves.h"
+
+#include <array>
+#include <cstdint>
+
+// FX slot types, the value of the slot's type parameter. orbit3D and gate make no sound of their
+// own in the slot (the engine's panners and the GateExpander do their work), so the slot passes
+// its input through for them.
+enum class FxType : int
+{
+    pingPong = 0,
+    binaural = 1,
+    halo = 2,
+    pump = 3,
+    filter = 4,
+    ringMod = 5,
+    choir = 6,
+    flanger = 7,
+    chorus = 8,
+    phaser = 9,
+    orbit3D = 10,
+    gate = 11
+};
+
+constexpr int numFxTypes = 12;
+
+enum class FilterStyle : int { classic = 0, overtone = 1, dawn = 2 };
+enum class FlangerStyle : int { classic = 0, endlessRise = 1, endlessFall = 2 };
+enum class ChorusStyle : int { classic = 0, vesmerSection = 1, dimension = 2, tape = 3 };
+enum class PhaserStyle : int { classic = 0, endlessRise = 1, endlessFall = 2, vibe = 3 };
+
+// States of the fade-out / hold / fade-in switches (type changes here, placement changes in the
+// engine).
+enum class FadeSwitchState : int { steady = 0, fadingOut = 1, holding = 2, fadingIn = 3 };
+
+// Knob values handed to a type's renderer: the raw 0..1 knobs and their shared curves.
+struct FxKnobs
+{
+    float feedback = 0.5f; // raw knobs 0..1
+    float tune = 0.5f;
+    float mod = 0.16f;
+    float tone = 0.5f;
+    float fb = 1.0f;       // clamp(2 feedback, 0, 1.35)
+    float md = 0.32f;      // clamp(2 mod, 0, 1.85)
+    float tuneGain = 1.0f; // 2^((tune - 0.5) * 1.5)
+    float toneGain = 1.0f; // 2^((tone - 0.5) * 2)
+    int wave = 17;         // the wave shape in use
+};
+
+// The effect processor of one FX slot. Everything but construction, prepare and destruction runs
+// on the audio thread and is allocation-free.
+struct FxSlotEngine
+{
+    FxSlotEngine();
+
+    //==========================================================================================
+    // Life cycle
+    void prepare (double maxSampleRate);   // sizes every line (allocates), then setSampleRate + reset
+    void setSampleRate (double rate) noexcept;
+    void reset() noexcept;                 // clears every line and state
+    void clearState() noexcept;            // clears every state but not the lines
+    bool clearStep (int& budget) noexcept; // one budgeted slice of clearing the lines
+    void resetForChange (int type) noexcept;
+
+    // Type/style crossfade; returns the type to run this sample.
+    int updateTypeCrossfade (int type, bool active) noexcept;
+
+    // Advances the LFO clock by one sample.
+    void advanceLfo (bool sync, int division, int wave, double hostBpm) noexcept;
+
+    // One stereo sample. depth and the four knobs are 0..1. Writes the slot's wet signal.
+    void processSample (float inL, float inR, int type, bool lfoSync, int wave, float depth,
+                        float feedback, float tune, float mod, float tone, float* outL, float* outR) noexcept;
+
+    void updateTimeConstants() noexcept;
+
+    //==========================================================================================
+    // Per-sample inputs and requested settings (written by the engine / audio callback)
+    float keyInput = 0.0f;
+    bool lfoSync = false;
+    double bpm = 120.0;
+
+    std::array<int, 4> activeStyles { 0, 0, 0, 0 }; // filter, flanger, chorus, phaser style in use
+    int filterStyle = 0;
+    int flangerStyle = 0;
+    int chorusStyle = 0;
+    int phaserStyle = 0;
+
+    // Type crossfade
+    int crossfadeState = 0; // FadeSwitchState
+    int holdCounter = 0;
+    int runningType = 0;
+    int runningCode = -1; // type * 4 + style; -1 = none yet
+    int holdSamples = 3840;
+    int clearSamples = 4800;
+    float crossfadeGain = 1.0f;
+    float fadeOutStep = 0.0f;
+    float fadeInStep = 0.0f;
+
+    std::array<float, 4> heldKnobs { 0.5f, 0.5f, 0.16f, 0.5f }; // feedback, tune, mod, tone
+    bool styleKnobsReset = true;
+    float depthScale = 1.0f;
+    float lfoRate = 0.309017f;
+
+    // Octave-jump guard of the pitch tracker
+    int jumpCount = 0;
+    int stableCount = 0;
+    float jumpNote = 0.0f;
+    bool octaveMode = false;
+
+    int controlCounter = 0;
+    std::array<float, 4> smoothedKnobs { 0.5f, 0.5f, 0.5f, 0.5f }; // feedback, tune, mod, tone
+    float knobSmoothing = 0.0f;
+    float slowSmoothing = 0.0f;
+    uint32_t randomSeed = 0x9E3779B9u;
+
+    // Rate-derived time constants of the styles
+    float overtoneLoudnessSmoothing = 0.0f;
+    float overtoneGainSmoothing = 0.0f;
+    float overtonePeakDecay = 0.0f;
+    float dawnFastPower = 0.0f;
+    float dawnSlowRise = 0.0f;
+    float dawnSlowFall = 0.0f;
+    int dawnShortGap = 0;
+    int dawnLongGap = 0;
+    float dawnCloseStep = 0.0f;
+    float vibeLampAttack = 0.0f;
+    float vibePhotocellAttack = 0.0f;
+
+    double sampleRate = 48000.0;
+
+    std::array<DelayLine, 2> mainLines {};                      // left, right
+    std::array<std::array<DelayLine, 10>, 2> phaserLines {};    // classic phaser allpasses
+
+    // LFO clock
+    float lfoPhase = 0.0f;
+    float lfoBeatPhase = 0.0f;
+    float lfoCycleSeed = 0.0f;
+    std::array<float, 3> lfoOutputs { 0.0f, 0.0f, 0.0f };
+    float lfoSlowOutput = 0.0f;
+    float lfoSmoothing = 0.0f;     // 24 Hz
+    float lfoSlowSmoothing = 0.0f; // 1.8 Hz
+
+    // Pitch settings, written by the audio callback before each block
+    float trackedFrequency = 110.0f;
+    int ringPitchMode = 0;
+    int ringKey = 0;
+    int ringGlide = 0;
+    float ringBloom = 0.0f;
+    int ringGlideSamples = 240;
+    int ringFineGlideSamples = 240;
+
+    // Cached knob curves; the keys start out of range so the first sample computes them.
+    float tuneGainKey = -1000.0f;
+    float tuneGain = 1.0f;
+    float toneGainKey = -1000.0f;
+    float toneGain = 1.0f;
+
+    //==========================================================================================
+    // Pitch tracking and bloom (the slot's key follower)
+    float trackPitch (float key, bool guardOctaves) noexcept;
+    float bloomEnvelope (float key) noexcept;
+    void updateGlideTimes() noexcept;
+    void setupPitchTracking() noexcept;
+    void clearPitchStates() noexcept;
+
+    // Styles of the filter, flanger, chorus and phaser
+    void clearStyleStates() noexcept;
+    void processStyled (int type, float inL, float inR, const FxKnobs& knobs, float* outL, float* outR) noexcept;
+
+    // ---- fx types ----
+    // The sound of each type (and the Classic form of the styled ones), one renderer per type.
+    void processPingPong (float inL, float inR, const FxKnobs& knobs, float* outL, float* outR) noexcept;
+    void processBinaural (float inL, float inR, const FxKnobs& knobs, float* outL, float* outR) noexcept;
+    void processHalo (float inL, float inR, const FxKnobs& knobs, float* outL, float* outR) noexcept;
+    void processPump (float inL, float inR, const FxKnobs& knobs, float* outL, float* outR) noexcept;
+    void processFilter (float inL, float inR, const FxKnobs& knobs, float* outL, float* outR) noexcept;
+    void processRingMod (float inL, float inR, const FxKnobs& knobs, float* outL, float* outR) noexcept;
+    void processChoir (float inL, float inR, const FxKnobs& knobs, float* outL, float* outR) noexcept;
+    void processFlanger (float inL, float inR, const FxKnobs& knobs, float* outL, float* outR) noexcept;
+    void processChorus (float inL, float inR, const FxKnobs& knobs, float* outL, float* outR) noexcept;
+    void processPhaser (float inL, float inR, const FxKnobs& knobs, float* outL, float* outR) noexcept;
+
+    // Renders type 0..9 in its Classic / unstyled form.
+    void processType (int type, float inL, float inR, const FxKnobs& knobs, float* outL, float* outR) noexcept;
+
+    // Type states: sized in prepare, re-rated in setSampleRate, zeroed by clearState.
+    void prepareTypes (double maxSampleRate);
+    void setTypesSampleRate() noexcept;
+    void clearTypeStates() noexcept;
+
+    std::array<float, 2> feedbackState { 0.0f, 0.0f }; // left, right
+    float carrierPhase = 0.0f;
+    float ringSecondPhase = 0.0f;
+    float inputEnvelope = 0.0f;
+    // ---- end fx types ----
+};
