@@ -1,0 +1,55 @@
+#pragma once
+
+#include <cmath>
+
+// Small value types shared by the first-bank algorithms.
+
+// A value that follows a (usually negative) step and, once it hits 0, climbs back to 8 at its own
+// rate before following the step again. Used as a slowly wrapping rotation angle.
+struct RampAccumulator
+{
+    float value = 0.0f;
+    bool rising = false;
+
+    void advance (float step, float riseStep) noexcept
+    {
+        if (rising)
+        {
+            value += riseStep;
+            if (value >= 8.0f)
+            {
+                value = 8.0f;
+                rising = false;
+            }
+            return;
+        }
+
+        value += step;
+        if (! std::isfinite (value))
+            value = 0.0f;
+        if (value < 0.0f)
+        {
+            value = 0.0f;
+            rising = true;
+        }
+        if (value > 8.0f)
+            value = 8.0f;
+    }
+};
+
+struct Quaternion
+{
+    float w = 0.0f;
+    float x = 0.0f;
+    float y = 0.0f;
+    float z = 0.0f;
+
+    // Hamilton product q h.
+    static Quaternion multiply (const Quaternion& q, const Quaternion& h) noexcept
+    {
+        return { q.w * h.w - q.x * h.x - q.y * h.y - q.z * h.z,
+                 q.w * h.x + q.x * h.w + q.y * h.z - q.z * h.y,
+                 q.w * h.y - q.x * h.z + q.y * h.w + q.z * h.x,
+                 q.w * h.z + q.x * h.y - q.y * h.x + q.z * h.w };
+    }
+};

@@ -1,0 +1,980 @@
+#include "ReverbEngine.h"
+
+#include "AlgorithmCatalogue.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+constexpr float twoPiF = 6.283185307179586f;
+
+// A line of t seconds at rate r: never shorter than 512 samples; sizes worked out in double.
+int32_t lineSamples (double rate, double seconds) noexcept
+{
+    return std::max<int32_t> (512, 16 + static_cast<int32_t> (std::trunc (rate * seconds)));
+}
+
+inline float moveToward (float value, float target, float step) noexcept
+{
+    if (value < target)
+        return std::min (value + step, target);
+    return std::max (value - step, target);
+}
+} // namespace
+
+//==============================================================================
+ReverbEngine::ReverbEngine() noexcept
+{
+    preamps[0].channel = 0;
+    preamps[1].channel = 1;
+}
+
+void ReverbEngine::prepare (double maxSampleRate)
+{
+    for (auto& s : smoothers)
+        s.initialised = false;
+
+    const double r = std::max (maxSampleRate, 48000.0);
+    predelayLeft.setSize (lineSamples (r, 2.5));
+    predelayRight.setSize (lineSamples (r, 2.5));
+    for (auto& line : earlyLines)
+        line.setSize (lineSamples (r, 0.55));
+    for (auto& line : diffuserLines)
+        line.setSize (lineSamples (r, 0.35));
+    for (auto& line : tankLines)
+        line.setSize (lineSamples (r, 1.1));
+
+    wetPanner.prepare (r);
+    dryPanner.prepare (r);
+    fxSlots[0].prepare (r);
+    fxSlots[1].prepare (r);
+
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        auto& p = preamps[ch];
+        p.channel = ch;
+        p.setDualMono (false);
+        p.sampleRate = std::max (r, 8000.0);
+        p.resetState();
+    }
+
+    novaBank.prepare (r);
+
+    setSampleRate (r);
+    reset();
+}
+
+void ReverbEngine::setSampleRate (double rate) noexcept
+{
+    sampleRate = std::max (rate, 8000.0);
+    wetPanner.setSampleRate (rate);
+    dryPanner.setSampleRate (rate);
+    fxSlots[0].setSampleRate (rate);
+    fxSlots[1].setSampleRate (rate);
+    preamps[0].sampleRate = std::max (rate, 8000.0);
+    preamps[1].sampleRate = std::max (rate, 8000.0);
+}
+
+void ReverbEngine::reset() noexcept
+{
+    predelayLeft.clear();
+    predelayRight.clear();
+    for (auto& line : earlyLines)
+        line.clear();
+    for (auto& line : diffuserLines)
+        line.clear();
+    for (auto& line : tankLines)
+        line.clear();
+
+    fxSlots[0].reset();
+    fxSlots[1].reset();
+    novaBank.reset();
+
+    resetState();
+
+    for (int k = 0; k < 2; ++k)
+    {
+        activeFxTarget[k] = std::clamp (fxTarget[k], 0, 2);
+        placementState[k] = 0;
+        placementGain[k] = 1.0f;
+        gates[k].reset();
+        gateMix[k] = 0.0f;
+    }
+
+    wetPannerEngage = -1.0f;
+    dryPannerEngage = -1.0f;
+    switchState = 0;
+    fadeInGain = 1.0f;
+    fadeOutGain = 1.0f;
+    currentAlgorithm = -1;
+    currentPosition = 0;
+    needsReinitialise = false;
+}
+
+void ReverbEngine::resetTankState() noexcept
+{
+    for (auto& f : tankFeedback)
+        f = 0.0f;
+    for (auto& f : dampingFilters)
+        f.state = 0.0f;
+    for (auto* bank : { &resonatorsLeft, &resonatorsRight })
+        for (auto& f : bank->filters)
+            f.state1 = f.state2 = 0.0f;
+    for (int i = 0; i < 8; ++i)
+        metric[i] = targetMetric[i] = 1.0f;
+    metricCounter = 0;
+    for (auto& ramp : berryRamps)
+        ramp = RampAccumulator {};
+    penroseFastLevel = penrosePhase = penroseSlowLevel = 0.0f;
+    sharedEnvelope = sharedBlend = 0.0f;
+    classicGateEnvelope = classicGateHold = 0.0f;
+    hallSpin = 0.0f;
+    resetFirstBankState();
+}
+
+void ReverbEngine::resetState() noexcept
+{
+    resetTankState();
+    wetPanner.reset();
+    dryPanner.reset();
+    preamps[0].resetState();
+    preamps[1].resetState();
+    for (auto& f : outputFilters)
+        f.state = 0.0f;
+    duckFastEnvelope = duckSlowEnvelope = 0.0f;
+    preampInputRms = preampOutputRms = 0.0f;
+}
+
+bool ReverbEngine::clearAllLinesStep (int& budget) noexcept
+{
+    bool clear = true;
+    for (auto& line : earlyLines)
+        clear = line.clearStep (budget) && clear;
+    for (auto& line : diffuserLines)
+        clear = line.clearStep (budget) && clear;
+    for (auto& line : tankLines)
+        clear = line.clearStep (budget) && clear;
+    return clear;
+}
+
+int ReverbEngine::clearingBudget (int numSamples, double rate) noexcept
+{
+    const double budget = std::trunc (static_cast<double> (std::max (numSamples, 0)) / std::max (rate, 8000.0) * 200000000.0);
+    return static_cast<int> (std::clamp (budget, 16384.0, 4194304.0));
+}
+
+bool ReverbEngine::reinitialiseStep (int numSamples, double rate) noexcept
+{
+    if (needsReinitialise)
+    {
+        needsReinitialise = false;
+        resetState();
+        fxSlots[0].clearState();
+        fxSlots[1].clearState();
+        novaBank.goIdle();
+        switchState = 4;
+    }
+
+    int budget = clearingBudget (numSamples, rate);
+    bool clear = predelayLeft.clearStep (budget);
+    clear = predelayRight.clearStep (budget) && clear;
+    clear = clearAllLinesStep (budget) && clear;
+    clear = fxSlots[0].clearStep (budget) && clear;
+    clear = fxSlots[1].clearStep (budget) && clear;
+
+    if (! clear)
+        return false;
+
+    currentAlgorithm = -1;
+    switchState = 3;
+    fadeInGain = 0.0f;
+    fadeOutGain = 1.0f;
+    return true;
+}
+
+//==============================================================================
+int ReverbEngine::algorithmSwitchKey (int algorithm, int position) noexcept
+{
+    const int c = algorithmEngineIndex[static_cast<std::size_t> (std::clamp (algorithm, 0, 21))];
+    const int p = std::clamp (position, 0, 2);
+    if (c <= 10)
+        return c == 4 ? 36 + p : c;
+    return c == 18 ? 4 * c + 56 : 4 * c + 56 + p;
+}
+
+int ReverbEngine::updateAlgorithmSwitch (int& algorithm, int& position, int numSamples, double rate) noexcept
+{
+    const auto engineCase = [] (int a) { return algorithmEngineIndex[static_cast<std::size_t> (std::clamp (a, 0, 21))]; };
+
+    if (switchState == 0 || switchState == 3)
+    {
+        if (currentAlgorithm < 0
+            || algorithmSwitchKey (algorithm, position) == algorithmSwitchKey (currentAlgorithm, currentPosition))
+        {
+            currentAlgorithm = algorithm;
+            currentPosition = position;
+        }
+        else
+        {
+            switchState = 1;
+            fadeOutGain = 1.0f;
+        }
+    }
+
+    if (switchState == 1 && ! (fadeOutGain > 0.0f))
+    {
+        if (currentAlgorithm >= 0 && engineCase (currentAlgorithm) >= 11)
+            novaBank.goIdle();
+        switchState = 2;
+    }
+
+    if (switchState == 2)
+    {
+        if (engineCase (algorithm) >= 11)
+        {
+            switchState = 0;
+            fadeInGain = 1.0f;
+            fadeOutGain = 1.0f;
+            currentAlgorithm = algorithm;
+            currentPosition = position;
+        }
+        else
+        {
+            int budget = clearingBudget (numSamples, rate);
+            if (clearAllLinesStep (budget))
+            {
+                resetTankState();
+                switchState = 3;
+                fadeInGain = 0.0f;
+                fadeOutGain = 1.0f;
+                currentAlgorithm = algorithm;
+                currentPosition = position;
+            }
+        }
+    }
+
+    if (switchState == 2)
+        return 3;
+
+    algorithm = currentAlgorithm;
+    position = currentPosition;
+    if (switchState == 1)
+        return 1;
+    if (switchState == 3)
+        return 2;
+    return 0;
+}
+
+//==============================================================================
+void ReverbEngine::updateFxPlacement (int k, bool active) noexcept
+{
+    const float r = static_cast<float> (sampleRate);
+    const int target = std::clamp (fxTarget[k], 0, 2);
+
+    if (placementState[k] == 0)
+    {
+        if (target == activeFxTarget[k])
+            return;
+        if (! active)
+        {
+            activeFxTarget[k] = target;
+            return;
+        }
+        placementState[k] = 1;
+    }
+
+    switch (placementState[k])
+    {
+        case 1:
+            placementGain[k] -= 1.0f / (0.012f * r);
+            if (placementGain[k] <= 0.0f)
+            {
+                placementGain[k] = 0.0f;
+                activeFxTarget[k] = target;
+                fxSlots[k].resetForChange (fxSlots[k].runningType);
+                placementWait[k] = static_cast<int32_t> (0.06 * sampleRate);
+                placementState[k] = 2;
+            }
+            break;
+        case 2:
+            if (--placementWait[k] <= 0)
+                placementState[k] = 3;
+            break;
+        case 3:
+            placementGain[k] += 1.0f / (0.03f * r);
+            if (placementGain[k] >= 1.0f)
+            {
+                placementGain[k] = 1.0f;
+                placementState[k] = 0;
+            }
+            break;
+        default:
+            placementState[k] = 0;
+            break;
+    }
+}
+
+void ReverbEngine::runSlot (int k, float inL, float inR, float& outL, float& outR) noexcept
+{
+    const auto& b = block;
+    fxSlots[k].processSample (inL, inR, b.slotType[k], b.slotLfoSync[k], b.slotWave[k], b.slotDepth[k],
+                              b.slotKnobs[k][0], b.slotKnobs[k][1], b.slotKnobs[k][2], b.slotKnobs[k][3],
+                              &outL, &outR);
+}
+
+void ReverbEngine::processFxAtPlacement (int placement, float& left, float& right) noexcept
+{
+    const bool run1 = block.slotActive[0] && activeFxTarget[0] == placement;
+    const bool run2 = block.slotActive[1] && activeFxTarget[1] == placement;
+    if (! run1 && ! run2)
+        return;
+
+    const float key = 0.5f * (left + right);
+    const float d1 = block.effectiveDepth[0];
+    const float d2 = block.effectiveDepth[1];
+
+    if (run1)
+    {
+        fxSlots[0].keyInput = key;
+        float a1L = 0.0f, a1R = 0.0f;
+        runSlot (0, left, right, a1L, a1R);
+        if (run2 && block.parallel)
+        {
+            fxSlots[1].keyInput = key;
+            float a2L = 0.0f, a2R = 0.0f;
+            runSlot (1, left, right, a2L, a2R);
+            const float norm = 1.0f / std::sqrt (1.0f + 0.85f * d1 * d2);
+            const float keep = 1.0f - 0.65f * std::max (d1, d2);
+            left = (d1 * a1L + d2 * a2L) * norm + keep * left;
+            right = (d1 * a1R + d2 * a2R) * norm + keep * right;
+            return;
+        }
+        left = d1 * a1L + (1.0f - 0.65f * d1) * left;
+        right = d1 * a1R + (1.0f - 0.65f * d1) * right;
+    }
+
+    if (run2)
+    {
+        fxSlots[1].keyInput = key;
+        float a2L = 0.0f, a2R = 0.0f;
+        runSlot (1, left, right, a2L, a2R);
+        left = d2 * a2L + (1.0f - 0.65f * d2) * left;
+        right = d2 * a2R + (1.0f - 0.65f * d2) * right;
+    }
+}
+
+void ReverbEngine::processGateAtPlacement (int placement, float& left, float& right) noexcept
+{
+    for (int s = 0; s < 2; ++s)
+    {
+        if (! block.gateRunning[s] || activeFxTarget[s] != placement)
+            continue;
+        const bool selfKeyed = gateStyle[s] == 3;
+        const float keyL = selfKeyed ? left : block.keyL;
+        const float keyR = selfKeyed ? right : block.keyR;
+        const float g = gates[s].processSample (keyL, keyR, block.effectiveDepth[s] * gateMix[s]);
+        left *= g;
+        right *= g;
+        const float m = block.gateRequested[s] ? gates[s].openAmount : 0.0f;
+        gateOpenMeter[s] = std::max (gateOpenMeter[s], m);
+    }
+}
+
+//==============================================================================
+void ReverbEngine::processPreamp (float& left, float& right, int model, float drive) noexcept
+{
+    if (model < 1 || ! (drive > 0.001f))
+        return;
+
+    float yL = preamps[0].processSample (left, model, drive);
+    float yR = preamps[1].processSample (right, model, drive);
+
+    const float c = coefficients.coeff12ms;
+    preampInputRms += c * (std::sqrt ((left * left + right * right) * 0.5f) - preampInputRms);
+    if (! std::isfinite (preampInputRms))
+        preampInputRms = 0.0f;
+
+    const float scale = 1.0f / (1.35f * drive + 1.0f);
+    yL *= scale;
+    yR *= scale;
+
+    preampOutputRms += c * (std::sqrt ((yL * yL + yR * yR) * 0.5f) - preampOutputRms);
+
+    if (preampInputRms > 0.0002f && preampOutputRms > 0.0002f)
+    {
+        const float ratio = std::clamp (preampInputRms / preampOutputRms, 0.12f, 2.5f);
+        yL *= ratio;
+        yR *= ratio;
+    }
+    left = yL;
+    right = yR;
+}
+
+//==============================================================================
+float ReverbEngine::duckGainReductionDb (float over) noexcept
+{
+    constexpr float slope = -0.8461538f; // 1 / 6.5 - 1
+    if (over > 3.0f)
+        return slope * over;
+    if (over > -3.0f)
+        return slope * (over + 3.0f) * (over + 3.0f) / 12.0f;
+    return 0.0f;
+}
+
+DuckerBlock ReverbEngine::makeDuckerBlock (float rate, float ducking, float thresholdDb, float rangeDb,
+                                           float releaseMs) noexcept
+{
+    DuckerBlock b;
+    const double r = rate;
+    const double release = std::clamp (static_cast<double> (releaseMs) * 0.001, 0.02, 2.0);
+    b.amount = std::clamp (ducking, 0.0f, 1.0f);
+    b.threshold = std::clamp (thresholdDb, -36.0f, -0.5f);
+    b.range = std::clamp (rangeDb, 0.0f, 36.0f);
+    b.rate = rate;
+    b.attack = static_cast<float> (1.0 - std::exp (-1.0 / (0.0012 * r)));
+    b.release = static_cast<float> (1.0 - std::exp (-1.0 / (release * r)));
+    b.slowAttack = static_cast<float> (1.0 - std::exp (-1.0 / (0.038 * r)));
+    b.slowRelease = static_cast<float> (1.0 - std::exp (-1.0 / (2.618034 * release * r)));
+    b.referenceDecay = static_cast<float> (std::exp (-1.0 / (2.4 * r)));
+    b.holdSamples = static_cast<int32_t> (std::trunc (0.018 * r));
+    return b;
+}
+
+float ReverbEngine::duckerDetect (const DuckerBlock& duck, float xL, float xR, float& gLow, float& gHigh) noexcept
+{
+    const float d = duck.amount;
+    if (! (d > 0.001f))
+    {
+        duckFastEnvelope *= 0.995f;
+        duckSlowEnvelope *= 0.998f;
+        duckReference = std::max (0.018f, duckReference * 0.9995f);
+        duckHoldSamples = 0;
+        gLow = gHigh = 1.0f;
+        return 0.0f;
+    }
+
+    const float mid = 0.5f * (xL + xR);
+    const float side = 0.5f * (xL - xR);
+    const float h1 = outputFilters[0].processHighPass (mid, 180.0f, duck.rate);
+    const float h2 = outputFilters[1].processHighPass (h1, 1800.0f, duck.rate);
+    const float level = std::abs (h1 + 0.85f * h2) + 0.35f * std::abs (side);
+
+    // The reference follows the level upward slowly and decays toward its floor otherwise,
+    // so the ducker answers changes and onsets rather than absolute loudness.
+    if (duckReference < level)
+        duckReference += 0.05f * (level - duckReference);
+    else
+        duckReference = std::max (0.018f, duckReference * duck.referenceDecay);
+
+    const float rel = std::clamp (level / std::max (0.018f, duckReference), 0.0f, 2.5f);
+
+    float fast = duckFastEnvelope;
+    if (rel > fast)
+    {
+        fast += duck.attack * (rel - fast);
+        duckHoldSamples = duck.holdSamples;
+    }
+    else if (duckHoldSamples < 1)
+        fast += duck.release * (rel - fast);
+    else
+        --duckHoldSamples;
+    duckFastEnvelope = fast;
+
+    float slow = duckSlowEnvelope;
+    slow += (rel > slow ? duck.slowAttack : duck.slowRelease) * (rel - slow);
+    duckSlowEnvelope = slow;
+
+    const float q = std::clamp (slow / (fast + 0.001f), 0.0f, 1.0f);
+    const float k = 0.382f * q;
+    const float det = std::max ((1.0f - k) * fast, (k + 0.618f) * slow);
+
+    const float levelDb = 20.0f * std::log10 (det + 0.000001f);
+    const float over = levelDb - duck.threshold * (0.35f + 0.65f * d);
+    const float gr = std::max (-d * duck.range, d * duckGainReductionDb (over));
+
+    const float g = std::pow (10.0f, 0.05f * gr);
+    gLow = g * g * (3.0f - 2.0f * g);
+    gHigh = std::pow (10.0f, 0.05f * 0.618034f * gr);
+    return gr;
+}
+
+void ReverbEngine::duckerApply (const DuckerBlock& duck, float gLow, float gHigh, float& oL, float& oR) noexcept
+{
+    if (! (duck.amount > 0.001f))
+        return;
+    const float m = 0.5f * (oL + oR);
+    const float s = 0.5f * (oL - oR);
+    const float lo = duckCrossover.processLowPass (m, 3200.0f, duck.rate);
+    const float mDucked = gLow * lo + gHigh * (m - lo);
+    const float sDucked = s * (0.382f * gLow + 0.618f * gHigh);
+    oL = mDucked + sDucked;
+    oR = mDucked - sDucked;
+}
+
+//==============================================================================
+void ReverbEngine::processDryOnlyBlock (float* left, float* right, int numSamples, float dryLevel, float gain,
+                                        float panX, float panY, float panZ,
+                                        bool panReverbOnly, bool panDryOnly) noexcept
+{
+    const float g = std::clamp (dryLevel, 0.0f, 1.5f) * gain;
+    const bool panned = panDryOnly || ! panReverbOnly;
+    for (int i = 0; i < numSamples; ++i)
+    {
+        float l = sanitizeSample (left[i]);
+        float r = sanitizeSample (right[i]);
+        if (panned)
+            dryPanner.processSample (l, r, panX, panY, panZ);
+        left[i] = sanitizeSample (l * g);
+        right[i] = sanitizeSample (r * g);
+    }
+}
+
+void ReverbEngine::process (float* left, float* right, int numSamples,
+                            int algorithm, int position,
+                            float dryLevel, float reverbLevel, float fxDepth,
+                            float decay, float preDelay, float early, float late,
+                            float lpHz, float hpHz,
+                            int preampModel, float preampDrive, bool dualMono,
+                            float width, float gain,
+                            bool fxEnabled, int fxType, bool fxLfoSync, int fxLfoDiv, int fxLfoWave,
+                            double bpm, float ducking,
+                            float panX, float panY, float panZ,
+                            float fxFeedback, float fxTune, float fxMod, float fxTone,
+                            float duckThresh, float duckRange, float duckRelease,
+                            float algoMod1, float algoMod2, float algoMod3,
+                            bool panReverbOnly, bool panDryOnly,
+                            bool fx2Enabled, int fx2Type, bool fx2LfoSync, int fx2LfoDiv, int fx2LfoWave,
+                            float fx2Depth, float fx2Feedback, float fx2Tune, float fx2Mod, float fx2Tone,
+                            bool fxParallel) noexcept
+{
+    if (left == nullptr || right == nullptr || numSamples < 0)
+        numSamples = 0;
+
+    // 1. Clamp the selection.
+    algorithm = std::clamp (algorithm, 0, 21);
+    position = std::clamp (position, 0, 2);
+
+    // 2. Re-initialisation: dry sound only until every line is clear.
+    if (needsReinitialise || switchState == 4)
+    {
+        if (! reinitialiseStep (numSamples, sampleRate))
+        {
+            processDryOnlyBlock (left, right, numSamples, dryLevel, gain, panX, panY, panZ,
+                                 panReverbOnly, panDryOnly);
+            return;
+        }
+    }
+
+    // 3. Cold start: nothing running and no switch under way.
+    const bool coldStart = currentAlgorithm < 0 && switchState == 0;
+
+    // 4. Algorithm switch.
+    int mode = updateAlgorithmSwitch (algorithm, position, numSamples, sampleRate);
+    const float r = static_cast<float> (sampleRate);
+    const float fadeStep = 1.0f / (0.015f * r);
+
+    // 5. Per-block quantities.
+    const float macro1 = std::clamp (algoMod1, 0.0f, 1.0f);
+    const float macro2 = std::clamp (algoMod2, 0.0f, 1.0f);
+    const float macro3 = std::clamp (algoMod3, 0.0f, 1.0f);
+    const float dn = std::clamp ((decay - 0.1f) / 24.9f, 0.0f, 1.0f);
+    const int engineCase = algorithmEngineIndex[static_cast<std::size_t> (algorithm)];
+
+    FirstBankBlockValues values;
+    values.r = r;
+    values.e = r / 48000.0f;
+    values.M1 = 0.25f + 1.5f * macro1;
+    values.M2 = 0.25f + 1.5f * macro2;
+    values.M3 = 0.25f + 1.5f * macro3;
+    values.dn = dn;
+    values.G = std::pow (1.618034f, 2.618034f * dn - 1.0f);
+    values.fb = std::clamp (std::pow (10.0f, -0.135f * values.G / std::max (0.12f, decay)), 0.15f, 0.9925f);
+    values.decay = decay;
+    values.v = algorithmInfoTable[static_cast<std::size_t> (algorithm)].positionVariants[static_cast<std::size_t> (position)];
+    values.position = position;
+
+    const float pd = std::clamp (r * preDelay * 0.001f, 0.0f, 2.2f * r);
+    const float pdRight = dualMono ? pd : pd * 1.00618f;
+    const float trim = algorithmOutputTrim[static_cast<std::size_t> (engineCase)];
+    const float smoothing = static_cast<float> (1.0 - std::exp (-1.0 / (0.03 * sampleRate)));
+    const float depth1 = std::clamp (fxDepth, 0.0f, 1.0f);
+    const float depth2 = std::clamp (fx2Depth, 0.0f, 1.0f);
+    const DuckerBlock duck = makeDuckerBlock (r, ducking, duckThresh, duckRange, duckRelease);
+    const float dryTarget = std::clamp (dryLevel, 0.0f, 1.5f);
+    const float revTarget = std::clamp (reverbLevel, 0.0f, 1.5f);
+
+    // 6. FX slot flags.
+    const bool enabled[2] { fxEnabled, fx2Enabled };
+    const int types[2] { fxType, fx2Type };
+    const float depths[2] { depth1, depth2 };
+    bool runsEngine[2], placementActive[2], modulatesPanners[2];
+    for (int k = 0; k < 2; ++k)
+    {
+        runsEngine[k] = enabled[k] && types[k] < 10;
+        placementActive[k] = enabled[k] && depths[k] > 0.0005f;
+        const int t = types[k];
+        modulatesPanners[k] = enabled[k] && (t == 0 || t == 1 || t == 2 || t == 10) && depths[k] > 0.0005f;
+    }
+
+    block.slotType[0] = fxType;
+    block.slotType[1] = fx2Type;
+    block.slotLfoSync[0] = fxLfoSync;
+    block.slotLfoSync[1] = fx2LfoSync;
+    block.slotWave[0] = fxLfoWave;
+    block.slotWave[1] = fx2LfoWave;
+    block.slotDepth[0] = depth1;
+    block.slotDepth[1] = depth2;
+    block.slotKnobs[0][0] = fxFeedback;
+    block.slotKnobs[0][1] = fxTune;
+    block.slotKnobs[0][2] = fxMod;
+    block.slotKnobs[0][3] = fxTone;
+    block.slotKnobs[1][0] = fx2Feedback;
+    block.slotKnobs[1][1] = fx2Tune;
+    block.slotKnobs[1][2] = fx2Mod;
+    block.slotKnobs[1][3] = fx2Tone;
+    block.parallel = fxParallel;
+    for (int k = 0; k < 2; ++k)
+        block.slotActive[k] = runsEngine[k] && depths[k] > 0.0005f;
+
+    // 7. Gates.
+    const bool lfoSyncs[2] { fxLfoSync, fx2LfoSync };
+    for (int k = 0; k < 2; ++k)
+    {
+        const bool requested = enabled[k] && types[k] == 11;
+        const bool running = requested || gateMix[k] > 0.0f;
+        if (requested && gateMix[k] <= 0.0f)
+            gates[k].reset();
+        if (running)
+            gates[k].setParameters (r, gateStyle[k], block.slotKnobs[k][0], block.slotKnobs[k][1],
+                                    block.slotKnobs[k][2], block.slotKnobs[k][3], lfoSyncs[k], bpm);
+        block.gateRequested[k] = requested;
+        block.gateRunning[k] = running;
+    }
+    const float gateStep = 1.0f / (0.01f * r);
+
+    // 8. Rate-dependent coefficients and preamp calibration.
+    coefficients.setSampleRate (r);
+    preamps[0].setDualMono (dualMono);
+    preamps[1].setDualMono (dualMono);
+
+    // 9. First bank.
+    if (engineCase < 11)
+        prepareFirstBankBlock (engineCase, values);
+
+    // 10. Second bank.
+    if (engineCase >= 11)
+    {
+        NovaParams params;
+        params.algorithm = engineCase - 11;
+        params.position = position;
+        params.sampleRate = r;
+        params.decaySeconds = decayKnobToEngineSeconds (decay, algorithm, position);
+        params.decayAmount = dn;
+        params.macroScale[0] = values.M1;
+        params.macroScale[1] = values.M2;
+        params.macroScale[2] = values.M3;
+        params.macro[0] = macro1;
+        params.macro[1] = macro2;
+        params.macro[2] = macro3;
+        params.bpm = bpm;
+        params.numSamples = numSamples;
+        params.startImmediately = coldStart;
+        novaBank.setParameters (params);
+    }
+    else
+    {
+        novaBank.goIdle();
+    }
+
+    const float engageStep = 1.0f / (0.01f * r);
+    const float lfoStep0 = 0.6180339f / r;
+    const float lfoStep1 = 1.6180339f / r;
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        // 1. Smoothed levels.
+        const float dry = smoothers[0].process (dryTarget, smoothing);
+        const float rev = smoothers[1].process (revTarget, smoothing);
+        const float gainS = smoothers[2].process (gain, smoothing);
+        const float widthS = smoothers[3].process (width, smoothing);
+        const float earlyS = smoothers[4].process (early, smoothing);
+        const float lateS = smoothers[5].process (late, smoothing);
+
+        // 2. Input; also the gates' key.
+        float xL = sanitizeSample (left[i]);
+        float xR = sanitizeSample (right[i]);
+        block.keyL = xL;
+        block.keyR = xR;
+
+        // 3. Gate engage fades.
+        for (int k = 0; k < 2; ++k)
+            if (block.gateRunning[k])
+                gateMix[k] = moveToward (gateMix[k], block.gateRequested[k] ? 1.0f : 0.0f, gateStep);
+
+        // 4, 5. Placement switches and effective depths.
+        updateFxPlacement (0, placementActive[0]);
+        updateFxPlacement (1, placementActive[1]);
+        const float d1 = depth1 * placementGain[0];
+        const float d2 = depth2 * placementGain[1];
+        block.effectiveDepth[0] = d1;
+        block.effectiveDepth[1] = d2;
+
+        // 6. FX and gates on both paths.
+        processFxAtPlacement (2, xL, xR);
+        processGateAtPlacement (2, xL, xR);
+
+        // 7. Reverb feed through the preamp.
+        float fL = xL, fR = xR;
+        processPreamp (fL, fR, preampModel, preampDrive);
+
+        // 8. Ducker detector on the dry pair.
+        float gLow = 1.0f, gHigh = 1.0f;
+        duckerDetect (duck, xL, xR, gLow, gHigh);
+
+        // 9. Engine LFOs.
+        lfoPhases[0] += lfoStep0;
+        if (lfoPhases[0] >= 1.0f)
+            lfoPhases[0] -= 1.0f;
+        lfoPhases[1] += lfoStep1;
+        if (lfoPhases[1] >= 1.0f)
+            lfoPhases[1] -= 1.0f;
+        lfoSin1 = std::sin (twoPiF * lfoPhases[0]);
+        lfoCos1 = std::cos (twoPiF * lfoPhases[0] + 2.399963f);
+        lfoSin2 = std::sin (twoPiF * lfoPhases[1]);
+
+        // 10. Pre-delay.
+        predelayLeft.write (fL);
+        predelayRight.write (fR);
+        float inL = fL, inR = fR;
+        if (pd > 0.05f)
+        {
+            inL = predelayLeft.readCubic (pd);
+            inR = predelayRight.readCubic (pdRight);
+        }
+
+        // 11. Fade-in of a new algorithm.
+        if (fadeInGain < 1.0f)
+        {
+            if (mode == 2)
+            {
+                fadeInGain += fadeStep;
+                if (fadeInGain >= 1.0f)
+                {
+                    fadeInGain = 1.0f;
+                    mode = 0;
+                }
+            }
+            inL *= fadeInGain;
+            inR *= fadeInGain;
+        }
+
+        // 12. Algorithm.
+        float earlyL = 0.0f, earlyR = 0.0f, lateL = 0.0f, lateR = 0.0f;
+        if (mode != 3)
+        {
+            if (engineCase < 11)
+                processFirstBank (engineCase, inL, inR, earlyL, earlyR, lateL, lateR);
+            else
+                novaBank.processSample (inL, inR, &earlyL, &earlyR, &lateL, &lateR);
+        }
+
+        // 13. Key of the FX at the reverb.
+        fxSlots[0].keyInput = 0.5f * (inL + inR);
+        fxSlots[1].keyInput = 0.5f * (inL + inR);
+
+        // 14. Fade-out of the old algorithm.
+        if (mode == 1)
+        {
+            fadeOutGain -= fadeStep;
+            if (fadeOutGain <= 0.0f)
+            {
+                fadeOutGain = 0.0f;
+                mode = 3;
+            }
+            earlyL *= fadeOutGain;
+            earlyR *= fadeOutGain;
+            lateL *= fadeOutGain;
+            lateR *= fadeOutGain;
+        }
+
+        // 15. Early/late mix.
+        float wL = (lateL * lateS + earlyL * earlyS) * trim;
+        float wR = (lateR * lateS + earlyR * earlyS) * trim;
+
+        // 16. Output filters.
+        wL = outputFilters[4].processHighPass (wL, hpHz, r);
+        wR = outputFilters[5].processHighPass (wR, hpHz, r);
+        wL = outputFilters[2].processLowPass (wL, lpHz, r);
+        wR = outputFilters[3].processLowPass (wR, lpHz, r);
+
+        // 17. Width.
+        {
+            const float m = 0.5f * (wL + wR);
+            const float s = 0.5f * (wL - wR) * widthS;
+            wL = m + s;
+            wR = m - s;
+        }
+
+        // 18. FX LFOs.
+        fxSlots[0].advanceLfo (fxLfoSync, fxLfoDiv, fxLfoWave, bpm);
+        if (fx2Enabled)
+            fxSlots[1].advanceLfo (fx2LfoSync, fx2LfoDiv, fx2LfoWave, bpm);
+
+        // 19. Panner modulation by the orbiting FX types.
+        float wetOffset[3] {}, dryOffset[3] {};
+        bool wetOffsetBySlot = false, dryOffsetBySlot = false;
+        for (int k = 0; k < 2; ++k)
+        {
+            if (! modulatesPanners[k])
+                continue;
+            const float j = std::clamp (2.0f * block.slotKnobs[k][2], 0.1f, 1.8f);
+            const float dk = block.effectiveDepth[k];
+            const auto& o = fxSlots[k].lfoOutputs;
+            float off[3];
+            if (types[k] == 2)
+            {
+                off[0] = j * dk * 0.75f * o[1];
+                off[1] = j * dk * 0.35f * o[2];
+                off[2] = j * dk * 0.95f * o[0];
+            }
+            else
+            {
+                off[0] = j * dk * 0.9f * o[0];
+                off[1] = j * dk * 0.9f * o[1];
+                off[2] = j * dk * 0.8f * o[2];
+            }
+            if (activeFxTarget[k] != 1)
+            {
+                wetOffsetBySlot = true;
+                for (int c = 0; c < 3; ++c)
+                    wetOffset[c] += off[c];
+            }
+            if (activeFxTarget[k] != 0)
+            {
+                dryOffsetBySlot = true;
+                for (int c = 0; c < 3; ++c)
+                    dryOffset[c] += off[c];
+            }
+        }
+
+        // 20. Panner engagement.
+        const bool wetWanted = ! panDryOnly || wetOffsetBySlot;
+        const bool dryWanted = panDryOnly || panDryOnly == panReverbOnly || dryOffsetBySlot;
+        if (wetPannerEngage < 0.0f)
+            wetPannerEngage = wetWanted ? 1.0f : 0.0f;
+        if (dryPannerEngage < 0.0f)
+            dryPannerEngage = dryWanted ? 1.0f : 0.0f;
+        wetPannerEngage = moveToward (wetPannerEngage, wetWanted ? 1.0f : 0.0f, engageStep);
+        dryPannerEngage = moveToward (dryPannerEngage, dryWanted ? 1.0f : 0.0f, engageStep);
+
+        // 21. Wet panner.
+        if (wetPannerEngage > 0.0f)
+        {
+            const float bx = panDryOnly ? 0.0f : panX;
+            const float by = panDryOnly ? 0.0f : panY;
+            const float bz = panDryOnly ? 0.0f : panZ;
+            float pL = wL, pR = wR;
+            wetPanner.processSample (pL, pR, std::clamp (bx + wetOffset[0], -1.0f, 1.0f),
+                                     std::clamp (by + wetOffset[1], -1.0f, 1.0f),
+                                     std::clamp (bz + wetOffset[2], -1.0f, 1.0f));
+            if (wetPannerEngage >= 1.0f)
+            {
+                wL = pL;
+                wR = pR;
+            }
+            else
+            {
+                wL += wetPannerEngage * (pL - wL);
+                wR += wetPannerEngage * (pR - wR);
+            }
+        }
+
+        // 22. Dry panner.
+        if (dryPannerEngage > 0.0f)
+        {
+            const bool useKnobs = panDryOnly || panDryOnly == panReverbOnly;
+            const float bx = useKnobs ? panX : 0.0f;
+            const float by = useKnobs ? panY : 0.0f;
+            const float bz = useKnobs ? panZ : 0.0f;
+            float pL = xL, pR = xR;
+            dryPanner.processSample (pL, pR, std::clamp (bx + dryOffset[0], -1.0f, 1.0f),
+                                     std::clamp (by + dryOffset[1], -1.0f, 1.0f),
+                                     std::clamp (bz + dryOffset[2], -1.0f, 1.0f));
+            if (dryPannerEngage >= 1.0f)
+            {
+                xL = pL;
+                xR = pR;
+            }
+            else
+            {
+                xL += dryPannerEngage * (pL - xL);
+                xR += dryPannerEngage * (pR - xR);
+            }
+        }
+
+        // 23. FX and gates on the dry path.
+        processFxAtPlacement (1, xL, xR);
+        processGateAtPlacement (1, xL, xR);
+
+        // 24. FX on the reverb.
+        const bool on1 = block.slotActive[0] && activeFxTarget[0] == 0;
+        const bool on2 = block.slotActive[1] && activeFxTarget[1] == 0;
+        const float wetBoost = std::max (0.35f, rev);
+        float oL, oR;
+        if (on1 && on2)
+        {
+            float s1L = 0.0f, s1R = 0.0f, s2L = 0.0f, s2R = 0.0f;
+            runSlot (0, wL, wR, s1L, s1R);
+            if (fxParallel)
+            {
+                runSlot (1, wL, wR, s2L, s2R);
+                const float dry1 = rev * (1.0f - 0.65f * std::max (d1, d2));
+                const float norm = wetBoost / std::sqrt (1.0f + 0.85f * d1 * d2);
+                oL = wL * dry1 + norm * (d1 * s1L + d2 * s2L);
+                oR = wR * dry1 + norm * (d1 * s1R + d2 * s2R);
+            }
+            else
+            {
+                runSlot (1, d1 * s1L + (1.0f - d1) * wL, d1 * s1R + (1.0f - d1) * wR, s2L, s2R);
+                const float dry1 = rev * (1.0f - 0.65f * d1) * (1.0f - 0.65f * d2);
+                const float norm = wetBoost / (1.0f + 0.35f * d1 * d2);
+                oL = wL * dry1 + norm * (d2 * s2L + (1.0f - 0.65f * d2) * d1 * s1L);
+                oR = wR * dry1 + norm * (d2 * s2R + (1.0f - 0.65f * d2) * d1 * s1R);
+            }
+        }
+        else if (on1 || on2)
+        {
+            const int k = on1 ? 0 : 1;
+            const float dk = on1 ? d1 : d2;
+            float sL = 0.0f, sR = 0.0f;
+            runSlot (k, wL, wR, sL, sR);
+            oL = wL * rev * (1.0f - 0.65f * dk) + wetBoost * dk * sL;
+            oR = wR * rev * (1.0f - 0.65f * dk) + wetBoost * dk * sR;
+        }
+        else
+        {
+            oL = wL * rev;
+            oR = wR * rev;
+        }
+
+        // 25. Gates on the reverb.
+        processGateAtPlacement (0, oL, oR);
+
+        // 26. Soft clip.
+        oL = 1.12f * std::tanh (0.85f * sanitizeSample (oL));
+        oR = 1.12f * std::tanh (0.85f * sanitizeSample (oR));
+
+        // 27. Ducker.
+        duckerApply (duck, gLow, gHigh, oL, oR);
+
+        // 28. Output.
+        left[i] = sanitizeSample ((oL + xL * dry) * gainS);
+        right[i] = sanitizeSample ((oR + xR * dry) * gainS);
+    }
+
+    if (mode == 0)
+        switchState = 0;
+    else if (mode == 2)
+        switchState = 3;
+}

@@ -1,0 +1,211 @@
+#pragma once
+
+#include "DspPrimitives.h"
+#include "FirstBankTypes.h"
+#include "FxSlotEngine.h"
+#include "GateExpander.h"
+#include "NovaBankEngine.h"
+#include "Panner3D.h"
+#include "PreampChannel.h"
+
+#include <cstdint>
+
+// Values the first bank reads for a whole block, computed once per block by process().
+struct FirstBankBlockValues
+{
+    float r = 48000.0f;     // working rate
+    float e = 1.0f;         // r / 48000: lengths given at 48 kHz are scaled by it
+    float M1 = 1.0f;        // 0.25 + 1.5 x macro 1
+    float M2 = 1.0f;
+    float M3 = 1.0f;
+    float dn = 0.0f;        // normalised decay 0..1
+    float G = 1.0f;         // 1.618034^(2.618034 dn - 1)
+    float fb = 0.5f;        // loop gain for the decay read as seconds
+    float decay = 1.0f;     // decay parameter value, read as seconds
+    int32_t v = 0;          // position variant 0..4
+    int32_t position = 0;   // character position 0..2
+};
+
+// Ducker constants of one block.
+struct DuckerBlock
+{
+    float amount = 0.0f;          // ducking 0..1
+    float threshold = -18.9f;     // dB, -36..-0.5
+    float range = 18.0f;          // dB, 0..36
+    float rate = 48000.0f;
+    float attack = 0.0f;
+    float release = 0.0f;
+    float slowAttack = 0.0f;
+    float slowRelease = 0.0f;
+    float referenceDecay = 0.0f;
+    int32_t holdSamples = 0;
+};
+
+// The whole audio engine. Plain object: prepare() is the only call that allocates; process() runs
+// on the audio thread and never allocates, locks or throws.
+class ReverbEngine
+{
+public:
+    ReverbEngine() noexcept;
+    ~ReverbEngine() = default;
+    ReverbEngine (const ReverbEngine&) = delete;
+    ReverbEngine& operator= (const ReverbEngine&) = delete;
+
+    // Sizes every line for the highest rate the engine will run at, then setSampleRate + reset.
+    void prepare (double maxSampleRate);
+
+    // Working rate (host rate x oversampling factor). No line is resized.
+    void setSampleRate (double rate) noexcept;
+
+    void reset() noexcept;
+    void resetState() noexcept;
+    void resetTankState() noexcept;
+
+    // One slice of clearing the 40 first-bank lines; true when all are clear.
+    bool clearAllLinesStep (int& budget) noexcept;
+
+    // Budgeted re-initialisation; false while lines are still being cleared.
+    bool reinitialiseStep (int numSamples, double rate) noexcept;
+
+    // Per-block clearing budget: about two hundred million samples per second of audio.
+    static int clearingBudget (int numSamples, double rate) noexcept;
+
+    // Key that tells whether two algorithm/position pairs share one structure.
+    static int algorithmSwitchKey (int algorithm, int position) noexcept;
+
+    // Algorithm switch state machine; algorithm and position are in-out. Returns the block's fade
+    // mode: 0 running, 1 fading out, 2 fading in, 3 silent.
+    int updateAlgorithmSwitch (int& algorithm, int& position, int numSamples, double rate) noexcept;
+
+    void process (float* left, float* right, int numSamples,
+                  int algorithm, int position,
+                  float dryLevel, float reverbLevel, float fxDepth,
+                  float decay, float preDelay, float early, float late,
+                  float lpHz, float hpHz,
+                  int preampModel, float preampDrive, bool dualMono,
+                  float width, float gain,
+                  bool fxEnabled, int fxType, bool fxLfoSync, int fxLfoDiv, int fxLfoWave,
+                  double bpm, float ducking,
+                  float panX, float panY, float panZ,
+                  float fxFeedback, float fxTune, float fxMod, float fxTone,
+                  float duckThresh, float duckRange, float duckRelease,
+                  float algoMod1, float algoMod2, float algoMod3,
+                  bool panReverbOnly, bool panDryOnly,
+                  bool fx2Enabled, int fx2Type, bool fx2LfoSync, int fx2LfoDiv, int fx2LfoWave,
+                  float fx2Depth, float fx2Feedback, float fx2Tune, float fx2Mod, float fx2Tone,
+                  bool fxParallel) noexcept;
+
+    // Placement switch of FX slot k, once per sample.
+    void updateFxPlacement (int slot, bool active) noexcept;
+
+    // FX slots and gates that sit at placement 2 (both) or 1 (dry), on one sample pair.
+    void processFxAtPlacement (int placement, float& left, float& right) noexcept;
+    void processGateAtPlacement (int placement, float& left, float& right) noexcept;
+
+    // Preamp on the reverb feed, level-matched to its input.
+    void processPreamp (float& left, float& right, int model, float drive) noexcept;
+
+    // The ducker's gain computer: reduction in dB (<= 0) for a level `over` dB above the
+    // threshold, ratio 6.5:1 with a 6 dB soft knee, before scaling by the amount.
+    static float duckGainReductionDb (float over) noexcept;
+    static DuckerBlock makeDuckerBlock (float rate, float ducking, float thresholdDb, float rangeDb,
+                                        float releaseMs) noexcept;
+    // Detector on the dry pair: writes the low- and high-band gains, returns the reduction in dB.
+    float duckerDetect (const DuckerBlock& duck, float xL, float xR, float& gLow, float& gHigh) noexcept;
+    // Applies the two band gains to the reverb pair.
+    void duckerApply (const DuckerBlock& duck, float gLow, float gHigh, float& oL, float& oR) noexcept;
+
+    //==========================================================================================
+    // First-bank dispatch: per-block set-up and one sample of the running first-bank algorithm.
+    void prepareFirstBankBlock (int engineCase, const FirstBankBlockValues& values) noexcept;
+    void processFirstBank (int engineCase, float inL, float inR,
+                           float& earlyL, float& earlyR, float& lateL, float& lateR) noexcept;
+    // State of the first bank beyond the members below, reset with them on every switch.
+    void resetFirstBankState() noexcept;
+
+    // ---- first bank ----
+    // ---- end first bank ----
+
+    //==========================================================================================
+    int32_t fxTarget[2] {};
+    int32_t activeFxTarget[2] {};
+    int32_t placementState[2] {};
+    int32_t placementWait[2] {};
+    float placementGain[2] { 1.0f, 1.0f };
+    float wetPannerEngage = -1.0f;
+    float dryPannerEngage = -1.0f;
+    RampAccumulator berryRamps[3] {};
+    int32_t switchState = 0;
+    float fadeInGain = 1.0f;
+    float fadeOutGain = 1.0f;
+    int32_t currentAlgorithm = -1;
+    int32_t currentPosition = 0;
+    bool needsReinitialise = false;
+    EngineCoefficients coefficients {};
+    double sampleRate = 48000.0;
+    ParamSmoother smoothers[6] {};
+    DelayLine predelayLeft, predelayRight;
+    DelayLine earlyLines[16];
+    DelayLine diffuserLines[16];
+    DelayLine tankLines[8];
+    float tankFeedback[8] {};
+    OnePoleFilter dampingFilters[16] {};
+    ResonatorBank resonatorsLeft {}, resonatorsRight {};
+    Panner3D wetPanner, dryPanner;
+    FxSlotEngine fxSlots[2];
+    GateExpander gates[2];
+    int32_t gateStyle[2] {};
+    float gateMix[2] {};
+    float gateOpenMeter[2] {};
+    PreampChannel preamps[2] {};
+    NovaBankEngine novaBank;
+    OnePoleFilter outputFilters[6] {};
+    float metric[8] { 1, 1, 1, 1, 1, 1, 1, 1 };
+    float targetMetric[8] { 1, 1, 1, 1, 1, 1, 1, 1 };
+    int32_t metricCounter = 0;
+    float lfoPhases[2] { 0.0f, 0.381966f };
+    float penroseFastLevel = 0.0f;
+    float penrosePhase = 0.0f;
+    float penroseSlowLevel = 0.0f;
+    float sharedEnvelope = 0.0f;
+    float sharedBlend = 0.0f;
+    float duckFastEnvelope = 0.0f;
+    float duckSlowEnvelope = 0.0f;
+    float duckReference = 0.025f;
+    int32_t duckHoldSamples = 0;
+    OnePoleFilter duckCrossover {};
+    float preampInputRms = 0.0f;
+    float preampOutputRms = 0.0f;
+    float classicGateEnvelope = 0.0f;
+    float classicGateHold = 0.0f;
+    float hallSpin = 0.0f;
+
+    // Per-block values handed to the first bank, and the engine LFOs of the current sample.
+    FirstBankBlockValues firstBankBlock {};
+    float lfoSin1 = 0.0f;
+    float lfoCos1 = 0.0f;
+    float lfoSin2 = 0.0f;
+
+private:
+    // What the placement and gate steps need for the current block and sample.
+    struct BlockContext
+    {
+        bool slotActive[2] {};      // runs the slot engine with depth above 0.0005
+        bool gateRunning[2] {};
+        bool gateRequested[2] {};
+        int slotType[2] {};
+        bool slotLfoSync[2] {};
+        int slotWave[2] {};
+        float slotDepth[2] {};
+        float slotKnobs[2][4] {};   // feedback, tune, mod, tone
+        bool parallel = false;
+        float effectiveDepth[2] {};
+        float keyL = 0.0f, keyR = 0.0f;
+    };
+    BlockContext block {};
+
+    void processDryOnlyBlock (float* left, float* right, int numSamples, float dryLevel, float gain,
+                              float panX, float panY, float panZ,
+                              bool panReverbOnly, bool panDryOnly) noexcept;
+    void runSlot (int slot, float inL, float inR, float& outL, float& outR) noexcept;
+};
