@@ -72,6 +72,8 @@ void FxSlotEngine::prepare (double maxSampleRate)
     for (auto& channel : phaserLines)
         for (auto& line : channel)
             line.setSize (phaserLength);
+    for (auto& voice : voices)
+        voice.prepare (r);
 
     prepareTypes (r);
     setSampleRate (r);
@@ -81,6 +83,8 @@ void FxSlotEngine::prepare (double maxSampleRate)
 void FxSlotEngine::setSampleRate (double rate) noexcept
 {
     sampleRate = std::isfinite (rate) ? std::max (rate, 8000.0) : 48000.0;
+    for (auto& voice : voices)
+        voice.setSampleRate (sampleRate);
     setTypesSampleRate();
 
     lfoSmoothing = cornerCoefficient (24.0, sampleRate);
@@ -130,6 +134,8 @@ void FxSlotEngine::reset() noexcept
 
 void FxSlotEngine::clearState() noexcept
 {
+    for (auto& voice : voices)
+        voice.clear();
     clearTypeStates();
 
     lfoPhase = 0.0f;

@@ -2,6 +2,7 @@
 
 #include "DspPrimitives.h"
 #include "LfoWaves.h"
+#include "Panner3D.h"
 
 #include <array>
 #include <cstdint>
@@ -134,6 +135,7 @@ struct FxSlotEngine
 
     std::array<DelayLine, 2> mainLines {};                      // left, right
     std::array<std::array<DelayLine, 10>, 2> phaserLines {};    // classic phaser allpasses
+    std::array<BinauralOrbitVoice, 6> voices {};
 
     // LFO clock
     float lfoPhase = 0.0f;

@@ -18,7 +18,7 @@ inline float rampReturn (float p) noexcept { return p > 0.97f ? (1.0f - p) / 0.0
 
 inline float exponentialRise (float p) noexcept
 {
-    constexpr float norm = 28.964100047397011f; // exp(3.4) - 1
+    const float norm = std::exp (3.4f) - 1.0f; // the same rounding as the end point, so it reaches exactly 1
     return 2.0f * (std::exp (3.4f * p) - 1.0f) / norm - 1.0f;
 }
 
@@ -36,6 +36,8 @@ float lfoWaveValue (int shape, float phase, float seed) noexcept
         phase = 0.0f;
     if (! std::isfinite (seed))
         seed = 0.0f;
+    else if (std::abs (seed) > 1.0e6f) // far beyond the clock's range: fold back so the walks stay finite
+        seed = std::fmod (seed, 618.0339f);
 
     float p = phase - std::floor (phase);
     if (p >= 1.0f) // a tiny negative phase rounds up to exactly 1
