@@ -1,0 +1,144 @@
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+// Lean building blocks of the second algorithm bank. They differ on purpose from the first bank's
+// primitives: delay d reads the sample written d + 1 samples ago, nothing is sanitised (the bank
+// sanitises only its four outputs), and the allpass is the feed-forward -g / feedback +g form.
+
+// Ring buffer of a power-of-two size; every index wraps with the mask, so no read or write can
+// leave the buffer whatever the delay.
+struct PowerOfTwoDelayLine
+{
+    std::vector<float> buffer = std::vector<float> (16, 0.0f);
+    int mask = 15;
+    int writePos = 0;
+    float maxDelay = 10.0f;
+
+    // Allocates: size is the smallest power of two >= max(16, minimumSize). Zeroes the line.
+    void setSize (int minimumSize);
+
+    // Zeroes the whole buffer and rewinds the write position.
+    void clear() noexcept;
+
+    int size() const noexcept { return mask + 1; }
+
+    void write (float x) noexcept
+    {
+        buffer[static_cast<std::size_t> (writePos)] = x;
+        writePos = (writePos + 1) & mask;
+    }
+
+    // Catmull-Rom read; the delay is clamped to 1..maxDelay (a NaN delay reads at 1), so the four
+    // points always lie inside the line. Read before the write of the same sample, a delay d
+    // returns the signal written d + 1 samples earlier.
+    float readCubic (float delaySamples) const noexcept
+    {
+        float d = delaySamples >= 1.0f ? delaySamples : 1.0f;
+        d = d <= maxDelay ? d : maxDelay;
+        const int whole = static_cast<int> (d);
+        const float t = d - static_cast<float> (whole);
+        const float* b = buffer.data();
+        const int base = writePos - whole;
+        const float p0 = b[base & mask];
+        const float p1 = b[(base - 1) & mask];
+        const float p2 = b[(base - 2) & mask];
+        const float p3 = b[(base - 3) & mask];
+        return p1 + t * (0.5f * (p2 - p0)
+                         + t * (p0 - 2.5f * p1 + 2.0f * p2 - 0.5f * p3
+                                + t * (1.5f * (p1 - p2) + 0.5f * (p3 - p0))));
+    }
+
+    // Integer tap after the current sample has been written: d = 0 is the sample just written.
+    float tap (int d) const noexcept { return buffer[static_cast<std::size_t> ((writePos - d - 1) & mask)]; }
+
+    // Schroeder allpass: v = x + g * delayed is written, the output is delayed - g * v.
+    float processAllpass (float x, float delaySamples, float g) noexcept
+    {
+        const float delayed = readCubic (delaySamples);
+        const float v = x + g * delayed;
+        write (v);
+        return delayed - g * v;
+    }
+};
+
+// Bare one-pole: state += a * (x - state). As a low cut, the output is x minus the new state.
+struct OnePoleCoefficients
+{
+    float state = 0.0f;
+    float coefficient = 0.5f;
+
+    // Cutoff clamped to 5 Hz..0.45 x rate (the upper bound wins when it is the smaller);
+    // coefficient = 1 - p with p = exp(-2 pi f / rate), which is returned. The state is untouched.
+    float setCutoff (float frequency, float sampleRate) noexcept;
+
+    float lowPass (float x) noexcept
+    {
+        state += coefficient * (x - state);
+        return state;
+    }
+
+    float lowCut (float x) noexcept { return x - lowPass (x); }
+};
+
+// Topology-preserving state-variable section; the tick lives inline in the algorithms:
+//   d = x - s2; band = a1 s1 + a2 d; low = s2 + a2 s1 + a3 d; s1 = 2 band - s1; s2 = 2 low - s2.
+struct SvfCoefficients
+{
+    float s1 = 0.0f;
+    float s2 = 0.0f;
+    float a1 = 0.0f;
+    float a2 = 0.0f;
+    float a3 = 0.0f;
+    float k = 1.0f;
+
+    // k = 1 / max(q, 0.3); cutoff clamped to 10 Hz..0.42 x rate; returns g = tan(pi f / rate).
+    float setCutoff (float frequency, float q, float sampleRate) noexcept;
+};
+
+// In-place 8-point Walsh-Hadamard transform in natural order, scaled by 1/sqrt(8).
+inline void fastHadamard8 (float* v) noexcept
+{
+    for (int h = 1; h < 8; h <<= 1)
+        for (int block = 0; block < 8; block += 2 * h)
+            for (int j = block; j < block + h; ++j)
+            {
+                const float a = v[j];
+                const float b = v[j + h];
+                v[j] = a + b;
+                v[j + h] = a - b;
+            }
+    for (int i = 0; i < 8; ++i)
+        v[i] *= 0.35355338f;
+}
+
+// Householder reflection I - (2/N) 1 1^T: energy preserving.
+inline void householderReflect (float* v, int count) noexcept
+{
+    if (count <= 0)
+        return;
+    float sum = 0.0f;
+    for (int i = 0; i < count; ++i)
+        sum += v[i];
+    const float s = sum * (2.0f / static_cast<float> (count));
+    for (int i = 0; i < count; ++i)
+        v[i] -= s;
+}
+
+// Unchanged inside +-t; above, approaches 1.6 t through a tanh knee.
+inline float softKneeClip (float x, float t) noexcept
+{
+    const float magnitude = std::fabs (x);
+    if (magnitude <= t)
+        return x;
+    const float knee = 0.6f * t;
+    return std::copysign (t + knee * std::tanh ((magnitude - t) / knee), x);
+}
+
+// Magnitude at 1 kHz of the one-pole low-pass with coefficient a.
+float onePoleGainAt1kHz (float a, float sampleRate) noexcept;
+
+// Loop gain that makes a delay of that length fall by 60 dB in rt60 seconds.
+float decayGainForDelay (float delaySamples, float rt60Seconds, float sampleRate) noexcept;
