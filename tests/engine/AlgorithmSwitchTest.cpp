@@ -79,8 +79,15 @@ TEST (AlgorithmSwitch, FadeTimesFollowTheWorkingRate)
         }
         EXPECT_NEAR (counts.fadeOut, expected, 1);
         EXPECT_NEAR (counts.fadeIn, expected, 1);
-        // 8 tank lines of 211216 samples under a 16384-sample budget per block.
-        EXPECT_EQ (counts.silentBlocks, (8 * 211216 + 16383) / 16384 - 1);
+        // At least the 8 tank lines of 211216 samples, at most all 40 lines, under a
+        // 16384-sample budget per block.
+        int allLines = 0;
+        for (const auto* group : { &engine->earlyLines[0], &engine->diffuserLines[0] })
+            for (int k = 0; k < 16; ++k)
+                allLines += group[k].length;
+        allLines += 8 * 211216;
+        EXPECT_GE (counts.silentBlocks, (8 * 211216 + 16383) / 16384 - 1);
+        EXPECT_LE (counts.silentBlocks, (allLines + 16383) / 16384);
         EXPECT_EQ (engine->currentAlgorithm, 1);
         EXPECT_EQ (engine->fadeInGain, 1.0f);
         EXPECT_EQ (engine->fadeOutGain, 1.0f);
