@@ -1,33 +1,490 @@
 #include "PluginProcessor.h"
 
+#include "EngineProcessArgs.h"
+#include "FxVocabulary.h"
+#include "LfoWaves.h"
+#include "ParameterMappings.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+// Beats per tempo-synced pre-delay and decay division, indexed by the division choices.
+constexpr double preDelayDivisionBeats[8] { 0.0625, 0.125, 0.25, 0.333333333, 0.5, 1.0, 1.5, 2.0 };
+constexpr double decayDivisionBeats[8] { 1.0, 2.0, 4.0, 6.47213595499958, 8.0, 12.0, 16.0, 20.0 };
+
+// Ring modulator glide per glide choice; "Off" still glides over 5 ms to avoid clicks.
+constexpr float ringGlideSeconds[5] { 0.005f, 0.03f, 0.08f, 0.2f, 0.5f };
+
+constexpr double minSampleRate = 8000.0;
+constexpr double defaultBpm = 120.0;
+constexpr float limiterCeiling = 0.98f;
+
+// Keeps absurd host block sizes from overflowing the chunk arithmetic; real blocks stay far below.
+constexpr int largestChunkSize = 1 << 20;
+} // namespace
+
+//==================================================================================================
+// Construction
+
 VesmerReverbAudioProcessor::VesmerReverbAudioProcessor()
     : AudioProcessor (BusesProperties()
                           .withInput ("Input", juce::AudioChannelSet::stereo(), true)
-                          .withOutput ("Output", juce::AudioChannelSet::stereo(), true))
+                          .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
+      apvts (*this, nullptr, "VESMER_REVERB_PARAMETERS", createParameterLayout())
 {
+    for (auto& padlock : padlocks)
+        padlock.store (false);
+
+    for (int k = 0; k < 2; ++k)
+        oversamplers[k] = std::make_unique<juce::dsp::Oversampling<float>> (
+            2, static_cast<size_t> (k + 1), juce::dsp::Oversampling<float>::filterHalfBandPolyphaseIIR, true, false);
+
+    for (int i = 0; i < numHostParameters; ++i)
+    {
+        auto* parameter = apvts.getParameter (hostParameterIds[(size_t) i]);
+        jassert (parameter != nullptr);
+        auto& cached = cachedParameters[(size_t) i];
+        cached.value = apvts.getRawParameterValue (hostParameterIds[(size_t) i]);
+        const auto& range = parameter->getNormalisableRange();
+        cached.start = range.start;
+        cached.end = range.end;
+        cached.fallback = range.convertFrom0to1 (parameter->getDefaultValue());
+    }
+
+    // -- presets: installFactoryPresets, scanUserPresets, scanFxPresets --
+
+    currentProgram = 0;
+    currentPresetName = "Vesmer Hall";
+    // -- factory program 0 is applied here --
+
+    startTimer (100);
 }
 
-VesmerReverbAudioProcessor::~VesmerReverbAudioProcessor() = default;
-
-void VesmerReverbAudioProcessor::prepareToPlay (double, int) {}
-
-bool VesmerReverbAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
+VesmerReverbAudioProcessor::~VesmerReverbAudioProcessor()
 {
-    const auto in = layouts.getMainInputChannelSet();
-    const auto out = layouts.getMainOutputChannelSet();
-    if (out == juce::AudioChannelSet::stereo())
-        return in == juce::AudioChannelSet::stereo() || in == juce::AudioChannelSet::mono();
-    return out == juce::AudioChannelSet::mono() && in == juce::AudioChannelSet::mono();
-}
-
-void VesmerReverbAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
-{
-    juce::ScopedNoDenormals noDenormals;
-    for (int ch = getTotalNumInputChannels(); ch < getTotalNumOutputChannels(); ++ch)
-        buffer.clear (ch, 0, buffer.getNumSamples());
+    stopTimer();
 }
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
 {
     return new VesmerReverbAudioProcessor();
+}
+
+//==================================================================================================
+// Host interface
+
+const juce::String VesmerReverbAudioProcessor::getName() const { return "Vesmer Reverb"; }
+
+double VesmerReverbAudioProcessor::getTailLengthSeconds() const { return 25.0; }
+
+juce::AudioProcessorEditor* VesmerReverbAudioProcessor::createEditor()
+{
+    return new juce::GenericAudioProcessorEditor (*this);
+}
+
+bool VesmerReverbAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
+{
+    const auto in = layouts.getMainInputChannelSet();
+    const auto out = layouts.getMainOutputChannelSet();
+    const auto mono = juce::AudioChannelSet::mono();
+    const auto stereo = juce::AudioChannelSet::stereo();
+    return (out == stereo && (in == stereo || in == mono)) || (in == mono && out == mono);
+}
+
+void VesmerReverbAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
+{
+    currentSampleRate = std::isfinite (sampleRate) ? std::max (sampleRate, minSampleRate) : 48000.0;
+    maxChunkSize = std::max (4096, std::min (largestChunkSize / 4, std::max (samplesPerBlock, 0)) * 4);
+
+    for (auto& os : oversamplers)
+    {
+        os->initProcessing (static_cast<size_t> (maxChunkSize));
+        os->reset();
+    }
+
+    monoScratchBuffer.setSize (2, maxChunkSize);
+    monoScratchBuffer.clear();
+
+    engine.prepare (4.0 * currentSampleRate);
+    oversamplingIndex = readIndex (ParamIndex::oversampling, 0, 2);
+    engine.setSampleRate (static_cast<double> (1 << oversamplingIndex) * currentSampleRate);
+    limiterGain = 1.0f;
+
+    timerCallback();
+}
+
+void VesmerReverbAudioProcessor::timerCallback()
+{
+    // Reads the parameter rather than oversamplingIndex so the host hears of a new latency even
+    // before the next audio block switches the engine over.
+    const int k = readIndex (ParamIndex::oversampling, 0, 2);
+    const int latency = k == 0 ? 0 : juce::roundToInt (oversamplers[k - 1]->getLatencyInSamples());
+    setLatencySamples (latency);
+}
+
+//==================================================================================================
+// Host programs
+
+int VesmerReverbAudioProcessor::getNumPrograms()
+{
+    return numFactoryPrograms; // -- + the number of user presets --
+}
+
+int VesmerReverbAudioProcessor::getCurrentProgram()
+{
+    return currentProgram < 0 ? 0 : currentProgram;
+}
+
+void VesmerReverbAudioProcessor::setCurrentProgram (int index)
+{
+    if (index < 0)
+        return;
+
+    if (index < numFactoryPrograms)
+    {
+        currentProgram = index;
+        // -- currentPresetName = the program's name; applyFactoryProgram --
+        return;
+    }
+
+    // -- user presets: index 122 + k --
+}
+
+const juce::String VesmerReverbAudioProcessor::getProgramName (int index)
+{
+    juce::ignoreUnused (index);
+    // -- factory program names, then user preset names --
+    return {};
+}
+
+//==================================================================================================
+// Host state
+
+void VesmerReverbAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    juce::ignoreUnused (destData);
+}
+
+void VesmerReverbAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    juce::ignoreUnused (data, sizeInBytes);
+}
+
+//==================================================================================================
+// Audio callback
+
+float VesmerReverbAudioProcessor::readParameter (int index) const noexcept
+{
+    const auto& p = cachedParameters[(size_t) index];
+    const float v = p.value->load (std::memory_order_relaxed);
+    return std::isfinite (v) ? std::clamp (v, p.start, p.end) : p.fallback;
+}
+
+int VesmerReverbAudioProcessor::readIndex (int index, int lo, int hi) const noexcept
+{
+    // readParameter is finite and bounded, so the conversion is always defined.
+    return std::clamp (static_cast<int> (readParameter (index)), lo, hi);
+}
+
+bool VesmerReverbAudioProcessor::readSwitch (int index) const noexcept
+{
+    return readParameter (index) > 0.5f;
+}
+
+void VesmerReverbAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    juce::ScopedNoDenormals noDenormals;
+
+    const int numSamples = buffer.getNumSamples();
+    const int numChannels = buffer.getNumChannels();
+    if (numSamples <= 0 || numChannels <= 0)
+        return;
+
+    if (numSamples <= maxChunkSize)
+    {
+        processChunk (buffer);
+        return;
+    }
+
+    // Longer blocks than prepared for: work through views of the host's memory, never copies.
+    for (int start = 0; start < numSamples; start += maxChunkSize)
+    {
+        juce::AudioBuffer<float> chunk (buffer.getArrayOfWritePointers(), numChannels, start,
+                                        std::min (maxChunkSize, numSamples - start));
+        processChunk (chunk);
+    }
+}
+
+void VesmerReverbAudioProcessor::processChunk (juce::AudioBuffer<float>& buffer)
+{
+    using namespace ParamIndex;
+
+    const int n = buffer.getNumSamples();
+    const int channels = buffer.getNumChannels();
+    const int ins = getTotalNumInputChannels();
+    const int outs = getTotalNumOutputChannels();
+    if (n < 1 || outs < 1 || channels < 1)
+        return;
+
+    // Bus fix-up: a mono input feeds both sides; unused outputs are silent.
+    if (ins == 1 && outs >= 2 && channels >= 2)
+    {
+        buffer.copyFrom (1, 0, buffer, 0, 0, n);
+        for (int ch = 2; ch < std::min (outs, channels); ++ch)
+            buffer.clear (ch, 0, n);
+    }
+    else
+    {
+        for (int ch = std::max (ins, 0); ch < std::min (outs, channels); ++ch)
+            buffer.clear (ch, 0, n);
+    }
+
+    // Working pair: the host's channels, or the scratch copy of a mono-only buffer.
+    const bool monoBuffer = channels == 1;
+    float* left = nullptr;
+    float* right = nullptr;
+    if (monoBuffer)
+    {
+        if (monoScratchBuffer.getNumChannels() < 2 || monoScratchBuffer.getNumSamples() < n)
+            return;
+        left = monoScratchBuffer.getWritePointer (0);
+        right = monoScratchBuffer.getWritePointer (1);
+        juce::FloatVectorOperations::copy (left, buffer.getReadPointer (0), n);
+        juce::FloatVectorOperations::copy (right, buffer.getReadPointer (0), n);
+    }
+    else
+    {
+        left = buffer.getWritePointer (0);
+        right = buffer.getWritePointer (1);
+    }
+
+    // Input: non-finite samples become silence; loudness for gain match.
+    double inSum = 0.0;
+    for (int i = 0; i < n; ++i)
+    {
+        if (! std::isfinite (left[i]))
+            left[i] = 0.0f;
+        if (! std::isfinite (right[i]))
+            right[i] = 0.0f;
+        inSum += (static_cast<double> (left[i]) * left[i] + static_cast<double> (right[i]) * right[i]) * 0.5;
+    }
+    const float inputRms = static_cast<float> (std::sqrt (inSum / n));
+
+    // Host tempo.
+    double bpm = defaultBpm;
+    if (auto* playHead = getPlayHead())
+        if (const auto position = playHead->getPosition())
+            if (const auto hostTempo = position->getBpm())
+                if (std::isfinite (*hostTempo))
+                    bpm = std::clamp (*hostTempo, 20.0, 400.0);
+    hostBpm.store (static_cast<float> (bpm));
+
+    // Parameter snapshot in engine units.
+    const float gainDb = readParameter (gain);
+    const float linearGain = gainDb > -96.0f ? std::pow (10.0f, 0.05f * gainDb) : 0.0f;
+
+    const int algorithm = algorithmIndex (readParameter (algo), readParameter (algoBank));
+    const int position = readIndex (charMode, 1, 3) - 1;
+
+    float preDelayMs = readParameter (preDelay);
+    if (readSwitch (syncPreDelay))
+        preDelayMs = static_cast<float> (60000.0 / bpm * preDelayDivisionBeats[readIndex (preDelayDiv, 0, 7)]);
+
+    float decayKnob = readParameter (decay);
+    if (readSwitch (syncDecay))
+        decayKnob = decaySecondsToKnob (static_cast<float> (60.0 / bpm * decayDivisionBeats[readIndex (decayDiv, 0, 7)]),
+                                        algorithm, position);
+
+    // Ring modulator, style and placement settings of both FX slots.
+    const int ringIds[2][4] { { fxRingPitch, fxRingKey, fxRingBloom, fxRingGlide },
+                              { fx2RingPitch, fx2RingKey, fx2RingBloom, fx2RingGlide } };
+    for (int s = 0; s < 2; ++s)
+    {
+        auto& slot = engine.fxSlots[s];
+        slot.ringPitchMode = readIndex (ringIds[s][0], 0, 4);
+        slot.ringKey = readIndex (ringIds[s][1], 0, 11);
+        slot.ringBloom = static_cast<float> (readIndex (ringIds[s][2], 0, 4)) * 0.25f;
+        const int glide = readIndex (ringIds[s][3], 0, 4);
+        if (glide != slot.ringGlide)
+        {
+            slot.ringGlide = glide;
+            slot.ringGlideSamples = std::max (1, static_cast<int> (std::lround (ringGlideSeconds[glide] * slot.sampleRate)));
+            slot.ringFineGlideSamples = std::max (1, static_cast<int> (std::lround (slot.sampleRate * 0.005)));
+        }
+    }
+
+    for (int s = 0; s < 2; ++s)
+    {
+        const int base = fxFilterStyle + s * numFxStyleRows;
+        auto& slot = engine.fxSlots[s];
+        slot.filterStyle = readIndex (base + 0, 0, fxStyleCounts[0] - 1);
+        slot.flangerStyle = readIndex (base + 1, 0, fxStyleCounts[1] - 1);
+        slot.chorusStyle = readIndex (base + 2, 0, fxStyleCounts[2] - 1);
+        slot.phaserStyle = readIndex (base + 3, 0, fxStyleCounts[3] - 1);
+        engine.gateStyle[s] = readIndex (base + 4, 0, fxStyleCounts[4] - 1);
+    }
+
+    engine.fxTarget[0] = readIndex (fxTarget, 0, 2);
+    engine.fxTarget[1] = readIndex (fx2Target, 0, 2);
+
+    // Oversampling follows its parameter at chunk boundaries.
+    const int requestedOversampling = readIndex (oversampling, 0, 2);
+    if (requestedOversampling != oversamplingIndex)
+    {
+        oversamplingIndex = requestedOversampling;
+        if (oversamplingIndex > 0)
+            oversamplers[oversamplingIndex - 1]->reset();
+        engine.setSampleRate (static_cast<double> (1 << oversamplingIndex) * currentSampleRate);
+        engine.needsReinitialise = true;
+    }
+
+    // One snapshot per chunk: every engine call of the chunk gets the same values.
+    EngineProcessArgs args;
+    args.algorithm = algorithm;
+    args.position = position;
+    args.dryLevel = readParameter (dryLevel) / 100.0f;
+    args.reverbLevel = readParameter (reverbLevel) / 100.0f;
+    args.fxDepth = readParameter (fxDepth) / 100.0f;
+    args.decay = decayKnob;
+    args.preDelay = preDelayMs;
+    args.early = readParameter (early) / 100.0f;
+    args.late = readParameter (late) / 100.0f;
+    args.lpHz = readParameter (lpHz);
+    args.hpHz = readParameter (hpHz);
+    args.preampModel = readIndex (preampModel, 0, (int) preampModelNames.size() - 1);
+    args.preampDrive = readParameter (preampDrive) / 100.0f;
+    args.dualMono = readSwitch (dualMono);
+    args.width = readParameter (width) / 100.0f;
+    args.gain = linearGain;
+    args.fxEnabled = readSwitch (fxEnabled);
+    args.fxType = readIndex (fxType, 0, (int) fxTypeNames.size() - 1);
+    args.fxLfoSync = readSwitch (fxLfoSync);
+    args.fxLfoDiv = readIndex (fxLfoDiv, 0, (int) lfoClockDivisionNames.size() - 1);
+    args.fxLfoWave = readIndex (fxLfoWave, 0, numLfoWaveShapes - 1);
+    args.bpm = bpm;
+    args.ducking = readParameter (ducking) / 100.0f;
+    args.panX = readParameter (panX) / 100.0f;
+    args.panY = readParameter (panY) / 100.0f;
+    args.panZ = readParameter (panZ) / 100.0f;
+    args.fxFeedback = readParameter (fxFeedback) / 100.0f;
+    args.fxTune = readParameter (fxTune) / 100.0f;
+    args.fxMod = readParameter (fxMod) / 100.0f;
+    args.fxTone = readParameter (fxTone) / 100.0f;
+    args.duckThresh = readParameter (duckThresh);
+    args.duckRange = readParameter (duckRange);
+    args.duckRelease = readParameter (duckRelease);
+    args.algoMod1 = readParameter (algoMod1) / 100.0f;
+    args.algoMod2 = readParameter (algoMod2) / 100.0f;
+    args.algoMod3 = readParameter (algoMod3) / 100.0f;
+    args.panReverbOnly = readSwitch (panReverbOnly);
+    args.panDryOnly = readSwitch (panDryOnly);
+    args.fx2Enabled = readSwitch (fx2Enabled);
+    args.fx2Type = readIndex (fx2Type, 0, (int) fxTypeNames.size() - 1);
+    args.fx2LfoSync = readSwitch (fx2LfoSync);
+    args.fx2LfoDiv = readIndex (fx2LfoDiv, 0, (int) lfoClockDivisionNames.size() - 1);
+    args.fx2LfoWave = readIndex (fx2LfoWave, 0, numLfoWaveShapes - 1);
+    args.fx2Depth = readParameter (fx2Depth) / 100.0f;
+    args.fx2Feedback = readParameter (fx2Feedback) / 100.0f;
+    args.fx2Tune = readParameter (fx2Tune) / 100.0f;
+    args.fx2Mod = readParameter (fx2Mod) / 100.0f;
+    args.fx2Tone = readParameter (fx2Tone) / 100.0f;
+    args.fxParallel = readSwitch (fxParallel);
+
+    if (oversamplingIndex == 0)
+    {
+        processEngine (engine, left, right, n, args);
+    }
+    else
+    {
+        auto& os = *oversamplers[oversamplingIndex - 1];
+        float* pair[2] { left, right };
+        for (int start = 0; start < n; start += maxChunkSize)
+        {
+            const int m = std::min (maxChunkSize, n - start);
+            juce::dsp::AudioBlock<float> block (pair, 2, static_cast<size_t> (start), static_cast<size_t> (m));
+            auto up = os.processSamplesUp (block);
+            processEngine (engine, up.getChannelPointer (0), up.getChannelPointer (1), static_cast<int> (up.getNumSamples()), args);
+            os.processSamplesDown (block);
+        }
+    }
+
+    // Safety limiter at the host rate; measures the output as if the gain were 0 dB.
+    const float release = 1.0f - std::exp (-1.0f / (0.05f * static_cast<float> (currentSampleRate)));
+    const float inverseGain = 1.0f / std::max (linearGain, 0.001f);
+    bool metNonFinite = false;
+    double outSum = 0.0;
+    for (int i = 0; i < n; ++i)
+    {
+        float l = left[i];
+        float r = right[i];
+        if (! std::isfinite (l) || ! std::isfinite (r))
+        {
+            l = r = 0.0f;
+            limiterGain = 1.0f;
+            metNonFinite = true;
+        }
+
+        const double ql = static_cast<double> (l * inverseGain);
+        const double qr = static_cast<double> (r * inverseGain);
+        outSum += (ql * ql + qr * qr) * 0.5;
+
+        const float peak = std::max (std::abs (l), std::abs (r));
+        const float target = peak > limiterCeiling ? limiterCeiling / peak : 1.0f;
+        if (limiterGain > target)
+            limiterGain = target;
+        else
+            limiterGain += (target - limiterGain) * release;
+
+        left[i] = std::clamp (l * limiterGain, -1.0f, 1.0f);
+        right[i] = std::clamp (r * limiterGain, -1.0f, 1.0f);
+    }
+
+    if (metNonFinite)
+    {
+        engine.needsReinitialise = true;
+        if (oversamplingIndex > 0)
+            oversamplers[oversamplingIndex - 1]->reset();
+    }
+
+    // Smoothed loudness for gain match, only while there is signal to measure.
+    const float outputRms = static_cast<float> (std::sqrt (outSum / n));
+    if (inputRms > 0.0005f && outputRms > 0.0002f)
+    {
+        const float c = 1.0f - std::exp (-static_cast<float> (n) / (0.25f * static_cast<float> (currentSampleRate)));
+        const float storedIn = smoothedInputRms.load();
+        smoothedInputRms.store (storedIn <= 0.0005f ? inputRms : storedIn + (inputRms - storedIn) * c);
+        const float storedOut = smoothedOutputRms.load();
+        smoothedOutputRms.store (storedOut <= 0.0002f ? outputRms : storedOut + (outputRms - storedOut) * c);
+    }
+
+    if (monoBuffer)
+    {
+        float* out = buffer.getWritePointer (0);
+        for (int i = 0; i < n; ++i)
+            out[i] = (left[i] + right[i]) * 0.5f;
+    }
+
+    // Meters and LFO positions for the editor.
+    const auto& slot1 = engine.fxSlots[0];
+    publishedLfo[0].phase.store (static_cast<float> (slot1.lfoPhase));
+    publishedLfo[0].beatPhase.store (static_cast<float> (slot1.lfoBeatPhase));
+    for (int s = 0; s < 2; ++s)
+    {
+        gateOpenAmount[s].store (engine.gateOpenMeter[s]);
+        engine.gateOpenMeter[s] = 0.0f;
+    }
+    for (int k = 0; k < 3; ++k)
+        publishedLfo[0].outputs[k].store (static_cast<float> (slot1.lfoOutputs[(size_t) k]));
+    publishedLfo[0].cycleSeed.store (static_cast<float> (slot1.lfoCycleSeed));
+
+    const auto& slot2 = engine.fxSlots[1];
+    publishedLfo[1].phase.store (static_cast<float> (slot2.lfoPhase));
+    publishedLfo[1].beatPhase.store (static_cast<float> (slot2.lfoBeatPhase));
+    for (int k = 0; k < 3; ++k)
+        publishedLfo[1].outputs[k].store (static_cast<float> (slot2.lfoOutputs[(size_t) k]));
+    publishedLfo[1].cycleSeed.store (static_cast<float> (slot2.lfoCycleSeed));
+
+    lastBlockTimeMs.store (juce::Time::getMillisecondCounter());
 }

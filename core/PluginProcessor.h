@@ -1,37 +1,116 @@
 #pragma once
 
-#include <juce_audio_processors/juce_audio_processors.h>
+#include "ParameterLayout.h"
+#include "ReverbEngine.h"
 
-// Scaffolding processor: stereo in, stereo out, audio passes through unchanged.
-class VesmerReverbAudioProcessor : public juce::AudioProcessor
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_dsp/juce_dsp.h>
+
+#include <array>
+#include <atomic>
+#include <memory>
+
+// What the audio thread publishes of one FX slot's LFO after every block, for the editor.
+struct PublishedLfoState
+{
+    std::atomic<float> phase { 0.0f };
+    std::atomic<float> beatPhase { 0.0f };
+    std::atomic<float> outputs[3] { 0.0f, 0.0f, 0.0f };
+    std::atomic<float> cycleSeed { 0.0f };
+};
+
+class VesmerReverbAudioProcessor : public juce::AudioProcessor,
+                                   private juce::Timer
 {
 public:
+    static constexpr int numFactoryPrograms = 122;
+    static constexpr int numPadlocks = 19;
+
     VesmerReverbAudioProcessor();
     ~VesmerReverbAudioProcessor() override;
 
+    static juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
+
+    //==============================================================================================
+    // Host interface
+    const juce::String getName() const override;
     void prepareToPlay (double sampleRate, int samplesPerBlock) override;
     void releaseResources() override {}
-    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
-    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
-
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-
-    const juce::String getName() const override { return JucePlugin_Name; }
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    double getTailLengthSeconds() const override;
     bool acceptsMidi() const override { return false; }
     bool producesMidi() const override { return false; }
-    bool isMidiEffect() const override { return false; }
-    double getTailLengthSeconds() const override { return 25.0; }
-
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override { return true; }
+    int getNumPrograms() override;
+    int getCurrentProgram() override;
+    void setCurrentProgram (int index) override;
+    const juce::String getProgramName (int index) override;
     void changeProgramName (int, const juce::String&) override {}
+    void getStateInformation (juce::MemoryBlock& destData) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
+    //==============================================================================================
+    // Instance state shared with the editor (message thread unless atomic).
+    std::atomic<bool> padlocks[numPadlocks] {};
+    bool diceFxTipShown = false;
+    // -- user preset list (host programs 122 and up) goes here --
+    juce::String currentPresetName { "Vesmer Hall" };
+    // -- FX preset list goes here --
+    int loadedFxPresetIndex[2] { -1, -1 };
+    int loadedFxPresetStamp[2] { -1, -1 };
+    std::atomic<int> stateChangeCounter { 0 };
+    juce::ValueTree memorySlotStates[3];
+    bool memorySlotUsed[3] {};
+    juce::String memorySlotNames[3];
+    int currentMemorySlot = -1;
+    juce::ValueTree undoState;
+    juce::String undoName;
+    bool undoAvailable = false;
+
+    juce::AudioProcessorValueTreeState apvts;
+
+    // Published by the audio thread after every processed chunk.
+    std::atomic<float> hostBpm { 120.0f };
+    PublishedLfoState publishedLfo[2];
+    std::atomic<float> gateOpenAmount[2] { 0.0f, 0.0f };
+    std::atomic<juce::uint32> lastBlockTimeMs { 0 };
+    std::atomic<float> smoothedInputRms { 0.0f };
+    std::atomic<float> smoothedOutputRms { 0.0f };
+
+    std::atomic<bool> autoGainMatch { false };
 
 private:
+    void timerCallback() override;
+    void processChunk (juce::AudioBuffer<float>& buffer);
+
+    // A parameter as the audio thread reads it: the raw value with the range it must stay in and
+    // the value that replaces anything non-finite.
+    struct CachedParameter
+    {
+        std::atomic<float>* value = nullptr;
+        float start = 0.0f;
+        float end = 1.0f;
+        float fallback = 0.0f;
+    };
+
+    float readParameter (int index) const noexcept;
+    int readIndex (int index, int lo, int hi) const noexcept;
+    bool readSwitch (int index) const noexcept;
+
+    ReverbEngine engine;
+    std::unique_ptr<juce::dsp::Oversampling<float>> oversamplers[2];
+    juce::AudioBuffer<float> monoScratchBuffer;
+    double currentSampleRate = 48000.0;
+    int maxChunkSize = 4096;
+    int oversamplingIndex = 0;
+    int currentProgram = 0;
+    float limiterGain = 1.0f;
+    bool hostStateRestored = false;
+    bool auxTrackDetected = false;
+
+    std::array<CachedParameter, numHostParameters> cachedParameters {};
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VesmerReverbAudioProcessor)
 };
