@@ -194,9 +194,38 @@ struct FxSlotEngine
     void setTypesSampleRate() noexcept;
     void clearTypeStates() noexcept;
 
+    // Binaural and Halo: voice 0 and the output tone filter.
+    void renderOrbitVoice (float inL, float inR, float azimuth, float elevation, float distance,
+                           const FxKnobs& knobs, float* outL, float* outR) noexcept;
+
+    // Filter states of the types (left, right); each type keeps its own, so a type switch never
+    // inherits another type's state. Default values are the cleared states.
+    struct PingPongStates { OnePoleFilter tone[2]; OnePoleFilter feedbackSplit[2]; };
+    struct OrbitStates { OnePoleFilter tone[2]; };
+    struct PumpStates { OnePoleFilter lowSplit[2]; };
+    struct FilterStates { SaturatingStateVariableFilter sweep[2]; StateVariableFilter edge[2]; };
+    struct RingModStates { OnePoleFilter tone[2]; StateVariableFilter body[2]; OnePoleFilter dcBlock[2]; };
+    struct ChoirStates { StateVariableFilter formantsLeft[3]; StateVariableFilter formantsRight[3]; };
+    struct FlangerStates { OnePoleFilter tone[2]; OnePoleFilter feedbackSplit[2]; };
+    struct ChorusStates { SaturatingStateVariableFilter tone[2]; OnePoleFilter feedbackSplit[2]; OnePoleFilter dcBlock[2]; };
+    struct PhaserStates { OnePoleFilter tone[2]; OnePoleFilter feedbackSplit[2]; StateVariableFilter peak[2]; };
+    struct TypeStates
+    {
+        PingPongStates pingPong;
+        OrbitStates orbit;
+        PumpStates pump;
+        FilterStates filter;
+        RingModStates ringMod;
+        ChoirStates choir;
+        FlangerStates flanger;
+        ChorusStates chorus;
+        PhaserStates phaser;
+    };
+    TypeStates typeStates {};
+
     std::array<float, 2> feedbackState { 0.0f, 0.0f }; // left, right
-    float carrierPhase = 0.0f;
+    float carrierPhase = 0.0f;   // Ring Mod carrier; the Classic chorus's shimmer phase
     float ringSecondPhase = 0.0f;
-    float inputEnvelope = 0.0f;
+    float inputEnvelope = 0.0f;  // level follower of the Classic chorus and phaser
     // ---- end fx types ----
 };
