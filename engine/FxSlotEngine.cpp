@@ -183,6 +183,7 @@ void FxSlotEngine::resetForChange (int type) noexcept
 //==============================================================================================
 int FxSlotEngine::updateTypeCrossfade (int type, bool active) noexcept
 {
+    type = std::clamp (type, 0, numFxTypes - 1);
     int style = 0;
     switch (styleSlotOf (type))
     {
