@@ -110,3 +110,59 @@ TEST (FxPlacement, DrySlotShapesTheDryPath)
         difference += std::abs (v - 0.25f);
     EXPECT_GT (difference, 1.0);
 }
+
+// The dry panner engages and disengages with a 10 ms ramp; its first decision is immediate.
+TEST (PannerRouting, EngageFadesFollowTheRouting)
+{
+    testsupport::ScopedFlushDenormals ftz;
+    auto engine = preparedEngine (48000.0, 48000.0);
+    EngineProcessArgs args;
+    args.panReverbOnly = true;
+    runSamples (*engine, 1, 0.1f, args);
+    EXPECT_EQ (engine->dryPannerEngage, 0.0f);
+    EXPECT_EQ (engine->wetPannerEngage, 1.0f);
+
+    args.panDryOnly = true;
+    runSamples (*engine, 240, 0.1f, args);
+    EXPECT_NEAR (engine->dryPannerEngage, 0.5f, 1.0e-3f);
+    EXPECT_NEAR (engine->wetPannerEngage, 0.5f, 1.0e-3f);
+    runSamples (*engine, 240, 0.1f, args);
+    EXPECT_EQ (engine->dryPannerEngage, 1.0f);
+    EXPECT_EQ (engine->wetPannerEngage, 0.0f);
+
+    // An orbiting FX slot on the reverb keeps the wet panner engaged even with dry-only panning.
+    args.fxEnabled = true;
+    args.fxType = 10;
+    args.fxDepth = 1.0f;
+    runSamples (*engine, 480, 0.1f, args);
+    EXPECT_EQ (engine->wetPannerEngage, 1.0f);
+}
+
+// A gate slot engages over 10 ms, reports its opening in the meter, and lets go when switched off.
+TEST (GatePlacement, GateEngagesAndReportsItsOpening)
+{
+    testsupport::ScopedFlushDenormals ftz;
+    auto engine = preparedEngine (48000.0, 48000.0);
+    engine->fxTarget[0] = 1;
+    engine->reset();
+    auto args = dryPathArgs();
+    args.fxEnabled = true;
+    args.fxType = 11;
+    args.fxDepth = 1.0f;
+    args.fxFeedback = 0.5f; // -30 dB threshold
+    runSamples (*engine, 240, 0.5f, args);
+    EXPECT_NEAR (engine->gateMix[0], 0.5f, 1.0e-3f);
+    EXPECT_GT (engine->gateOpenMeter[0], 0.5f);
+    EXPECT_EQ (engine->gateOpenMeter[1], 0.0f);
+
+    engine->gateOpenMeter[0] = 0.0f;
+    args.fxEnabled = false;
+    runSamples (*engine, 480, 0.5f, args);
+    EXPECT_EQ (engine->gateMix[0], 0.0f);
+    EXPECT_EQ (engine->gateOpenMeter[0], 0.0f);
+
+    // Once disengaged the dry path is untouched again.
+    Block b (64, 0.5f);
+    run (*engine, b, args);
+    EXPECT_FLOAT_EQ (b.left[63], 0.5f);
+}
