@@ -214,7 +214,7 @@ void FxSlotEngine::processRingMod (float inL, float inR, const FxKnobs& k, float
     const float step = std::isfinite (k.tune) ? std::clamp (std::round (8.0f * k.tune), 0.0f, 8.0f) : 0.0f;
     const float ratio = fxtables::ringCarrierRatios[static_cast<std::size_t> (step)];
     float fc = ratio * f0;
-    fc = fc < 12.0f ? 12.0f : std::min ({ fc, 0.25f * rate, 7000.0f }); // a NaN note lands on 12 Hz
+    fc = ! (fc >= 12.0f) ? 12.0f : std::min ({ fc, 0.25f * rate, 7000.0f }); // a NaN note lands on 12 Hz
 
     carrierPhase = wrapPhase (carrierPhase + (1.0f + 0.018f * a) * fc / rate);
     const float d = std::clamp (0.35f * a + 0.5f, 0.0f, 1.0f);

@@ -357,3 +357,15 @@ TEST (FxTypes, ClassicFlangerFeedbackRecirculates)
     EXPECT_LT (lateTail (0.15f), 1e-6);
     EXPECT_GT (lateTail (1.0f), 1e-4);
 }
+
+// A broken note from the tracker must not poison the oscillator phases for good.
+TEST (FxTypes, RingModSurvivesANonFiniteNote)
+{
+    testsupport::ScopedFlushDenormals ftz;
+    auto slot = preparedSlot();
+    slot->trackedFrequency = std::numeric_limits<float>::quiet_NaN();
+    const auto out = runSlot (*slot, 5, { 0.5f, 1.0f, 0.5f, 0.5f }, noise (4800, 0.5f, 9));
+    for (std::size_t i = 0; i < out.size(); ++i)
+        ASSERT_TRUE (std::isfinite (out.left[i]) && std::isfinite (out.right[i])) << "sample " << i;
+    EXPECT_TRUE (std::isfinite (slot->carrierPhase) && std::isfinite (slot->ringSecondPhase));
+}
