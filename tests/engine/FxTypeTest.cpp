@@ -369,3 +369,18 @@ TEST (FxTypes, RingModSurvivesANonFiniteNote)
         ASSERT_TRUE (std::isfinite (out.left[i]) && std::isfinite (out.right[i])) << "sample " << i;
     EXPECT_TRUE (std::isfinite (slot->carrierPhase) && std::isfinite (slot->ringSecondPhase));
 }
+
+// The tone knob picks the vowel: at 0.5 the first formant sits at 730 Hz, below 0.125 at 320 Hz.
+TEST (FxTypes, ChoirToneChoosesTheVowel)
+{
+    testsupport::ScopedFlushDenormals ftz;
+    const auto gainAt = [] (double frequency, float tone)
+    {
+        auto slot = preparedSlot();
+        const auto out = runSlot (*slot, 6, { 0.5f, 0.5f, 0.0f, tone }, sine (19200, frequency, 0.1f), Lfo::frozen, 0);
+        return rms (out.left, 9600, 19200) + rms (out.right, 9600, 19200);
+    };
+    EXPECT_GT (gainAt (730.0, 0.5f) / gainAt (730.0, 0.0f), 1.3);
+    EXPECT_LT (gainAt (320.0, 0.5f) / gainAt (320.0, 0.0f), 0.8);
+    EXPECT_EQ (gainAt (730.0, 0.124f), gainAt (730.0, 0.0f));
+}
