@@ -1,0 +1,48 @@
+#include "BenchSupport.h"
+#include "PluginProcessor.h"
+
+#include <juce_events/juce_events.h>
+
+#include <cmath>
+
+// The whole audio callback (chunking, snapshot, oversampling, engine, limiter, publishing) with the
+// default parameters, the first program's algorithm and both FX slots off, 512-sample host blocks
+// at 48 kHz; the argument is the oversampling choice (0 = 1x, 1 = 2x, 2 = 4x).
+static void BM_ProcessBlock (benchmark::State& state)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    const int oversampling = static_cast<int> (state.range (0));
+    constexpr int block = 512;
+
+    auto processor = std::make_unique<VesmerReverbAudioProcessor>();
+    auto setPlain = [&] (const char* id, float plain)
+    {
+        auto* p = processor->apvts.getParameter (id);
+        p->setValueNotifyingHost (p->convertTo0to1 (plain));
+    };
+    setPlain ("algo", 9.0f);
+    setPlain ("algoBank", 0.0f);
+    setPlain ("charMode", 3.0f);
+    setPlain ("fxEnabled", 0.0f);
+    setPlain ("fx2Enabled", 0.0f);
+    setPlain ("oversampling", static_cast<float> (oversampling));
+    processor->prepareToPlay (benchsupport::hostRate, block);
+
+    juce::AudioBuffer<float> source (2, block), buffer (2, block);
+    for (int i = 0; i < block; ++i)
+    {
+        const float t = static_cast<float> (i) / static_cast<float> (block);
+        source.setSample (0, i, 0.3f * std::sin (0.173f * static_cast<float> (i)) * std::exp (-4.0f * t));
+        source.setSample (1, i, 0.3f * std::sin (0.131f * static_cast<float> (i) + 1.0f) * std::exp (-4.0f * t));
+    }
+    juce::MidiBuffer midi;
+
+    for (auto _ : state)
+    {
+        buffer.makeCopyOf (source, true);
+        processor->processBlock (buffer, midi);
+        benchmark::DoNotOptimize (buffer.getReadPointer (0));
+    }
+    benchsupport::reportAudioSeconds (state, block / benchsupport::hostRate);
+}
+BENCHMARK (BM_ProcessBlock)->Arg (0)->Arg (1)->Arg (2)->Unit (benchmark::kMicrosecond);
