@@ -1,5 +1,6 @@
 #pragma once
 
+#include "NovaAlgorithmState.h"
 #include "NovaPrimitives.h"
 #include "SpectralCloudEngine.h"
 
@@ -99,7 +100,7 @@ public:
 
     // ---- algorithms ----
     // Per-block setup and per-sample processing of the other ten algorithms, defined in
-    // NovaAlgorithms.cpp, with the state they own.
+    // NovaAlgorithms*.cpp, with the state they own (NovaAlgorithmState).
     void setupHatMonotileRoom() noexcept;
     void setupRainbowMetamaterial() noexcept;
     void setupAcousticBlackHole() noexcept;
@@ -126,5 +127,11 @@ public:
     void clearAlgorithmStates() noexcept;
     // Geometry computed once while preparing (called from prepare).
     void setupPulsarGeometry() noexcept;
+    // Image-source early taps of the hat room, rebuilt only when their cache key changes.
+    void setupHatEarlyTaps() noexcept;
+    // Standard loop set-up: length, 60 dB decay gain, damping and low-cut cutoffs.
+    void setupNovaLine (int line, float lengthSamples, float dampingHz, float lowCutHz) noexcept;
+
+    NovaAlgorithmState algo;
     // ---- end algorithms ----
 };
