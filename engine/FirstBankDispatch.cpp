@@ -1,20 +1,64 @@
 #include "ReverbEngine.h"
 
-// Dispatch of the first-bank algorithms. Silent until the algorithms are in place.
+#include <algorithm>
+#include <cmath>
+
+// Dispatch of the first-bank algorithms ("Vesmer Classics"), by engine case.
 
 void ReverbEngine::prepareFirstBankBlock (int engineCase, const FirstBankBlockValues& values) noexcept
 {
     (void) engineCase;
-    firstBankBlock = values;
+
+    // A non-finite block value would otherwise settle in a scalar state (chirality, phases) and
+    // stay there after the parameter recovers.
+    const auto finiteOr = [] (float x, float fallback) noexcept { return std::isfinite (x) ? x : fallback; };
+
+    FirstBankBlockValues b = values;
+    b.r = std::max (finiteOr (b.r, 48000.0f), 8000.0f);
+    b.e = b.r / 48000.0f;
+    b.M1 = std::clamp (finiteOr (b.M1, 1.0f), 0.25f, 1.75f);
+    b.M2 = std::clamp (finiteOr (b.M2, 1.0f), 0.25f, 1.75f);
+    b.M3 = std::clamp (finiteOr (b.M3, 1.0f), 0.25f, 1.75f);
+    b.dn = std::clamp (finiteOr (b.dn, 0.0f), 0.0f, 1.0f);
+    b.G = finiteOr (b.G, std::pow (1.618034f, 2.618034f * b.dn - 1.0f));
+    b.fb = std::clamp (finiteOr (b.fb, 0.15f), 0.15f, 0.9925f);
+    b.decay = finiteOr (b.decay, 0.1f);
+    b.v = std::clamp<int32_t> (b.v, 0, 4);
+    b.position = std::clamp<int32_t> (b.position, 0, 2);
+    firstBankBlock = b;
+
+    classicsMobiusLogGain = -std::log (std::clamp (b.fb, 0.15f, 0.9935f));
+    classicsGateRelease = std::exp (-std::clamp (14.0f / std::max (0.25f, b.M1), 3.5f, 38.0f) / b.r);
 }
 
 void ReverbEngine::processFirstBank (int engineCase, float inL, float inR,
                                      float& earlyL, float& earlyR, float& lateL, float& lateR) noexcept
 {
-    (void) engineCase;
-    (void) inL;
-    (void) inR;
     earlyL = earlyR = lateL = lateR = 0.0f;
+
+    switch (engineCase)
+    {
+        case 0: processConchShell (inL, inR, earlyL, earlyR, lateL, lateR); break;
+        case 1: processIndigoPineCone (inL, inR, earlyL, earlyR, lateL, lateR); break;
+        case 2: processSpiralSpring (inL, inR, earlyL, earlyR, lateL, lateR); break;
+        case 3: processBrutalistModulor (inL, inR, earlyL, earlyR, lateL, lateR); break;
+        case 4:
+            // Three separate studio reverbs, chosen by the position itself.
+            if (firstBankBlock.position == 0)
+                processStudioGate (inL, inR, earlyL, earlyR, lateL, lateR);
+            else if (firstBankBlock.position == 1)
+                processStudioPlate (inL, inR, earlyL, earlyR, lateL, lateR);
+            else
+                processStudioHall (inL, inR, earlyL, earlyR, lateL, lateR);
+            break;
+        case 5: processMobiusCascade (inL, inR, earlyL, earlyR, lateL, lateR); break;
+        case 6: processSunflowerGalaxy (inL, inR, earlyL, earlyR, lateL, lateR); break;
+        case 7: processEdfuSanctum (inL, inR, earlyL, earlyR, lateL, lateR); break;
+        case 8: processPenroseHyperbolic (inL, inR, earlyL, earlyR, lateL, lateR); break;
+        case 9: processBerryHolonomy (inL, inR, earlyL, earlyR, lateL, lateR); break;
+        case 10: processNotreTaj (inL, inR, earlyL, earlyR, lateL, lateR); break;
+        default: break;
+    }
 }
 
 void ReverbEngine::resetFirstBankState() noexcept

@@ -124,6 +124,34 @@ public:
     void resetFirstBankState() noexcept;
 
     // ---- first bank ----
+    // Derived per-block values that only one algorithm needs.
+    float classicsMobiusLogGain = 0.0f;   // -ln of the Mobius Cascade loop gain
+    float classicsGateRelease = 1.0f;     // per-sample release factor of the Studio Classics gate
+
+    // The eight-line modulated feedback tank on the tank lines, shared by six algorithms.
+    void processClassicsTank (float a, float b, float& outL, float& outR, float size, float feedback,
+                              float damping, float modDepth, float modOdd, float modEven) noexcept;
+
+    // Metric-weighted mix of four of the Indigo Pine Cone loop outputs.
+    float mixDelayEnergies (const float* outputs, int i0, int i1, int i2, int i3,
+                            float w0, float w1, float w2, float w3) const noexcept;
+
+    // Smooth pseudo-random wave in -1..1 of the Studio Classics random hall, offset by `a`.
+    float quasiRandomLfo (float a) const noexcept;
+
+    void processConchShell (float inL, float inR, float& earlyL, float& earlyR, float& lateL, float& lateR) noexcept;
+    void processIndigoPineCone (float inL, float inR, float& earlyL, float& earlyR, float& lateL, float& lateR) noexcept;
+    void processSpiralSpring (float inL, float inR, float& earlyL, float& earlyR, float& lateL, float& lateR) noexcept;
+    void processBrutalistModulor (float inL, float inR, float& earlyL, float& earlyR, float& lateL, float& lateR) noexcept;
+    void processStudioGate (float inL, float inR, float& earlyL, float& earlyR, float& lateL, float& lateR) noexcept;
+    void processStudioPlate (float inL, float inR, float& earlyL, float& earlyR, float& lateL, float& lateR) noexcept;
+    void processStudioHall (float inL, float inR, float& earlyL, float& earlyR, float& lateL, float& lateR) noexcept;
+    void processMobiusCascade (float inL, float inR, float& earlyL, float& earlyR, float& lateL, float& lateR) noexcept;
+    void processSunflowerGalaxy (float inL, float inR, float& earlyL, float& earlyR, float& lateL, float& lateR) noexcept;
+    void processEdfuSanctum (float inL, float inR, float& earlyL, float& earlyR, float& lateL, float& lateR) noexcept;
+    void processPenroseHyperbolic (float inL, float inR, float& earlyL, float& earlyR, float& lateL, float& lateR) noexcept;
+    void processBerryHolonomy (float inL, float inR, float& earlyL, float& earlyR, float& lateL, float& lateR) noexcept;
+    void processNotreTaj (float inL, float inR, float& earlyL, float& earlyR, float& lateL, float& lateR) noexcept;
     // ---- end first bank ----
 
     //==========================================================================================
