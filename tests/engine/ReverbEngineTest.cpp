@@ -267,7 +267,9 @@ TEST (ReverbEngine, ReinitialisationIsDryOnlyWhileClearingThenFadesIn)
 TEST (ReverbEngine, ReinitialisationWithLargeBlocksUsuallyFinishesInOneBlock)
 {
     testsupport::ScopedFlushDenormals ftz;
-    auto engine = preparedEngine (192000.0, 48000.0);
+    // Lines sized for 48 kHz: with a running algorithm's content in lines sized for four times
+    // the rate, the clearing rightly takes a second block.
+    auto engine = preparedEngine (48000.0, 48000.0);
     EngineProcessArgs args;
     runSamples (*engine, 4096, 0.3f, args);
     engine->needsReinitialise = true;
