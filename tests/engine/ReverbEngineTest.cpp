@@ -11,16 +11,22 @@ using namespace enginetest;
 TEST (ReverbEngine, ProcessBeforePrepareStaysInBoundsAndFinite)
 {
     testsupport::ScopedFlushDenormals ftz;
-    auto engine = std::make_unique<ReverbEngine>();
-    EngineProcessArgs args;
-    args.fxEnabled = true;
-    args.fx2Enabled = true;
-    Block b (256, 0.5f);
-    run (*engine, b, args);
-    EXPECT_TRUE (allFiniteWithin (b, 8.0f));
-    engine->needsReinitialise = true;
-    run (*engine, b, args);
-    EXPECT_TRUE (allFiniteWithin (b, 8.0f));
+    for (int algorithm : { 1, 9, 11, 18, 21 })
+    {
+        SCOPED_TRACE (algorithm);
+        auto engine = std::make_unique<ReverbEngine>();
+        EngineProcessArgs args;
+        args.algorithm = algorithm;
+        args.fxEnabled = true;
+        args.fx2Enabled = true;
+        args.preDelay = 200.0f;
+        Block b (256, 0.5f);
+        run (*engine, b, args);
+        EXPECT_TRUE (allFiniteWithin (b, 8.0f));
+        engine->needsReinitialise = true;
+        run (*engine, b, args);
+        EXPECT_TRUE (allFiniteWithin (b, 8.0f));
+    }
 }
 
 TEST (ReverbEngine, ZeroSampleBlockAndNullBuffersAreHarmless)
