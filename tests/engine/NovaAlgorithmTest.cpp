@@ -490,3 +490,57 @@ TEST (NovaAlgorithmBehaviour, QuantumWellsStepTheTailDownOnceTheInputStops)
     EXPECT_GE (steps, 0.999f);
     EXPECT_NEAR (steps, std::round (steps), 1.0e-4f);
 }
+
+// The tide only builds while the input rests, and falls back within about a quarter second once
+// the music plays again.
+TEST (NovaAlgorithmBehaviour, TideGrowsInSilenceAndCalmsWhileMusicPlays)
+{
+    auto bank = preparedBank();
+    const NovaParams block = blockFor (3, 2, 4.0f);
+    const auto play = [&] (int samples, float amplitude) {
+        testsupport::ScopedFlushDenormals ftz;
+        testsupport::ScopedAllocationGuard guard;
+        float out[4] {};
+        for (int n = 0; n < samples; ++n)
+        {
+            if (n % blockSize == 0)
+                bank->setParameters (block);
+            const float in = amplitude * std::sin (0.021f * static_cast<float> (n));
+            bank->processSample (in, in, &out[0], &out[1], &out[2], &out[3]);
+        }
+    };
+    play (48000 * 3, 0.0f);
+    EXPECT_GT (bank->algo.tideRest, 0.8f);
+    play (48000, 0.3f);
+    EXPECT_LT (bank->algo.tideRest, 0.02f);
+}
+
+// Tunnelling bursts need energy in the wells: none in silence, some under loud input.
+TEST (NovaAlgorithmBehaviour, WellBurstsNeedEnergy)
+{
+    for (const float amplitude : { 0.0f, 0.8f })
+    {
+        auto bank = preparedBank();
+        NovaParams block = blockFor (9, 2, 4.0f);
+        block.macroScale[0] = 1.75f;
+        int bursts = 0;
+        testsupport::ScopedFlushDenormals ftz;
+        float out[4] {};
+        uint32_t noise = 1u;
+        for (int n = 0; n < 48000 * 3; ++n)
+        {
+            if (n % blockSize == 0)
+                bank->setParameters (block);
+            noise = noise * 1664525u + 1013904223u;
+            const float in = amplitude * (static_cast<float> (noise >> 8) / 16777216.0f - 0.5f);
+            const float before = bank->algo.wellBurst;
+            bank->processSample (in, -in, &out[0], &out[1], &out[2], &out[3]);
+            if (bank->algo.wellBurst > before)
+                ++bursts;
+        }
+        if (amplitude == 0.0f)
+            EXPECT_EQ (bursts, 0);
+        else
+            EXPECT_GT (bursts, 0);
+    }
+}
