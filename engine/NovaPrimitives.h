@@ -52,7 +52,10 @@ struct PowerOfTwoDelayLine
     }
 
     // Integer tap after the current sample has been written: d = 0 is the sample just written.
-    float tap (int d) const noexcept { return buffer[static_cast<std::size_t> ((writePos - d - 1) & mask)]; }
+    float tap (int d) const noexcept
+    {
+        return buffer[(static_cast<unsigned> (writePos) - static_cast<unsigned> (d) - 1u) & static_cast<unsigned> (mask)];
+    }
 
     // Schroeder allpass: v = x + g * delayed is written, the output is delayed - g * v.
     float processAllpass (float x, float delaySamples, float g) noexcept

@@ -264,28 +264,37 @@ bool SpectralCloudEngine::forwardStep (int& work) noexcept
 {
     float* re = frameRe.data();
     float* im = frameIm.data();
+    const float* twC = twiddleCos.data();
+    const float* twS = twiddleSin.data();
     while (fftPass >= 0)
     {
         const int h = 1 << fftPass;
         const int twShift = allocOrder - fftPass - 1;
-        const int count = std::min (halfSize - stagePosition, work);
-        const int end = stagePosition + count;
-        for (int b = stagePosition; b < end; ++b)
+        int remaining = std::min (halfSize - stagePosition, work);
+        work -= remaining;
+        // Butterfly b pairs idx = (b mod h) + (b / h) 2h with idx + h; runs of equal b / h are contiguous.
+        while (remaining > 0)
         {
-            const int k = b & (h - 1);
-            const int idx = k + ((b >> fftPass) << (fftPass + 1));
-            const float xr = re[idx], xi = im[idx];
-            const float yr = re[idx + h], yi = im[idx + h];
-            re[idx] = xr + yr;
-            im[idx] = xi + yi;
-            const float dr = xr - yr, di = xi - yi;
-            const float c = twiddleCos[static_cast<std::size_t> (k << twShift)];
-            const float s = twiddleSin[static_cast<std::size_t> (k << twShift)];
-            re[idx + h] = dr * c + di * s;
-            im[idx + h] = di * c - dr * s;
+            const int k0 = stagePosition & (h - 1);
+            const int run = std::min (h - k0, remaining);
+            float* xr = re + ((stagePosition >> fftPass) << (fftPass + 1)) + k0;
+            float* xi = im + (xr - re);
+            float* yr = xr + h;
+            float* yi = xi + h;
+            for (int q = 0; q < run; ++q)
+            {
+                const int t = (k0 + q) << twShift;
+                const float c = twC[t], s = twS[t];
+                const float ar = xr[q], ai = xi[q], br = yr[q], bi = yi[q];
+                xr[q] = ar + br;
+                xi[q] = ai + bi;
+                const float dr = ar - br, di = ai - bi;
+                yr[q] = dr * c + di * s;
+                yi[q] = di * c - dr * s;
+            }
+            stagePosition += run;
+            remaining -= run;
         }
-        stagePosition = end;
-        work -= count;
         if (stagePosition < halfSize)
             return false;
         stagePosition = 0;
@@ -298,29 +307,38 @@ bool SpectralCloudEngine::inverseStep (int& work) noexcept
 {
     float* re = frameRe.data();
     float* im = frameIm.data();
+    const float* twC = twiddleCos.data();
+    const float* twS = twiddleSin.data();
     while (fftPass < order)
     {
         const int h = 1 << fftPass;
         const int twShift = allocOrder - fftPass - 1;
-        const int count = std::min (halfSize - stagePosition, work);
-        const int end = stagePosition + count;
-        for (int b = stagePosition; b < end; ++b)
+        int remaining = std::min (halfSize - stagePosition, work);
+        work -= remaining;
+        while (remaining > 0)
         {
-            const int k = b & (h - 1);
-            const int idx = k + ((b >> fftPass) << (fftPass + 1));
-            const float c = twiddleCos[static_cast<std::size_t> (k << twShift)];
-            const float s = twiddleSin[static_cast<std::size_t> (k << twShift)];
-            const float yr = re[idx + h], yi = im[idx + h];
-            const float tr = yr * c - yi * s;
-            const float ti = yr * s + yi * c;
-            const float xr = re[idx], xi = im[idx];
-            re[idx] = xr + tr;
-            im[idx] = xi + ti;
-            re[idx + h] = xr - tr;
-            im[idx + h] = xi - ti;
+            const int k0 = stagePosition & (h - 1);
+            const int run = std::min (h - k0, remaining);
+            float* xr = re + ((stagePosition >> fftPass) << (fftPass + 1)) + k0;
+            float* xi = im + (xr - re);
+            float* yr = xr + h;
+            float* yi = xi + h;
+            for (int q = 0; q < run; ++q)
+            {
+                const int t = (k0 + q) << twShift;
+                const float c = twC[t], s = twS[t];
+                const float br = yr[q], bi = yi[q];
+                const float tr = br * c - bi * s;
+                const float ti = br * s + bi * c;
+                const float ar = xr[q], ai = xi[q];
+                xr[q] = ar + tr;
+                xi[q] = ai + ti;
+                yr[q] = ar - tr;
+                yi[q] = ai - ti;
+            }
+            stagePosition += run;
+            remaining -= run;
         }
-        stagePosition = end;
-        work -= count;
         if (stagePosition < halfSize)
             return false;
         stagePosition = 0;

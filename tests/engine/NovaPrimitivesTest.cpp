@@ -82,6 +82,9 @@ TEST (PowerOfTwoDelayLine, FractionalReadInterpolatesAndTapReadsAfterTheWrite)
     EXPECT_EQ (line.tap (0), 42.0f); // the sample just written
     EXPECT_EQ (line.tap (1), 1.0f);
     EXPECT_EQ (line.tap (5), 5.0f);
+    EXPECT_EQ (line.tap (32), 42.0f); // the mask wraps any tap back into the line
+    EXPECT_TRUE (std::isfinite (line.tap (std::numeric_limits<int>::max())));
+    EXPECT_TRUE (std::isfinite (line.tap (-7)));
 }
 
 // The allpass is lossless: an impulse's energy comes out whole, for either sign of gain.
