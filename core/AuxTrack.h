@@ -3,8 +3,13 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <atomic>
+#include <optional>
 
 // A reverb on an aux, send or return track should run fully wet. The host's track name decides.
+
+// The host's track name, whichever way this JUCE version holds it; no name reads as empty.
+inline juce::String trackNameText (const juce::String& name) { return name; }
+inline juce::String trackNameText (const std::optional<juce::String>& name) { return name.value_or (juce::String()); }
 
 // Whole-word, case-insensitive test of a track name against the aux words; camel case splits
 // words ("FxReturn" is "Fx" + "Return", "FXReturn" is "FX" + "Return", "AUX" stays whole).
