@@ -1,6 +1,9 @@
 #include "PluginProcessor.h"
 
+#include "AuxTrack.h"
 #include "EngineProcessArgs.h"
+#include "FactoryPrograms.h"
+#include "HostState.h"
 #include "FxVocabulary.h"
 #include "LfoWaves.h"
 #include "ParameterMappings.h"
@@ -57,7 +60,7 @@ VesmerReverbAudioProcessor::VesmerReverbAudioProcessor()
 
     currentProgram = 0;
     currentPresetName = "Vesmer Hall";
-    // -- factory program 0 is applied here --
+    applyFactoryProgram (apvts, padlocks, stateChangeCounter, factoryPrograms[0]);
 
     startTimer (100);
 }
@@ -145,7 +148,8 @@ void VesmerReverbAudioProcessor::setCurrentProgram (int index)
     if (index < numFactoryPrograms)
     {
         currentProgram = index;
-        // -- currentPresetName = the program's name; applyFactoryProgram --
+        currentPresetName = factoryPrograms[(size_t) index].name;
+        applyFactoryProgram (apvts, padlocks, stateChangeCounter, factoryPrograms[(size_t) index]);
         return;
     }
 
@@ -154,8 +158,9 @@ void VesmerReverbAudioProcessor::setCurrentProgram (int index)
 
 const juce::String VesmerReverbAudioProcessor::getProgramName (int index)
 {
-    juce::ignoreUnused (index);
-    // -- factory program names, then user preset names --
+    if (index >= 0 && index < numFactoryPrograms)
+        return factoryPrograms[(size_t) index].name;
+    // -- user preset names --
     return {};
 }
 
@@ -164,12 +169,20 @@ const juce::String VesmerReverbAudioProcessor::getProgramName (int index)
 
 void VesmerReverbAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
-    juce::ignoreUnused (destData);
+    writeHostState (apvts, destData);
 }
 
 void VesmerReverbAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    juce::ignoreUnused (data, sizeInBytes);
+    if (! loadHostState (apvts, stateChangeCounter, data, sizeInBytes))
+        return;
+    releaseAuxMixPadlockAfterRestore (apvts, padlocks, auxTrackDetected, hostStateRestored);
+    hostStateRestored = true;
+}
+
+void VesmerReverbAudioProcessor::updateTrackProperties (const TrackProperties& properties)
+{
+    handleTrackName (apvts, padlocks, auxTrackDetected, hostStateRestored, trackNameText (properties.name));
 }
 
 //==================================================================================================
