@@ -163,6 +163,31 @@ TEST (SpectralCloudEngine, ImpulseMakesARepeatableCloudAfterTheFirstFrame)
     EXPECT_EQ (right, right2);
 }
 
+// The per-sample work budget always finishes a frame before the next hop begins.
+TEST (SpectralCloudEngine, EveryFrameFinishesWithinItsHop)
+{
+    testsupport::ScopedFlushDenormals ftz;
+    for (int order : { 8, 9, 12, 14, 15 })
+    {
+        SpectralCloudEngine cloud;
+        cloud.init (std::max (order, 9), 3u);
+        cloud.setFrameSize (order, 48000.0f);
+        setPassThroughSettings (cloud);
+        int framesChecked = 0;
+        for (int i = 0; i < 4 * cloud.frameSize; ++i)
+        {
+            if (cloud.hopCounter == cloud.hop - 1 && i > cloud.hop)
+            {
+                EXPECT_EQ (cloud.frameStage, 0) << order;
+                ++framesChecked;
+            }
+            float l, r;
+            cloud.processSample (0.25f, -0.25f, &l, &r);
+        }
+        EXPECT_GE (framesChecked, 10) << order;
+    }
+}
+
 // Budgeted clearing zeroes every buffer, charges the budget and restarts the cloud like clear().
 TEST (SpectralCloudEngine, ClearStepSpendsTheBudget)
 {
