@@ -116,6 +116,11 @@ void FxSlotEngine::updateTimeConstants() noexcept
     vibeLampAttack = static_cast<float> (1.0 - std::exp (-8.0 / (0.01 * r)));
     vibePhotocellAttack = static_cast<float> (1.0 - std::exp (-8.0 / (0.006 * r)));
 
+    // Tape chorus: the 90 Hz head bump and the 0.6 Hz wander, whose filter steps every 16 samples.
+    const double bump = twoPi * 90.0 / r;
+    headBumpCoefficient = static_cast<float> (bump / (bump + 1.0));
+    tapeWanderCoefficient = static_cast<float> (1.0 - std::exp (-twoPi * 0.6 * 16.0 / r));
+
     holdSamples = std::max (1, static_cast<int> (0.08 * r));
     clearSamples = static_cast<int> (0.1 * r);
     fadeOutStep = static_cast<float> (1.0 / (0.012 * r));

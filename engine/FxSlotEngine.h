@@ -3,6 +3,7 @@
 #include "DspPrimitives.h"
 #include "LfoWaves.h"
 #include "Panner3D.h"
+#include "PitchDetector.h"
 
 #include <array>
 #include <cstdint>
@@ -32,6 +33,15 @@ enum class FilterStyle : int { classic = 0, overtone = 1, dawn = 2 };
 enum class FlangerStyle : int { classic = 0, endlessRise = 1, endlessFall = 2 };
 enum class ChorusStyle : int { classic = 0, vesmerSection = 1, dimension = 2, tape = 3 };
 enum class PhaserStyle : int { classic = 0, endlessRise = 1, endlessFall = 2, vibe = 3 };
+
+// How the pitch tracker turns a detection into the note it follows.
+enum class RingPitchMode : int { followNotes = 0, majorKey = 1, minorKey = 2, followExact = 3, fixedNote = 4 };
+
+// Whether a MIDI note belongs to the key's major or natural minor scale (every note does in the
+// other modes).
+bool isNoteInScale (int note, int mode, int key) noexcept;
+// An octave, an octave and a fifth or two octaves, within 0.8 semitone.
+bool isOctaveLikeJump (float semitones) noexcept;
 
 // States of the fade-out / hold / fade-in switches (type changes here, placement changes in the
 // engine).
@@ -155,6 +165,30 @@ struct FxSlotEngine
     int ringGlideSamples = 240;
     int ringFineGlideSamples = 240;
 
+    // Pitch detector, note quantiser and glide (MIDI note numbers as float; 69 = A 440 Hz)
+    PitchDetector pitchDetector;
+    int pendingCount = 0;
+    bool hasNote = false;
+    float glideTarget = 45.0f;
+    float glideStep = 0.0f;
+    int glideRemaining = 0;
+    float lastNote = 45.0f;    // the last accepted detection
+    float pendingNote = 45.0f; // a jump waiting for confirmation
+    float currentNote = 45.0f; // the quantised note
+    float tuningOffset = 0.0f; // the input's detuning, -0.5..0.5
+    float targetNote = 45.0f;
+    float glideNote = 45.0f;
+    float glideFrequencyKey = -1000.0f; // glideNote whose frequency trackedFrequency holds
+
+    // Bloom envelope
+    float bloomLevel = 0.0f;
+    float bloomPeak = 0.0f;
+    float bloomOpen = 0.0f;
+    float bloomAttack = 0.0f;
+    float bloomRelease = 0.0f;
+    float bloomPeakDecay = 0.0f;
+    float bloomOpenSmoothing = 0.0f;
+
     // Cached knob curves; the keys start out of range so the first sample computes them.
     float tuneGainKey = -1000.0f;
     float tuneGain = 1.0f;
@@ -164,6 +198,8 @@ struct FxSlotEngine
     //==========================================================================================
     // Pitch tracking and bloom (the slot's key follower)
     float trackPitch (float key, bool guardOctaves) noexcept;
+    void quantiseNote (float frequency, float confidence) noexcept;
+    void guardOctaveJump (float frequency, float confidence) noexcept;
     float bloomEnvelope (float key) noexcept;
     void updateGlideTimes() noexcept;
     void setupPitchTracking() noexcept;
@@ -172,6 +208,174 @@ struct FxSlotEngine
     // Styles of the filter, flanger, chorus and phaser
     void clearStyleStates() noexcept;
     void processStyled (int type, float inL, float inR, const FxKnobs& knobs, float* outL, float* outR) noexcept;
+
+    // ---- fx styles ----
+    void processOvertone (float inL, float inR, const FxKnobs& knobs, float* outL, float* outR) noexcept;
+    void processDawn (float inL, float inR, const FxKnobs& knobs, float* outL, float* outR) noexcept;
+    void processEndlessFlanger (float direction, float inL, float inR, const FxKnobs& knobs, float* outL, float* outR) noexcept;
+    void processSectionChorus (float inL, float inR, const FxKnobs& knobs, float* outL, float* outR) noexcept;
+    void processDimensionChorus (float inL, float inR, const FxKnobs& knobs, float* outL, float* outR) noexcept;
+    void processTapeChorus (float inL, float inR, const FxKnobs& knobs, float* outL, float* outR) noexcept;
+    void processEndlessPhaser (float direction, float inL, float inR, const FxKnobs& knobs, float* outL, float* outR) noexcept;
+    void processVibe (float inL, float inR, const FxKnobs& knobs, float* outL, float* outR) noexcept;
+
+    // Overtone: the twelve harmonic bands for a note and a Q (coefficients, and which are on).
+    void updateOvertoneBands (float frequency, float q) noexcept;
+    // Overtone make-up gain target from input and output power.
+    static float overtoneGainTarget (float inputPower, float outputPower) noexcept;
+    // 1, 2, 4, 8 or 16 from a 0..1 knob.
+    static float speedMultiplier (float knob) noexcept;
+    // Next value of the styles' random generator, uniform in 0..1.
+    float nextRandom() noexcept;
+
+    // Coefficients and states of a trapezoidal state-variable stage.
+    struct TptCoefficients { float a1 = 0.0f, a2 = 0.0f, a3 = 0.0f; };
+    struct TptState { float s1 = 0.0f, s2 = 0.0f; };
+
+    // A one-pole low-pass whose coefficient is cached against its cutoff.
+    struct StyleLowPass
+    {
+        float state = 0.0f;
+        float frequencyKey = -1.0f;
+        float coefficient = 0.0f;
+    };
+
+    struct OvertoneStates
+    {
+        std::array<TptCoefficients, 12> coefficients {};
+        std::array<float, 12> damping {};
+        std::array<std::array<TptState, 12>, 2> bands {};     // per channel
+        std::array<std::array<float, 12>, 2> gains {};        // per channel
+        std::array<std::array<float, 12>, 2> gainSteps {};    // per channel
+        std::array<bool, 12> bandEnabled {};
+        float lastHarmonicFrequency = -1.0f;
+        float lastHarmonicQ = -1.0f;
+        float inputPower = 0.0f;
+        float outputPower = 0.0f;
+        float outputGain = 1.0f;
+        float gainTarget = 1.0f;
+        float inputPeak = 0.0f;
+    };
+
+    struct DawnStates
+    {
+        float fastPower = 0.0f;
+        float slowPower = 0.0f;
+        float dawnOpen = 1.0f;
+        bool dawnClosing = false;
+        bool dawnArmed = false;
+        bool newNotePending = false;
+        bool quietSeen = false;
+        int samplesSinceTrigger = 0;
+        int confirmCount = 0;
+        int lastAnalysisCount = 0;
+        float dawnTime = 0.55f;
+        float lastDawnNote = 45.0f;
+        float damping = 1.0f;
+        std::array<TptState, 2> saturating {};   // per channel
+        std::array<TptState, 2> plain {};        // per channel
+        std::array<TptCoefficients, 2> saturatingCoefficients {};
+        std::array<TptCoefficients, 2> plainCoefficients {};
+    };
+
+    struct EndlessFlangerStates
+    {
+        float flangerPosition = 0.0f;
+        float flangerBaseDelay = 144.0f;
+        std::array<std::array<float, 6>, 2> delays {};      // per channel, per voice
+        std::array<std::array<float, 6>, 2> gains {};
+        std::array<std::array<float, 6>, 2> delaySteps {};
+        std::array<std::array<float, 6>, 2> gainSteps {};
+        std::array<StyleLowPass, 2> feedbackTone {};
+    };
+
+    struct SectionPlayer
+    {
+        float vibratoPhase = 0.0f;
+        float levelPhase = 0.0f;
+        float slowTarget = 0.0f;
+        float slow1 = 0.0f;
+        float slow2 = 0.0f;
+        int slowTicks = 0;
+        float fastTarget = 0.0f;
+        float fast1 = 0.0f;
+        float fast2 = 0.0f;
+        int fastTicks = 0;
+        float delay = 0.0f;
+        float delayStep = 0.0f;
+        float gain = 0.0f;
+        float gainStep = 0.0f;
+    };
+
+    struct SectionStates
+    {
+        std::array<SectionPlayer, 8> players {};
+        bool sectionInitialised = false;
+        float sectionTune = 0.0f;
+        float sectionSpread = 0.0f;
+        float spreadKey = -1.0f; // mod value the spread target was computed for
+        float spreadTarget = 0.0f;
+        std::array<StyleLowPass, 2> tone {};
+    };
+
+    struct DimensionStates
+    {
+        float dimensionPhase = 0.0f;
+        float dimensionDelay = 0.0f;
+        float dimensionDepth = 0.0f;
+        float dimensionCross = 0.0f;
+        std::array<StyleLowPass, 2> tone {};
+    };
+
+    struct TapeStates
+    {
+        float tapeTarget = 0.0f;
+        std::array<float, 2> tapeWander {};
+        float tapeWow = 0.0f;
+        int tapeTicks = 0;
+        float flutterPhase1 = 0.0f;
+        float flutterPhase2 = 0.0f;
+        std::array<float, 2> delays {};     // per channel
+        std::array<float, 2> delaySteps {};
+        std::array<StyleLowPass, 2> tone1 {};
+        std::array<StyleLowPass, 2> tone2 {};
+        std::array<float, 2> headBump {};
+        std::array<StyleLowPass, 2> dcBlock {};
+    };
+
+    struct EndlessPhaserStates
+    {
+        float phaserPosition = 0.0f;
+        float phaserTune = 0.0f;
+        float damping = 1.0f;
+        std::array<std::array<TptCoefficients, 8>, 2> coefficients {}; // per channel, per notch
+        std::array<std::array<float, 8>, 2> weights {};
+        std::array<std::array<TptState, 8>, 2> notches {};
+        std::array<float, 2> feedback {};
+    };
+
+    struct VibeStates
+    {
+        float vibePhase = 0.0f;
+        std::array<float, 2> lamp {};
+        std::array<float, 2> cell {};
+        std::array<std::array<float, 4>, 2> allpassCoefficients {};
+        std::array<std::array<float, 4>, 2> allpassStates {};
+        std::array<float, 2> feedback {};
+        float vibeMix = 0.0f;
+    };
+
+    OvertoneStates overtone {};
+    DawnStates dawn {};
+    EndlessFlangerStates endlessFlanger {};
+    SectionStates section {};
+    DimensionStates dimension {};
+    TapeStates tape {};
+    EndlessPhaserStates endlessPhaser {};
+    VibeStates vibe {};
+    float headBumpCoefficient = 0.0f; // 90 Hz one-pole of the tape chorus
+    float tapeWanderCoefficient = 0.0f;
+    // ---- end fx styles ----
 
     // ---- fx types ----
     // The sound of each type (and the Classic form of the styled ones), one renderer per type.
