@@ -280,7 +280,7 @@ struct FxSlotEngine
 
     struct EndlessFlangerStates
     {
-        float flangerPosition = 0.0f;
+        double flangerPosition = 0.0; // double: slow sweeps must not stall on float steps
         float flangerBaseDelay = 144.0f;
         std::array<std::array<float, 6>, 2> delays {};      // per channel, per voice
         std::array<std::array<float, 6>, 2> gains {};
@@ -320,7 +320,7 @@ struct FxSlotEngine
 
     struct DimensionStates
     {
-        float dimensionPhase = 0.0f;
+        double dimensionPhase = 0.0;
         float dimensionDelay = 0.0f;
         float dimensionDepth = 0.0f;
         float dimensionCross = 0.0f;
@@ -345,7 +345,7 @@ struct FxSlotEngine
 
     struct EndlessPhaserStates
     {
-        float phaserPosition = 0.0f;
+        double phaserPosition = 0.0;
         float phaserTune = 0.0f;
         float damping = 1.0f;
         std::array<std::array<TptCoefficients, 8>, 2> coefficients {}; // per channel, per notch
@@ -356,7 +356,7 @@ struct FxSlotEngine
 
     struct VibeStates
     {
-        float vibePhase = 0.0f;
+        double vibePhase = 0.0;
         std::array<float, 2> lamp {};
         std::array<float, 2> cell {};
         std::array<std::array<float, 4>, 2> allpassCoefficients {};

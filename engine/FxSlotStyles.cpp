@@ -409,18 +409,18 @@ void FxSlotEngine::processEndlessFlanger (float direction, float inL, float inR,
     const auto rate = static_cast<float> (sampleRate);
 
     const float speed = direction * lfoRate * 0.25f * speedMultiplier (knobs.mod);
-    e.flangerPosition += speed / rate;
-    if (e.flangerPosition >= 6.0f)
-        e.flangerPosition -= 6.0f;
-    else if (e.flangerPosition < 0.0f)
-        e.flangerPosition += 6.0f;
+    e.flangerPosition += static_cast<double> (speed) / sampleRate;
+    if (e.flangerPosition >= 6.0)
+        e.flangerPosition -= 6.0;
+    else if (e.flangerPosition < 0.0)
+        e.flangerPosition += 6.0;
 
     e.flangerBaseDelay += knobSmoothing * (0.003f * rate * std::exp2 (-3.0f * (knobs.tune - 0.5f)) - e.flangerBaseDelay);
 
     if (--controlCounter <= 0)
     {
         controlCounter = 16;
-        const float p = e.flangerPosition + 16.0f * speed / rate; // where the ramp will end
+        const auto p = static_cast<float> (e.flangerPosition + 16.0 * speed / sampleRate); // where the ramp will end
         for (std::size_t ch = 0; ch < 2; ++ch)
         {
             std::array<float, 6> targets {};
@@ -584,8 +584,9 @@ void FxSlotEngine::processDimensionChorus (float inL, float inR, const FxKnobs& 
     dm.dimensionDepth += knobSmoothing * (depthCurve * dimensionDepthMs[mode] * 0.001f * rate - dm.dimensionDepth);
     dm.dimensionCross += knobSmoothing * (knobs.feedback - dm.dimensionCross);
 
-    dm.dimensionPhase = wrapUnit (dm.dimensionPhase + lfoRate * dimensionRateScale[mode] / rate);
-    const float m = (1.0f - 4.0f * std::abs (dm.dimensionPhase - 0.5f)) * dm.dimensionDepth;
+    dm.dimensionPhase += static_cast<double> (lfoRate * dimensionRateScale[mode]) / sampleRate;
+    dm.dimensionPhase -= std::floor (dm.dimensionPhase);
+    const float m = (1.0f - 4.0f * std::abs (static_cast<float> (dm.dimensionPhase) - 0.5f)) * dm.dimensionDepth;
 
     const float a = mainLines[0].readCubic (std::max (2.0f, dm.dimensionDelay + m));
     const float b = mainLines[1].readCubic (std::max (2.0f, dm.dimensionDelay - m));
@@ -672,11 +673,11 @@ void FxSlotEngine::processEndlessPhaser (float direction, float inL, float inR, 
     auto& ep = endlessPhaser;
     const auto rate = static_cast<float> (sampleRate);
 
-    ep.phaserPosition += direction * lfoRate * 0.25f * speedMultiplier (knobs.mod) / rate;
-    if (ep.phaserPosition >= 8.0f)
-        ep.phaserPosition -= 8.0f;
-    else if (ep.phaserPosition < 0.0f)
-        ep.phaserPosition += 8.0f;
+    ep.phaserPosition += static_cast<double> (direction * lfoRate * 0.25f * speedMultiplier (knobs.mod)) / sampleRate;
+    if (ep.phaserPosition >= 8.0)
+        ep.phaserPosition -= 8.0;
+    else if (ep.phaserPosition < 0.0)
+        ep.phaserPosition += 8.0;
     ep.phaserTune += knobSmoothing * (knobs.tune - ep.phaserTune);
 
     if (--controlCounter <= 0)
@@ -689,7 +690,7 @@ void FxSlotEngine::processEndlessPhaser (float direction, float inL, float inR, 
         {
             for (std::size_t n = 0; n < 8; ++n)
             {
-                const float x = frac ((static_cast<float> (n) + ep.phaserPosition + (ch == 0 ? 0.0f : 0.5f)) / 8.0f);
+                const float x = frac ((static_cast<float> (n) + static_cast<float> (ep.phaserPosition) + (ch == 0 ? 0.0f : 0.5f)) / 8.0f);
                 const float f = centre * std::exp2 (8.0f * (x - 0.5f));
                 const float s = std::sin (pi * x);
                 ep.weights[ch][n] = f < 0.45f * rate ? 0.97f * s * s : 0.0f;
@@ -729,7 +730,8 @@ void FxSlotEngine::processVibe (float inL, float inR, const FxKnobs& knobs, floa
     auto& vb = vibe;
     const auto rate = static_cast<float> (sampleRate);
 
-    vb.vibePhase = wrapUnit (vb.vibePhase + speedMultiplier (knobs.tune) * lfoRate / rate);
+    vb.vibePhase += static_cast<double> (speedMultiplier (knobs.tune) * lfoRate) / sampleRate;
+    vb.vibePhase -= std::floor (vb.vibePhase);
     const float body = knobs.feedback;
     const float feedbackAmount = 0.3f * body;
 
@@ -739,7 +741,8 @@ void FxSlotEngine::processVibe (float inL, float inR, const FxKnobs& knobs, floa
         const float lampFall = 1.0f - std::exp (-8.0f / ((0.05f * body + 0.012f) * rate));
         const float cellFall = 1.0f - std::exp (-8.0f / ((0.3f * body + 0.006f) * rate));
         const float octaves = 4.5f * knobs.mod + 0.5f;
-        const std::array<float, 2> phases { vb.vibePhase, wrapUnit (vb.vibePhase + 0.18f) };
+        const auto phase = static_cast<float> (vb.vibePhase);
+        const std::array<float, 2> phases { wrapUnit (phase), wrapUnit (phase + 0.18f) };
         for (std::size_t ch = 0; ch < 2; ++ch)
         {
             const float wave = std::clamp (depthScale * lfoWaveValue (knobs.wave, phases[ch], lfoCycleSeed), -1.0f, 1.0f);
