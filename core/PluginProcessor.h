@@ -8,6 +8,7 @@
 
 #include <array>
 #include <atomic>
+#include <cstdint>
 #include <memory>
 
 // What the audio thread publishes of one FX slot's LFO after every block, for the editor.
@@ -51,6 +52,18 @@ public:
     void setStateInformation (const void* data, int sizeInBytes) override;
     void updateTrackProperties (const TrackProperties& properties) override;
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+
+    //==============================================================================================
+    // Undo, memory slots, dice and gain match (message thread; UndoAndSlots.cpp, Dice.cpp,
+    // GainMatch.cpp).
+    void takeUndoSnapshot();
+    bool undoLastChange();
+    void storeMemorySlot (int slot);
+    bool recallMemorySlot (int slot);
+    void rollDice (int die);
+    void rollDiceWithSeed (int die, std::uint32_t seed); // the same roll from a given seed, repeatable
+    float estimateGainMatch();
+    void applyGainMatch (bool withGesture);
 
     //==============================================================================================
     // Instance state shared with the editor (message thread unless atomic).
