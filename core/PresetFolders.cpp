@@ -1,0 +1,56 @@
+#include "PresetFolders.h"
+
+#include "PlatformFolders.h"
+
+const char* const factoryPresetStampText = "Morvo Vesmer Reverb 1.2.0 - 122 factory presets";
+
+juce::File presetsRootFolder()
+{
+    const auto documents = platform::userDocumentsFolder();
+    // With no Documents folder the names are appended to an empty path, which JUCE resolves
+    // against the working directory.
+    auto root = (documents == juce::File() ? juce::File::getCurrentWorkingDirectory() : documents)
+                    .getChildFile ("Morvo Audio")
+                    .getChildFile ("Vesmer Reverb")
+                    .getChildFile ("Presets");
+    if (! root.exists())
+        root.createDirectory();
+    return root;
+}
+
+juce::File userPresetFolder()
+{
+    const auto root = presetsRootFolder();
+    auto folder = root.getChildFile ("05. User Presets");
+    if (folder.exists())
+        return folder;
+
+    folder.createDirectory();
+    const auto older = root.getChildFile ("04. User Presets");
+    if (older.isDirectory())
+        for (const auto& file : older.findChildFiles (juce::File::findFiles, false, "*.vqrpreset;*.xml"))
+        {
+            const auto target = folder.getChildFile (file.getFileName());
+            if (! target.existsAsFile())
+                file.copyFileTo (target);
+        }
+    return folder;
+}
+
+juce::File factoryPresetStampFile()
+{
+    return presetsRootFolder().getChildFile (".presets_v15_factory_1_2_0.stamp");
+}
+
+juce::Array<juce::File> presetFilesIn (const juce::File& folder, const juce::String& pattern)
+{
+    auto files = folder.findChildFiles (juce::File::findFiles, false, pattern);
+    std::sort (files.begin(), files.end(), [] (const juce::File& a, const juce::File& b)
+               { return a.getFullPathName().compareIgnoreCase (b.getFullPathName()) < 0; });
+    return files;
+}
+
+juce::String numberedFileName (int number, const juce::String& name)
+{
+    return juce::String (number).paddedLeft ('0', 2) + ". " + juce::File::createLegalFileName (name);
+}

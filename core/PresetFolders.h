@@ -1,0 +1,24 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+// The preset folder tree under the user's Documents folder:
+//   Morvo Audio/Vesmer Reverb/Presets/{Factory Presets, 05. User Presets, FX Presets}
+
+// Presets root, created when missing.
+juce::File presetsRootFolder();
+
+// "05. User Presets", created when missing; on creation it takes a copy of the presets in the
+// older "04. User Presets" folder.
+juce::File userPresetFolder();
+
+// Marks that the factory preset files of this release were written.
+juce::File factoryPresetStampFile();
+extern const char* const factoryPresetStampText;
+
+// Preset files directly in a folder ("*.vqrpreset;*.xml" or another pattern), sorted by full
+// path without regard to letter case.
+juce::Array<juce::File> presetFilesIn (const juce::File& folder, const juce::String& pattern);
+
+// Two-digit number + ". " + a name made legal for the file system.
+juce::String numberedFileName (int number, const juce::String& name);
