@@ -54,3 +54,8 @@ juce::String numberedFileName (int number, const juce::String& name)
 {
     return juce::String (number).paddedLeft ('0', 2) + ". " + juce::File::createLegalFileName (name);
 }
+
+bool writeXmlDocument (const juce::XmlElement& xml, const juce::File& file)
+{
+    return xml.writeTo (file, juce::XmlElement::TextFormat());
+}

@@ -22,3 +22,16 @@ juce::Array<juce::File> presetFilesIn (const juce::File& folder, const juce::Str
 
 // Two-digit number + ". " + a name made legal for the file system.
 juce::String numberedFileName (int number, const juce::String& name);
+
+#include <juce_data_structures/juce_data_structures.h>
+
+// One user preset file as the last scan read it.
+struct UserPreset
+{
+    juce::String name; // file name without extension, as on disk
+    juce::ValueTree state;
+    juce::File file;
+};
+
+// Writes an XML document in JUCE's default text form (declaration, CRLF, 60-column wrap).
+bool writeXmlDocument (const juce::XmlElement& xml, const juce::File& file);

@@ -1,0 +1,149 @@
+#include "FxPresets.h"
+#include "PlatformFolders.h"
+#include "PluginProcessor.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+class FxPresetFixture : public ::testing::Test
+{
+protected:
+    juce::TemporaryFile scratchName;
+    juce::File documents { scratchName.getFile() };
+    platform::ScopedFolderOverride folders { documents, documents.getSiblingFile ("common") };
+    VesmerReverbAudioProcessor p;
+
+    void TearDown() override { documents.deleteRecursively(); }
+
+    float value (const char* id) { return p.apvts.getRawParameterValue (id)->load(); }
+
+    void set (const char* id, float plain)
+    {
+        auto* param = p.apvts.getParameter (id);
+        param->setValueNotifyingHost (param->convertTo0to1 (plain));
+    }
+
+    juce::File writePreset (const juce::String& fileName, const juce::String& xml)
+    {
+        const auto file = fxPresetFolder().getChildFile (fileName);
+        file.replaceWithText (xml);
+        return file;
+    }
+};
+} // namespace
+
+TEST (FxPresetTables, BuiltInPresetsAreConsistent)
+{
+    for (const auto& preset : factoryFxPresets)
+    {
+        const auto v = toFxSlotValues (preset.settings);
+        EXPECT_TRUE (preset.settings.enabled && preset.settings.lfoSync) << preset.name;
+        EXPECT_EQ (v[0], 1.0f);
+        EXPECT_TRUE (fxPresetMatches (v, v)) << preset.name;
+        EXPECT_GE (preset.category, 0);
+        EXPECT_LT (preset.category, 7);
+        EXPECT_NE (juce::String (preset.description), juce::String());
+    }
+    EXPECT_STREQ (factoryFxPresets[38].name, "Tape Wobble");
+    EXPECT_STREQ (factoryFxPresets[46].description, "Your dry hits are cut short while the reverb blooms behind them");
+    // Only the styled row's column is set; styles beyond the row are clamped.
+    FxSlotSettings flanger = factoryFxPresets[8].settings;
+    flanger.style = 9;
+    const auto v = toFxSlotValues (flanger);
+    EXPECT_EQ (v[15], 2.0f);
+    EXPECT_TRUE (std::isnan (v[14]) && std::isnan (v[16]) && std::isnan (v[17]) && std::isnan (v[19]));
+}
+
+TEST (FxPresetTables, MatchingToleratesWhatTheKnobsCannotShow)
+{
+    const auto preset = toFxSlotValues (factoryFxPresets[0].settings);
+    auto slot = preset;
+    slot[5] += 0.05f;
+    EXPECT_TRUE (fxPresetMatches (preset, slot));
+    slot[5] += 0.05f;
+    EXPECT_FALSE (fxPresetMatches (preset, slot));
+
+    // With the LFO free-running, division and wave are not compared.
+    slot = preset;
+    slot[2] = 0.0f;
+    auto freePreset = preset;
+    freePreset[2] = 0.0f;
+    slot[3] = 2.0f;
+    slot[4] = 5.0f;
+    EXPECT_TRUE (fxPresetMatches (freePreset, slot));
+    slot[2] = 1.0f;
+    freePreset[2] = 1.0f;
+    EXPECT_FALSE (fxPresetMatches (freePreset, slot));
+}
+
+TEST_F (FxPresetFixture, LoadingAppliesTheSlotAndSwitchesItOn)
+{
+    set ("fx2Enabled", 0.0f);
+    p.loadFxPreset (1, 38); // "Tape Wobble"
+    EXPECT_EQ (value ("fx2Enabled"), 1.0f);
+    EXPECT_EQ (value ("fx2Type"), 8.0f);
+    EXPECT_EQ (value ("fx2ChorusStyle"), 3.0f);
+    EXPECT_EQ (p.findMatchingFxPreset (1), 38);
+    int index = -2;
+    EXPECT_EQ (p.fxSlotDisplayName (1, &index), "Tape Wobble");
+    EXPECT_EQ (index, 38);
+
+    set ("fx2Tone", 91.0f);
+    EXPECT_EQ (p.fxSlotDisplayName (1, &index), "Tape Wobble *");
+    EXPECT_EQ (index, 38);
+    p.stateChangeCounter++;
+    EXPECT_EQ (p.fxSlotDisplayName (1, nullptr), "Custom");
+
+    // Out-of-range indices do nothing.
+    const auto before = value ("fxType");
+    p.loadFxPreset (0, -1);
+    p.loadFxPreset (0, 47);
+    EXPECT_EQ (value ("fxType"), before);
+}
+
+TEST_F (FxPresetFixture, FilesAreReadStrictlyButTheRootWithoutCase)
+{
+    writePreset ("Only Type.vfxpreset", "<VESMER_FX_PRESET version=\"1\" Type=\"8.0\"/>");
+    writePreset ("lower.vfxpreset", "<vesmer_fx_preset version=\"1\" Type=\"3.0\" Depth=\"12.0\"/>");
+    writePreset ("wrong attr.vfxpreset", "<VESMER_FX_PRESET version=\"1\" type=\"3.0\"/>");
+    writePreset ("broken.vfxpreset", "<VESMER_FX_PRESET");
+    writePreset ("other.vfxpreset", "<SOMETHING Type=\"1.0\"/>");
+    p.scanFxPresets();
+    ASSERT_EQ (p.fxPresets.size(), 2u);
+    EXPECT_EQ (p.fxPresets[0].name, "lower");
+    EXPECT_EQ (p.fxPresets[1].name, "Only Type");
+    EXPECT_EQ (p.fxPresetName (48), "Only Type");
+    EXPECT_EQ (p.fxPresetName (49), juce::String());
+
+    set ("fxEnabled", 0.0f);
+    const auto depth = value ("fxDepth");
+    p.loadFxPreset (0, 48);
+    EXPECT_EQ (value ("fxType"), 8.0f);
+    EXPECT_EQ (value ("fxEnabled"), 1.0f);
+    EXPECT_EQ (value ("fxDepth"), depth);
+}
+
+TEST_F (FxPresetFixture, SavingWritesTheSlotAndNamesIt)
+{
+    p.loadFxPreset (0, 3);
+    set ("fxFeedback", 12.345f);
+    ASSERT_TRUE (p.saveFxPreset (0, fxPresetFolder().getChildFile ("Shimmer.txt")));
+    const auto file = fxPresetFolder().getChildFile ("Shimmer.vfxpreset");
+    ASSERT_TRUE (file.existsAsFile());
+    auto xml = juce::parseXML (file);
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getTagName(), "VESMER_FX_PRESET");
+    EXPECT_EQ (xml->getAttributeName (0), "version");
+    EXPECT_EQ (xml->getStringAttribute ("version"), "1");
+    EXPECT_EQ (xml->getStringAttribute ("Type"), "8.0");
+    EXPECT_EQ (xml->getNumAttributes(), 21);
+    EXPECT_EQ (p.fxSlotDisplayName (0, nullptr), "Shimmer");
+
+    // Saving again overwrites; a user preset equal to a built-in one is never named.
+    ASSERT_TRUE (p.saveFxPreset (0, fxPresetFolder().getChildFile ("Shimmer")));
+    EXPECT_EQ (p.fxPresets.size(), 1u);
+    p.loadFxPreset (0, 5);
+    ASSERT_TRUE (p.saveFxPreset (0, fxPresetFolder().getChildFile ("Copy")));
+    EXPECT_EQ (p.fxSlotDisplayName (0, nullptr), "Vesmer Chorus");
+}

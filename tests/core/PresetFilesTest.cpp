@@ -1,0 +1,223 @@
+#include "FactoryPrograms.h"
+#include "PlatformFolders.h"
+#include "PluginProcessor.h"
+#include "PresetFolders.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+// Each test gets its own Documents folder, so installation and scans start from nothing.
+class PresetFiles : public ::testing::Test
+{
+protected:
+    juce::TemporaryFile scratchName;
+    juce::File documents { scratchName.getFile() };
+    platform::ScopedFolderOverride folders { documents, documents.getSiblingFile ("common") };
+
+    void TearDown() override { documents.deleteRecursively(); }
+
+    juce::File root() const { return documents.getChildFile ("Morvo Audio/Vesmer Reverb/Presets"); }
+    juce::File factory() const { return root().getChildFile ("Factory Presets"); }
+    juce::File user() const { return root().getChildFile ("05. User Presets"); }
+
+    static float value (VesmerReverbAudioProcessor& p, const char* id) { return p.apvts.getRawParameterValue (id)->load(); }
+};
+
+void writeText (const juce::File& f, const juce::String& text)
+{
+    f.getParentDirectory().createDirectory();
+    f.replaceWithText (text);
+}
+} // namespace
+
+TEST_F (PresetFiles, ConstructionInstallsEveryFactoryProgramOnce)
+{
+    VesmerReverbAudioProcessor p;
+    const auto stamp = root().getChildFile (".presets_v15_factory_1_2_0.stamp");
+    ASSERT_TRUE (stamp.existsAsFile());
+    juce::MemoryBlock stampBytes;
+    stamp.loadFileAsData (stampBytes);
+    EXPECT_EQ (stampBytes.toString(), "Morvo Vesmer Reverb 1.2.0 - 122 factory presets");
+    EXPECT_EQ (stampBytes.getSize(), 47u);
+
+    EXPECT_TRUE (factory().getChildFile ("00. Vesmer Hall (Default).vqrpreset").existsAsFile());
+    const auto vocals = factory().getChildFile ("01. Vocals");
+    EXPECT_TRUE (vocals.getChildFile ("01. Vocal Plate.vqrpreset").existsAsFile());
+    int total = 0;
+    for (int i = 0; i < numFactoryProgramCategories; ++i)
+    {
+        const auto folder = factory().getChildFile (numberedFileName (i + 1, factoryProgramCategories[(size_t) i]));
+        EXPECT_TRUE (folder.isDirectory()) << folder.getFullPathName();
+        total += folder.getNumberOfChildFiles (juce::File::findFiles, "*.vqrpreset");
+    }
+    EXPECT_EQ (total, 121);
+
+    // A written file is XML with a declaration, CRLF line ends and the parameter root.
+    const auto text = vocals.getChildFile ("01. Vocal Plate.vqrpreset").loadFileAsString();
+    EXPECT_TRUE (text.startsWith ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"));
+    EXPECT_TRUE (text.contains ("<VESMER_REVERB_PARAMETERS"));
+
+    // Installing put the running state back: program 0 is still what the instance holds.
+    EXPECT_EQ (p.getCurrentProgram(), 0);
+    EXPECT_EQ (p.currentPresetName, "Vesmer Hall");
+    EXPECT_TRUE (user().isDirectory());
+}
+
+TEST_F (PresetFiles, StampDecidesWhetherFilesAreRewritten)
+{
+    {
+        VesmerReverbAudioProcessor p;
+    }
+    const auto vocals = factory().getChildFile ("01. Vocals");
+    const auto plate = vocals.getChildFile ("01. Vocal Plate.vqrpreset");
+    const auto extra = vocals.getChildFile ("Mine.vqrpreset");
+    const auto keptXml = vocals.getChildFile ("Mine.xml");
+    ASSERT_TRUE (plate.deleteFile());
+    writeText (extra, "x");
+    writeText (keptXml, "x");
+
+    {
+        VesmerReverbAudioProcessor p; // stamp present: nothing written or deleted
+        p.installFactoryPresets();
+    }
+    EXPECT_FALSE (plate.exists());
+    EXPECT_TRUE (extra.exists());
+
+    // A folder in the stamp's place counts as no stamp.
+    const auto stamp = root().getChildFile (".presets_v15_factory_1_2_0.stamp");
+    ASSERT_TRUE (stamp.deleteFile());
+    ASSERT_TRUE (stamp.createDirectory());
+    {
+        VesmerReverbAudioProcessor p;
+    }
+    EXPECT_TRUE (plate.existsAsFile());
+    EXPECT_FALSE (extra.exists());
+    EXPECT_TRUE (keptXml.exists());
+}
+
+TEST_F (PresetFiles, OlderUserFolderIsCopiedOnceOnly)
+{
+    const auto older = root().getChildFile ("04. User Presets");
+    writeText (older.getChildFile ("a.vqrpreset"), "<VESMER_REVERB_PARAMETERS/>");
+    writeText (older.getChildFile ("b.xml"), "<VESMER_REVERB_PARAMETERS/>");
+    writeText (older.getChildFile ("c.txt"), "no");
+    writeText (older.getChildFile ("sub/d.vqrpreset"), "<VESMER_REVERB_PARAMETERS/>");
+
+    const auto folder = userPresetFolder();
+    EXPECT_TRUE (folder.getChildFile ("a.vqrpreset").existsAsFile());
+    EXPECT_TRUE (folder.getChildFile ("b.xml").existsAsFile());
+    EXPECT_FALSE (folder.getChildFile ("c.txt").exists());
+    EXPECT_FALSE (folder.getChildFile ("sub").exists());
+    EXPECT_TRUE (older.getChildFile ("a.vqrpreset").existsAsFile());
+
+    writeText (older.getChildFile ("late.vqrpreset"), "<VESMER_REVERB_PARAMETERS/>");
+    userPresetFolder();
+    EXPECT_FALSE (folder.getChildFile ("late.vqrpreset").exists());
+}
+
+TEST_F (PresetFiles, ScanSortsWithoutCaseAndSkipsBrokenFiles)
+{
+    VesmerReverbAudioProcessor p;
+    writeText (user().getChildFile ("b.vqrpreset"), "<VESMER_REVERB_PARAMETERS/>");
+    writeText (user().getChildFile ("A.vqrpreset"), "<VESMER_REVERB_PARAMETERS/>");
+    writeText (user().getChildFile ("broken.vqrpreset"), "<VESMER_REVERB_PARAMETERS");
+    writeText (user().getChildFile ("c.xml"), "<SOMETHING_ELSE/>");
+    p.scanUserPresets();
+    ASSERT_EQ (p.userPresets.size(), 3u);
+    EXPECT_EQ (p.userPresets[0].name, "A");
+    EXPECT_EQ (p.userPresets[1].name, "b");
+    EXPECT_EQ (p.userPresets[2].name, "c");
+    EXPECT_EQ (p.getNumPrograms(), 125);
+    EXPECT_EQ (p.getProgramName (123), "b");
+}
+
+TEST_F (PresetFiles, SavingChoosesTheExtensionAndSelectsTheNewProgram)
+{
+    VesmerReverbAudioProcessor p;
+    struct Case { const char* requested; const char* written; };
+    const Case cases[] = {
+        { "My Hall", "My Hall.vqrpreset" },
+        { "Shimmer.txt", "Shimmer.vqrpreset" },
+        { "Loud.XML", "Loud.XML" },
+    };
+    for (const auto& c : cases)
+    {
+        ASSERT_TRUE (p.saveUserPreset (user().getChildFile (c.requested))) << c.requested;
+        const auto written = user().getChildFile (c.written);
+        EXPECT_TRUE (written.existsAsFile()) << c.written;
+        EXPECT_EQ (p.currentPresetName, written.getFileNameWithoutExtension());
+        ASSERT_GE (p.getCurrentProgram(), 122);
+        EXPECT_EQ (p.userPresets[(size_t) p.getCurrentProgram() - 122].file, written);
+    }
+
+    // Saved outside the user folder: written, but the program number stays.
+    const int before = p.getCurrentProgram();
+    ASSERT_TRUE (p.saveUserPreset (documents.getChildFile ("elsewhere/Outside")));
+    EXPECT_EQ (p.getCurrentProgram(), before);
+}
+
+TEST_F (PresetFiles, LoadingRestoresStateAndFindsTheProgram)
+{
+    VesmerReverbAudioProcessor p;
+    p.setCurrentProgram (1); // "Vocal Plate"
+    const auto plateState = value (p, "algo");
+    const auto plateFile = documents.getChildFile ("vocal plate.xml");
+    ASSERT_TRUE (p.saveUserPreset (plateFile));
+
+    p.setCurrentProgram (12);
+    const int counter = p.stateChangeCounter.load();
+    ASSERT_TRUE (p.loadPresetFile (plateFile));
+    EXPECT_EQ (p.getCurrentProgram(), 1);
+    EXPECT_EQ (p.currentPresetName, "Vocal Plate");
+    EXPECT_EQ (value (p, "algo"), plateState);
+    EXPECT_EQ (p.stateChangeCounter.load(), counter + 1);
+
+    ASSERT_TRUE (p.loadPresetFile (factory().getChildFile ("00. Vesmer Hall (Default).vqrpreset")));
+    EXPECT_EQ (p.getCurrentProgram(), 0);
+    EXPECT_EQ (p.currentPresetName, "Vesmer Hall");
+
+    // A numbered user file whose rest names no program keeps its whole stem.
+    const auto numbered = user().getChildFile ("07. Night Drive.vqrpreset");
+    ASSERT_TRUE (p.saveUserPreset (numbered));
+    p.setCurrentProgram (5);
+    ASSERT_TRUE (p.loadPresetFile (numbered));
+    EXPECT_EQ (p.currentPresetName, "07. Night Drive");
+    ASSERT_GE (p.getCurrentProgram(), 122);
+    EXPECT_EQ (p.userPresets[(size_t) p.getCurrentProgram() - 122].file, numbered);
+}
+
+TEST_F (PresetFiles, RefusedFilesChangeNothing)
+{
+    VesmerReverbAudioProcessor p;
+    p.setCurrentProgram (3);
+    const auto name = p.currentPresetName;
+    const auto algo = value (p, "algo");
+    const int counter = p.stateChangeCounter.load();
+
+    const auto foreign = documents.getChildFile ("foreign.vqrpreset");
+    writeText (foreign, "<OTHER_ROOT><PARAM id=\"algo\" value=\"2\"/></OTHER_ROOT>");
+    const auto garbage = documents.getChildFile ("garbage.vqrpreset");
+    writeText (garbage, "\x01\x02 not xml");
+    for (const auto& f : { foreign, garbage, documents.getChildFile ("missing.vqrpreset"), juce::File() })
+    {
+        EXPECT_FALSE (p.loadPresetFile (f)) << f.getFullPathName();
+        EXPECT_EQ (p.currentPresetName, name);
+        EXPECT_EQ (p.getCurrentProgram(), 3);
+        EXPECT_EQ (value (p, "algo"), algo);
+        EXPECT_EQ (p.stateChangeCounter.load(), counter);
+    }
+}
+
+TEST_F (PresetFiles, LoadedValuesAreSanitised)
+{
+    VesmerReverbAudioProcessor p;
+    const auto file = documents.getChildFile ("odd.vqrpreset");
+    writeText (file, "<VESMER_REVERB_PARAMETERS><PARAM id=\"decay\" value=\"nan\"/>"
+                     "<PARAM id=\"dryLevel\" value=\"1e30\"/></VESMER_REVERB_PARAMETERS>");
+    ASSERT_TRUE (p.loadPresetFile (file));
+    const auto decay = value (p, "decay");
+    EXPECT_TRUE (std::isfinite (decay));
+    const auto* dry = p.apvts.getParameter ("dryLevel");
+    EXPECT_LE (dry->getValue(), 1.0f);
+}
