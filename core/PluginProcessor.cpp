@@ -56,7 +56,9 @@ VesmerReverbAudioProcessor::VesmerReverbAudioProcessor()
         cached.fallback = range.convertFrom0to1 (parameter->getDefaultValue());
     }
 
-    // -- presets: installFactoryPresets, scanUserPresets, scanFxPresets --
+    installFactoryPresets();
+    scanUserPresets();
+    scanFxPresets();
 
     currentProgram = 0;
     currentPresetName = "Vesmer Hall";
@@ -132,7 +134,7 @@ void VesmerReverbAudioProcessor::timerCallback()
 
 int VesmerReverbAudioProcessor::getNumPrograms()
 {
-    return numFactoryPrograms; // -- + the number of user presets --
+    return numFactoryPrograms + static_cast<int> (userPresets.size());
 }
 
 int VesmerReverbAudioProcessor::getCurrentProgram()
@@ -153,14 +155,21 @@ void VesmerReverbAudioProcessor::setCurrentProgram (int index)
         return;
     }
 
-    // -- user presets: index 122 + k --
+    const auto k = static_cast<size_t> (index - numFactoryPrograms);
+    if (k >= userPresets.size())
+        return;
+    currentProgram = index;
+    replaceWholeState (userPresets[k].state);
+    currentPresetName = "User: " + userPresets[k].name;
 }
 
 const juce::String VesmerReverbAudioProcessor::getProgramName (int index)
 {
     if (index >= 0 && index < numFactoryPrograms)
         return factoryPrograms[(size_t) index].name;
-    // -- user preset names --
+    const auto k = static_cast<size_t> (index - numFactoryPrograms);
+    if (index >= numFactoryPrograms && k < userPresets.size())
+        return userPresets[k].name;
     return {};
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "FxPresets.h"
 #include "ParameterLayout.h"
+#include "PresetFolders.h"
 #include "ReverbEngine.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -69,9 +71,9 @@ public:
     // Instance state shared with the editor (message thread unless atomic).
     std::atomic<bool> padlocks[numPadlocks] {};
     bool diceFxTipShown = false;
-    // -- user preset list (host programs 122 and up) goes here --
+    std::vector<UserPreset> userPresets; // host programs 122 and up
     juce::String currentPresetName { "Vesmer Hall" };
-    // -- FX preset list goes here --
+    std::vector<FxPreset> fxPresets;     // FX preset indices 47 and up
     int loadedFxPresetIndex[2] { -1, -1 };
     int loadedFxPresetStamp[2] { -1, -1 };
     std::atomic<int> stateChangeCounter { 0 };
@@ -84,6 +86,27 @@ public:
     bool undoAvailable = false;
 
     juce::AudioProcessorValueTreeState apvts;
+
+    //==============================================================================================
+    // Replaces the whole parameter state by a stored tree (migrated and made safe first) and
+    // bumps stateChangeCounter. Padlocks are not consulted.
+    void replaceWholeState (const juce::ValueTree& stored);
+
+    // Preset files (message thread)
+    void installFactoryPresets();
+    void scanUserPresets();
+    bool saveUserPreset (const juce::File& file);
+    bool loadPresetFile (const juce::File& file);
+
+    // FX presets for one slot (0 = FX 1, 1 = FX 2; message thread)
+    FxSlotValues captureFxSlot (int slot) const;
+    void scanFxPresets();
+    juce::String fxPresetName (int index) const;
+    int findMatchingFxPreset (int slot) const;
+    void applyFxPreset (int slot, const FxSlotValues& values);
+    void loadFxPreset (int slot, int index);
+    juce::String fxSlotDisplayName (int slot, int* indexOut);
+    bool saveFxPreset (int slot, const juce::File& file);
 
     // Published by the audio thread after every processed chunk.
     std::atomic<float> hostBpm { 120.0f };

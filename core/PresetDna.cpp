@@ -158,7 +158,9 @@ bool decodePresetDna (juce::AudioProcessorValueTreeState& apvts, const juce::Str
     const auto tree = juce::ValueTree::fromXml (*xml);
     if (! tree.isValid())
         return false;
-    apvts.replaceState (migrateLegacyState (tree));
+    auto migrated = migrateLegacyState (tree);
+    sanitiseStateForParameters (migrated, apvts);
+    apvts.replaceState (migrated);
 
     nameOut = "DNA: " + (name.isEmpty() ? juce::String ("Custom Patch") : name);
     return true;

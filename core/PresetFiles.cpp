@@ -15,6 +15,14 @@ bool samePath (const juce::File& a, const juce::File& b)
 }
 } // namespace
 
+void VesmerReverbAudioProcessor::replaceWholeState (const juce::ValueTree& stored)
+{
+    auto tree = migrateLegacyState (stored.createCopy());
+    sanitiseStateForParameters (tree, apvts);
+    apvts.replaceState (tree);
+    ++stateChangeCounter;
+}
+
 void VesmerReverbAudioProcessor::installFactoryPresets()
 {
     const auto root = presetsRootFolder();
@@ -31,7 +39,7 @@ void VesmerReverbAudioProcessor::installFactoryPresets()
     {
         categoryFolders[i] = factoryFolder.getChildFile (numberedFileName (i + 1, factoryProgramCategories[static_cast<size_t> (i)]));
         categoryFolders[i].createDirectory();
-        for (const auto& old : categoryFolders[i].findChildFiles (juce::File::findFiles, false, "*.vqrpreset"))
+        for (const auto& old : presetFilesIn (categoryFolders[i], "*.vqrpreset"))
             old.deleteFile();
     }
 

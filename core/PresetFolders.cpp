@@ -28,7 +28,7 @@ juce::File userPresetFolder()
     folder.createDirectory();
     const auto older = root.getChildFile ("04. User Presets");
     if (older.isDirectory())
-        for (const auto& file : older.findChildFiles (juce::File::findFiles, false, "*.vqrpreset;*.xml"))
+        for (const auto& file : presetFilesIn (older, "*.vqrpreset;*.xml"))
         {
             const auto target = folder.getChildFile (file.getFileName());
             if (! target.existsAsFile())
@@ -44,7 +44,13 @@ juce::File factoryPresetStampFile()
 
 juce::Array<juce::File> presetFilesIn (const juce::File& folder, const juce::String& pattern)
 {
-    auto files = folder.findChildFiles (juce::File::findFiles, false, pattern);
+    // Preset names are matched without regard to case on every system, as the folder tree is
+    // shared with systems whose file names ignore case.
+    juce::Array<juce::File> files;
+    for (const auto& file : folder.findChildFiles (juce::File::findFiles, false, "*"))
+        if (file.getFileName().matchesWildcard (pattern.upToFirstOccurrenceOf (";", false, false), true)
+            || file.getFileName().matchesWildcard (pattern.fromFirstOccurrenceOf (";", false, false), true))
+            files.add (file);
     std::sort (files.begin(), files.end(), [] (const juce::File& a, const juce::File& b)
                { return a.getFullPathName().compareIgnoreCase (b.getFullPathName()) < 0; });
     return files;

@@ -16,8 +16,8 @@ juce::File userPresetFolder();
 juce::File factoryPresetStampFile();
 extern const char* const factoryPresetStampText;
 
-// Preset files directly in a folder ("*.vqrpreset;*.xml" or another pattern), sorted by full
-// path without regard to letter case.
+// Files directly in a folder matching one or two wildcards ("*.vqrpreset;*.xml"), compared
+// without regard to letter case, sorted by full path without regard to letter case.
 juce::Array<juce::File> presetFilesIn (const juce::File& folder, const juce::String& pattern);
 
 // Two-digit number + ". " + a name made legal for the file system.

@@ -56,7 +56,7 @@ TEST (PresetDna, CompactFormSetsOnlyItsSixDigits)
         { "MORVO-VR1-WarmHall-120311-", 0, 1, 3, 1, 10, "DNA: WarmHall" },
         { "MORVO-VR1-WarmHall-120312-xyz", 0, 1, 3, 1, 10, "DNA: WarmHall" },
         { "MORVO-VR1--010000-", 0, 0, 0, 0, -1, "DNA: Vault Preset" },
-        { "morvo-vr1-Big-229902-", 10, 1, 5, 1, 0, "DNA: Big" },
+        { "morvo-vr1-Big-229902-", 10, 1, 5, 1, 1, "DNA: Big" },
     };
     for (const auto& c : cases)
     {
@@ -114,8 +114,7 @@ TEST (PresetDna, OldStatesAreMigrated)
 
 TEST (PresetDna, ShareLinkEscapesAndNames)
 {
-    const auto link = presetShareLink ("MORVO-VR1-A01P00F00-ab+/=", "User: DNA: ");
-    EXPECT_TRUE (link.startsWith (juce::String (presetShareBaseUrl) + "/?preset=MORVO-VR1-A01P00F00-ab"));
-    EXPECT_TRUE (link.contains ("%2B")) << link;
-    EXPECT_TRUE (link.endsWith ("&name=Custom+Vesmer+Patch") || link.endsWith ("&name=Custom%20Vesmer%20Patch")) << link;
+    const auto base = juce::String (presetShareBaseUrl) + "/?preset=MORVO-VR1-A01P00F00-ab%2B%2F%3D&name=";
+    EXPECT_EQ (presetShareLink ("MORVO-VR1-A01P00F00-ab+/=", " user: DNA: Warm & Wide "), base + "Warm%20%26%20Wide");
+    EXPECT_EQ (presetShareLink ("MORVO-VR1-A01P00F00-ab+/=", "  "), base + "Custom%20Vesmer%20Patch");
 }

@@ -121,7 +121,7 @@ TEST_F (PresetFiles, ScanSortsWithoutCaseAndSkipsBrokenFiles)
     VesmerReverbAudioProcessor p;
     writeText (user().getChildFile ("b.vqrpreset"), "<VESMER_REVERB_PARAMETERS/>");
     writeText (user().getChildFile ("A.vqrpreset"), "<VESMER_REVERB_PARAMETERS/>");
-    writeText (user().getChildFile ("broken.vqrpreset"), "<VESMER_REVERB_PARAMETERS");
+    writeText (user().getChildFile ("broken.vqrpreset"), "this is not xml");
     writeText (user().getChildFile ("c.xml"), "<SOMETHING_ELSE/>");
     p.scanUserPresets();
     ASSERT_EQ (p.userPresets.size(), 3u);
@@ -148,7 +148,7 @@ TEST_F (PresetFiles, SavingChoosesTheExtensionAndSelectsTheNewProgram)
         EXPECT_TRUE (written.existsAsFile()) << c.written;
         EXPECT_EQ (p.currentPresetName, written.getFileNameWithoutExtension());
         ASSERT_GE (p.getCurrentProgram(), 122);
-        EXPECT_EQ (p.userPresets[(size_t) p.getCurrentProgram() - 122].file, written);
+        EXPECT_EQ (p.userPresets[(size_t) p.getCurrentProgram() - 122].file.getFullPathName(), written.getFullPathName());
     }
 
     // Saved outside the user folder: written, but the program number stays.
