@@ -49,11 +49,20 @@ float DelayLine::readCubic (float d) const noexcept
     if (! isReady())
         return 0.0f;
 
+    // The indices below lie within one circle of the valid range for any line of 4 or more
+    // samples, so a compare wraps them; the modulo only serves degenerate tiny lines.
     const auto at = [this] (int32_t index) noexcept
     {
-        index %= length;
         if (index < 0)
             index += length;
+        else if (index >= length)
+            index -= length;
+        if (index < 0 || index >= length)
+        {
+            index %= length;
+            if (index < 0)
+                index += length;
+        }
         return buffer[static_cast<std::size_t> (index)];
     };
 
