@@ -1,7 +1,5 @@
 #include "PluginProcessor.h"
 
-#include "HostState.h"
-
 // One-level undo and the three memory slots: whole sounds kept as copies of the parameter tree for
 // as long as the instance lives. Message thread only.
 
@@ -11,17 +9,6 @@ constexpr int numMemorySlots = 3;
 constexpr const char* slotLabels[numMemorySlots] { "I", "II", "III" };
 
 bool isSlotIndex (int slot) { return slot >= 0 && slot < numMemorySlots; }
-
-// A stored sound replaces the whole state the way every other load does: upgraded, made safe for
-// the parameters, then handed over; a copy, so the store never becomes the live tree.
-void replaceWithStoredSound (juce::AudioProcessorValueTreeState& apvts, std::atomic<int>& stateChangeCounter,
-                             const juce::ValueTree& stored)
-{
-    auto tree = migrateLegacyState (stored.createCopy());
-    sanitiseStateForParameters (tree, apvts);
-    apvts.replaceState (tree);
-    ++stateChangeCounter;
-}
 } // namespace
 
 void VesmerReverbAudioProcessor::takeUndoSnapshot()
@@ -39,7 +26,7 @@ bool VesmerReverbAudioProcessor::undoLastChange()
     auto current = apvts.copyState();
     const auto currentName = currentPresetName;
 
-    replaceWithStoredSound (apvts, stateChangeCounter, undoState);
+    replaceWholeState (undoState);
     // Swapping back and forth must not pile up prefixes.
     currentPresetName = "Undo: " + undoName.replace ("Undo: ", "");
 
@@ -72,7 +59,7 @@ bool VesmerReverbAudioProcessor::recallMemorySlot (int slot)
         return false;
 
     takeUndoSnapshot();
-    replaceWithStoredSound (apvts, stateChangeCounter, memorySlotStates[slot]);
+    replaceWholeState (memorySlotStates[slot]);
     currentMemorySlot = slot;
     currentPresetName = memorySlotNames[slot];
     return true;
