@@ -287,3 +287,25 @@ TEST (FirstBankDispatch, EveryAlgorithmRunsInsideTheEngine)
         EXPECT_GT (tail, 1e-6) << algorithm;
     }
 }
+
+TEST (IndigoPineCone, LoudBurstsCollapseARegionAndTriggerANeckPinch)
+{
+    testsupport::ScopedFlushDenormals ftz;
+    Rig rig (indigoPineCone, 2, Settings { 8.0f, 1.0f, 1.0f, 1.0f });
+    std::minstd_rand random (1);
+    std::uniform_real_distribution<float> noise (-1.0f, 1.0f);
+    int pinches = 0;
+    float previous = 0.0f, blendPeak = 0.0f;
+    testsupport::ScopedAllocationGuard guard;
+    for (int i = 0; i < 2 * 48000; ++i)
+    {
+        const float g = (i / 4800) % 3 == 0 ? 2.0f : 0.0f; // 0.1 s bursts, 0.2 s gaps
+        rig.step (g * noise (random), g * noise (random));
+        if (rig.engine->sharedEnvelope > previous + 0.5f)
+            ++pinches;
+        previous = rig.engine->sharedEnvelope;
+        blendPeak = std::max (blendPeak, rig.engine->sharedBlend);
+    }
+    EXPECT_GT (pinches, 0);
+    EXPECT_GT (blendPeak, 0.3f); // the late reads crossfade while the pinch gate is open
+}
