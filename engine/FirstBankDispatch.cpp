@@ -36,6 +36,11 @@ void ReverbEngine::processFirstBank (int engineCase, float inL, float inR,
 {
     earlyL = earlyR = lateL = lateR = 0.0f;
 
+    // The feed may come straight from the preamp when there is no pre-delay; a non-finite sample
+    // must not reach the algorithms' scalar states (envelopes, chirality, levels).
+    inL = sanitizeSample (inL);
+    inR = sanitizeSample (inR);
+
     switch (engineCase)
     {
         case 0: processConchShell (inL, inR, earlyL, earlyR, lateL, lateR); break;

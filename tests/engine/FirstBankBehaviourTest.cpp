@@ -309,3 +309,31 @@ TEST (IndigoPineCone, LoudBurstsCollapseARegionAndTriggerANeckPinch)
     EXPECT_GT (pinches, 0);
     EXPECT_GT (blendPeak, 0.3f); // the late reads crossfade while the pinch gate is open
 }
+
+TEST (FirstBankDispatch, NonFiniteAndHugeFeedSamplesNeverSettleInTheState)
+{
+    testsupport::ScopedFlushDenormals ftz;
+    const float bad[] { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                        -std::numeric_limits<float>::infinity(), 1.0e30f };
+    for (int algorithm = 0; algorithm <= sunflowerGalaxy; ++algorithm)
+    {
+        for (int position = 0; position < 3; ++position)
+        {
+            Rig rig (algorithm, position);
+            bool finite = true;
+            EXPECT_NO_ALLOCATION (
+                for (int i = 0; i < 4000; ++i) {
+                    const float x = i % 97 == 0 ? bad[(i / 97) % 4] : 0.1f * std::sin (0.01f * static_cast<float> (i));
+                    const Outputs o = rig.step (x, -x);
+                    finite = finite && o.finiteWithin (std::numeric_limits<float>::max());
+                });
+            const auto& e = *rig.engine;
+            for (float x : { e.sharedBlend, e.sharedEnvelope, e.penroseFastLevel, e.penroseSlowLevel, e.penrosePhase,
+                             e.classicGateEnvelope })
+                finite = finite && std::isfinite (x);
+            for (int k = 0; k < 8; ++k)
+                finite = finite && std::isfinite (e.tankFeedback[k]) && std::isfinite (e.metric[k]);
+            EXPECT_TRUE (finite) << algorithm << " " << position;
+        }
+    }
+}
