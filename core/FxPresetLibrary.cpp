@@ -3,6 +3,7 @@
 
 #include "FxPresets.h"
 #include "PresetFolders.h"
+#include "SafeXml.h"
 
 #include <cmath>
 
@@ -20,7 +21,7 @@ void VesmerReverbAudioProcessor::scanFxPresets()
     fxPresets.clear();
     for (const auto& file : presetFilesIn (fxPresetFolder(), "*.vfxpreset"))
     {
-        auto xml = juce::parseXML (file);
+        auto xml = readXmlFileSafely (file, 1, maxFxPresetFileBytes);
         FxSlotValues values;
         if (xml != nullptr && fxPresetFromXml (*xml, values))
             fxPresets.push_back ({ file.getFileNameWithoutExtension(), values, file });

@@ -143,7 +143,10 @@ int nearestInt (float x)
 
 juce::File fxPresetFolder()
 {
-    auto folder = presetsRootFolder().getChildFile ("FX Presets");
+    const auto root = presetsRootFolder();
+    if (root == juce::File())
+        return {};
+    auto folder = root.getChildFile ("FX Presets");
     if (! folder.exists())
         folder.createDirectory();
     return folder;
@@ -222,9 +225,16 @@ bool fxPresetFromXml (const juce::XmlElement& xml, FxSlotValues& values)
 {
     if (! xml.getTagName().equalsIgnoreCase (fxPresetRootTag) || ! xml.hasAttribute ("Type"))
         return false;
+    if (! std::isfinite (xml.getDoubleAttribute ("Type")))
+        return false;
     values = noFxSlotValues();
     for (int a = 0; a < numFxPresetAttributes; ++a)
         if (xml.hasAttribute (fxPresetAttributes[a]))
-            values[static_cast<size_t> (a)] = static_cast<float> (xml.getDoubleAttribute (fxPresetAttributes[a]));
+        {
+            // A value that is not a finite number counts as absent.
+            const auto value = static_cast<float> (xml.getDoubleAttribute (fxPresetAttributes[a]));
+            if (std::isfinite (value))
+                values[static_cast<size_t> (a)] = value;
+        }
     return true;
 }

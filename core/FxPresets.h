@@ -11,6 +11,7 @@
 
 constexpr int numFxPresetAttributes = 20;
 constexpr int numFactoryFxPresets = 47;
+constexpr juce::int64 maxFxPresetFileBytes = 64 * 1024;
 
 // Attribute names in their fixed order; a slot's parameter ID is its prefix ("fx"/"fx2") + name.
 extern const char* const fxPresetAttributes[numFxPresetAttributes];

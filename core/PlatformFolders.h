@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <functional>
+
 // The few operating-system folders the plug-in uses, behind one small layer so that every
 // platform resolves them the same way and tests can redirect them to a scratch folder.
 namespace platform
@@ -11,6 +13,26 @@ juce::File userDocumentsFolder();
 
 // The machine-wide application data folder.
 juce::File commonApplicationDataFolder();
+
+// The system clipboard and the default web browser. The browser gets the address as one argument
+// of its own, never through a shell command line.
+void copyTextToClipboard (const juce::String& text);
+void openInBrowser (const juce::String& address);
+
+// Sends clipboard text and browser addresses to the given functions instead of the desktop, for
+// as long as it lives (tests).
+class ScopedDesktopOverride
+{
+public:
+    ScopedDesktopOverride (std::function<void (const juce::String&)> clipboard,
+                           std::function<void (const juce::String&)> browser);
+    ~ScopedDesktopOverride();
+    ScopedDesktopOverride (const ScopedDesktopOverride&) = delete;
+    ScopedDesktopOverride& operator= (const ScopedDesktopOverride&) = delete;
+
+private:
+    std::function<void (const juce::String&)> previousClipboard, previousBrowser;
+};
 
 // Redirects both folders for as long as it lives. For tests: the real folders stay untouched.
 class ScopedFolderOverride

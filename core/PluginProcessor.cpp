@@ -158,6 +158,8 @@ void VesmerReverbAudioProcessor::setCurrentProgram (int index)
     const auto k = static_cast<size_t> (index - numFactoryPrograms);
     if (k >= userPresets.size())
         return;
+    if (userPresets[k].state.getType() != apvts.state.getType())
+        return;
     currentProgram = index;
     replaceWholeState (userPresets[k].state);
     currentPresetName = "User: " + userPresets[k].name;

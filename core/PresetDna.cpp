@@ -2,6 +2,8 @@
 
 #include "HostState.h"
 #include "ParameterMappings.h"
+#include "PlatformFolders.h"
+#include "SafeXml.h"
 
 #include <cmath>
 
@@ -13,6 +15,7 @@ namespace
 constexpr int maxDnaTextLength = 100000;
 constexpr int maxInflatedBytes = 262144;
 const char* const stateRootTag = "VESMER_REVERB_PARAMETERS";
+constexpr int stateXmlDepth = 2; // the root and its PARAM children
 
 int parameterAsInt (juce::AudioProcessorValueTreeState& apvts, const char* id, int lo, int hi)
 {
@@ -104,6 +107,10 @@ juce::String encodePresetDna (juce::AudioProcessorValueTreeState& apvts, const j
 
 bool decodePresetDna (juce::AudioProcessorValueTreeState& apvts, const juce::String& text, juce::String& nameOut)
 {
+    // Outside input: the length is checked before any other work (a little room is left for the
+    // white space that trimming removes).
+    if (text.length() > 2 * maxDnaTextLength)
+        return false;
     const auto t = text.trim();
     if (! t.startsWithIgnoreCase (presetDnaPrefix) || t.length() > maxDnaTextLength)
         return false;
@@ -148,7 +155,7 @@ bool decodePresetDna (juce::AudioProcessorValueTreeState& apvts, const juce::Str
         ++length;
     const auto xmlText = juce::String::fromUTF8 (bytes, static_cast<int> (length));
 
-    auto xml = juce::parseXML (xmlText);
+    auto xml = parseXmlTextSafely (xmlText, stateXmlDepth);
     if (xml == nullptr || ! xml->hasTagName (stateRootTag))
         return false;
 
@@ -180,6 +187,6 @@ void openPresetShareLink (juce::AudioProcessorValueTreeState& apvts, const juce:
     const auto dna = encodePresetDna (apvts, presetName);
     if (dna.isEmpty())
         return;
-    juce::SystemClipboard::copyTextToClipboard (dna);
-    juce::URL (presetShareLink (dna, presetName)).launchInDefaultBrowser();
+    platform::copyTextToClipboard (dna);
+    platform::openInBrowser (presetShareLink (dna, presetName));
 }

@@ -4,6 +4,7 @@
 #include "FactoryPrograms.h"
 #include "HostState.h"
 #include "PresetFolders.h"
+#include "SafeXml.h"
 
 namespace
 {
@@ -26,6 +27,8 @@ void VesmerReverbAudioProcessor::replaceWholeState (const juce::ValueTree& store
 void VesmerReverbAudioProcessor::installFactoryPresets()
 {
     const auto root = presetsRootFolder();
+    if (root == juce::File())
+        return;
     userPresetFolder();
 
     const auto stamp = factoryPresetStampFile();
@@ -39,8 +42,11 @@ void VesmerReverbAudioProcessor::installFactoryPresets()
     {
         categoryFolders[i] = factoryFolder.getChildFile (numberedFileName (i + 1, factoryProgramCategories[static_cast<size_t> (i)]));
         categoryFolders[i].createDirectory();
-        for (const auto& old : presetFilesIn (categoryFolders[i], "*.vqrpreset"))
-            old.deleteFile();
+        // Old files go, but never anything reached through a link.
+        if (! categoryFolders[i].isSymbolicLink())
+            for (const auto& old : presetFilesIn (categoryFolders[i], "*.vqrpreset"))
+                if (isRegularFile (old))
+                    old.deleteFile();
     }
 
     const auto savedState = apvts.copyState();
@@ -48,6 +54,7 @@ void VesmerReverbAudioProcessor::installFactoryPresets()
     for (int i = 0; i < numPadlocks; ++i)
         savedPadlocks[i] = padlocks[i].exchange (false);
 
+    bool allWritten = true;
     int counters[numFactoryProgramCategories] {};
     for (int k = 0; k < numFactoryPrograms; ++k)
     {
@@ -55,7 +62,10 @@ void VesmerReverbAudioProcessor::installFactoryPresets()
         applyFactoryProgram (apvts, padlocks, stateChangeCounter, program);
         auto xml = apvts.copyState().createXml();
         if (xml == nullptr)
+        {
+            allWritten = false;
             continue;
+        }
 
         const auto legalName = juce::File::createLegalFileName (juce::String::fromUTF8 (program.name));
         juce::File file;
@@ -68,10 +78,12 @@ void VesmerReverbAudioProcessor::installFactoryPresets()
             const int category = juce::jlimit (0, numFactoryProgramCategories - 1, static_cast<int> (program.category));
             file = categoryFolders[category].getChildFile (numberedFileName (++counters[category], legalName) + ".vqrpreset");
         }
-        writeXmlDocument (*xml, file); // a failed write does not stop the others
+        allWritten = writeXmlDocument (*xml, file) && allWritten;
     }
 
-    stamp.replaceWithText (factoryPresetStampText);
+    // A partly failed installation is tried again at the next start.
+    if (allWritten)
+        stamp.replaceWithText (factoryPresetStampText);
 
     apvts.replaceState (savedState);
     for (int i = 0; i < numPadlocks; ++i)
@@ -83,8 +95,9 @@ void VesmerReverbAudioProcessor::scanUserPresets()
     userPresets.clear();
     for (const auto& file : presetFilesIn (userPresetFolder(), presetPattern))
     {
-        auto xml = juce::parseXML (file);
-        if (xml == nullptr)
+        // A file whose root is not a parameter state could never be applied: leave it out.
+        auto xml = readXmlFileSafely (file, presetStateDepth);
+        if (xml == nullptr || ! xml->hasTagName (apvts.state.getType().toString()))
             continue;
         auto tree = juce::ValueTree::fromXml (*xml);
         if (tree.isValid())
@@ -119,7 +132,7 @@ bool VesmerReverbAudioProcessor::loadPresetFile (const juce::File& file)
     if (file == juce::File() || ! file.existsAsFile())
         return false;
 
-    auto xml = juce::parseXML (file);
+    auto xml = readXmlFileSafely (file, presetStateDepth);
     if (xml == nullptr)
         return false;
     const auto tree = juce::ValueTree::fromXml (*xml);

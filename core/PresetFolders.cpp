@@ -1,18 +1,19 @@
 #include "PresetFolders.h"
 
 #include "PlatformFolders.h"
+#include "SafeXml.h"
 
 const char* const factoryPresetStampText = "Morvo Vesmer Reverb 1.2.0 - 122 factory presets";
 
 juce::File presetsRootFolder()
 {
+    // Without a Documents folder there is no preset tree: nothing is ever written at the file
+    // system's root or into the working directory.
     const auto documents = platform::userDocumentsFolder();
-    // With no Documents folder the names are appended to an empty path, which JUCE resolves
-    // against the working directory.
-    auto root = (documents == juce::File() ? juce::File::getCurrentWorkingDirectory() : documents)
-                    .getChildFile ("Morvo Audio")
-                    .getChildFile ("Vesmer Reverb")
-                    .getChildFile ("Presets");
+    if (documents == juce::File() || documents.getParentDirectory() == documents)
+        return {};
+
+    auto root = documents.getChildFile ("Morvo Audio").getChildFile ("Vesmer Reverb").getChildFile ("Presets");
     if (! root.exists())
         root.createDirectory();
     return root;
@@ -21,6 +22,9 @@ juce::File presetsRootFolder()
 juce::File userPresetFolder()
 {
     const auto root = presetsRootFolder();
+    if (root == juce::File())
+        return {};
+
     auto folder = root.getChildFile ("05. User Presets");
     if (folder.exists())
         return folder;
@@ -31,7 +35,7 @@ juce::File userPresetFolder()
         for (const auto& file : presetFilesIn (older, "*.vqrpreset;*.xml"))
         {
             const auto target = folder.getChildFile (file.getFileName());
-            if (! target.existsAsFile())
+            if (isRegularFile (file) && ! target.existsAsFile())
                 file.copyFileTo (target);
         }
     return folder;
@@ -39,7 +43,8 @@ juce::File userPresetFolder()
 
 juce::File factoryPresetStampFile()
 {
-    return presetsRootFolder().getChildFile (".presets_v15_factory_1_2_0.stamp");
+    const auto root = presetsRootFolder();
+    return root == juce::File() ? juce::File() : root.getChildFile (".presets_v15_factory_1_2_0.stamp");
 }
 
 juce::Array<juce::File> presetFilesIn (const juce::File& folder, const juce::String& pattern)
@@ -47,6 +52,8 @@ juce::Array<juce::File> presetFilesIn (const juce::File& folder, const juce::Str
     // Preset names are matched without regard to case on every system, as the folder tree is
     // shared with systems whose file names ignore case.
     juce::Array<juce::File> files;
+    if (folder == juce::File())
+        return files;
     for (const auto& file : folder.findChildFiles (juce::File::findFiles, false, "*"))
         if (file.getFileName().matchesWildcard (pattern.upToFirstOccurrenceOf (";", false, false), true)
             || file.getFileName().matchesWildcard (pattern.fromFirstOccurrenceOf (";", false, false), true))

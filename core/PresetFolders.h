@@ -5,7 +5,8 @@
 // The preset folder tree under the user's Documents folder:
 //   Morvo Audio/Vesmer Reverb/Presets/{Factory Presets, 05. User Presets, FX Presets}
 
-// Presets root, created when missing.
+// Presets root, created when missing. An invalid File when the system names no Documents folder:
+// every preset operation then does nothing.
 juce::File presetsRootFolder();
 
 // "05. User Presets", created when missing; on creation it takes a copy of the presets in the
@@ -32,6 +33,9 @@ struct UserPreset
     juce::ValueTree state;
     juce::File file;
 };
+
+// Depth of a saved parameter state: the root and its PARAM children.
+constexpr int presetStateDepth = 2;
 
 // Writes an XML document in JUCE's default text form (declaration, CRLF, 60-column wrap).
 bool writeXmlDocument (const juce::XmlElement& xml, const juce::File& file);

@@ -1,4 +1,5 @@
 #include "PluginProcessor.h"
+#include "PlatformFolders.h"
 #include "PresetDna.h"
 
 #include <gtest/gtest.h>
@@ -82,9 +83,15 @@ TEST (PresetDna, RefusedTextsChangeNothing)
     const juce::String otherRoot = "MORVO-VR1-A01P00F00-" + deflatedBase64 ("<OTHER/>");
     const juce::String notXml = "MORVO-VR1-A01P00F00-" + deflatedBase64 ("<<<");
     const juce::String tooLong = "MORVO-VR1-A01P00F00-" + juce::String::repeatedString ("A", 100000);
+    // A few hundred characters that inflate into a deeply nested document.
+    const juce::String deep = "MORVO-VR1-A01P00F00-"
+                              + deflatedBase64 ("<VESMER_REVERB_PARAMETERS>" + juce::String::repeatedString ("<a>", 60000));
+    const juce::String entity = "MORVO-VR1-A01P00F00-"
+                                + deflatedBase64 ("<!DOCTYPE x [<!ENTITY e SYSTEM \"/etc/passwd\">]><VESMER_REVERB_PARAMETERS>&e;</VESMER_REVERB_PARAMETERS>");
     const juce::String cases[] = {
         "", "hello", "MORVO-VR1-", "MORVO-VR1-A01P00F00", "MORVO-VR1-A01P00F00-!!!not base64!!!",
-        "MORVO-VR1-A01P00F00-QUJD", oversized, otherRoot, notXml, tooLong, "MORVO-VR1-x-12a456-",
+        "MORVO-VR1-A01P00F00-QUJD", oversized, otherRoot, notXml, tooLong, "MORVO-VR1-x-12a456-", deep, entity,
+        "VESMER-VR1-A01P00F00-" + deflatedBase64 ("<VESMER_REVERB_PARAMETERS/>"),
     };
     VesmerReverbAudioProcessor p;
     p.setCurrentProgram (7);
@@ -96,6 +103,7 @@ TEST (PresetDna, RefusedTextsChangeNothing)
         EXPECT_EQ (name, "untouched");
     }
     EXPECT_EQ (p.apvts.copyState().toXmlString(), before);
+    EXPECT_LT (deep.length(), 1000);
 }
 
 TEST (PresetDna, OldStatesAreMigrated)
@@ -110,6 +118,20 @@ TEST (PresetDna, OldStatesAreMigrated)
     EXPECT_EQ (value (p, "algo"), 4.0f);
     EXPECT_EQ (value (p, "fxTarget"), 0.0f);
     EXPECT_EQ (value (p, "fx2Target"), 0.0f);
+}
+
+TEST (PresetDna, SharingCopiesTheTextAndOpensTheLink)
+{
+    juce::StringArray clipboard, browser;
+    platform::ScopedDesktopOverride desktop ([&] (const juce::String& t) { clipboard.add (t); },
+                                             [&] (const juce::String& t) { browser.add (t); });
+    VesmerReverbAudioProcessor p;
+    openPresetShareLink (p.apvts, "User: Night");
+    ASSERT_EQ (clipboard.size(), 1);
+    ASSERT_EQ (browser.size(), 1);
+    EXPECT_TRUE (clipboard[0].startsWith ("MORVO-VR1-A10P01F00-"));
+    EXPECT_EQ (browser[0], presetShareLink (clipboard[0], "User: Night"));
+    EXPECT_TRUE (browser[0].endsWith ("&name=Night"));
 }
 
 TEST (PresetDna, ShareLinkEscapesAndNames)

@@ -116,20 +116,98 @@ TEST_F (PresetFiles, OlderUserFolderIsCopiedOnceOnly)
     EXPECT_FALSE (folder.getChildFile ("late.vqrpreset").exists());
 }
 
-TEST_F (PresetFiles, ScanSortsWithoutCaseAndSkipsBrokenFiles)
+TEST_F (PresetFiles, ScanSortsWithoutCaseAndSkipsWhatCannotBeApplied)
 {
     VesmerReverbAudioProcessor p;
     writeText (user().getChildFile ("b.vqrpreset"), "<VESMER_REVERB_PARAMETERS/>");
     writeText (user().getChildFile ("A.vqrpreset"), "<VESMER_REVERB_PARAMETERS/>");
+    writeText (user().getChildFile ("C.XML"), "<VESMER_REVERB_PARAMETERS/>");
     writeText (user().getChildFile ("broken.vqrpreset"), "this is not xml");
-    writeText (user().getChildFile ("c.xml"), "<SOMETHING_ELSE/>");
+    writeText (user().getChildFile ("foreign.xml"), "<SOMETHING_ELSE/>");
+    writeText (user().getChildFile ("notes.txt"), "<VESMER_REVERB_PARAMETERS/>");
     p.scanUserPresets();
     ASSERT_EQ (p.userPresets.size(), 3u);
     EXPECT_EQ (p.userPresets[0].name, "A");
     EXPECT_EQ (p.userPresets[1].name, "b");
-    EXPECT_EQ (p.userPresets[2].name, "c");
+    EXPECT_EQ (p.userPresets[2].name, "C");
     EXPECT_EQ (p.getNumPrograms(), 125);
     EXPECT_EQ (p.getProgramName (123), "b");
+
+    p.setCurrentProgram (123);
+    EXPECT_EQ (p.getCurrentProgram(), 123);
+    EXPECT_EQ (p.currentPresetName, "User: b");
+    p.setCurrentProgram (125); // past the list: nothing happens
+    EXPECT_EQ (p.getCurrentProgram(), 123);
+}
+
+// Preset files are outside input: none of these may load, and none may crash the scan or the load.
+TEST_F (PresetFiles, HostileFilesAreRefused)
+{
+    VesmerReverbAudioProcessor p;
+    const auto secret = documents.getChildFile ("secret.txt");
+    writeText (secret, "<PARAM id=\"algo\" value=\"5\"/>");
+    juce::String deep;
+    for (int i = 0; i < 5000; ++i)
+        deep << "<a>";
+    struct Case { const char* name; juce::String text; };
+    const Case cases[] = {
+        { "entity.vqrpreset", "<?xml version=\"1.0\"?><!DOCTYPE x [<!ENTITY e SYSTEM \"" + secret.getFullPathName()
+                                  + "\">]><VESMER_REVERB_PARAMETERS>&e;</VESMER_REVERB_PARAMETERS>" },
+        { "zero.vqrpreset", "<!DOCTYPE x [<!ENTITY z SYSTEM \"/dev/zero\">]><VESMER_REVERB_PARAMETERS>&z;</VESMER_REVERB_PARAMETERS>" },
+        { "deep.vqrpreset", "<VESMER_REVERB_PARAMETERS>" + deep + "</VESMER_REVERB_PARAMETERS>" },
+        { "nested.vqrpreset", "<VESMER_REVERB_PARAMETERS><PARAM id=\"algo\" value=\"5\"><X/></PARAM></VESMER_REVERB_PARAMETERS>" },
+        { "huge.vqrpreset", "<VESMER_REVERB_PARAMETERS>" + juce::String::repeatedString (" ", 2 << 20) + "</VESMER_REVERB_PARAMETERS>" },
+    };
+    p.setCurrentProgram (2);
+    const auto before = p.apvts.copyState().toXmlString();
+    for (const auto& c : cases)
+    {
+        const auto file = user().getChildFile (c.name);
+        writeText (file, c.text);
+        EXPECT_FALSE (p.loadPresetFile (file)) << c.name;
+    }
+    // A link inside the folder and a device are not regular files.
+    const auto link = user().getChildFile ("link.vqrpreset");
+    ASSERT_TRUE (secret.createSymbolicLink (link, true));
+    EXPECT_FALSE (p.loadPresetFile (link));
+    EXPECT_FALSE (p.loadPresetFile (juce::File ("/dev/zero")));
+
+    EXPECT_EQ (p.apvts.copyState().toXmlString(), before);
+    p.scanUserPresets();
+    EXPECT_TRUE (p.userPresets.empty());
+}
+
+TEST_F (PresetFiles, NoDocumentsFolderMeansNoFiles)
+{
+    platform::ScopedFolderOverride none { juce::File(), juce::File() };
+    const auto cwd = juce::File::getCurrentWorkingDirectory();
+    const int before = cwd.getNumberOfChildFiles (juce::File::findFilesAndDirectories);
+    VesmerReverbAudioProcessor p;
+    EXPECT_EQ (presetsRootFolder(), juce::File());
+    EXPECT_TRUE (p.userPresets.empty());
+    EXPECT_FALSE (cwd.getChildFile ("Morvo Audio").exists());
+    EXPECT_EQ (cwd.getNumberOfChildFiles (juce::File::findFilesAndDirectories), before);
+    EXPECT_EQ (p.currentPresetName, "Vesmer Hall");
+}
+
+TEST_F (PresetFiles, FailedInstallationIsRetried)
+{
+    // A file where a category folder belongs makes that category's writes fail.
+    writeText (factory().getChildFile ("01. Vocals"), "in the way");
+    {
+        VesmerReverbAudioProcessor p;
+    }
+    const auto stamp = root().getChildFile (".presets_v15_factory_1_2_0.stamp");
+    EXPECT_FALSE (stamp.exists());
+    EXPECT_TRUE (factory().getChildFile ("02. Drums/01. Drum Room.vqrpreset").existsAsFile());
+
+    ASSERT_TRUE (factory().getChildFile ("01. Vocals").deleteFile());
+    {
+        VesmerReverbAudioProcessor p;
+    }
+    EXPECT_TRUE (stamp.existsAsFile());
+    EXPECT_TRUE (factory().getChildFile ("01. Vocals/01. Vocal Plate.vqrpreset").existsAsFile());
+    EXPECT_TRUE (factory().getChildFile ("08. Halls & Churches/01. Small Hall.vqrpreset").existsAsFile());
 }
 
 TEST_F (PresetFiles, SavingChoosesTheExtensionAndSelectsTheNewProgram)
