@@ -26,8 +26,8 @@ class VesmerReverbAudioProcessor : public juce::AudioProcessor,
                                    private juce::Timer
 {
 public:
-    static constexpr int numFactoryPrograms = 122;
-    static constexpr int numPadlocks = 19;
+    static constexpr int numFactoryPrograms = ::numFactoryPrograms;
+    static constexpr int numPadlocks = numPadlockGroups;
 
     VesmerReverbAudioProcessor();
     ~VesmerReverbAudioProcessor() override;
