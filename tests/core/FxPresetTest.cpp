@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 namespace
 {
 class FxPresetFixture : public ::testing::Test
@@ -146,4 +148,51 @@ TEST_F (FxPresetFixture, SavingWritesTheSlotAndNamesIt)
     p.loadFxPreset (0, 5);
     ASSERT_TRUE (p.saveFxPreset (0, fxPresetFolder().getChildFile ("Copy")));
     EXPECT_EQ (p.fxSlotDisplayName (0, nullptr), "Vesmer Chorus");
+}
+
+TEST_F (FxPresetFixture, BuiltInPresetsAreWrittenTypeFirstAndEnabledLast)
+{
+    struct Recorder : juce::AudioProcessorParameter::Listener
+    {
+        juce::StringArray ids;
+        void parameterValueChanged (int index, float) override { ids.add (names[index]); }
+        void parameterGestureChanged (int, bool) override {}
+        std::map<int, juce::String> names;
+    } recorder;
+    for (auto* param : p.getParameters())
+        if (auto* withId = dynamic_cast<juce::AudioProcessorParameterWithID*> (param))
+            if (withId->paramID.startsWith ("fx2"))
+            {
+                recorder.names[param->getParameterIndex()] = withId->paramID;
+                param->addListener (&recorder);
+            }
+
+    // Move every slot parameter away from the preset first, so that each write is a change.
+    for (int a = 0; a < numFxPresetAttributes; ++a)
+        if (auto* param = p.apvts.getParameter (fxSlotParameterId (1, a)))
+            param->setValueNotifyingHost (param->getValue() < 0.5f ? 1.0f : 0.0f);
+    recorder.ids.clear();
+
+    p.loadFxPreset (1, 0); // "Ensemble": a chorus with a style
+    ASSERT_GE (recorder.ids.size(), 3);
+    EXPECT_EQ (recorder.ids[0], "fx2Type");
+    EXPECT_EQ (recorder.ids[1], "fx2ChorusStyle");
+    EXPECT_EQ (recorder.ids[recorder.ids.size() - 1], "fx2Enabled");
+    for (auto* param : p.getParameters())
+        param->removeListener (&recorder);
+}
+
+TEST_F (FxPresetFixture, HostileFilesAreSkipped)
+{
+    const auto folder = fxPresetFolder();
+    writePreset ("entity.vfxpreset", "<!DOCTYPE x [<!ENTITY e SYSTEM \"/etc/passwd\">]><VESMER_FX_PRESET Type=\"&e;\"/>");
+    writePreset ("nested.vfxpreset", "<VESMER_FX_PRESET Type=\"1.0\"><X/></VESMER_FX_PRESET>");
+    writePreset ("nan.vfxpreset", "<VESMER_FX_PRESET Type=\"nan\"/>");
+    writePreset ("huge.vfxpreset", "<VESMER_FX_PRESET Type=\"1.0\" Depth=\"" + juce::String::repeatedString ("1", 100000) + "\"/>");
+    const auto real = writePreset ("real.vfxpreset", "<VESMER_FX_PRESET Type=\"2.0\" Depth=\"inf\"/>");
+    ASSERT_TRUE (real.createSymbolicLink (folder.getChildFile ("link.vfxpreset"), true));
+    p.scanFxPresets();
+    ASSERT_EQ (p.fxPresets.size(), 1u);
+    EXPECT_EQ (p.fxPresets[0].name, "real");
+    EXPECT_TRUE (std::isnan (p.fxPresets[0].values[5])); // a non-finite value counts as absent
 }
