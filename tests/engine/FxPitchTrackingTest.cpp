@@ -467,3 +467,42 @@ TEST (FxBloom, RecedesWhileLoudAndReturnsInTheTail)
         EXPECT_GT (b, 0.98f);
     }
 }
+
+//==============================================================================================
+// Through the slot: the harmonic filter holds its note through a short octave jump of the input
+// (about 150 ms of analyses must agree first), while Ring Mod follows it within a few analyses.
+TEST (FxPitchTracking, OvertoneGuardsOctavesRingModDoesNot)
+{
+    testsupport::ScopedFlushDenormals ftz;
+    const auto run = [] (FxSlotEngine& slot, int type, double frequency, int samples, int offset)
+    {
+        testsupport::ScopedAllocationGuard guard;
+        for (int i = 0; i < samples; ++i)
+        {
+            const auto x = 0.4f * static_cast<float> (std::sin (twoPi * frequency * (i + offset) / 48000.0));
+            float l = 0.0f, r = 0.0f;
+            slot.keyInput = x;
+            slot.processSample (x, x, type, false, 17, 1.0f, 0.5f, 0.5f, 0.2f, 0.5f, &l, &r);
+            slot.advanceLfo (false, 0, 17, 120.0);
+        }
+    };
+    const int filter = static_cast<int> (FxType::filter);
+    const int ringMod = static_cast<int> (FxType::ringMod);
+
+    auto overtone = makeSlot();
+    overtone->filterStyle = static_cast<int> (FilterStyle::overtone);
+    run (*overtone, filter, 220.0, 24000, 0);
+    ASSERT_NEAR (overtone->trackedFrequency, 220.0f, 0.5f);
+    run (*overtone, filter, 440.0, 4800, 24000); // 100 ms an octave up
+    // Frames that straddle the change may nudge the note by a semitone, but not by the octave.
+    EXPECT_LT (overtone->trackedFrequency, 250.0f);
+    EXPECT_GT (overtone->jumpCount, 5);
+    run (*overtone, filter, 440.0, 14400, 28800); // 300 ms more: the jump is real
+    EXPECT_NEAR (overtone->trackedFrequency, 440.0f, 1.0f);
+
+    auto ring = makeSlot();
+    run (*ring, ringMod, 220.0, 24000, 0);
+    ASSERT_NEAR (ring->trackedFrequency, 220.0f, 0.5f);
+    run (*ring, ringMod, 440.0, 4800, 24000);
+    EXPECT_NEAR (ring->trackedFrequency, 440.0f, 1.0f);
+}
