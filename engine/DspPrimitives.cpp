@@ -8,21 +8,13 @@ namespace
 constexpr double twoPi = 6.283185307179586476925286766559;
 constexpr double pi = 3.1415926535897932384626433832795;
 
-// A NaN in either value counts as a change, so coefficients are always recomputed from it.
-inline bool differs (float a, float b) noexcept { return ! (a == b); }
+using dspdetail::differs;
 
 inline float onePoleTimeCoefficient (float rate, double seconds) noexcept
 {
     return static_cast<float> (1.0 - std::exp (-1.0 / (static_cast<double> (rate) * seconds)));
 }
 } // namespace
-
-float sanitizeSample (float x) noexcept
-{
-    if (! std::isfinite (x))
-        return 0.0f;
-    return std::clamp (x, -8.0f, 8.0f);
-}
 
 //==============================================================================
 void DelayLine::setSize (int32_t n)
@@ -34,37 +26,30 @@ void DelayLine::setSize (int32_t n)
     clear();
 }
 
-void DelayLine::write (float x) noexcept
+float DelayLine::readWrapped (int32_t index) const noexcept
 {
-    if (! isReady())
-        return;
-    buffer[static_cast<std::size_t> (writePos)] = sanitizeSample (x);
-    if (++writePos >= length)
-        writePos = 0;
-    hasContent = true;
+    // The indices lie within one circle of the valid range for any line of 4 or more samples, so
+    // a compare wraps them; the modulo only serves degenerate tiny lines.
+    if (index < 0)
+        index += length;
+    else if (index >= length)
+        index -= length;
+    if (index < 0 || index >= length)
+    {
+        index %= length;
+        if (index < 0)
+            index += length;
+    }
+    return buffer[static_cast<std::size_t> (index)];
 }
 
-float DelayLine::readCubic (float d) const noexcept
+// Every case the inline read leaves out: unready lines, tiny or non-finite delays, reads that wrap.
+float DelayLine::readCubicSlow (float d) const noexcept
 {
     if (! isReady())
         return 0.0f;
 
-    // The indices below lie within one circle of the valid range for any line of 4 or more
-    // samples, so a compare wraps them; the modulo only serves degenerate tiny lines.
-    const auto at = [this] (int32_t index) noexcept
-    {
-        if (index < 0)
-            index += length;
-        else if (index >= length)
-            index -= length;
-        if (index < 0 || index >= length)
-        {
-            index %= length;
-            if (index < 0)
-                index += length;
-        }
-        return buffer[static_cast<std::size_t> (index)];
-    };
+    const auto at = [this] (int32_t index) noexcept { return readWrapped (index); };
 
     if (! std::isfinite (d) || d <= 0.001f)
         return at (writePos - 1);
@@ -91,15 +76,6 @@ float DelayLine::readCubic (float d) const noexcept
     const float c2 = y0 - 2.5f * y1 + 2.0f * y2 - 0.5f * y3;
     const float c3 = 1.5f * (y1 - y2) + 0.5f * (y3 - y0);
     return ((c3 * t + c2) * t + c1) * t + y1;
-}
-
-float DelayLine::processAllpass (float x, float d, float g) noexcept
-{
-    x = sanitizeSample (x);
-    const float r = readCubic (d);
-    const float w = sanitizeSample (x - g * r);
-    write (w);
-    return r + g * w;
 }
 
 void DelayLine::clear() noexcept
@@ -149,26 +125,13 @@ void DelayLine::clearRecent (int numSamples) noexcept
 }
 
 //==============================================================================
-float OnePoleFilter::processLowPass (float x, float frequency, float sampleRate) noexcept
+void OnePoleFilter::updateCoefficient (float frequency, float sampleRate) noexcept
 {
-    x = sanitizeSample (x);
-    if (differs (frequency, lastFrequency) || differs (sampleRate, lastSampleRate))
-    {
-        lastFrequency = frequency;
-        lastSampleRate = sampleRate;
-        float w = static_cast<float> (twoPi * frequency / sampleRate);
-        w = std::isfinite (w) ? std::clamp (w, 0.0005f, 0.99f) : 0.0005f;
-        coefficient = w / (w + 1.0f);
-    }
-    state = sanitizeSample (state + coefficient * (x - state));
-    return state;
-}
-
-float OnePoleFilter::processHighPass (float x, float frequency, float sampleRate) noexcept
-{
-    // The direct path keeps x as passed, except that a non-finite x must not reach the output.
-    const float direct = std::isfinite (x) ? x : 0.0f;
-    return direct - processLowPass (x, frequency, sampleRate);
+    lastFrequency = frequency;
+    lastSampleRate = sampleRate;
+    float w = static_cast<float> (twoPi * frequency / sampleRate);
+    w = std::isfinite (w) ? std::clamp (w, 0.0005f, 0.99f) : 0.0005f;
+    coefficient = w / (w + 1.0f);
 }
 
 //==============================================================================
@@ -197,16 +160,9 @@ bool updateSvfCoefficients (Filter& f, float frequency, float q, float rate, flo
 }
 } // namespace
 
-float StateVariableFilter::processBandPass (float x, float frequency, float q, float rate) noexcept
+void StateVariableFilter::updateCoefficients (float frequency, float q, float rate) noexcept
 {
-    x = sanitizeSample (x);
     updateSvfCoefficients (*this, frequency, q, rate, 20.0f);
-    const float u = x - state2;
-    const float bp = a1 * state1 + a2 * u;
-    const float lp = state2 + a2 * state1 + a3 * u;
-    state1 = sanitizeSample (2.0f * bp - state1);
-    state2 = sanitizeSample (2.0f * lp - state2);
-    return sanitizeSample (bp);
 }
 
 void SaturatingStateVariableFilter::process (float x, float frequency, float q, float rate,
@@ -231,20 +187,6 @@ void SaturatingStateVariableFilter::process (float x, float frequency, float q, 
 }
 
 //==============================================================================
-float ParamSmoother::process (float target, float c) noexcept
-{
-    if (initialised && std::isfinite (value))
-    {
-        value += c * (target - value);
-        if (std::abs (target - value) < 1.0e-6f)
-            value = target;
-        return value;
-    }
-    value = target;
-    initialised = true;
-    return target;
-}
-
 void EngineCoefficients::setSampleRate (float rate) noexcept
 {
     if (rate == sampleRate)

@@ -1,14 +1,22 @@
 #pragma once
 
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
 // Building blocks of the first bank, the pre-delay, the preamp, the FX slots and the panner.
 // Plain value types; only sizing a DelayLine allocates, and owners do that while preparing.
 
-// Non-finite becomes 0; anything else is clamped to +-8.
-float sanitizeSample (float x) noexcept;
+// Non-finite becomes 0; anything else is clamped to +-8. Inline: it runs many times per sample.
+inline float sanitizeSample (float x) noexcept
+{
+    if (std::fabs (x) <= 8.0f) // false for NaN
+        return x;
+    if (! std::isfinite (x))
+        return 0.0f;
+    return x > 0.0f ? 8.0f : -8.0f;
+}
 
 // Circular float buffer with cubic fractional reads. Delay 0 is the sample written last.
 struct DelayLine
@@ -25,12 +33,16 @@ struct DelayLine
     // True once the buffer can hold `length` samples; an unprepared line must not be touched.
     bool isReady() const noexcept { return static_cast<int64_t> (buffer.size()) >= length && length > 0; }
 
-    void write (float x) noexcept;
-    float readCubic (float delaySamples) const noexcept;
-    float processAllpass (float x, float delaySamples, float gain) noexcept;
+    inline void write (float x) noexcept;
+    inline float readCubic (float delaySamples) const noexcept;
+    inline float processAllpass (float x, float delaySamples, float gain) noexcept;
     void clear() noexcept;
     bool clearStep (int& budget) noexcept;
     void clearRecent (int numSamples) noexcept;
+
+private:
+    float readWrapped (int32_t index) const noexcept;
+    float readCubicSlow (float delaySamples) const noexcept;
 };
 
 struct OnePoleFilter
@@ -40,8 +52,9 @@ struct OnePoleFilter
     float lastSampleRate = 0.0f;
     float coefficient = 0.0f;
 
-    float processLowPass (float x, float frequency, float sampleRate) noexcept;
-    float processHighPass (float x, float frequency, float sampleRate) noexcept;
+    inline float processLowPass (float x, float frequency, float sampleRate) noexcept;
+    inline float processHighPass (float x, float frequency, float sampleRate) noexcept;
+    void updateCoefficient (float frequency, float sampleRate) noexcept;
 };
 
 // Trapezoidal (topology-preserving) state-variable filter, band-pass output.
@@ -56,7 +69,8 @@ struct StateVariableFilter
     float a2 = 0.0f;
     float a3 = 0.0f;
 
-    float processBandPass (float x, float frequency, float q, float sampleRate) noexcept;
+    inline float processBandPass (float x, float frequency, float q, float sampleRate) noexcept;
+    void updateCoefficients (float frequency, float q, float sampleRate) noexcept;
 };
 
 // State-variable filter whose integrator states pass through a soft saturator.
@@ -80,7 +94,7 @@ struct ParamSmoother
     float value = 0.0f;
     bool initialised = false;
 
-    float process (float target, float coefficient) noexcept;
+    inline float process (float target, float coefficient) noexcept;
 };
 
 // One-pole coefficients 1 - exp(-1 / (rate * t)) for the engine's fixed time constants.
@@ -106,3 +120,105 @@ struct ResonatorBank
 {
     std::array<StateVariableFilter, 8> filters {};
 };
+
+//==============================================================================
+// Hot paths, inline so the per-sample loops avoid a call per primitive.
+
+namespace dspdetail
+{
+// A NaN in either value counts as a change, so coefficients are always recomputed from it.
+inline bool differs (float a, float b) noexcept { return ! (a == b); }
+} // namespace dspdetail
+
+inline void DelayLine::write (float x) noexcept
+{
+    if (! isReady())
+        return;
+    buffer[static_cast<std::size_t> (writePos)] = sanitizeSample (x);
+    if (++writePos >= length)
+        writePos = 0;
+    hasContent = true;
+}
+
+inline float DelayLine::readCubic (float d) const noexcept
+{
+    // Common case: a finite delay whose four points lie inside the buffer without wrapping.
+    if (isReady() && d > 0.001f && d <= static_cast<float> (length - 4))
+    {
+        float p = static_cast<float> (writePos - 1) - d;
+        if (p < 0.0f)
+            p += static_cast<float> (length);
+        if (p >= 0.0f && p < static_cast<float> (length))
+        {
+            const auto truncated = std::trunc (p);
+            const int32_t i = static_cast<int32_t> (truncated);
+            if (i >= 1 && i + 2 < length)
+            {
+                const float t = p - truncated;
+                const float* at = buffer.data() + i;
+                const float y0 = at[-1];
+                const float y1 = at[0];
+                const float y2 = at[1];
+                const float y3 = at[2];
+                const float c1 = 0.5f * (y2 - y0);
+                const float c2 = y0 - 2.5f * y1 + 2.0f * y2 - 0.5f * y3;
+                const float c3 = 1.5f * (y1 - y2) + 0.5f * (y3 - y0);
+                return ((c3 * t + c2) * t + c1) * t + y1;
+            }
+        }
+    }
+    return readCubicSlow (d);
+}
+
+inline float DelayLine::processAllpass (float x, float d, float g) noexcept
+{
+    x = sanitizeSample (x);
+    const float r = readCubic (d);
+    const float w = sanitizeSample (x - g * r);
+    write (w);
+    return r + g * w;
+}
+
+inline float OnePoleFilter::processLowPass (float x, float frequency, float sampleRate) noexcept
+{
+    x = sanitizeSample (x);
+    if (dspdetail::differs (frequency, lastFrequency) || dspdetail::differs (sampleRate, lastSampleRate))
+        updateCoefficient (frequency, sampleRate);
+    state = sanitizeSample (state + coefficient * (x - state));
+    return state;
+}
+
+inline float OnePoleFilter::processHighPass (float x, float frequency, float sampleRate) noexcept
+{
+    // The direct path keeps x as passed, except that a non-finite x must not reach the output.
+    const float direct = std::isfinite (x) ? x : 0.0f;
+    return direct - processLowPass (x, frequency, sampleRate);
+}
+
+inline float StateVariableFilter::processBandPass (float x, float frequency, float q, float rate) noexcept
+{
+    x = sanitizeSample (x);
+    if (dspdetail::differs (frequency, lastFrequency) || dspdetail::differs (q, lastQ)
+        || dspdetail::differs (rate, lastSampleRate))
+        updateCoefficients (frequency, q, rate);
+    const float u = x - state2;
+    const float bp = a1 * state1 + a2 * u;
+    const float lp = state2 + a2 * state1 + a3 * u;
+    state1 = sanitizeSample (2.0f * bp - state1);
+    state2 = sanitizeSample (2.0f * lp - state2);
+    return sanitizeSample (bp);
+}
+
+inline float ParamSmoother::process (float target, float c) noexcept
+{
+    if (initialised && std::isfinite (value))
+    {
+        value += c * (target - value);
+        if (std::abs (target - value) < 1.0e-6f)
+            value = target;
+        return value;
+    }
+    value = target;
+    initialised = true;
+    return target;
+}
