@@ -1,4 +1,5 @@
 #include "BenchSupport.h"
+#include "PlatformFolders.h"
 #include "PluginProcessor.h"
 
 #include <juce_events/juce_events.h>
@@ -11,6 +12,11 @@
 static void BM_ProcessBlock (benchmark::State& state)
 {
     juce::ScopedJuceInitialiser_GUI juce;
+    // Constructing the processor writes the factory preset files: keep them out of the real
+    // Documents folder.
+    const auto scratch = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                             .getNonexistentChildFile ("vesmer-bench", {}, false);
+    platform::ScopedFolderOverride folders (scratch, scratch);
     const int oversampling = static_cast<int> (state.range (0));
     constexpr int block = 512;
 
@@ -44,5 +50,7 @@ static void BM_ProcessBlock (benchmark::State& state)
         benchmark::DoNotOptimize (buffer.getReadPointer (0));
     }
     benchsupport::reportAudioSeconds (state, block / benchsupport::hostRate);
+    processor.reset();
+    scratch.deleteRecursively();
 }
 BENCHMARK (BM_ProcessBlock)->Arg (0)->Arg (1)->Arg (2)->Unit (benchmark::kMicrosecond);
