@@ -18,6 +18,24 @@ inline float sanitizeSample (float x) noexcept
     return x > 0.0f ? 8.0f : -8.0f;
 }
 
+// Hyperbolic tangent worked out in double and rounded once: it matches std::tanh to within two
+// units in the last place (nearly always exactly) at a fraction of the cost. A [7/6] Pade form
+// near zero, where 1 - 2 / (e^2x + 1) would cancel, and the exponential form elsewhere.
+inline float fastTanh (float x) noexcept
+{
+    const double d = x;
+    const double a = std::fabs (d);
+    if (a < 0.75)
+    {
+        const double s = d * d;
+        return static_cast<float> (d * (135135.0 + s * (17325.0 + s * (378.0 + s)))
+                                   / (135135.0 + s * (62370.0 + s * (3150.0 + 28.0 * s))));
+    }
+    if (a < 9.5)
+        return static_cast<float> (std::copysign (1.0 - 2.0 / (std::exp (2.0 * a) + 1.0), d));
+    return std::isnan (x) ? x : std::copysign (1.0f, x);
+}
+
 // Circular float buffer with cubic fractional reads. Delay 0 is the sample written last.
 struct DelayLine
 {
@@ -150,11 +168,11 @@ inline float DelayLine::readCubic (float d) const noexcept
             p += static_cast<float> (length);
         if (p >= 0.0f && p < static_cast<float> (length))
         {
-            const auto truncated = std::trunc (p);
-            const int32_t i = static_cast<int32_t> (truncated);
+            // p lies in [0, length) here, so the conversion truncates exactly like std::trunc.
+            const int32_t i = static_cast<int32_t> (p);
             if (i >= 1 && i + 2 < length)
             {
-                const float t = p - truncated;
+                const float t = p - static_cast<float> (i);
                 const float* at = buffer.data() + i;
                 const float y0 = at[-1];
                 const float y1 = at[0];
