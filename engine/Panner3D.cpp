@@ -143,8 +143,8 @@ void Panner3D::processSample (float& left, float& right, float xTarget, float yT
     const float cr = x > 0.0f ? 0.16f * x * l : 0.0f;
 
     const float v = 1.0f + 0.08f * f - 0.1f * b;
-    left = 1.052f * std::tanh (0.95f * v * ((1.0f - h + gl * h) * l + cl));
-    right = 1.052f * std::tanh (0.95f * v * ((1.0f - h + gr * h) * r + cr));
+    left = 1.052f * fastTanh (0.95f * v * ((1.0f - h + gl * h) * l + cl));
+    right = 1.052f * fastTanh (0.95f * v * ((1.0f - h + gr * h) * r + cr));
 }
 
 //==============================================================================
@@ -223,6 +223,6 @@ void BinauralOrbitVoice::process (float inL, float inR, float azimuth, float ele
     const float p = (0.5f * a + 0.5f) * halfPi;
     const float c = 0.16f * (1.0f - 0.4f * std::fabs (a));
     const float dg = 1.0f / (1.0f + 0.28f * d);
-    *outL = dg * std::tanh (1.08f * (std::cos (p) * el + c * er));
-    *outR = dg * std::tanh (1.08f * (std::sin (p) * er + c * el));
+    *outL = dg * fastTanh (1.08f * (std::cos (p) * el + c * er));
+    *outR = dg * fastTanh (1.08f * (std::sin (p) * er + c * el));
 }

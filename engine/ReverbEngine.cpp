@@ -962,8 +962,8 @@ void ReverbEngine::process (float* left, float* right, int numSamples,
         processGateAtPlacement (0, oL, oR);
 
         // 26. Soft clip.
-        oL = 1.12f * std::tanh (0.85f * sanitizeSample (oL));
-        oR = 1.12f * std::tanh (0.85f * sanitizeSample (oR));
+        oL = 1.12f * fastTanh (0.85f * sanitizeSample (oL));
+        oR = 1.12f * fastTanh (0.85f * sanitizeSample (oR));
 
         // 27. Ducker.
         duckerApply (duck, gLow, gHigh, oL, oR);
