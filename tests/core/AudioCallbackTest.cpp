@@ -1,4 +1,5 @@
 #include "AllocationGuard.h"
+#include "CoreTestHelpers.h"
 #include "PluginProcessor.h"
 
 #include <gtest/gtest.h>
@@ -7,17 +8,12 @@
 #include <limits>
 #include <optional>
 
+using coretest::setPlain;
+
 namespace
 {
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 constexpr float kInf = std::numeric_limits<float>::infinity();
-
-void setPlain (VesmerReverbAudioProcessor& p, const char* id, float plain)
-{
-    auto* param = p.apvts.getParameter (id);
-    ASSERT_NE (param, nullptr) << id;
-    param->setValueNotifyingHost (param->convertTo0to1 (plain));
-}
 
 // Loud, busy input: a detuned pair of sines with a click train on top.
 void fillHot (juce::AudioBuffer<float>& buffer, int offset, float amplitude)

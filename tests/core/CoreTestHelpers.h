@@ -1,17 +1,23 @@
 #pragma once
 
+#include "ParameterLayout.h"
 #include "PluginProcessor.h"
 
+#include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <array>
 #include <map>
 
 // Small helpers for processor tests: plain parameter values in and out, whole-state snapshots.
 namespace coretest
 {
+// An unknown id fails the test that asked for it.
 inline float plain (VesmerReverbAudioProcessor& p, const juce::String& id)
 {
     auto* value = p.apvts.getRawParameterValue (id);
+    if (value == nullptr)
+        ADD_FAILURE() << "no parameter " << id.toStdString();
     return value != nullptr ? value->load() : -12345.0f;
 }
 
@@ -19,6 +25,19 @@ inline void setPlain (VesmerReverbAudioProcessor& p, const juce::String& id, flo
 {
     if (auto* parameter = p.apvts.getParameter (id))
         parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+    else
+        ADD_FAILURE() << "no parameter " << id.toStdString();
+}
+
+// Every host parameter's plain value, in host order.
+using Values = std::array<float, numHostParameters>;
+
+inline Values values (VesmerReverbAudioProcessor& p)
+{
+    Values v {};
+    for (int i = 0; i < numHostParameters; ++i)
+        v[(size_t) i] = plain (p, hostParameterIds[(size_t) i]);
+    return v;
 }
 
 inline juce::String idOf (juce::AudioProcessorParameter* parameter)

@@ -1,3 +1,4 @@
+#include "CoreTestHelpers.h"
 #include "Dice.h"
 #include "FactoryPrograms.h"
 #include "ParameterLayout.h"
@@ -13,26 +14,10 @@
 #include <string>
 #include <vector>
 
+using namespace coretest;
+
 namespace
 {
-using Values = std::array<float, numHostParameters>;
-
-float value (VesmerReverbAudioProcessor& p, const char* id) { return p.apvts.getRawParameterValue (id)->load(); }
-
-void setPlain (VesmerReverbAudioProcessor& p, const char* id, float plain)
-{
-    auto* parameter = p.apvts.getParameter (id);
-    parameter->setValueNotifyingHost (parameter->convertTo0to1 (plain));
-}
-
-Values values (VesmerReverbAudioProcessor& p)
-{
-    Values v {};
-    for (int i = 0; i < numHostParameters; ++i)
-        v[(size_t) i] = value (p, hostParameterIds[(size_t) i]);
-    return v;
-}
-
 float at (const Values& v, int index) { return v[(size_t) index]; }
 
 void setAllPadlocks (VesmerReverbAudioProcessor& p, bool closed)
@@ -475,6 +460,6 @@ TEST (DiceRoll, UnknownParameterOrClosedPadlockWritesNothing)
     // Values are snapped to the parameter's steps and range.
     setParameterUnlessLocked (p, "charMode", 7.0f, PadlockGroup::characterPosition);
     setParameterUnlessLocked (p, "lpHz", 1234.4f, PadlockGroup::lowPass);
-    EXPECT_EQ (value (p, "charMode"), 3.0f);
-    EXPECT_EQ (value (p, "lpHz"), 1234.0f);
+    EXPECT_EQ (plain (p, "charMode"), 3.0f);
+    EXPECT_EQ (plain (p, "lpHz"), 1234.0f);
 }

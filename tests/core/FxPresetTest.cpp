@@ -1,3 +1,4 @@
+#include "CoreTestHelpers.h"
 #include "FxPresets.h"
 #include "PlatformFolders.h"
 #include "PluginProcessor.h"
@@ -18,13 +19,8 @@ protected:
 
     void TearDown() override { documents.deleteRecursively(); }
 
-    float value (const char* id) { return p.apvts.getRawParameterValue (id)->load(); }
-
-    void set (const char* id, float plain)
-    {
-        auto* param = p.apvts.getParameter (id);
-        param->setValueNotifyingHost (param->convertTo0to1 (plain));
-    }
+    float value (const char* id) { return coretest::plain (p, id); }
+    void set (const char* id, float plain) { coretest::setPlain (p, id, plain); }
 
     juce::File writePreset (const juce::String& fileName, const juce::String& xml)
     {

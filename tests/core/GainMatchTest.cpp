@@ -1,3 +1,4 @@
+#include "CoreTestHelpers.h"
 #include "FactoryPrograms.h"
 #include "GainMatch.h"
 #include "PluginProcessor.h"
@@ -7,16 +8,10 @@
 #include <cmath>
 #include <limits>
 
+using namespace coretest;
+
 namespace
 {
-float value (VesmerReverbAudioProcessor& p, const char* id) { return p.apvts.getRawParameterValue (id)->load(); }
-
-void setPlain (VesmerReverbAudioProcessor& p, const char* id, float plain)
-{
-    auto* parameter = p.apvts.getParameter (id);
-    parameter->setValueNotifyingHost (parameter->convertTo0to1 (plain));
-}
-
 // The gain as the parameter stores it: on its 0.1 dB steps.
 float snappedGain (VesmerReverbAudioProcessor& p, float db)
 {
@@ -152,7 +147,7 @@ TEST (GainMatch, ButtonWritesTheMeasuredOrEstimatedCorrectionInOneGesture)
 
         GainRecorder recorder (gain);
         p.applyGainMatch (true);
-        EXPECT_FLOAT_EQ (value (p, "gain"), snappedGain (p, c.db)) << c.what;
+        EXPECT_FLOAT_EQ (plain (p, "gain"), snappedGain (p, c.db)) << c.what;
         EXPECT_EQ (recorder.gestures, 1) << c.what;
         EXPECT_EQ (recorder.changes, 1) << c.what;
         EXPECT_EQ (recorder.changesInGesture, 1) << c.what;
@@ -177,13 +172,13 @@ TEST (GainMatch, AutomaticModeSkipsChangesBelowATenthOfADecibel)
     for (const auto& c : cases)
     {
         setPlain (p, "gain", 3.0f);
-        const float current = value (p, "gain");
+        const float current = plain (p, "gain");
         const float target = current + c.changeDb;
         setLevels (p, 0.1f * std::pow (10.0f, target / 20.0f), 0.1f);
 
         GainRecorder recorder (gain);
         p.applyGainMatch (false);
-        EXPECT_FLOAT_EQ (value (p, "gain"), c.written ? snappedGain (p, target) : current) << c.changeDb;
+        EXPECT_FLOAT_EQ (plain (p, "gain"), c.written ? snappedGain (p, target) : current) << c.changeDb;
         EXPECT_EQ (recorder.changes, c.written ? 1 : 0) << c.changeDb;
         EXPECT_EQ (recorder.gestures, 0) << "the automatic mode writes without a gesture";
     }
@@ -199,12 +194,12 @@ TEST (GainMatch, ClosedOutputGainPadlockBlocksBothModes)
     GainRecorder recorder (*p.apvts.getParameter ("gain"));
     p.applyGainMatch (true);
     p.applyGainMatch (false);
-    EXPECT_FLOAT_EQ (value (p, "gain"), -3.0f);
+    EXPECT_FLOAT_EQ (plain (p, "gain"), -3.0f);
     EXPECT_EQ (recorder.changes + recorder.gestures, 0);
 
     // Every other padlock leaves gain match alone.
     for (int group = 0; group < numPadlockGroups; ++group)
         p.padlocks[group].store (group != padlockIndex (PadlockGroup::outputGain));
     p.applyGainMatch (false);
-    EXPECT_FLOAT_EQ (value (p, "gain"), 12.0f);
+    EXPECT_FLOAT_EQ (plain (p, "gain"), 12.0f);
 }

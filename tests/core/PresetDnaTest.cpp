@@ -1,13 +1,14 @@
+#include "CoreTestHelpers.h"
 #include "PluginProcessor.h"
 #include "PlatformFolders.h"
 #include "PresetDna.h"
 
 #include <gtest/gtest.h>
 
+using namespace coretest;
+
 namespace
 {
-float value (VesmerReverbAudioProcessor& p, const char* id) { return p.apvts.getRawParameterValue (id)->load(); }
-
 juce::String deflatedBase64 (const juce::String& text, size_t padToBytes = 0)
 {
     juce::MemoryBlock raw (text.toRawUTF8(), text.getNumBytesAsUTF8());
@@ -62,17 +63,17 @@ TEST (PresetDna, CompactFormSetsOnlyItsSixDigits)
     for (const auto& c : cases)
     {
         VesmerReverbAudioProcessor p;
-        const auto decayBefore = value (p, "decay");
-        const auto fxTypeBefore = value (p, "fxType");
+        const auto decayBefore = plain (p, "decay");
+        const auto fxTypeBefore = plain (p, "fxType");
         juce::String name;
         ASSERT_TRUE (decodePresetDna (p.apvts, c.text, name)) << c.text;
         EXPECT_EQ (name, c.name);
-        EXPECT_EQ (value (p, "algo"), c.algo) << c.text;
-        EXPECT_EQ (value (p, "algoBank"), c.bank) << c.text;
-        EXPECT_EQ (value (p, "preampModel"), c.preamp) << c.text;
-        EXPECT_EQ (value (p, "fxEnabled"), c.fxOn) << c.text;
-        EXPECT_EQ (value (p, "fxType"), c.fxType < 0 ? fxTypeBefore : c.fxType) << c.text;
-        EXPECT_EQ (value (p, "decay"), decayBefore);
+        EXPECT_EQ (plain (p, "algo"), c.algo) << c.text;
+        EXPECT_EQ (plain (p, "algoBank"), c.bank) << c.text;
+        EXPECT_EQ (plain (p, "preampModel"), c.preamp) << c.text;
+        EXPECT_EQ (plain (p, "fxEnabled"), c.fxOn) << c.text;
+        EXPECT_EQ (plain (p, "fxType"), c.fxType < 0 ? fxTypeBefore : c.fxType) << c.text;
+        EXPECT_EQ (plain (p, "decay"), decayBefore);
     }
 }
 
@@ -115,9 +116,9 @@ TEST (PresetDna, OldStatesAreMigrated)
     juce::String name;
     ASSERT_TRUE (decodePresetDna (p.apvts, "MORVO-VR1-A05P00F00-" + deflatedBase64 (legacy), name));
     EXPECT_EQ (name, "DNA: Old One");
-    EXPECT_EQ (value (p, "algo"), 4.0f);
-    EXPECT_EQ (value (p, "fxTarget"), 0.0f);
-    EXPECT_EQ (value (p, "fx2Target"), 0.0f);
+    EXPECT_EQ (plain (p, "algo"), 4.0f);
+    EXPECT_EQ (plain (p, "fxTarget"), 0.0f);
+    EXPECT_EQ (plain (p, "fx2Target"), 0.0f);
 }
 
 TEST (PresetDna, SharingCopiesTheTextAndOpensTheLink)

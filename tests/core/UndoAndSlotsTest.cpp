@@ -1,3 +1,4 @@
+#include "CoreTestHelpers.h"
 #include "ParameterLayout.h"
 #include "PluginProcessor.h"
 
@@ -7,26 +8,7 @@
 #include <limits>
 #include <map>
 
-namespace
-{
-using Values = std::array<float, numHostParameters>;
-
-float value (VesmerReverbAudioProcessor& p, const char* id) { return p.apvts.getRawParameterValue (id)->load(); }
-
-void setPlain (VesmerReverbAudioProcessor& p, const char* id, float plain)
-{
-    auto* parameter = p.apvts.getParameter (id);
-    parameter->setValueNotifyingHost (parameter->convertTo0to1 (plain));
-}
-
-Values values (VesmerReverbAudioProcessor& p)
-{
-    Values v {};
-    for (int i = 0; i < numHostParameters; ++i)
-        v[(size_t) i] = value (p, hostParameterIds[(size_t) i]);
-    return v;
-}
-} // namespace
+using namespace coretest;
 
 TEST (UndoAndSlots, StoreRecallAndUndoSequenceKeepsSoundsNamesAndSlot)
 {
@@ -161,16 +143,16 @@ TEST (UndoAndSlots, StoredSoundsStayApartFromTheLiveParameters)
     ASSERT_TRUE (p.recallMemorySlot (0));
     setPlain (p, "width", 30.0f);
     ASSERT_TRUE (p.recallMemorySlot (0));
-    EXPECT_FLOAT_EQ (value (p, "width"), 120.0f);
+    EXPECT_FLOAT_EQ (plain (p, "width"), 120.0f);
 
     // Nor into the undo store: the snapshot keeps width 30 from before the second recall, and
     // undo keeps 60 from the moment it swapped.
     setPlain (p, "width", 60.0f);
     ASSERT_TRUE (p.undoLastChange());
-    EXPECT_FLOAT_EQ (value (p, "width"), 30.0f);
+    EXPECT_FLOAT_EQ (plain (p, "width"), 30.0f);
     setPlain (p, "width", 90.0f);
     ASSERT_TRUE (p.undoLastChange());
-    EXPECT_FLOAT_EQ (value (p, "width"), 60.0f);
+    EXPECT_FLOAT_EQ (plain (p, "width"), 60.0f);
 }
 
 TEST (UndoAndSlots, RecallOfADamagedSlotIsSanitised)
@@ -192,9 +174,9 @@ TEST (UndoAndSlots, RecallOfADamagedSlotIsSanitised)
 
     setPlain (p, "width", 75.0f);
     ASSERT_TRUE (p.recallMemorySlot (0));
-    EXPECT_FLOAT_EQ (value (p, "width"), 75.0f) << "a value that is not a number keeps the current one";
-    EXPECT_FLOAT_EQ (value (p, "early"), 100.0f);
-    EXPECT_FLOAT_EQ (value (p, "late"), 0.0f);
+    EXPECT_FLOAT_EQ (plain (p, "width"), 75.0f) << "a value that is not a number keeps the current one";
+    EXPECT_FLOAT_EQ (plain (p, "early"), 100.0f);
+    EXPECT_FLOAT_EQ (plain (p, "late"), 0.0f);
     for (int i = 0; i < numHostParameters; ++i)
-        EXPECT_TRUE (std::isfinite (value (p, hostParameterIds[(size_t) i]))) << hostParameterIds[(size_t) i];
+        EXPECT_TRUE (std::isfinite (plain (p, hostParameterIds[(size_t) i]))) << hostParameterIds[(size_t) i];
 }
