@@ -1,3 +1,5 @@
+#include "LayoutChecks.h"
+
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -169,23 +171,7 @@ TEST (Vst3Bundle, AcceptsStereoAndMonoLayoutsOnly)
     auto instance = createInstance (48000.0, 512);
     ASSERT_NE (instance, nullptr);
 
-    using CS = juce::AudioChannelSet;
-    struct Case { CS in, out; bool ok; };
-    const Case cases[] = {
-        { CS::stereo(), CS::stereo(), true },
-        { CS::mono(), CS::stereo(), true },
-        { CS::mono(), CS::mono(), true },
-        { CS::stereo(), CS::mono(), false },
-        { CS::create5point1(), CS::create5point1(), false },
-    };
-    for (const auto& c : cases)
-    {
-        juce::AudioProcessor::BusesLayout layout;
-        layout.inputBuses.add (c.in);
-        layout.outputBuses.add (c.out);
-        EXPECT_EQ (instance->checkBusesLayoutSupported (layout), c.ok)
-            << c.in.getDescription() << " -> " << c.out.getDescription();
-    }
+    testsupport::expectStereoAndMonoLayoutsOnly (*instance);
 }
 
 TEST (Vst3Bundle, ShowsTheParametersWithTheirDefaultTexts)
