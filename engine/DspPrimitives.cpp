@@ -23,6 +23,8 @@ void DelayLine::setSize (int32_t n)
     if (static_cast<int64_t> (buffer.size()) < n)
         buffer.resize (static_cast<std::size_t> (n), 0.0f);
     length = n;
+    sized = isReady();
+    directReadLimit = sized && n >= 8 ? static_cast<float> (n - 4) : -1.0f;
     clear();
 }
 

@@ -44,6 +44,10 @@ struct DelayLine
     int32_t writePos = 0;
     int32_t clearPos = 0;
     bool hasContent = false;
+    // Set by setSize, the only call that sizes the buffer: whether it holds `length` samples, and
+    // the longest delay the direct read serves (below every delay until sized).
+    bool sized = false;
+    float directReadLimit = -1.0f;
 
     // Grows the buffer to at least n samples (never shrinks), sets length = n and clears.
     void setSize (int32_t n);
@@ -150,7 +154,7 @@ inline bool differs (float a, float b) noexcept { return ! (a == b); }
 
 inline void DelayLine::write (float x) noexcept
 {
-    if (! isReady())
+    if (! sized)
         return;
     buffer[static_cast<std::size_t> (writePos)] = sanitizeSample (x);
     if (++writePos >= length)
@@ -161,28 +165,26 @@ inline void DelayLine::write (float x) noexcept
 inline float DelayLine::readCubic (float d) const noexcept
 {
     // Common case: a finite delay whose four points lie inside the buffer without wrapping.
-    if (isReady() && d > 0.001f && d <= static_cast<float> (length - 4))
+    if (d > 0.001f && d <= directReadLimit)
     {
+        // With 0.001 < d <= length - 4 the position lies in [0, length]: the conversion
+        // truncates exactly like std::trunc, and the index test sends the edges to the slow read.
         float p = static_cast<float> (writePos - 1) - d;
         if (p < 0.0f)
             p += static_cast<float> (length);
-        if (p >= 0.0f && p < static_cast<float> (length))
+        const int32_t i = static_cast<int32_t> (p);
+        if (i >= 1 && i + 2 < length)
         {
-            // p lies in [0, length) here, so the conversion truncates exactly like std::trunc.
-            const int32_t i = static_cast<int32_t> (p);
-            if (i >= 1 && i + 2 < length)
-            {
-                const float t = p - static_cast<float> (i);
-                const float* at = buffer.data() + i;
-                const float y0 = at[-1];
-                const float y1 = at[0];
-                const float y2 = at[1];
-                const float y3 = at[2];
-                const float c1 = 0.5f * (y2 - y0);
-                const float c2 = y0 - 2.5f * y1 + 2.0f * y2 - 0.5f * y3;
-                const float c3 = 1.5f * (y1 - y2) + 0.5f * (y3 - y0);
-                return ((c3 * t + c2) * t + c1) * t + y1;
-            }
+            const float t = p - static_cast<float> (i);
+            const float* at = buffer.data() + i;
+            const float y0 = at[-1];
+            const float y1 = at[0];
+            const float y2 = at[1];
+            const float y3 = at[2];
+            const float c1 = 0.5f * (y2 - y0);
+            const float c2 = y0 - 2.5f * y1 + 2.0f * y2 - 0.5f * y3;
+            const float c3 = 1.5f * (y1 - y2) + 0.5f * (y3 - y0);
+            return ((c3 * t + c2) * t + c1) * t + y1;
         }
     }
     return readCubicSlow (d);
