@@ -688,6 +688,9 @@ void ReverbEngine::process (float* left, float* right, int numSamples,
     }
 
     const float engageStep = 1.0f / (0.01f * r);
+    // Whole-block flags: most blocks run no FX slot and no gate, so their per-sample calls go.
+    const bool anySlotActive = block.slotActive[0] || block.slotActive[1];
+    const bool anyGateRunning = block.gateRunning[0] || block.gateRunning[1];
     const float lfoStep0 = 0.6180339f / r;
     const float lfoStep1 = 1.6180339f / r;
 
@@ -713,16 +716,19 @@ void ReverbEngine::process (float* left, float* right, int numSamples,
                 gateMix[k] = moveToward (gateMix[k], block.gateRequested[k] ? 1.0f : 0.0f, gateStep);
 
         // 4, 5. Placement switches and effective depths.
-        updateFxPlacement (0, placementActive[0]);
-        updateFxPlacement (1, placementActive[1]);
+        for (int k = 0; k < 2; ++k)
+            if (placementState[k] != 0 || std::clamp (fxTarget[k], 0, 2) != activeFxTarget[k])
+                updateFxPlacement (k, placementActive[k]);
         const float d1 = depth1 * placementGain[0];
         const float d2 = depth2 * placementGain[1];
         block.effectiveDepth[0] = d1;
         block.effectiveDepth[1] = d2;
 
         // 6. FX and gates on both paths.
-        processFxAtPlacement (2, xL, xR);
-        processGateAtPlacement (2, xL, xR);
+        if (anySlotActive)
+            processFxAtPlacement (2, xL, xR);
+        if (anyGateRunning)
+            processGateAtPlacement (2, xL, xR);
 
         // 7. Reverb feed through the preamp.
         float fL = xL, fR = xR;
@@ -739,9 +745,9 @@ void ReverbEngine::process (float* left, float* right, int numSamples,
         lfoPhases[1] += lfoStep1;
         if (lfoPhases[1] >= 1.0f)
             lfoPhases[1] -= 1.0f;
-        lfoSin1 = std::sin (twoPiF * lfoPhases[0]);
-        lfoCos1 = std::cos (twoPiF * lfoPhases[0] + 2.399963f);
-        lfoSin2 = std::sin (twoPiF * lfoPhases[1]);
+        lfoSin1.setArgument (twoPiF * lfoPhases[0], false);
+        lfoCos1.setArgument (twoPiF * lfoPhases[0] + 2.399963f, true);
+        lfoSin2.setArgument (twoPiF * lfoPhases[1], false);
 
         // 10. Pre-delay.
         predelayLeft.write (fL);
@@ -914,8 +920,10 @@ void ReverbEngine::process (float* left, float* right, int numSamples,
         }
 
         // 23. FX and gates on the dry path.
-        processFxAtPlacement (1, xL, xR);
-        processGateAtPlacement (1, xL, xR);
+        if (anySlotActive)
+            processFxAtPlacement (1, xL, xR);
+        if (anyGateRunning)
+            processGateAtPlacement (1, xL, xR);
 
         // 24. FX on the reverb.
         const bool on1 = block.slotActive[0] && activeFxTarget[0] == 0;
@@ -959,7 +967,8 @@ void ReverbEngine::process (float* left, float* right, int numSamples,
         }
 
         // 25. Gates on the reverb.
-        processGateAtPlacement (0, oL, oR);
+        if (anyGateRunning)
+            processGateAtPlacement (0, oL, oR);
 
         // 26. Soft clip.
         oL = 1.12f * fastTanh (0.85f * sanitizeSample (oL));

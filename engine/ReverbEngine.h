@@ -8,6 +8,7 @@
 #include "Panner3D.h"
 #include "PreampChannel.h"
 
+#include <cmath>
 #include <cstdint>
 
 // Values the first bank reads for a whole block, computed once per block by process().
@@ -24,6 +25,44 @@ struct FirstBankBlockValues
     float decay = 1.0f;     // decay parameter value, read as seconds
     int32_t v = 0;          // position variant 0..4
     int32_t position = 0;   // character position 0..2
+};
+
+// One engine LFO output of the current sample. The sine is worked out on the first read of the
+// sample, since several algorithms never read some of these; reads give exactly the value an
+// eager evaluation would. Assigning a value (test rigs do) sets it directly.
+class EngineLfoOutput
+{
+public:
+    // New argument for this sample: sine of it, or cosine when `cosine`.
+    void setArgument (float argument, bool cosine) noexcept
+    {
+        arg = argument;
+        useCosine = cosine;
+        ready = false;
+    }
+
+    EngineLfoOutput& operator= (float v) noexcept
+    {
+        value = v;
+        ready = true;
+        return *this;
+    }
+
+    operator float() const noexcept
+    {
+        if (! ready)
+        {
+            value = useCosine ? std::cos (arg) : std::sin (arg);
+            ready = true;
+        }
+        return value;
+    }
+
+private:
+    float arg = 0.0f;
+    bool useCosine = false;
+    mutable bool ready = true;
+    mutable float value = 0.0f;
 };
 
 // Ducker constants of one block.
@@ -210,9 +249,9 @@ public:
 
     // Per-block values handed to the first bank, and the engine LFOs of the current sample.
     FirstBankBlockValues firstBankBlock {};
-    float lfoSin1 = 0.0f;
-    float lfoCos1 = 0.0f;
-    float lfoSin2 = 0.0f;
+    EngineLfoOutput lfoSin1;
+    EngineLfoOutput lfoCos1;
+    EngineLfoOutput lfoSin2;
 
 private:
     // What the placement and gate steps need for the current block and sample.
