@@ -1,5 +1,6 @@
 #pragma once
 
+#include "NovaBankEngine.h"
 #include "NovaPrimitives.h"
 
 #include <algorithm>
@@ -77,4 +78,51 @@ inline float hallInputWeight (int line) noexcept
 {
     return line < 4 ? 0.4f : 0.28f;
 }
+
+struct StereoSample
+{
+    float left;
+    float right;
+};
+
+// The halls' input diffusion: two allpasses in series on each side, lines 0 then 2 on the left and
+// 1 then 3 on the right. Delays are in seconds, first stage then second.
+template <typename Lines>
+inline StereoSample diffuseInput (Lines& lines, float inL, float inR, float rate, const float (&leftSeconds)[2],
+                                  const float (&rightSeconds)[2], float firstGain, float secondGain) noexcept
+{
+    float left = lines[0].processAllpass (inL, leftSeconds[0] * rate, firstGain);
+    left = lines[2].processAllpass (left, leftSeconds[1] * rate, secondGain);
+    float right = lines[1].processAllpass (inR, rightSeconds[0] * rate, firstGain);
+    right = lines[3].processAllpass (right, rightSeconds[1] * rate, secondGain);
+    return { left, right };
+}
+
+// Turns the stereo image by angle radians.
+inline void rotateStereo (float& left, float& right, float angle) noexcept
+{
+    const float c = std::cos (angle);
+    const float s = std::sin (angle);
+    const float rotatedLeft = left * c - right * s;
+    right = left * s + right * c;
+    left = rotatedLeft;
+}
 } // namespace novaalgo
+
+// The eight-line halls' loop returns, lines 0..7 at their set lengths.
+inline void NovaBankEngine::readHallLines (float* y) noexcept
+{
+    for (int i = 0; i < 8; ++i)
+        y[i] = novaalgo::readDampedLine (longLines[static_cast<size_t> (i)], delayLength[i], dampingFilters[static_cast<size_t> (i)],
+                                         lowCutFilters[static_cast<size_t> (i)]);
+}
+
+// Mixes the eight loop returns and writes them back with their feedback gains (scaled by keep) and
+// the diffused input: left feeds the even lines, right the odd ones.
+inline void NovaBankEngine::feedHallLines (float* y, float dL, float dR, float keep) noexcept
+{
+    householderReflect (y, 8);
+    for (int i = 0; i < 8; ++i)
+        longLines[static_cast<size_t> (i)].write (
+            softKneeClip (y[i] * feedbackGain[i] * keep + novaalgo::hallInputWeight (i) * ((i & 1) == 0 ? dL : dR), 2.4f));
+}

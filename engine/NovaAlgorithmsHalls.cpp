@@ -50,10 +50,7 @@ void NovaBankEngine::processGlymphaticTide (float inL, float inR, float& earlyL,
     const float flush = std::clamp (params.macroScale[2] * 0.014f * depth * w2 * w2 * (position == 2 ? 1.25f : 1.0f), 0.0f, 0.06f);
     const float keep = 1.0f - flush;
 
-    float dL = shortLines[0].processAllpass (inL, 0.0047f * rate, 0.62f);
-    dL = shortLines[2].processAllpass (dL, 0.0113f * rate, 0.55f);
-    float dR = shortLines[1].processAllpass (inR, 0.0061f * rate, 0.62f);
-    dR = shortLines[3].processAllpass (dR, 0.0149f * rate, 0.55f);
+    const auto [dL, dR] = diffuseInput (shortLines, inL, inR, rate, { 0.0047f, 0.0113f }, { 0.0061f, 0.0149f }, 0.62f, 0.55f);
     earlyL = 0.55f * dL;
     earlyR = 0.55f * dR;
 
@@ -73,21 +70,11 @@ void NovaBankEngine::processGlymphaticTide (float inL, float inR, float& earlyL,
     float outL = networkTap (y, 0);
     float outR = networkTap (y, 1);
     if (position == 2)
-    {
-        const float angle = 0.6f * depth * w1;
-        const float c = std::cos (angle);
-        const float s = std::sin (angle);
-        const float rotatedL = outL * c - outR * s;
-        outR = outL * s + outR * c;
-        outL = rotatedL;
-    }
+        rotateStereo (outL, outR, 0.6f * depth * w1);
     lateL = outL;
     lateR = outR;
 
-    householderReflect (y, 8);
-    for (int i = 0; i < 8; ++i)
-        longLines[static_cast<size_t> (i)].write (
-            softKneeClip (y[i] * feedbackGain[i] * keep + hallInputWeight (i) * ((i & 1) == 0 ? dL : dR), 2.4f));
+    feedHallLines (y, dL, dR, keep);
 }
 
 //==============================================================================
@@ -121,17 +108,12 @@ void NovaBankEngine::processTimeReflectionHall (float inL, float inR, float& ear
     const int position = std::clamp (params.position, 0, 2);
     const float rate = sampleRate;
 
-    float dL = shortLines[0].processAllpass (inL, 0.0053f * rate, 0.6f);
-    dL = shortLines[2].processAllpass (dL, 0.0127f * rate, 0.5f);
-    float dR = shortLines[1].processAllpass (inR, 0.0071f * rate, 0.6f);
-    dR = shortLines[3].processAllpass (dR, 0.0163f * rate, 0.5f);
+    const auto [dL, dR] = diffuseInput (shortLines, inL, inR, rate, { 0.0053f, 0.0127f }, { 0.0071f, 0.0163f }, 0.6f, 0.5f);
     earlyL = 0.5f * dL;
     earlyR = 0.5f * dR;
 
     float y[8];
-    for (int i = 0; i < 8; ++i)
-        y[i] = readDampedLine (longLines[static_cast<size_t> (i)], delayLength[i], dampingFilters[static_cast<size_t> (i)],
-                               lowCutFilters[static_cast<size_t> (i)]);
+    readHallLines (y);
 
     const float tailL = networkTap (y, 0);
     const float tailR = networkTap (y, 1);

@@ -250,10 +250,7 @@ void NovaBankEngine::processPulsarTimingArray (float inL, float inR, float& earl
     }
     --algo.pulsarControlCountdown;
 
-    float dL = shortLines[0].processAllpass (inL, 0.0039f * rate, 0.6f);
-    dL = shortLines[2].processAllpass (dL, 0.0089f * rate, 0.5f);
-    float dR = shortLines[1].processAllpass (inR, 0.0053f * rate, 0.6f);
-    dR = shortLines[3].processAllpass (dR, 0.0121f * rate, 0.5f);
+    const auto [dL, dR] = diffuseInput (shortLines, inL, inR, rate, { 0.0039f, 0.0089f }, { 0.0053f, 0.0121f }, 0.6f, 0.5f);
     earlyL = 0.5f * dL;
     earlyR = 0.5f * dR;
 

@@ -44,10 +44,7 @@ void NovaBankEngine::processTregToleranceHall (float inL, float inR, float& earl
     const int position = std::clamp (params.position, 0, 2);
     const float rate = sampleRate;
 
-    float dL = shortLines[0].processAllpass (inL, 0.0043f * rate, 0.62f);
-    dL = shortLines[2].processAllpass (dL, 0.0101f * rate, 0.5f);
-    float dR = shortLines[1].processAllpass (inR, 0.0059f * rate, 0.62f);
-    dR = shortLines[3].processAllpass (dR, 0.0137f * rate, 0.5f);
+    const auto [dL, dR] = diffuseInput (shortLines, inL, inR, rate, { 0.0043f, 0.0101f }, { 0.0059f, 0.0137f }, 0.62f, 0.5f);
     earlyL = 0.5f * dL;
     earlyR = 0.5f * dR;
 
@@ -107,10 +104,7 @@ void NovaBankEngine::processTregToleranceHall (float inL, float inR, float& earl
         regulator += (target - regulator) * (target > regulator ? rise : fall);
     }
 
-    householderReflect (y, 8);
-    for (int i = 0; i < 8; ++i)
-        longLines[static_cast<size_t> (i)].write (
-            softKneeClip (y[i] * feedbackGain[i] + hallInputWeight (i) * ((i & 1) == 0 ? dL : dR), 2.4f));
+    feedHallLines (y, dL, dR);
 }
 
 //==============================================================================
@@ -147,10 +141,7 @@ void NovaBankEngine::processQuantumWells (float inL, float inR, float& earlyL, f
     const int position = std::clamp (params.position, 0, 2);
     const float rate = sampleRate;
 
-    float dL = shortLines[0].processAllpass (inL, 0.0041f * rate, 0.6f);
-    dL = shortLines[2].processAllpass (dL, 0.0097f * rate, 0.5f);
-    float dR = shortLines[1].processAllpass (inR, 0.0067f * rate, 0.6f);
-    dR = shortLines[3].processAllpass (dR, 0.0143f * rate, 0.5f);
+    const auto [dL, dR] = diffuseInput (shortLines, inL, inR, rate, { 0.0041f, 0.0097f }, { 0.0067f, 0.0143f }, 0.6f, 0.5f);
     earlyL = 0.5f * dL;
     earlyR = 0.5f * dR;
 
@@ -291,24 +282,16 @@ void NovaBankEngine::processFjordSeiche (float inL, float inR, float& earlyL, fl
     const int position = std::clamp (params.position, 0, 2);
     const float rate = sampleRate;
 
-    float dL = shortLines[0].processAllpass (inL, 0.0049f * rate, 0.6f);
-    dL = shortLines[2].processAllpass (dL, 0.0119f * rate, 0.5f);
-    float dR = shortLines[1].processAllpass (inR, 0.0063f * rate, 0.6f);
-    dR = shortLines[3].processAllpass (dR, 0.0157f * rate, 0.5f);
+    const auto [dL, dR] = diffuseInput (shortLines, inL, inR, rate, { 0.0049f, 0.0119f }, { 0.0063f, 0.0157f }, 0.6f, 0.5f);
     earlyL = 0.5f * dL;
     earlyR = 0.5f * dR;
 
     float y[8];
-    for (int i = 0; i < 8; ++i)
-        y[i] = readDampedLine (longLines[static_cast<size_t> (i)], delayLength[i], dampingFilters[static_cast<size_t> (i)],
-                               lowCutFilters[static_cast<size_t> (i)]);
+    readHallLines (y);
     const float hallL = networkTap (y, 0);
     const float hallR = networkTap (y, 1);
 
-    householderReflect (y, 8);
-    for (int i = 0; i < 8; ++i)
-        longLines[static_cast<size_t> (i)].write (
-            softKneeClip (y[i] * feedbackGain[i] + hallInputWeight (i) * ((i & 1) == 0 ? dL : dR), 2.4f));
+    feedHallLines (y, dL, dR);
 
     // Two long basins; an inverted loop rings only the odd modes.
     const float sign = position == 0 ? 1.0f : -1.0f;

@@ -240,14 +240,7 @@ void NovaBankEngine::processHatMonotileRoom (float inL, float inR, float& earlyL
     float outL = networkTap (y, 0);
     float outR = networkTap (y, 1);
     if (position == 1)
-    {
-        const float angle = 0.5f * std::sin (twoPi * advancePhase (algo.hatRotationPhase, 0.043f / rate)) + 0.35f;
-        const float c = std::cos (angle);
-        const float s = std::sin (angle);
-        const float rotatedL = outL * c - outR * s;
-        outR = outL * s + outR * c;
-        outL = rotatedL;
-    }
+        rotateStereo (outL, outR, 0.5f * std::sin (twoPi * advancePhase (algo.hatRotationPhase, 0.043f / rate)) + 0.35f);
     lateL = outL;
     lateR = outR;
 
@@ -318,8 +311,7 @@ void NovaBankEngine::processRainbowMetamaterial (float inL, float inR, float& ea
     earlyR = 0.7f * (sumR - side);
 
     float y[8];
-    for (int i = 0; i < 8; ++i)
-        y[i] = readDampedLine (longLines[i], delayLength[i], dampingFilters[i], lowCutFilters[i]);
+    readHallLines (y);
 
     if (position != 2)
     {

@@ -131,6 +131,9 @@ public:
     void setupHatEarlyTaps() noexcept;
     // Standard loop set-up: length, 60 dB decay gain, damping and low-cut cutoffs.
     void setupNovaLine (int line, float lengthSamples, float dampingHz, float lowCutHz) noexcept;
+    // The eight-line halls' shared read and feedback steps (defined in NovaAlgorithmHelpers.h).
+    void readHallLines (float* y) noexcept;
+    void feedHallLines (float* y, float dL, float dR, float keep = 1.0f) noexcept;
 
     NovaAlgorithmState algo;
     // ---- end algorithms ----
