@@ -260,13 +260,17 @@ void SpectralCloudEngine::processSample (float inL, float inR, float* outL, floa
         advanceFrame (workPerSample);
 }
 
-bool SpectralCloudEngine::forwardStep (int& work) noexcept
+// One budgeted stretch of the in-place transform. Both directions walk the same butterfly pairs:
+// the forward passes from the widest span down (twiddle after the sum and difference), the inverse
+// passes from the narrowest up (twiddle before).
+template <bool inverse>
+bool SpectralCloudEngine::transformStep (int& work) noexcept
 {
     float* re = frameRe.data();
     float* im = frameIm.data();
     const float* twC = twiddleCos.data();
     const float* twS = twiddleSin.data();
-    while (fftPass >= 0)
+    while (inverse ? fftPass < order : fftPass >= 0)
     {
         const int h = 1 << fftPass;
         const int twShift = allocOrder - fftPass - 1;
@@ -285,12 +289,26 @@ bool SpectralCloudEngine::forwardStep (int& work) noexcept
             {
                 const int t = (k0 + q) << twShift;
                 const float c = twC[t], s = twS[t];
-                const float ar = xr[q], ai = xi[q], br = yr[q], bi = yi[q];
-                xr[q] = ar + br;
-                xi[q] = ai + bi;
-                const float dr = ar - br, di = ai - bi;
-                yr[q] = dr * c + di * s;
-                yi[q] = di * c - dr * s;
+                if constexpr (inverse)
+                {
+                    const float br = yr[q], bi = yi[q];
+                    const float tr = br * c - bi * s;
+                    const float ti = br * s + bi * c;
+                    const float ar = xr[q], ai = xi[q];
+                    xr[q] = ar + tr;
+                    xi[q] = ai + ti;
+                    yr[q] = ar - tr;
+                    yi[q] = ai - ti;
+                }
+                else
+                {
+                    const float ar = xr[q], ai = xi[q], br = yr[q], bi = yi[q];
+                    xr[q] = ar + br;
+                    xi[q] = ai + bi;
+                    const float dr = ar - br, di = ai - bi;
+                    yr[q] = dr * c + di * s;
+                    yi[q] = di * c - dr * s;
+                }
             }
             stagePosition += run;
             remaining -= run;
@@ -298,54 +316,13 @@ bool SpectralCloudEngine::forwardStep (int& work) noexcept
         if (stagePosition < halfSize)
             return false;
         stagePosition = 0;
-        --fftPass;
+        fftPass += inverse ? 1 : -1;
     }
     return true;
 }
 
-bool SpectralCloudEngine::inverseStep (int& work) noexcept
-{
-    float* re = frameRe.data();
-    float* im = frameIm.data();
-    const float* twC = twiddleCos.data();
-    const float* twS = twiddleSin.data();
-    while (fftPass < order)
-    {
-        const int h = 1 << fftPass;
-        const int twShift = allocOrder - fftPass - 1;
-        int remaining = std::min (halfSize - stagePosition, work);
-        work -= remaining;
-        while (remaining > 0)
-        {
-            const int k0 = stagePosition & (h - 1);
-            const int run = std::min (h - k0, remaining);
-            float* xr = re + ((stagePosition >> fftPass) << (fftPass + 1)) + k0;
-            float* xi = im + (xr - re);
-            float* yr = xr + h;
-            float* yi = xi + h;
-            for (int q = 0; q < run; ++q)
-            {
-                const int t = (k0 + q) << twShift;
-                const float c = twC[t], s = twS[t];
-                const float br = yr[q], bi = yi[q];
-                const float tr = br * c - bi * s;
-                const float ti = br * s + bi * c;
-                const float ar = xr[q], ai = xi[q];
-                xr[q] = ar + tr;
-                xi[q] = ai + ti;
-                yr[q] = ar - tr;
-                yi[q] = ai - ti;
-            }
-            stagePosition += run;
-            remaining -= run;
-        }
-        if (stagePosition < halfSize)
-            return false;
-        stagePosition = 0;
-        ++fftPass;
-    }
-    return true;
-}
+bool SpectralCloudEngine::forwardStep (int& work) noexcept { return transformStep<false> (work); }
+bool SpectralCloudEngine::inverseStep (int& work) noexcept { return transformStep<true> (work); }
 
 void SpectralCloudEngine::forwardTransform() noexcept
 {

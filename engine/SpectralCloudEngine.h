@@ -92,6 +92,8 @@ public:
 
 private:
     void advanceFrame (int work) noexcept;
+    template <bool inverse>
+    bool transformStep (int& work) noexcept;
     bool forwardStep (int& work) noexcept;
     bool inverseStep (int& work) noexcept;
     void processBins (int first, int count) noexcept;
