@@ -1,6 +1,7 @@
 #include "AllocationGuard.h"
 #include "Denormals.h"
 #include "FxSlotEngine.h"
+#include "FxSlotTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -11,19 +12,14 @@
 #include <random>
 #include <vector>
 
+using namespace fxtest;
+
 namespace
 {
-constexpr double rate = 48000.0;
-constexpr double twoPi = 6.283185307179586476925286766559;
 constexpr int filterType = static_cast<int> (FxType::filter);
 constexpr int flangerType = static_cast<int> (FxType::flanger);
 constexpr int chorusType = static_cast<int> (FxType::chorus);
 constexpr int phaserType = static_cast<int> (FxType::phaser);
-
-struct Knobs
-{
-    float feedback = 0.5f, tune = 0.5f, mod = 0.16f, tone = 0.5f;
-};
 
 struct Style
 {
@@ -51,13 +47,6 @@ std::unique_ptr<FxSlotEngine> makeSlot (Style s, double sampleRate = rate)
     return slot;
 }
 
-struct Stereo
-{
-    std::vector<float> left, right;
-    explicit Stereo (std::size_t n = 0) : left (n, 0.0f), right (n, 0.0f) {}
-    std::size_t size() const { return left.size(); }
-};
-
 // How the LFO runs: free at its own pace, synced to 120 BPM, or frozen at whatever the test wrote.
 enum class Lfo { free, synced, frozen };
 
@@ -84,35 +73,6 @@ Stereo runSlot (FxSlotEngine& slot, int type, Knobs k, const Stereo& in, Lfo lfo
 Stereo runSlot (FxSlotEngine& slot, int type, Knobs k, const Stereo& in, Lfo lfo = Lfo::free, int wave = 17)
 {
     return runSlot (slot, type, k, in, lfo, wave, [] (const FxSlotEngine&) {});
-}
-
-Stereo noise (std::size_t n, float amplitude, unsigned seed)
-{
-    Stereo s (n);
-    std::mt19937 rng (seed);
-    std::uniform_real_distribution<float> dist (-amplitude, amplitude);
-    for (std::size_t i = 0; i < n; ++i)
-    {
-        s.left[i] = dist (rng);
-        s.right[i] = dist (rng);
-    }
-    return s;
-}
-
-Stereo sine (std::size_t n, double frequency, float amplitude)
-{
-    Stereo s (n);
-    for (std::size_t i = 0; i < n; ++i)
-        s.left[i] = s.right[i] = amplitude * static_cast<float> (std::sin (twoPi * frequency * static_cast<double> (i) / rate));
-    return s;
-}
-
-double rms (const std::vector<float>& v, std::size_t from, std::size_t to)
-{
-    double sum = 0.0;
-    for (std::size_t i = from; i < to; ++i)
-        sum += static_cast<double> (v[i]) * v[i];
-    return std::sqrt (sum / static_cast<double> (std::max<std::size_t> (1, to - from)));
 }
 } // namespace
 
