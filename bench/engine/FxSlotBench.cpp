@@ -1,4 +1,5 @@
 #include "BenchSupport.h"
+#include "Denormals.h"
 #include "FxSlotEngine.h"
 #include "GateExpander.h"
 
@@ -6,22 +7,9 @@
 #include <memory>
 #include <vector>
 
-#if defined(__SSE__) || defined(__x86_64__)
- #include <xmmintrin.h>
-#endif
-
 namespace
 {
 constexpr int blockSize = 512;
-
-struct FlushDenormals
-{
-#if defined(__SSE__) || defined(__x86_64__)
-    unsigned int previous = _mm_getcsr();
-    FlushDenormals() { _mm_setcsr (previous | 0x8040u); }
-    ~FlushDenormals() { _mm_setcsr (previous); }
-#endif
-};
 
 std::vector<float> noiseBlock (unsigned seed)
 {
@@ -38,7 +26,7 @@ std::vector<float> noiseBlock (unsigned seed)
 // One slot running one type (state.range(0)) at 48 kHz with its LFO, as the engine drives it.
 static void BM_FxSlotType (benchmark::State& state)
 {
-    FlushDenormals ftz;
+    testsupport::ScopedFlushDenormals ftz;
     const int type = static_cast<int> (state.range (0));
     auto slot = std::make_unique<FxSlotEngine>();
     slot->prepare (benchsupport::hostRate);
@@ -64,7 +52,7 @@ BENCHMARK (BM_FxSlotType)->DenseRange (0, 11)->ArgName ("type");
 // The gate of one slot in each style (state.range(0)), with its per-block parameter update.
 static void BM_GateExpander (benchmark::State& state)
 {
-    FlushDenormals ftz;
+    testsupport::ScopedFlushDenormals ftz;
     GateExpander gate;
     gate.reset();
     const auto key = noiseBlock (3);

@@ -1,4 +1,5 @@
 #include "BenchSupport.h"
+#include "Denormals.h"
 #include "FxSlotEngine.h"
 
 #include <algorithm>
@@ -8,10 +9,6 @@
 #include <string>
 #include <vector>
 
-#if defined(__SSE__) || defined(__x86_64__)
- #include <xmmintrin.h>
-#endif
-
 // Cost of every FX style, and of Ring Mod with its pitch tracker, per second of 48 kHz stereo
 // audio, together with the cost of single blocks: the pitch detector finishes one analysis every
 // 192 samples, and no block may pay for a whole analysis at once. Blocks are 64 samples, so
@@ -20,15 +17,6 @@ namespace
 {
 constexpr int blockSize = 64;
 constexpr int signalLength = 48000;
-
-struct FlushDenormals
-{
-#if defined(__SSE__) || defined(__x86_64__)
-    unsigned int previous = _mm_getcsr();
-    FlushDenormals() { _mm_setcsr (previous | 0x8040u); }
-    ~FlushDenormals() { _mm_setcsr (previous); }
-#endif
-};
 
 // A played note with a little noise, so the tracker and the onset detector have work to do.
 std::vector<float> musicalSignal()
@@ -63,7 +51,7 @@ const StyleCase cases[] = {
 static void BM_FxStyle (benchmark::State& state)
 {
     const auto& c = cases[static_cast<std::size_t> (state.range (0))];
-    FlushDenormals ftz;
+    testsupport::ScopedFlushDenormals ftz;
     auto slot = std::make_unique<FxSlotEngine>();
     slot->prepare (benchsupport::hostRate);
     slot->filterStyle = c.type == 4 ? c.style : 0;
@@ -128,7 +116,7 @@ BENCHMARK (BM_FxStyle)->DenseRange (0, static_cast<int> (std::size (cases)) - 1)
 // What one whole analysis would cost if it ran at once: compare with a block's mean above.
 static void BM_PitchAnalysisAtOnce (benchmark::State& state)
 {
-    FlushDenormals ftz;
+    testsupport::ScopedFlushDenormals ftz;
     auto detector = std::make_unique<PitchDetector>();
     detector->setSampleRate (benchsupport::hostRate);
     const auto signal = musicalSignal();
