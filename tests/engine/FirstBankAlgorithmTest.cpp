@@ -10,28 +10,10 @@
 #include <string>
 #include <vector>
 
-using firstbanktest::Outputs;
-using firstbanktest::Rig;
-using firstbanktest::Settings;
+using namespace firstbanktest;
 
 namespace
 {
-// Algorithm indices (UI order, zero-based).
-enum : int
-{
-    berryHolonomy = 0,
-    notreTaj = 1,
-    indigoPineCone = 2,
-    mobiusCascade = 3,
-    penroseHyperbolic = 4,
-    brutalistModulor = 5,
-    conchShell = 6,
-    spiralSpring = 7,
-    edfuSanctum = 8,
-    studioClassics = 9,
-    sunflowerGalaxy = 10
-};
-
 struct Case
 {
     int algorithm;

@@ -11,24 +11,10 @@
 #include <random>
 #include <vector>
 
-using firstbanktest::Outputs;
-using firstbanktest::Rig;
-using firstbanktest::Settings;
+using namespace firstbanktest;
 
 namespace
 {
-enum : int
-{
-    berryHolonomy = 0,
-    notreTaj = 1,
-    indigoPineCone = 2,
-    mobiusCascade = 3,
-    brutalistModulor = 5,
-    spiralSpring = 7,
-    studioClassics = 9,
-    sunflowerGalaxy = 10
-};
-
 bool untouched (const StateVariableFilter& f) { return f.lastFrequency == -1.0f; }
 
 // Runs an impulse and then silence, keeping every output.

@@ -12,6 +12,22 @@
 // test sees the algorithm's own four outputs without the surrounding signal path.
 namespace firstbanktest
 {
+// Algorithm indices (UI order, zero-based).
+enum Algorithm : int
+{
+    berryHolonomy = 0,
+    notreTaj = 1,
+    indigoPineCone = 2,
+    mobiusCascade = 3,
+    penroseHyperbolic = 4,
+    brutalistModulor = 5,
+    conchShell = 6,
+    spiralSpring = 7,
+    edfuSanctum = 8,
+    studioClassics = 9,
+    sunflowerGalaxy = 10
+};
+
 struct Outputs
 {
     float earlyL = 0.0f, earlyR = 0.0f, lateL = 0.0f, lateR = 0.0f;
