@@ -2,6 +2,8 @@
 // an unchanged sound, and gives callgrind a short, repeatable run.
 //
 //   vesmer_engine_probe render FILE        writes every scene's output (raw float32) to FILE
+//   vesmer_engine_probe perturbed FILE     the same with one input sample moved by one ulp, which
+//                                          shows how far each scene amplifies rounding differences
 //   vesmer_engine_probe compare A B        largest absolute difference per scene of two renders
 //   vesmer_engine_probe run FACTOR SECONDS the default sound at 48 kHz x FACTOR, for profiling
 //
@@ -169,7 +171,7 @@ void fillInput (std::vector<float>& left, std::vector<float>& right, std::uint32
     }
 }
 
-std::vector<float> renderScene (const Scene& scene)
+std::vector<float> renderScene (const Scene& scene, bool perturb = false)
 {
     auto engine = std::make_unique<ReverbEngine>();
     engine->prepare (4.0 * hostRate);
@@ -190,6 +192,8 @@ std::vector<float> renderScene (const Scene& scene)
         if (scene.perBlock)
             scene.perBlock (args, b);
         fillInput (left, right, seed, static_cast<int64_t> (b) * block);
+        if (perturb && b == 1)
+            left[7] = std::nextafter (left[7], 1.0f);
         processEngine (*engine, left.data(), right.data(), block, args);
         for (int i = 0; i < block; ++i)
         {
@@ -200,14 +204,14 @@ std::vector<float> renderScene (const Scene& scene)
     return out;
 }
 
-int render (const char* path)
+int render (const char* path, bool perturb)
 {
     FILE* f = std::fopen (path, "wb");
     if (f == nullptr)
         return 1;
     for (const auto& scene : makeScenes())
     {
-        const auto out = renderScene (scene);
+        const auto out = renderScene (scene, perturb);
         const std::uint64_t n = out.size();
         std::fwrite (&n, sizeof n, 1, f);
         std::fwrite (out.data(), sizeof (float), out.size(), f);
@@ -267,11 +271,13 @@ int run (int factor, double seconds)
 int main (int argc, char** argv)
 {
     if (argc >= 3 && std::strcmp (argv[1], "render") == 0)
-        return render (argv[2]);
+        return render (argv[2], false);
+    if (argc >= 3 && std::strcmp (argv[1], "perturbed") == 0)
+        return render (argv[2], true);
     if (argc >= 4 && std::strcmp (argv[1], "compare") == 0)
         return compare (argv[2], argv[3]);
     if (argc >= 4 && std::strcmp (argv[1], "run") == 0)
         return run (std::atoi (argv[2]), std::atof (argv[3]));
-    std::fprintf (stderr, "usage: %s render FILE | compare A B | run FACTOR SECONDS\n", argv[0]);
+    std::fprintf (stderr, "usage: %s render FILE | perturbed FILE | compare A B | run FACTOR SECONDS\n", argv[0]);
     return 1;
 }
