@@ -167,25 +167,10 @@ void StateVariableFilter::updateCoefficients (float frequency, float q, float ra
     updateSvfCoefficients (*this, frequency, q, rate, 20.0f);
 }
 
-void SaturatingStateVariableFilter::process (float x, float frequency, float q, float rate,
-                                             float* low, float* band, float* high) noexcept
+void SaturatingStateVariableFilter::updateCoefficients (float frequency, float q, float rate) noexcept
 {
-    x = sanitizeSample (x);
     if (updateSvfCoefficients (*this, frequency, q, rate, 30.0f))
         inverseQ = 1.0f / std::max (q, 0.5f);
-    const float u = x - state2;
-    const float bp = a1 * state1 + a2 * u;
-    const float lp = state2 + a2 * state1 + a3 * u;
-    const float s1 = sanitizeSample (2.0f * bp - state1);
-    const float s2 = sanitizeSample (2.0f * lp - state2);
-    state1 = 1.05f * std::tanh (0.95f * s1);
-    state2 = 1.05f * std::tanh (0.95f * s2);
-    if (low != nullptr)
-        *low = sanitizeSample (lp);
-    if (band != nullptr)
-        *band = sanitizeSample (bp);
-    if (high != nullptr)
-        *high = sanitizeSample (x - inverseQ * bp - lp);
 }
 
 //==============================================================================

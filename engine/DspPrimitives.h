@@ -108,7 +108,8 @@ struct SaturatingStateVariableFilter
     float a2 = 0.0f;
     float a3 = 0.0f;
 
-    void process (float x, float frequency, float q, float sampleRate, float* low, float* band, float* high) noexcept;
+    inline void process (float x, float frequency, float q, float sampleRate, float* low, float* band, float* high) noexcept;
+    void updateCoefficients (float frequency, float q, float sampleRate) noexcept;
 };
 
 struct ParamSmoother
@@ -227,6 +228,28 @@ inline float StateVariableFilter::processBandPass (float x, float frequency, flo
     state1 = sanitizeSample (2.0f * bp - state1);
     state2 = sanitizeSample (2.0f * lp - state2);
     return sanitizeSample (bp);
+}
+
+inline void SaturatingStateVariableFilter::process (float x, float frequency, float q, float rate,
+                                                    float* low, float* band, float* high) noexcept
+{
+    x = sanitizeSample (x);
+    if (dspdetail::differs (frequency, lastFrequency) || dspdetail::differs (q, lastQ)
+        || dspdetail::differs (rate, lastSampleRate))
+        updateCoefficients (frequency, q, rate);
+    const float u = x - state2;
+    const float bp = a1 * state1 + a2 * u;
+    const float lp = state2 + a2 * state1 + a3 * u;
+    const float s1 = sanitizeSample (2.0f * bp - state1);
+    const float s2 = sanitizeSample (2.0f * lp - state2);
+    state1 = 1.05f * std::tanh (0.95f * s1);
+    state2 = 1.05f * std::tanh (0.95f * s2);
+    if (low != nullptr)
+        *low = sanitizeSample (lp);
+    if (band != nullptr)
+        *band = sanitizeSample (bp);
+    if (high != nullptr)
+        *high = sanitizeSample (x - inverseQ * bp - lp);
 }
 
 inline float ParamSmoother::process (float target, float c) noexcept

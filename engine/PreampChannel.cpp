@@ -45,9 +45,22 @@ float PreampChannel::processSample (float x, int model, float drive) noexcept
 
     const float rate = static_cast<float> (sampleRate);
     const float fr = frequencyTrim;
-    const float rr = std::clamp (44100.0f / rate, 0.005f, 4.0f);
-    const float d = std::clamp (drive, 0.0f, 1.0f);
-    float g = (5.5f * d * d + 1.0f) * gainTrim * sanitizeSample (x);
+    auto& k = derived;
+    if (! (rate == k.rate && drive == k.drive && gainTrim == k.gainTrim))
+    {
+        k.rate = rate;
+        k.drive = drive;
+        k.gainTrim = gainTrim;
+        k.rateRatio = std::clamp (44100.0f / rate, 0.005f, 4.0f);
+        k.d = std::clamp (drive, 0.0f, 1.0f);
+        k.inputGain = (5.5f * k.d * k.d + 1.0f) * gainTrim;
+        k.outputNorm = std::sqrt (1.8f * k.d + 1.0f);
+        k.envelopeRate = 0.004f * k.rateRatio;
+        k.dcPole = 1.0f - 113.097336f / rate;
+    }
+    const float rr = k.rateRatio;
+    const float d = k.d;
+    float g = k.inputGain * sanitizeSample (x);
 
     float l1 = 0.0f, b1 = 0.0f, h1 = 0.0f, l2 = 0.0f, b2 = 0.0f, h2 = 0.0f;
     float m = 0.0f;
@@ -94,8 +107,8 @@ float PreampChannel::processSample (float x, int model, float drive) noexcept
     }
 
     // Output section: a level-normalised harmonic term on top of low and high shelves.
-    m = m / std::sqrt (1.8f * d + 1.0f);
-    levelEnvelope += 0.004f * rr * (std::abs (m) - levelEnvelope);
+    m = m / k.outputNorm;
+    levelEnvelope += k.envelopeRate * (std::abs (m) - levelEnvelope);
     const float t = std::max (0.015f, levelEnvelope);
     const float v = std::clamp (m / (2.2f * t), -1.5f, 1.5f);
 
@@ -109,7 +122,7 @@ float PreampChannel::processSample (float x, int model, float drive) noexcept
                                + m);
 
     // 18 Hz DC blocker (2 pi 18 = 113.097336).
-    const float out = y - dcInput + (1.0f - 113.097336f / rate) * dcOutput;
+    const float out = y - dcInput + k.dcPole * dcOutput;
     dcInput = y;
     dcOutput = out;
     return std::clamp (sanitizeSample (out), -1.0f, 1.0f);

@@ -22,6 +22,22 @@ struct PreampChannel
     float modelEnvelope = 0.0f;
     float levelEnvelope = 0.0f;
 
+    // Values that follow from the rate, the drive and the gain trim alone, refreshed when one of
+    // them changes rather than on every sample.
+    struct DerivedValues
+    {
+        float rate = -1.0f;
+        float drive = -1.0f;
+        float gainTrim = 0.0f;
+        float rateRatio = 1.0f;     // 44100 / rate, clamped
+        float d = 0.0f;             // drive, clamped to 0..1
+        float inputGain = 1.0f;     // (5.5 d^2 + 1) x gain trim
+        float outputNorm = 1.0f;    // sqrt (1.8 d + 1)
+        float envelopeRate = 0.0f;  // 0.004 x rate ratio
+        float dcPole = 1.0f;        // 1 - 2 pi 18 / rate
+    };
+    DerivedValues derived {};
+
     // Calibration trims: identical on both sides in dual mono, slightly unequal otherwise.
     void setDualMono (bool dualMono) noexcept;
 
