@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ParameterLayout.h"
+#include "PlatformFolders.h"
 #include "PluginProcessor.h"
 
 #include <gtest/gtest.h>
@@ -77,4 +78,15 @@ inline void loadState (VesmerReverbAudioProcessor& p, const juce::MemoryBlock& b
 {
     p.setStateInformation (block.getData(), static_cast<int> (block.getSize()));
 }
+
+// Each test gets its own Documents folder (with the common-data folder beside it), removed afterwards.
+class ScratchFolders : public ::testing::Test
+{
+protected:
+    juce::TemporaryFile scratchName;
+    juce::File documents { scratchName.getFile() };
+    platform::ScopedFolderOverride folders { documents, documents.getSiblingFile ("common") };
+
+    void TearDown() override { documents.deleteRecursively(); }
+};
 } // namespace coretest

@@ -9,15 +9,10 @@
 
 namespace
 {
-class FxPresetFixture : public ::testing::Test
+class FxPresetFixture : public coretest::ScratchFolders
 {
 protected:
-    juce::TemporaryFile scratchName;
-    juce::File documents { scratchName.getFile() };
-    platform::ScopedFolderOverride folders { documents, documents.getSiblingFile ("common") };
     VesmerReverbAudioProcessor p;
-
-    void TearDown() override { documents.deleteRecursively(); }
 
     float value (const char* id) { return coretest::plain (p, id); }
     void set (const char* id, float plain) { coretest::setPlain (p, id, plain); }

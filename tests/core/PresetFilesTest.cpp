@@ -1,3 +1,4 @@
+#include "CoreTestHelpers.h"
 #include "FactoryPrograms.h"
 #include "PlatformFolders.h"
 #include "PluginProcessor.h"
@@ -8,15 +9,9 @@
 namespace
 {
 // Each test gets its own Documents folder, so installation and scans start from nothing.
-class PresetFiles : public ::testing::Test
+class PresetFiles : public coretest::ScratchFolders
 {
 protected:
-    juce::TemporaryFile scratchName;
-    juce::File documents { scratchName.getFile() };
-    platform::ScopedFolderOverride folders { documents, documents.getSiblingFile ("common") };
-
-    void TearDown() override { documents.deleteRecursively(); }
-
     juce::File root() const { return documents.getChildFile ("Morvo Audio/Vesmer Reverb/Presets"); }
     juce::File factory() const { return root().getChildFile ("Factory Presets"); }
     juce::File user() const { return root().getChildFile ("05. User Presets"); }
