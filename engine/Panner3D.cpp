@@ -53,6 +53,11 @@ void Panner3D::prepare (double maxSampleRate)
     const double rate = std::max (maxSampleRate, 8000.0);
     delayLeft.setSize (lineLength (rate, 0.008));
     delayRight.setSize (lineLength (rate, 0.008));
+    // The slowest paused stage (the elevation resonance at its lowest, about 1.6 kHz at Q 2.4)
+    // decays by more than 1e-7 within 12 ms.
+    restHistoryLength = std::max<int32_t> (64, static_cast<int32_t> (0.012 * rate) + 1);
+    for (auto& h : restHistory)
+        h.assign (static_cast<std::size_t> (restHistoryLength), 0.0f);
     setSampleRate (rate);
     reset();
 }
@@ -77,6 +82,41 @@ void Panner3D::reset() noexcept
         clearFilter (frontPresence[ch]);
     }
     smoothX = smoothY = smoothZ = 0.0f;
+    restHistoryPos = 0;
+    restSamples = 0;
+}
+
+void Panner3D::catchUpFromRest (float rate) noexcept
+{
+    const int32_t n = std::min (restSamples, restHistoryLength);
+    if (restSamples > restHistoryLength)
+    {
+        // Paused longer than the stages remember: start them from silence over the kept input.
+        for (int ch = 0; ch < 2; ++ch)
+            for (auto* f : { &backNotch[ch], &backBody[ch], &frontPresence[ch], &elevationPeak[ch] })
+                f->state1 = f->state2 = 0.0f;
+    }
+
+    // In the centre every stage of an ear hears the same signal, with the centre's frequencies.
+    int32_t pos = restHistoryPos - n;
+    if (pos < 0)
+        pos += restHistoryLength;
+    for (int32_t k = 0; k < n; ++k)
+    {
+        const float l = restHistory[0][static_cast<std::size_t> (pos)];
+        const float r = restHistory[1][static_cast<std::size_t> (pos)];
+        backNotch[0].processBandPass (l, 4200.0f, 0.9f, rate);
+        backNotch[1].processBandPass (r, 4200.0f, 0.9f, rate);
+        backBody[0].processBandPass (l, 1100.0f, 1.0f, rate);
+        backBody[1].processBandPass (r, 1100.0f, 1.0f, rate);
+        frontPresence[0].processBandPass (l, 3300.0f, 1.6f, rate);
+        frontPresence[1].processBandPass (r, 3420.0f, 1.6f, rate);
+        elevationPeak[0].processBandPass (l, 2850.0f, 2.4f, rate);
+        elevationPeak[1].processBandPass (r, 1.035f * 2850.0f, 2.4f, rate);
+        if (++pos >= restHistoryLength)
+            pos = 0;
+    }
+    restSamples = 0;
 }
 
 void Panner3D::processSample (float& left, float& right, float xTarget, float yTarget, float zTarget) noexcept
@@ -124,6 +164,24 @@ void Panner3D::processSample (float& left, float& right, float xTarget, float yT
     const float lo2R = backShade[1].processLowPass (r, 2400.0f, rate);
     l = lo2L + (1.0f - 0.4f * b) * (l - lo2L);
     r = lo2R + (1.0f - 0.4f * b) * (r - lo2R);
+
+    // At rest in the centre the stages below are weighted by zero: keep their input instead.
+    const bool centred = x == 0.0f && y == 0.0f && z == 0.0f;
+    if (centred && restHistoryLength > 0)
+    {
+        restHistory[0][static_cast<std::size_t> (restHistoryPos)] = l;
+        restHistory[1][static_cast<std::size_t> (restHistoryPos)] = r;
+        if (++restHistoryPos >= restHistoryLength)
+            restHistoryPos = 0;
+        if (restSamples <= restHistoryLength)
+            ++restSamples;
+        left = 1.052f * fastTanh (0.95f * l);
+        right = 1.052f * fastTanh (0.95f * r);
+        return;
+    }
+    if (restSamples > 0)
+        catchUpFromRest (rate);
+
     l += -0.5555556f * b * backNotch[0].processBandPass (l, 4200.0f, 0.9f, rate);
     r += -0.5555556f * b * backNotch[1].processBandPass (r, 4200.0f, 0.9f, rate);
     l += 0.26f * b * backBody[0].processBandPass (l, 1100.0f, 1.0f, rate);

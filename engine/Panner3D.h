@@ -2,6 +2,8 @@
 
 #include "DspPrimitives.h"
 
+#include <vector>
+
 // Binaural placement around the listener's head.
 // Coordinates: x left (-1) .. right (+1), y back (-1) .. front (+1), z down (-1) .. up (+1).
 
@@ -24,6 +26,14 @@ struct Panner3D
     float smoothZ = 0.0f;
     float smoothing = 0.0f;
 
+    // At rest in the centre the four band-pass stages of each ear add nothing, so they pause and
+    // their input is kept here; when the position moves they catch up over what they missed (the
+    // last `restHistoryLength` samples at most, beyond which their state has decayed to rounding).
+    std::vector<float> restHistory[2];
+    int32_t restHistoryLength = 0;
+    int32_t restHistoryPos = 0;
+    int32_t restSamples = 0;   // samples paused so far, capped at restHistoryLength + 1
+
     Panner3D() noexcept;
 
     // Sizes both lines for the highest rate (8 ms), takes that rate and resets. Allocates.
@@ -40,6 +50,10 @@ struct Panner3D
 
     // 1 - exp(-2 pi 12 / rate).
     static float smoothingForRate (double rate) noexcept;
+
+private:
+    // Runs the paused band-pass stages over the kept input, then resumes normal running.
+    void catchUpFromRest (float rate) noexcept;
 };
 
 // A lighter binaural voice used inside the FX slots: time difference, distance-dependent shadow,

@@ -95,6 +95,20 @@ std::vector<Scene> makeScenes()
                             a.panZ = 0.7f;
                         },
                         nullptr });
+    scenes.push_back ({ "pan leaves the centre early", 1, 1.5, defaultSound,
+                        [] (EngineProcessArgs& a, int b)
+                        {
+                            a.panX = b < 4 ? 0.0f : 0.5f;
+                            a.panZ = b < 4 ? 0.0f : -0.7f;
+                        } });
+    scenes.push_back ({ "pan leaves the centre late and returns", 2, 5.0, defaultSound,
+                        [] (EngineProcessArgs& a, int b)
+                        {
+                            const bool away = (b >= 100 && b < 130) || (b >= 400 && b < 410);
+                            a.panX = away ? -0.5f : 0.0f;
+                            a.panY = away ? -0.6f : 0.0f;
+                            a.panZ = away ? 0.3f : 0.0f;
+                        } });
     scenes.push_back ({ "automation", 1, 3.0, defaultSound,
                         [] (EngineProcessArgs& a, int b)
                         {
