@@ -64,6 +64,9 @@ void Panner3D::prepare (double maxSampleRate)
 
 void Panner3D::setSampleRate (double rate) noexcept
 {
+    // Paused stages catch up at the rate they missed their samples at.
+    if (restSamples > 0)
+        catchUpFromRest (static_cast<float> (sampleRate));
     sampleRate = std::isfinite (rate) ? std::max (rate, 8000.0) : 48000.0;
     smoothing = smoothingForRate (sampleRate);
 }
