@@ -5,7 +5,9 @@
 //   vesmer_engine_probe perturbed FILE     the same with one input sample moved by one ulp, which
 //                                          shows how far each scene amplifies rounding differences
 //   vesmer_engine_probe compare A B        largest absolute difference per scene of two renders
-//   vesmer_engine_probe run FACTOR SECONDS the default sound at 48 kHz x FACTOR, for profiling
+//   vesmer_engine_probe run FACTOR SECONDS [ALGORITHM POSITION]
+//                                          the default sound (or the given algorithm) at 48 kHz x
+//                                          FACTOR, for profiling
 //
 // Every scene feeds deterministic noise with impulses and silent stretches, in 512-sample host
 // blocks (512 x factor at the working rate).
@@ -270,9 +272,19 @@ int compare (const char* pathA, const char* pathB)
     return 0;
 }
 
-int run (int factor, double seconds)
+int run (int factor, double seconds, int algorithm, int position)
 {
-    Scene scene { "default", std::max (1, factor), seconds, defaultSound, nullptr };
+    Scene scene { "run", std::max (1, factor), seconds,
+                  [algorithm, position] (EngineProcessArgs& a)
+                  {
+                      defaultSound (a);
+                      if (algorithm >= 0)
+                      {
+                          a.algorithm = algorithm;
+                          a.position = position;
+                      }
+                  },
+                  nullptr };
     const auto out = renderScene (scene);
     double sum = 0.0;
     for (float x : out)
@@ -291,7 +303,8 @@ int main (int argc, char** argv)
     if (argc >= 4 && std::strcmp (argv[1], "compare") == 0)
         return compare (argv[2], argv[3]);
     if (argc >= 4 && std::strcmp (argv[1], "run") == 0)
-        return run (std::atoi (argv[2]), std::atof (argv[3]));
-    std::fprintf (stderr, "usage: %s render FILE | perturbed FILE | compare A B | run FACTOR SECONDS\n", argv[0]);
+        return run (std::atoi (argv[2]), std::atof (argv[3]), argc >= 6 ? std::atoi (argv[4]) : -1,
+                    argc >= 6 ? std::atoi (argv[5]) : 0);
+    std::fprintf (stderr, "usage: %s render FILE | perturbed FILE | compare A B | run FACTOR SECONDS [ALGORITHM POSITION]\n", argv[0]);
     return 1;
 }
