@@ -85,6 +85,7 @@ void Panner3D::reset() noexcept
         clearFilter (frontPresence[ch]);
     }
     smoothX = smoothY = smoothZ = 0.0f;
+    shapeValid = false;
     restHistoryPos = 0;
     restSamples = 0;
 }
@@ -130,9 +131,19 @@ void Panner3D::processSample (float& left, float& right, float xTarget, float yT
     const float x = smoothX, y = smoothY, z = smoothZ;
     const float rate = static_cast<float> (sampleRate);
 
-    // Shape terms; the centre skips the transcendental work.
+    // Shape terms; the centre skips the transcendental work, and so does a position that has
+    // settled (the glide stops moving once its steps fall below rounding).
     float theta = 0.0f, h = 0.0f, e = 1.0f, gl = 1.0f, gr = 1.0f, fe = 2850.0f;
-    if (x != 0.0f || y != 0.0f || z != 0.0f)
+    if (shapeValid && x == shapeX && y == shapeY && z == shapeZ)
+    {
+        theta = shapeTheta;
+        h = shapeH;
+        e = shapeE;
+        gl = shapeGl;
+        gr = shapeGr;
+        fe = shapeFe;
+    }
+    else if (x != 0.0f || y != 0.0f || z != 0.0f)
     {
         const float ax = std::fabs (x);
         theta = std::atan2 (ax, (0.85f * std::fabs (y) + 0.15f) * (1.0f - 0.85f * ax));
@@ -143,6 +154,16 @@ void Panner3D::processSample (float& left, float& right, float xTarget, float yT
         const float p = (side * theta / halfPi * 0.5f + 0.5f) * halfPi;
         gl = sqrtTwo * std::cos (p);
         gr = sqrtTwo * std::sin (p);
+        shapeValid = true;
+        shapeX = x;
+        shapeY = y;
+        shapeZ = z;
+        shapeTheta = theta;
+        shapeH = h;
+        shapeE = e;
+        shapeGl = gl;
+        shapeGr = gr;
+        shapeFe = fe;
     }
 
     // Interaural time difference (Woodworth), the far ear delayed; both ears by at least 2 samples.

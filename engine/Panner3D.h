@@ -34,6 +34,11 @@ struct Panner3D
     int32_t restHistoryPos = 0;
     int32_t restSamples = 0;   // samples paused so far, capped at restHistoryLength + 1
 
+    // Shape terms of the last off-centre position worked out, reused while it stays put.
+    bool shapeValid = false;
+    float shapeX = 0.0f, shapeY = 0.0f, shapeZ = 0.0f;
+    float shapeTheta = 0.0f, shapeH = 0.0f, shapeE = 1.0f, shapeGl = 1.0f, shapeGr = 1.0f, shapeFe = 2850.0f;
+
     Panner3D() noexcept;
 
     // Sizes both lines for the highest rate (8 ms), takes that rate and resets. Allocates.
