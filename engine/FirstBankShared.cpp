@@ -55,6 +55,6 @@ float ReverbEngine::mixDelayEnergies (const float* outputs, int i0, int i1, int 
 float ReverbEngine::quasiRandomLfo (float a) const noexcept
 {
     constexpr float twoPi = 6.2831853f;
-    const float t = twoPi * (a + hallSpin);
+    const float t = twoPi * (a + static_cast<float> (hallSpin));
     return 0.45f * std::sin (0.381966f * t) + 0.33f * std::cos (0.618034f * t) + 0.22f * std::sin (t);
 }

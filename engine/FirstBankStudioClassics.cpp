@@ -137,9 +137,9 @@ void ReverbEngine::processStudioHall (float inL, float inR, float& earlyL, float
     const FirstBankBlockValues& b = firstBankBlock;
     const float r = b.r, e = b.e, G = b.G;
 
-    hallSpin += 0.42f * b.M3 / r;
-    if (hallSpin >= 618.0f)
-        hallSpin -= 618.0f;
+    hallSpin += static_cast<double> (0.42f * b.M3 / r);
+    if (hallSpin >= 618.0)
+        hallSpin -= 618.0;
     const float qa = quasiRandomLfo (0.0f);
     const float qb = quasiRandomLfo (1.618f);
     const float qc = quasiRandomLfo (3.236f);

@@ -129,7 +129,7 @@ void ReverbEngine::resetTankState() noexcept
     penroseFastLevel = penrosePhase = penroseSlowLevel = 0.0f;
     sharedEnvelope = sharedBlend = 0.0f;
     classicGateEnvelope = classicGateHold = 0.0f;
-    hallSpin = 0.0f;
+    hallSpin = 0.0;
     resetFirstBankState();
 }
 

@@ -245,7 +245,9 @@ public:
     float preampOutputRms = 0.0f;
     float classicGateEnvelope = 0.0f;
     float classicGateHold = 0.0f;
-    float hallSpin = 0.0f;
+    // Kept in double: in float its per-sample step falls below the rounding step long before the
+    // 618 wrap (near 256 at 48 kHz), and the hall's modulation would stop.
+    double hallSpin = 0.0;
 
     // Per-block values handed to the first bank, and the engine LFOs of the current sample.
     FirstBankBlockValues firstBankBlock {};

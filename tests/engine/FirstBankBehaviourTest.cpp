@@ -228,7 +228,7 @@ TEST (FirstBankBlockValues, NonFiniteValuesFallBackToFiniteOnes)
                     finite = finite && o.finiteWithin (std::numeric_limits<float>::max());
                 });
             const auto& e = *rig.engine;
-            for (float x : { e.sharedBlend, e.sharedEnvelope, e.penrosePhase, e.penroseFastLevel, e.hallSpin,
+            for (float x : { e.sharedBlend, e.sharedEnvelope, e.penrosePhase, e.penroseFastLevel, static_cast<float> (e.hallSpin),
                              e.classicGateEnvelope, e.classicGateHold, e.berryRamps[0].value })
                 finite = finite && std::isfinite (x);
             for (int k = 0; k < 8; ++k)
@@ -321,5 +321,22 @@ TEST (FirstBankDispatch, NonFiniteAndHugeFeedSamplesNeverSettleInTheState)
                 finite = finite && std::isfinite (e.tankFeedback[k]) && std::isfinite (e.metric[k]);
             EXPECT_TRUE (finite) << algorithm << " " << position;
         }
+    }
+}
+
+// The random hall's modulation phase must keep moving for as long as the sound runs: its cycle
+// only closes at 618, long after a single-precision phase would have stopped advancing.
+TEST (StudioClassicsHall, ModulationKeepsMovingLateInItsCycle)
+{
+    testsupport::ScopedFlushDenormals ftz;
+    struct Case { double start, expected; };
+    const Case cases[] = { { 300.0, 300.42 }, { 500.0, 500.42 }, { 617.9, 0.32 } };
+    for (const auto& c : cases)
+    {
+        Rig rig (studioClassics, 2); // third macro in the middle: 0.42 per second
+        rig.engine->hallSpin = c.start;
+        for (int i = 0; i < 48000; ++i)
+            rig.step (0.0f, 0.0f);
+        EXPECT_NEAR (rig.engine->hallSpin, c.expected, 1.0e-3) << c.start;
     }
 }
