@@ -2,7 +2,7 @@
 
 #include "NovaAlgorithmState.h"
 #include "NovaPrimitives.h"
-#include "SpectralCloudEngine.h"
+#include "CloudEngine.h"
 
 #include <array>
 #include <cstdint>

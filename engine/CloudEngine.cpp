@@ -1,4 +1,4 @@
-#include "SpectralCloudEngine.h"
+#include "CloudEngine.h"
 
 #include <algorithm>
 #include <climits>

@@ -1,7 +1,7 @@
 #include "AllocationGuard.h"
 #include "Denormals.h"
 #include "NovaBankEngine.h"
-#include "SpectralCloudEngine.h"
+#include "CloudEngine.h"
 
 #include <gtest/gtest.h>
 
