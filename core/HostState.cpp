@@ -181,6 +181,13 @@ std::unique_ptr<juce::XmlElement> readHostStateXml (const void* data, int sizeIn
     return xml;
 }
 
+void applyStoredState (juce::AudioProcessorValueTreeState& apvts, const juce::ValueTree& stored)
+{
+    auto tree = migrateLegacyState (stored.createCopy());
+    sanitiseStateForParameters (tree, apvts);
+    apvts.replaceState (tree);
+}
+
 bool loadHostState (juce::AudioProcessorValueTreeState& apvts,
                     std::atomic<int>& stateChangeCounter,
                     const void* data,
@@ -195,9 +202,7 @@ bool loadHostState (juce::AudioProcessorValueTreeState& apvts,
         return false;
     const bool hasDryLevel = hasParam (tree, "dryLevel");
 
-    tree = migrateLegacyState (tree);
-    sanitiseStateForParameters (tree, apvts);
-    apvts.replaceState (tree);
+    applyStoredState (apvts, tree);
     ++stateChangeCounter;
 
     if (! hasDryLevel)

@@ -39,6 +39,10 @@ MixLevels legacyMixToLevels (float mix) noexcept;
 // parameter without a PARAM child gets one holding its default.
 void sanitiseStateForParameters (juce::ValueTree& tree, juce::AudioProcessorValueTreeState& apvts);
 
+// Every whole-state load goes through here: migrates a stored tree (a copy; the argument stays
+// as it is), makes it safe for the parameters and replaces the parameter state with it.
+void applyStoredState (juce::AudioProcessorValueTreeState& apvts, const juce::ValueTree& stored);
+
 // The host-state envelope of the current parameters.
 void writeHostState (juce::AudioProcessorValueTreeState& apvts, juce::MemoryBlock& destination);
 

@@ -165,9 +165,7 @@ bool decodePresetDna (juce::AudioProcessorValueTreeState& apvts, const juce::Str
     const auto tree = juce::ValueTree::fromXml (*xml);
     if (! tree.isValid())
         return false;
-    auto migrated = migrateLegacyState (tree);
-    sanitiseStateForParameters (migrated, apvts);
-    apvts.replaceState (migrated);
+    applyStoredState (apvts, tree);
 
     nameOut = "DNA: " + (name.isEmpty() ? juce::String ("Custom Patch") : name);
     return true;

@@ -18,9 +18,7 @@ bool samePath (const juce::File& a, const juce::File& b)
 
 void VesmerReverbAudioProcessor::replaceWholeState (const juce::ValueTree& stored)
 {
-    auto tree = migrateLegacyState (stored.createCopy());
-    sanitiseStateForParameters (tree, apvts);
-    apvts.replaceState (tree);
+    applyStoredState (apvts, stored);
     ++stateChangeCounter;
 }
 
