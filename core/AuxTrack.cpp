@@ -1,6 +1,6 @@
 #include "AuxTrack.h"
 
-#include "FactoryPrograms.h"
+#include "presets/FactoryPrograms.h"
 
 #include <cwctype>
 

@@ -2,7 +2,7 @@
 
 #include "AlgorithmCatalogue.h"
 #include "FxVocabulary.h"
-#include "LfoWaves.h"
+#include "fx/LfoWaves.h"
 #include "PluginProcessor.h"
 
 namespace

@@ -2,10 +2,10 @@
 
 #include "AuxTrack.h"
 #include "EngineProcessArgs.h"
-#include "FactoryPrograms.h"
-#include "HostState.h"
+#include "presets/FactoryPrograms.h"
+#include "state/HostState.h"
 #include "FxVocabulary.h"
-#include "LfoWaves.h"
+#include "fx/LfoWaves.h"
 #include "ParameterMappings.h"
 
 #include <algorithm>

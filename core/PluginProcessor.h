@@ -1,8 +1,8 @@
 #pragma once
 
-#include "FxPresets.h"
+#include "presets/FxPresets.h"
 #include "ParameterLayout.h"
-#include "PresetFolders.h"
+#include "presets/PresetFolders.h"
 #include "ReverbEngine.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>

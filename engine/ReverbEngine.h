@@ -1,12 +1,12 @@
 #pragma once
 
-#include "DspPrimitives.h"
-#include "FirstBankTypes.h"
-#include "FxSlotEngine.h"
-#include "GateExpander.h"
-#include "NovaBankEngine.h"
-#include "Panner3D.h"
-#include "PreampChannel.h"
+#include "primitives/DspPrimitives.h"
+#include "firstbank/FirstBankTypes.h"
+#include "fx/FxSlotEngine.h"
+#include "fx/GateExpander.h"
+#include "secondbank/NovaBankEngine.h"
+#include "channel/Panner3D.h"
+#include "channel/PreampChannel.h"
 
 #include <cmath>
 #include <cstdint>

@@ -1,5 +1,5 @@
 #include "BenchSupport.h"
-#include "PlatformFolders.h"
+#include "platform/PlatformFolders.h"
 #include "PluginProcessor.h"
 
 #include <juce_events/juce_events.h>

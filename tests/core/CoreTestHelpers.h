@@ -1,7 +1,7 @@
 #pragma once
 
 #include "ParameterLayout.h"
-#include "PlatformFolders.h"
+#include "platform/PlatformFolders.h"
 #include "PluginProcessor.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "PlatformFolders.h"
+#include "platform/PlatformFolders.h"
 
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>

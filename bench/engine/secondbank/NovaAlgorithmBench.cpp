@@ -1,0 +1,56 @@
+#include "BenchSupport.h"
+
+#include "secondbank/NovaBankEngine.h"
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+// The second bank's delay-network algorithms one by one: a 512-sample stereo block of noise-like
+// input at 48 kHz per iteration, parameters set once per block as the engine does.
+// Arguments: second-bank algorithm index, character position (0..2).
+static void BM_NovaAlgorithm (benchmark::State& state)
+{
+    const int algorithm = static_cast<int> (state.range (0));
+    const int position = static_cast<int> (state.range (1));
+    constexpr int blockSize = 512;
+
+    auto bank = std::make_unique<NovaBankEngine>();
+    bank->prepare (benchsupport::hostRate);
+
+    NovaParams block;
+    block.algorithm = algorithm;
+    block.position = position;
+    block.sampleRate = static_cast<float> (benchsupport::hostRate);
+    block.decaySeconds = 4.0f;
+    block.numSamples = blockSize;
+    block.startImmediately = true;
+
+    std::vector<float> left (blockSize), right (blockSize);
+    uint32_t seed = 12345u;
+    for (int i = 0; i < blockSize; ++i)
+    {
+        seed = seed * 1664525u + 1013904223u;
+        left[static_cast<size_t> (i)] = static_cast<float> (seed >> 8) / 16777216.0f - 0.5f;
+        seed = seed * 1664525u + 1013904223u;
+        right[static_cast<size_t> (i)] = static_cast<float> (seed >> 8) / 16777216.0f - 0.5f;
+    }
+
+    float sink = 0.0f;
+    for (auto _ : state)
+    {
+        bank->setParameters (block);
+        for (int i = 0; i < blockSize; ++i)
+        {
+            float eL, eR, lL, lR;
+            bank->processSample (left[static_cast<size_t> (i)], right[static_cast<size_t> (i)], &eL, &eR, &lL, &lR);
+            sink += eL + eR + lL + lR;
+        }
+        benchmark::DoNotOptimize (sink);
+    }
+    benchsupport::reportAudioSeconds (state, blockSize / benchsupport::hostRate);
+}
+
+BENCHMARK (BM_NovaAlgorithm)
+    ->ArgNames ({ "algorithm", "position" })
+    ->ArgsProduct ({ { 0, 1, 2, 3, 4, 5, 6, 8, 9, 10 }, { 0, 1, 2 } });

@@ -1,0 +1,310 @@
+#include "channel/Panner3D.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+constexpr float halfPi = 1.57079632679489661923f;
+constexpr float sqrtTwo = 1.41421356237309504880f;
+
+// Positions come from parameters and LFOs; a non-finite one is taken as the centre so the
+// smoothed position can never turn into NaN and stay there.
+inline float clampCoordinate (float v, float low, float high) noexcept
+{
+    if (! std::isfinite (v))
+        return 0.0f;
+    return std::clamp (v, low, high);
+}
+
+inline int32_t lineLength (double rate, double seconds) noexcept
+{
+    return std::max<int32_t> (512, 80 + static_cast<int32_t> (seconds * rate));
+}
+
+void clearFilter (StateVariableFilter& f) noexcept
+{
+    f.state1 = 0.0f;
+    f.state2 = 0.0f;
+    f.lastFrequency = -1.0f;
+    f.lastQ = -1.0f;
+}
+
+void clearFilter (OnePoleFilter& f) noexcept
+{
+    f.state = 0.0f;
+    f.lastFrequency = -1.0f;
+}
+} // namespace
+
+//==============================================================================
+Panner3D::Panner3D() noexcept
+    : smoothing (smoothingForRate (48000.0))
+{
+}
+
+float Panner3D::smoothingForRate (double rate) noexcept
+{
+    return static_cast<float> (1.0 - std::exp (-75.398224 / rate));
+}
+
+void Panner3D::prepare (double maxSampleRate)
+{
+    const double rate = std::max (maxSampleRate, 8000.0);
+    delayLeft.setSize (lineLength (rate, 0.008));
+    delayRight.setSize (lineLength (rate, 0.008));
+    // The slowest paused stage (the elevation resonance at its lowest, about 1.6 kHz at Q 2.4)
+    // decays by more than 1e-7 within 12 ms.
+    restHistoryLength = std::max<int32_t> (64, static_cast<int32_t> (0.012 * rate) + 1);
+    for (auto& h : restHistory)
+        h.assign (static_cast<std::size_t> (restHistoryLength), 0.0f);
+    setSampleRate (rate);
+    reset();
+}
+
+void Panner3D::setSampleRate (double rate) noexcept
+{
+    // Paused stages catch up at the rate they missed their samples at.
+    if (restSamples > 0)
+        catchUpFromRest (static_cast<float> (sampleRate));
+    sampleRate = std::isfinite (rate) ? std::max (rate, 8000.0) : 48000.0;
+    smoothing = smoothingForRate (sampleRate);
+}
+
+void Panner3D::reset() noexcept
+{
+    delayLeft.clear();
+    delayRight.clear();
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        clearFilter (backNotch[ch]);
+        clearFilter (backBody[ch]);
+        clearFilter (shadowLow[ch]);
+        clearFilter (backShade[ch]);
+        clearFilter (elevationPeak[ch]);
+        clearFilter (frontPresence[ch]);
+    }
+    smoothX = smoothY = smoothZ = 0.0f;
+    shapeValid = false;
+    restHistoryPos = 0;
+    restSamples = 0;
+}
+
+void Panner3D::catchUpFromRest (float rate) noexcept
+{
+    const int32_t n = std::min (restSamples, restHistoryLength);
+    if (restSamples > restHistoryLength)
+    {
+        // Paused longer than the stages remember: start them from silence over the kept input.
+        for (int ch = 0; ch < 2; ++ch)
+            for (auto* f : { &backNotch[ch], &backBody[ch], &frontPresence[ch], &elevationPeak[ch] })
+                f->state1 = f->state2 = 0.0f;
+    }
+
+    // In the centre every stage of an ear hears the same signal, with the centre's frequencies.
+    int32_t pos = restHistoryPos - n;
+    if (pos < 0)
+        pos += restHistoryLength;
+    for (int32_t k = 0; k < n; ++k)
+    {
+        const float l = restHistory[0][static_cast<std::size_t> (pos)];
+        const float r = restHistory[1][static_cast<std::size_t> (pos)];
+        backNotch[0].processBandPass (l, 4200.0f, 0.9f, rate);
+        backNotch[1].processBandPass (r, 4200.0f, 0.9f, rate);
+        backBody[0].processBandPass (l, 1100.0f, 1.0f, rate);
+        backBody[1].processBandPass (r, 1100.0f, 1.0f, rate);
+        frontPresence[0].processBandPass (l, 3300.0f, 1.6f, rate);
+        frontPresence[1].processBandPass (r, 3420.0f, 1.6f, rate);
+        elevationPeak[0].processBandPass (l, 2850.0f, 2.4f, rate);
+        elevationPeak[1].processBandPass (r, 1.035f * 2850.0f, 2.4f, rate);
+        if (++pos >= restHistoryLength)
+            pos = 0;
+    }
+    restSamples = 0;
+}
+
+void Panner3D::processSample (float& left, float& right, float xTarget, float yTarget, float zTarget) noexcept
+{
+    smoothX += smoothing * (clampCoordinate (xTarget, -1.0f, 1.0f) - smoothX);
+    smoothY += smoothing * (clampCoordinate (yTarget, -1.0f, 1.0f) - smoothY);
+    smoothZ += smoothing * (clampCoordinate (zTarget, -1.0f, 1.0f) - smoothZ);
+    const float x = smoothX, y = smoothY, z = smoothZ;
+    const float rate = static_cast<float> (sampleRate);
+
+    // Shape terms; the centre skips the transcendental work, and so does a position that has
+    // settled (the glide stops moving once its steps fall below rounding).
+    float theta = 0.0f, h = 0.0f, e = 1.0f, gl = 1.0f, gr = 1.0f, fe = 2850.0f;
+    if (shapeValid && x == shapeX && y == shapeY && z == shapeZ)
+    {
+        theta = shapeTheta;
+        h = shapeH;
+        e = shapeE;
+        gl = shapeGl;
+        gr = shapeGr;
+        fe = shapeFe;
+    }
+    else if (x != 0.0f || y != 0.0f || z != 0.0f)
+    {
+        const float ax = std::fabs (x);
+        theta = std::atan2 (ax, (0.85f * std::fabs (y) + 0.15f) * (1.0f - 0.85f * ax));
+        h = std::sin (theta);
+        e = std::cos (0.85f * z);
+        fe = 2850.0f * std::pow (1.75f, z);
+        const float side = x >= 0.0f ? 1.0f : -1.0f;
+        const float p = (side * theta / halfPi * 0.5f + 0.5f) * halfPi;
+        gl = sqrtTwo * std::cos (p);
+        gr = sqrtTwo * std::sin (p);
+        shapeValid = true;
+        shapeX = x;
+        shapeY = y;
+        shapeZ = z;
+        shapeTheta = theta;
+        shapeH = h;
+        shapeE = e;
+        shapeGl = gl;
+        shapeGr = gr;
+        shapeFe = fe;
+    }
+
+    // Interaural time difference (Woodworth), the far ear delayed; both ears by at least 2 samples.
+    const float itdSamples = (h + theta) * 0.255102f * e * 0.001f * rate;
+    delayLeft.write (left);
+    delayRight.write (right);
+    const float readL = delayLeft.readCubic ((x > 0.0f ? itdSamples : 0.0f) + 2.0f);
+    const float readR = delayRight.readCubic ((x < 0.0f ? itdSamples : 0.0f) + 2.0f);
+
+    // Head shadow on the far ear.
+    const float sp = x > 0.0f ? 0.68f * e * h : 0.0f;
+    const float sn = x < 0.0f ? 0.68f * e * h : 0.0f;
+    const float loL = shadowLow[0].processLowPass (readL, 2000.0f, rate);
+    const float loR = shadowLow[1].processLowPass (readR, 2000.0f, rate);
+    float l = loL + (1.0f - sp) / (1.0f + sp) * (readL - loL);
+    float r = loR + (1.0f - sn) / (1.0f + sn) * (readR - loR);
+
+    // Behind the head: duller highs, a notch-like dip and a little body.
+    const float b = std::max (-y, 0.0f);
+    const float f = std::max (y, 0.0f);
+    const float lo2L = backShade[0].processLowPass (l, 2400.0f, rate);
+    const float lo2R = backShade[1].processLowPass (r, 2400.0f, rate);
+    l = lo2L + (1.0f - 0.4f * b) * (l - lo2L);
+    r = lo2R + (1.0f - 0.4f * b) * (r - lo2R);
+
+    // At rest in the centre the stages below are weighted by zero: keep their input instead.
+    const bool centred = x == 0.0f && y == 0.0f && z == 0.0f;
+    if (centred && restHistoryLength > 0)
+    {
+        restHistory[0][static_cast<std::size_t> (restHistoryPos)] = l;
+        restHistory[1][static_cast<std::size_t> (restHistoryPos)] = r;
+        if (++restHistoryPos >= restHistoryLength)
+            restHistoryPos = 0;
+        if (restSamples <= restHistoryLength)
+            ++restSamples;
+        left = 1.052f * fastTanh (0.95f * l);
+        right = 1.052f * fastTanh (0.95f * r);
+        return;
+    }
+    if (restSamples > 0)
+        catchUpFromRest (rate);
+
+    l += -0.5555556f * b * backNotch[0].processBandPass (l, 4200.0f, 0.9f, rate);
+    r += -0.5555556f * b * backNotch[1].processBandPass (r, 4200.0f, 0.9f, rate);
+    l += 0.26f * b * backBody[0].processBandPass (l, 1100.0f, 1.0f, rate);
+    r += 0.26f * b * backBody[1].processBandPass (r, 1100.0f, 1.0f, rate);
+
+    // In front: a presence lift, slightly apart between the ears.
+    l += 0.2f * f * frontPresence[0].processBandPass (l, 3300.0f, 1.6f, rate);
+    r += 0.2f * f * frontPresence[1].processBandPass (r, 3420.0f, 1.6f, rate);
+
+    // Elevation resonance that rises with height (and dips below ear level).
+    const float k = z >= 0.0f ? 0.28f * z : 0.2f * z;
+    l += k * elevationPeak[0].processBandPass (l, fe, 2.4f, rate);
+    r += k * elevationPeak[1].processBandPass (r, 1.035f * fe, 2.4f, rate);
+
+    // A little cross-feed towards the near side.
+    const float cl = x < 0.0f ? 0.16f * std::fabs (x) * r : 0.0f;
+    const float cr = x > 0.0f ? 0.16f * x * l : 0.0f;
+
+    const float v = 1.0f + 0.08f * f - 0.1f * b;
+    left = 1.052f * fastTanh (0.95f * v * ((1.0f - h + gl * h) * l + cl));
+    right = 1.052f * fastTanh (0.95f * v * ((1.0f - h + gr * h) * r + cr));
+}
+
+//==============================================================================
+BinauralOrbitVoice::BinauralOrbitVoice() noexcept
+    : smoothing (smoothingForRate (48000.0))
+{
+}
+
+float BinauralOrbitVoice::smoothingForRate (double rate) noexcept
+{
+    return static_cast<float> (1.0 - std::exp (-219.9115 / rate));
+}
+
+void BinauralOrbitVoice::prepare (double maxSampleRate)
+{
+    const double rate = std::max (maxSampleRate, 8000.0);
+    delayLeft.setSize (lineLength (rate, 0.005));
+    delayRight.setSize (lineLength (rate, 0.005));
+    setSampleRate (rate);
+    clear();
+}
+
+void BinauralOrbitVoice::setSampleRate (double rate) noexcept
+{
+    sampleRate = std::isfinite (rate) ? std::max (rate, 8000.0) : 48000.0;
+    smoothing = smoothingForRate (sampleRate);
+}
+
+void BinauralOrbitVoice::clear() noexcept
+{
+    delayLeft.clear();
+    delayRight.clear();
+    clearFilters();
+}
+
+void BinauralOrbitVoice::clearFilters() noexcept
+{
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        clearFilter (shadow[ch]);
+        clearFilter (pinna[ch]);
+    }
+    smoothAzimuth = 0.0f;
+    smoothElevation = 0.3f;
+}
+
+void BinauralOrbitVoice::process (float inL, float inR, float azimuth, float elevation, float distance,
+                                  float* outL, float* outR) noexcept
+{
+    smoothAzimuth += smoothing * (clampCoordinate (azimuth, -1.0f, 1.0f) - smoothAzimuth);
+    smoothElevation += smoothing * (clampCoordinate (elevation, 0.0f, 1.0f) - smoothElevation);
+    const float a = smoothAzimuth, v = smoothElevation;
+    // Callers pass 0..1; a non-finite distance would otherwise reach the output gain.
+    const float d = clampCoordinate (distance, 0.0f, 1.0f);
+    const float rate = static_cast<float> (sampleRate);
+
+    // Time difference, narrowing as the voice rises.
+    const float itdSamples = 0.64f * std::cos (1.15f * v) * 0.001f * rate;
+    delayLeft.write (inL);
+    delayRight.write (inR);
+    const float rl = delayLeft.readCubic ((a > 0.0f ? a * itdSamples : 0.0f) + 2.0f);
+    const float rr = delayRight.readCubic ((a < 0.0f ? -a * itdSamples : 0.0f) + 2.0f);
+
+    // The far ear and distance darken, down to 3700 Hz.
+    const float ul = std::clamp (0.85f * a + 0.25f * d, 0.0f, 1.0f);
+    const float ur = std::clamp (0.25f * d - 0.85f * a, 0.0f, 1.0f);
+    const float sl = shadow[0].processLowPass (rl, 18500.0f * std::pow (0.2f, ul), rate);
+    const float sr = shadow[1].processLowPass (rr, 18500.0f * std::pow (0.2f, ur), rate);
+
+    // Pinna resonance following elevation.
+    const float fp = 2650.0f + 1750.0f * v;
+    const float g = 0.18f * v + 0.14f;
+    const float el = sl + g * pinna[0].processBandPass (sl, fp, 2.2f, rate);
+    const float er = sr + g * pinna[1].processBandPass (sr, 1.038f * fp, 2.2f, rate);
+
+    const float p = (0.5f * a + 0.5f) * halfPi;
+    const float c = 0.16f * (1.0f - 0.4f * std::fabs (a));
+    const float dg = 1.0f / (1.0f + 0.28f * d);
+    *outL = dg * fastTanh (1.08f * (std::cos (p) * el + c * er));
+    *outR = dg * fastTanh (1.08f * (std::sin (p) * er + c * el));
+}

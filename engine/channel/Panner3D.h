@@ -1,0 +1,96 @@
+#pragma once
+
+#include "primitives/DspPrimitives.h"
+
+#include <vector>
+
+// Binaural placement around the listener's head.
+// Coordinates: x left (-1) .. right (+1), y back (-1) .. front (+1), z down (-1) .. up (+1).
+
+// The engine's 3D panner (one on the reverb, one on the dry path). Per sample it renders an
+// interaural delay, head shadow on the far ear, front/back shading and resonances, a moving
+// elevation resonance and an equal-power level difference. The position glides at 12 Hz.
+struct Panner3D
+{
+    double sampleRate = 48000.0;
+    DelayLine delayLeft;
+    DelayLine delayRight;
+    StateVariableFilter backNotch[2];
+    StateVariableFilter backBody[2];
+    OnePoleFilter shadowLow[2];
+    OnePoleFilter backShade[2];
+    StateVariableFilter elevationPeak[2];
+    StateVariableFilter frontPresence[2];
+    float smoothX = 0.0f;
+    float smoothY = 0.0f;
+    float smoothZ = 0.0f;
+    float smoothing = 0.0f;
+
+    // At rest in the centre the four band-pass stages of each ear add nothing, so they pause and
+    // their input is kept here; when the position moves they catch up over what they missed (the
+    // last `restHistoryLength` samples at most, beyond which their state has decayed to rounding).
+    std::vector<float> restHistory[2];
+    int32_t restHistoryLength = 0;
+    int32_t restHistoryPos = 0;
+    int32_t restSamples = 0;   // samples paused so far, capped at restHistoryLength + 1
+
+    // Shape terms of the last off-centre position worked out, reused while it stays put.
+    bool shapeValid = false;
+    float shapeX = 0.0f, shapeY = 0.0f, shapeZ = 0.0f;
+    float shapeTheta = 0.0f, shapeH = 0.0f, shapeE = 1.0f, shapeGl = 1.0f, shapeGr = 1.0f, shapeFe = 2850.0f;
+
+    Panner3D() noexcept;
+
+    // Sizes both lines for the highest rate (8 ms), takes that rate and resets. Allocates.
+    void prepare (double maxSampleRate);
+
+    // New working rate (floored at 8000) and its 12 Hz smoothing coefficient; allocation-free.
+    void setSampleRate (double rate) noexcept;
+
+    // Clears both lines, every filter state and the smoothed position.
+    void reset() noexcept;
+
+    // One sample pair in place, towards the target position (x, y, z), each clamped to -1..1.
+    void processSample (float& left, float& right, float x, float y, float z) noexcept;
+
+    // 1 - exp(-2 pi 12 / rate).
+    static float smoothingForRate (double rate) noexcept;
+
+private:
+    // Runs the paused band-pass stages over the kept input, then resumes normal running.
+    void catchUpFromRest (float rate) noexcept;
+};
+
+// A lighter binaural voice used inside the FX slots: time difference, distance-dependent shadow,
+// a pinna resonance that follows elevation, and a constant-power pan. Glides at 35 Hz.
+struct BinauralOrbitVoice
+{
+    double sampleRate = 48000.0;
+    DelayLine delayLeft;
+    DelayLine delayRight;
+    OnePoleFilter shadow[2];
+    StateVariableFilter pinna[2];
+    float smoothAzimuth = 0.0f;
+    float smoothElevation = 0.3f;
+    float smoothing = 0.0f;
+
+    BinauralOrbitVoice() noexcept;
+
+    // Sizes both lines for the highest rate (5 ms), takes that rate and clears. Allocates.
+    void prepare (double maxSampleRate);
+
+    // New working rate (floored at 8000) and its 35 Hz smoothing coefficient; allocation-free.
+    void setSampleRate (double rate) noexcept;
+
+    // Clears both lines, the filter states and the smoothed position (elevation back to 0.3).
+    void clear() noexcept;
+
+    // Clears the filter states and the smoothed position but not the lines.
+    void clearFilters() noexcept;
+
+    // One sample: azimuth -1..1, elevation 0..1, distance 0 (close) .. 1 (far).
+    void process (float inL, float inR, float azimuth, float elevation, float distance, float* outL, float* outR) noexcept;
+
+    // 1 - exp(-2 pi 35 / rate).
+    static float smoothingForRate (double rate) noexcept;
+};

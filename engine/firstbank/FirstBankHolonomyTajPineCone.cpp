@@ -1,0 +1,342 @@
+#include "firstbank/FirstBankTables.h"
+#include "ReverbEngine.h"
+
+#include <algorithm>
+#include <cmath>
+
+// "1. Berry Holonomy", "2. Notre Taj of Chartres" and "3. Indigo Pine Cone".
+
+void ReverbEngine::processBerryHolonomy (float inL, float inR, float& earlyL, float& earlyR, float& lateL, float& lateR) noexcept
+{
+    const FirstBankBlockValues& b = firstBankBlock;
+    const float r = b.r, e = b.e, G = b.G, fb = b.fb;
+    const float v = static_cast<float> (b.v);
+
+    // Signal features: level, spectral tilt and stereo side.
+    const float hi = resonatorsLeft.filters[7].processBandPass (inL, 1650.0f, 1.0f, r);
+    const float lo = resonatorsRight.filters[7].processBandPass (inR, 340.0f, 1.0f, r);
+    const float level = std::tanh (4.0f * 0.5f * (std::fabs (inL) + std::fabs (inR)));
+    const float tilt = std::tanh (4.0f * (std::fabs (hi) - std::fabs (lo)));
+    const float side = std::tanh (0.35f * lfoSin1 + 4.0f * 0.5f * (inL - inR));
+
+    const float c = coefficients.coeff18ms;
+    const auto smooth = [c] (float& stateValue, float feature, float& change) noexcept
+    {
+        const float old = sanitizeSample (stateValue);
+        const float updated = old + c * (feature - old);
+        stateValue = updated;
+        change = updated - old;
+        return updated;
+    };
+    float da = 0.0f, db = 0.0f, dc = 0.0f;
+    const float fa = smooth (tankFeedback[5], level, da);
+    const float fbt = smooth (tankFeedback[6], tilt, db);
+    const float fc = smooth (tankFeedback[7], side, dc);
+
+    // The cross product of the features and their changes steers the three angle ramps.
+    const float lim = 2.5f / r;
+    const float K = (8.0f * v + 14.0f) * b.M1;
+    const float s0 = std::clamp (K * (fbt * dc - fc * db), -lim, lim) + 0.21f * b.M1 / r;
+    const float s1 = std::clamp (K * (fc * da - fa * dc), -lim, lim) + 0.34f * b.M1 / r;
+    const float s2 = std::clamp (K * (fa * db - fbt * da), -lim, lim) + 0.13f * b.M1 / r;
+    const float riseStep = 8.0f / (0.06f * r);
+    berryRamps[0].advance (s0, riseStep);
+    berryRamps[1].advance (s1, riseStep);
+    berryRamps[2].advance (s2, riseStep);
+
+    // Rotation quaternion from the three ramps read as Euler angles.
+    const float ph = 0.5f * berryRamps[0].value;
+    const float th = 0.5f * berryRamps[1].value;
+    const float ps = 0.5f * berryRamps[2].value;
+    const float cph = std::cos (ph), sph = std::sin (ph);
+    const float cth = std::cos (th), sth = std::sin (th);
+    const float cps = std::cos (ps), sps = std::sin (ps);
+    Quaternion q { cps * cth * cph + sps * sth * sph,
+                   cps * cth * sph - sps * sth * cph,
+                   cps * sth * cph + sps * cth * sph,
+                   sps * cth * cph - cps * sth * sph };
+    const float norm = 1.0f / std::sqrt (std::max (0.000001f, q.w * q.w + q.x * q.x + q.y * q.y + q.z * q.z));
+    q.w *= norm;
+    q.x *= norm;
+    q.y *= norm;
+    q.z *= norm;
+
+    // Early taps bent by the rotation.
+    earlyLines[0].write (inL);
+    earlyLines[1].write (inR);
+    static constexpr float earlyBase[6] { 127.0f, 205.0f, 332.0f, 537.0f, 869.0f, 1406.0f };
+    const float s = e * (0.32f * G + 0.68f);
+    float L = 0.0f, R = 0.0f;
+    for (int k = 0; k < 6; ++k)
+    {
+        const float d = s * earlyBase[k];
+        const float tl = earlyLines[0].readCubic (d * (1.0f + 0.015f * q.x));
+        const float tr = earlyLines[1].readCubic (1.038f * d * (1.0f - 0.015f * q.y));
+        const float wk = 0.25f * classicsPowers081[static_cast<std::size_t> (k)];
+        L += wk * (tl + 0.35f * q.z * tr);
+        R += wk * (tr - 0.35f * q.z * tl);
+    }
+
+    float eL = diffuserLines[0].processAllpass (L, e * (144.0f + 4.0f * q.x), 0.6180339f);
+    float eR = diffuserLines[1].processAllpass (R, e * (233.0f - 4.0f * q.y), -0.6180339f);
+    eL = diffuserLines[2].processAllpass (eL, e * 377.0f, 0.5f);
+    eR = diffuserLines[3].processAllpass (eR, e * 463.0f, -0.5f);
+    earlyL = eL;
+    earlyR = eR;
+
+    // Late reads, modulated by the rotation and diffused by one allpass each.
+    static constexpr float lateBase[8] { 631.0f, 1021.0f, 1652.0f, 2673.0f, 787.0f, 1273.0f, 2060.0f, 3333.0f };
+    const float u = e * G * (0.12f * v + 0.85f);
+    const float m = e * (1.4f * v + 2.8f) * b.M2;
+    float y[8];
+    float energy = 0.0f;
+    for (int i = 0; i < 8; ++i)
+    {
+        const float sg = i < 4 ? 1.0f : -1.0f;
+        const float mq = (i & 1) != 0 ? q.x : q.y;
+        const float fi = static_cast<float> (i);
+        const float yi = sanitizeSample (tankLines[i].readCubic (std::max (16.0f, u * lateBase[i] + sg * mq * m)));
+        y[i] = sanitizeSample (diffuserLines[4 + i].processAllpass (yi, e * (2.5f * sg * q.w + 17.0f * fi + 53.0f), 0.52f * sg));
+        energy += y[i] * y[i];
+    }
+
+    // Resonance window: widest when the tail's RMS sits near 0.065.
+    const float oldRms = sanitizeSample (tankFeedback[4]);
+    const float rms = oldRms + coefficients.coeff45ms * (std::sqrt (energy / 8.0f) - oldRms);
+    tankFeedback[4] = rms;
+    const float dev = (rms - 0.065f) / 0.045f;
+    const float win = std::exp (-std::min (20.0f, dev * dev));
+
+    // Modal injection in the richer positions.
+    float injL = 0.0f, injR = 0.0f;
+    if (b.v >= 2)
+    {
+        const float f = 264.0f * (1.0f + 0.14f * q.z);
+        const float Q = 1.4f * win + 1.9f;
+        const float rl = resonatorsLeft.filters[6].processBandPass (y[2] + y[0], f, Q, r)
+                         + 0.65f * resonatorsLeft.filters[5].processBandPass (y[1] + y[3], 2.0f * f, 2.1f, r);
+        const float rr = resonatorsRight.filters[6].processBandPass (y[4] + y[6], 1.618034f * f, Q, r)
+                         + 0.65f * resonatorsRight.filters[5].processBandPass (y[7] + y[5], 2.0f * f, 2.1f, r);
+        const float dr = (b.v == 4 ? 1.55f : 1.15f) * b.M3;
+        const float kn = 0.18f * win + 0.2f;
+        injL = b.M3 * (0.28f * rl + kn * std::tanh (dr * (y[0] - y[5])));
+        injR = b.M3 * (0.28f * rr + kn * std::tanh (dr * (y[4] - y[1])));
+    }
+
+    // Feedback vector rotated by the quaternion, four lines at a time.
+    const float S = 0.25f * (y[0] + y[1] + y[2] + y[3] + y[4] + y[5] + y[6] + y[7]);
+    const Quaternion h1 { S - y[0], S - y[1], S - y[2], S - y[3] };
+    const Quaternion h2 { S - y[4], S - y[5], S - y[6], S - y[7] };
+    const Quaternion o1 = Quaternion::multiply (q, h1);
+    const Quaternion o2 = Quaternion::multiply (q, h2);
+    const float rot[8] { o1.w, o1.x, o1.y, o1.z, o2.w, o2.x, o2.y, o2.z };
+
+    const float xl = inL + 0.5f * eL;
+    const float xr = inR + 0.5f * eR;
+    const float kw = b.v >= 2 ? 1.0f - (0.04f * win + 0.045f) : 1.0f;
+    const float cut = 2800.0f * win + 6800.0f - 450.0f * v;
+    for (int l = 0; l < 8; ++l)
+    {
+        float inj = ((l & 1) != 0 ? injR : injL) * 0.075f;
+        if (l >= 4)
+            inj *= 0.618034f;
+        if ((l & 2) != 0)
+            inj = -inj;
+        const float p = dampingFilters[8 + l].processHighPass (dampingFilters[l].processLowPass (inj + kw * rot[l], cut, r), 30.0f, r);
+        float in = ((l & 1) != 0 ? xr : xl) * 0.35f;
+        if (l >= 4)
+            in *= 0.618034f;
+        tankLines[l].write (classicsSoft (sanitizeSample (in + fb * p), 2.4f));
+    }
+
+    const float A = 0.58f * (y[0] - 0.78f * y[2] + 0.382f * y[4]);
+    const float B = 0.58f * (y[1] - 0.78f * y[3] + 0.382f * y[5]);
+    const float C = 0.58f * (y[4] - 0.78f * y[6] - 0.382f * y[0]);
+    const float D = 0.58f * (y[5] - 0.78f * y[7] - 0.382f * y[1]);
+    const float P = A + 0.5f * D;
+    const float Qm = C - 0.5f * B;
+    const float hopf = 0.28f * 2.0f * (A * C + B * D) / std::sqrt (A * A + B * B + C * C + D * D + 0.02f) * (P - Qm);
+    lateL = P + hopf + 0.45f * injL;
+    lateR = Qm - hopf + 0.45f * injR;
+}
+
+void ReverbEngine::processNotreTaj (float inL, float inR, float& earlyL, float& earlyR, float& lateL, float& lateR) noexcept
+{
+    const FirstBankBlockValues& b = firstBankBlock;
+    const float r = b.r, e = b.e;
+
+    // Labyrinth of Fibonacci allpasses; the right side is 1.038 times longer.
+    const float g = std::clamp (0.618f * b.M1, 0.3f, 0.74f);
+    float L = diffuserLines[0].processAllpass (inL, e * 89.0f, g);
+    float R = diffuserLines[4].processAllpass (inR, e * 92.381996f, g);
+    L = diffuserLines[1].processAllpass (L, e * 144.0f, g);
+    R = diffuserLines[5].processAllpass (R, e * 149.472f, g);
+    L = diffuserLines[2].processAllpass (L, e * 233.0f, g);
+    R = diffuserLines[6].processAllpass (R, e * 241.854f, g);
+    L = diffuserLines[3].processAllpass (L, e * 377.0f, g);
+    R = diffuserLines[7].processAllpass (R, e * 391.326f, g);
+
+    // Nave.
+    const float eL = diffuserLines[8].processAllpass (L, e * (610.0f + 8.0f * lfoSin1 * b.M3), 0.72f);
+    const float eR = diffuserLines[9].processAllpass (R, e * (987.0f + 8.0f * lfoCos1 * b.M3), 0.72f);
+
+    float aL = eL, aR = eR;
+    if (b.v >= 2)
+    {
+        // Choir formants.
+        const float k = 0.2f * static_cast<float> (b.v) * b.M2;
+        aL = eL + k * (resonatorsLeft.filters[6].processBandPass (eL, 730.0f, 4.0f, r)
+                       + resonatorsLeft.filters[7].processBandPass (eL, 1090.0f, 4.5f, r));
+        aR = eR + k * (resonatorsRight.filters[6].processBandPass (eR, 737.3f, 4.0f, r)
+                       + resonatorsRight.filters[7].processBandPass (eR, 1100.9f, 4.5f, r));
+    }
+    if (b.v == 4)
+    {
+        // Sanctuary: cross-diffusion and the organ-pedal resonance.
+        const float xd = diffuserLines[10].processAllpass (eR, e * (463.0f + 11.0f * lfoCos1), 0.65f);
+        const float yd = diffuserLines[11].processAllpass (eL, e * (587.0f + 11.0f * lfoSin1), -0.65f);
+        aL += b.M3 * (0.26f * resonatorsLeft.filters[5].processBandPass (eL, 110.0f, 2.4f, r) + 0.34f * xd);
+        aR += b.M3 * (0.26f * resonatorsRight.filters[5].processBandPass (eR, 112.2f, 2.4f, r) + 0.34f * yd);
+    }
+
+    earlyL = 0.75f * eL;
+    earlyR = 0.75f * eR;
+
+    const float v = static_cast<float> (b.v);
+    processClassicsTank (aL, aR, lateL, lateR, (1.25f + 0.12f * v) * b.G * b.M3, std::min (0.9935f, 1.012f * b.fb),
+                         5400.0f + 800.0f * v, 2.618f * e * b.M3, lfoSin1, lfoCos1);
+}
+
+void ReverbEngine::processIndigoPineCone (float inL, float inR, float& earlyL, float& earlyR, float& lateL, float& lateR) noexcept
+{
+    const FirstBankBlockValues& b = firstBankBlock;
+    const float r = b.r, e = b.e, G = b.G;
+    const float v = static_cast<float> (b.v);
+
+    for (int i = 0; i < 8; ++i)
+        metric[i] += coefficients.coeff35ms * (targetMetric[i] - metric[i]);
+    earlyLines[0].write (inL);
+    earlyLines[1].write (inR);
+
+    // Early taps stretched by the metric and turned along the golden angle.
+    static constexpr float earlyBase[6] { 109.0f, 177.0f, 286.0f, 463.0f, 749.0f, 1212.0f };
+    const float s = e * (0.38f * G + 0.62f);
+    float eL = 0.0f, eR = 0.0f;
+    for (int j = 0; j < 6; ++j)
+    {
+        const float gj = metric[j];
+        const float gk = metric[(j + 3) % 8];
+        const float tl = earlyLines[0].readCubic (std::max (9.0f, s * gj * earlyBase[j]));
+        const float tr = earlyLines[1].readCubic (std::max (9.0f, s * gk * earlyBase[j]));
+        const float w = std::clamp (1.3f - 0.4f * gj, 0.55f, 1.55f) * classicsPowers080[static_cast<std::size_t> (j)] * 0.23f;
+        const float angle = (0.3f * gj + 0.7f) * 2.399963f * static_cast<float> (j);
+        const float ca = std::cos (angle), sa = std::sin (angle);
+        eL += w * (tl * ca - tr * sa);
+        eR += w * (tl * sa + tr * ca);
+    }
+    eL = diffuserLines[0].processAllpass (eL, e * 139.0f * metric[0], 0.58f);
+    eR = diffuserLines[1].processAllpass (eR, e * 227.0f * metric[1], -0.58f);
+    earlyL = eL;
+    earlyR = eR;
+
+    // Late loop reads, crossfaded toward the opposite line while a pinch is active.
+    static constexpr float lateBase[8] { 587.0f, 950.0f, 1537.0f, 2487.0f, 733.0f, 1186.0f, 1919.0f, 3105.0f };
+    const float u = e * (0.14f * v + 0.78f) * G;
+    const float blend = 0.55f * sharedBlend;
+    float o[8];
+    float sq[8];
+    for (int l = 0; l < 8; ++l)
+    {
+        const float mod = e * 1.6f * ((l & 1) != 0 ? lfoSin1 : lfoCos1) * b.M1;
+        const float r1 = tankLines[l].readCubic (std::max (18.0f, mod + u * lateBase[l] * metric[l]));
+        const float r2 = tankLines[l].readCubic (std::max (18.0f, u * lateBase[l] * metric[(l + 4) % 8] - mod));
+        const float x = sanitizeSample (blend * r2 + (1.0f - blend) * r1);
+        o[l] = diffuserLines[l + 4].processAllpass (x, e * (17.0f * static_cast<float> (l) + 51.0f) * metric[l],
+                                                    std::clamp (0.7f - 0.48f * metric[l], -0.72f, 0.72f));
+        sq[l] = o[l] * o[l];
+    }
+
+    // Curvature flow of the metric, every eighth sample.
+    if (++metricCounter >= 8)
+    {
+        metricCounter = 0;
+        const float W = (0.95f * v + 1.35f) * b.M1 * 8.0f / r;
+        const float X = (3.8f * v + 4.8f) * b.M1;
+        float n[8];
+        int pinch = -1;
+        for (int i = 0; i < 8; ++i)
+        {
+            const int im = (i + 7) % 8;
+            const int ip = (i + 1) % 8;
+            const float gi = metric[i], gm = metric[im], gp = metric[ip];
+            const float Ri = -0.55f * (gi - 0.5f * (gm + gp) + 0.15f * (gi * gi - 0.5f * (gm * gm + gp * gp)));
+            n[i] = std::clamp (W * (Ri - 0.9f * std::tanh (X * (sq[ip] + sq[i]))) + targetMetric[i], 0.4f, 1.9f);
+            if (n[i] <= 0.47f && sharedEnvelope < 0.08f)
+                pinch = i;
+        }
+        float sum = 0.0f;
+        for (float value : n)
+            sum += value;
+        const float normalise = 8.0f / std::max (1.0f, sum);
+        for (float& value : n)
+            value = std::clamp (value * normalise, 0.4f, 1.9f);
+        if (pinch >= 0)
+        {
+            // Neck pinch: reset the collapsing region and shrink the opposite one.
+            const int pm = (pinch + 7) % 8;
+            const int pp = (pinch + 1) % 8;
+            const int po = (pinch + 4) % 8;
+            n[pinch] = 1.15f;
+            n[pm] = 0.5f * (1.0f + n[pm]);
+            n[pp] = 0.5f * (1.0f + n[pp]);
+            n[po] = std::clamp (0.78f * n[po], 0.55f, 1.8f);
+            sharedEnvelope = 1.0f;
+        }
+        for (int i = 0; i < 8; ++i)
+            targetMetric[i] = n[i];
+    }
+
+    sharedEnvelope = std::max (0.0f, sharedEnvelope - 2.8f / r);
+    sharedBlend += coefficients.coeff22ms * ((sharedEnvelope > 0.45f ? 1.0f : 0.0f) - sharedBlend);
+
+    // Focus resonators where the metric contracts.
+    float mn = 1.9f;
+    for (float value : metric)
+        mn = std::min (mn, value);
+    const float focus = std::clamp ((1.08f - mn) * 1.65f * b.M2, 0.0f, 1.0f);
+    float fM = 0.0f, fO = 0.0f, fN = 0.0f, fL = 0.0f;
+    if (focus > 0.02f)
+    {
+        const float f = 360.0f * std::pow (1.618034f, 1.35f * focus);
+        const float q = 3.2f * focus + 2.0f;
+        fM = resonatorsLeft.filters[3].processBandPass (o[0] + o[2], f, q, r);
+        fO = resonatorsRight.filters[3].processBandPass (o[1] + o[3], 1.618034f * f, q, r);
+    }
+    if (b.v >= 2)
+    {
+        const float z = (b.v == 2 ? 0.24f : 0.4f) * b.M3 * (0.55f * sharedBlend + 0.45f);
+        fN = z * resonatorsLeft.filters[4].processBandPass (o[0] - o[4], 220.0f * std::pow (1.618034f, 0.5f + 0.5f * lfoSin1), 1.85f, r);
+        fL = z * resonatorsRight.filters[4].processBandPass (o[1] - o[5], 220.0f * std::pow (1.618034f, 0.5f + 0.5f * lfoCos1), 1.85f, r);
+    }
+
+    // Feedback, twisted toward the opposite line while the pinch gate is open.
+    const float feedL = 0.3f * fN + 0.42f * eL + inL + 0.18f * focus * fM;
+    const float feedR = 0.3f * fL + 0.42f * eR + inR + 0.18f * focus * fO;
+    const float angle = sharedBlend * 0.785398f * b.M3;
+    const float ca = std::cos (angle), sa = std::sin (angle);
+    const float S = 0.25f * (o[0] + o[1] + o[2] + o[3] + o[4] + o[5] + o[6] + o[7]);
+    const float baseCut = 6800.0f - 480.0f * v;
+    for (int l = 0; l < 8; ++l)
+    {
+        const float x = ca * (S - o[l]) + sa * (S - o[(l + 4) % 8]);
+        float y = dampingFilters[l].processLowPass (x, std::clamp (baseCut / metric[l], 1500.0f, 14000.0f), r);
+        y = y - dampingFilters[8 + l].processLowPass (y, 28.0f, r);
+        float in = ((l & 1) != 0 ? feedR : feedL) * 0.34f;
+        if (l >= 4)
+            in *= 0.618034f;
+        tankLines[l].write (classicsSoft (sanitizeSample (in + b.fb * y), 2.3f));
+    }
+
+    lateL = mixDelayEnergies (o, 0, 2, 4, 6, 1.0f, 0.78f, 0.618f, 0.5f) + 0.16f * focus * fM + 0.42f * fN;
+    lateR = mixDelayEnergies (o, 1, 3, 5, 7, 1.0f, 0.78f, 0.618f, 0.5f) + 0.16f * focus * fO + 0.42f * fL;
+}

@@ -1,0 +1,60 @@
+#include "firstbank/FirstBankTables.h"
+#include "ReverbEngine.h"
+
+#include <cmath>
+
+// Building blocks shared by several first-bank algorithms.
+
+void ReverbEngine::processClassicsTank (float a, float b, float& outL, float& outR, float size, float feedback,
+                                        float damping, float modDepth, float modOdd, float modEven) noexcept
+{
+    static constexpr float tankDelays[8] { 610.0f, 987.0f, 1597.0f, 2584.0f, 754.0f, 1220.0f, 1974.0f, 3194.0f };
+
+    const float r = firstBankBlock.r;
+    const float lengthScale = size * r / 48000.0f;
+
+    float y[8];
+    for (int i = 0; i < 8; ++i)
+    {
+        const float mod = (i & 1) != 0 ? modOdd : modEven;
+        const float delay = tankDelays[i] * lengthScale + (1.0f + 0.1f * static_cast<float> (i)) * modDepth * mod;
+        const float damped = dampingFilters[i].processLowPass (sanitizeSample (tankLines[i].readCubic (delay)), damping, r);
+        // 28 Hz DC block keeps the loop from drifting.
+        y[i] = sanitizeSample (damped - dampingFilters[8 + i].processLowPass (damped, 28.0f, r));
+    }
+
+    const float s = 0.25f * (y[0] + y[1] + y[2] + y[3] + y[4] + y[5] + y[6] + y[7]);
+
+    // 0.25 J - I is a negated Householder reflection: lossless, so the decay is set by `feedback`
+    // and the filters alone.
+    for (int k = 0; k < 8; ++k)
+    {
+        float in = (k & 1) != 0 ? b : a;
+        if (k >= 4)
+            in *= 0.618034f;
+        float x = sanitizeSample ((s - y[k]) * feedback + 0.35f * in);
+        x = classicsSoft (x, 2.5f);
+        tankFeedback[k] = x;
+        tankLines[k].write (x);
+    }
+
+    outL = 0.55f * (y[0] - 0.78f * y[2] + 0.618f * y[4] - 0.5f * y[6]);
+    outR = 0.55f * (y[1] - 0.78f * y[3] + 0.618f * y[5] - 0.5f * y[7]);
+}
+
+float ReverbEngine::mixDelayEnergies (const float* outputs, int i0, int i1, int i2, int i3,
+                                      float w0, float w1, float w2, float w3) const noexcept
+{
+    // Dividing by the root of the metric keeps the energy of a stretched line comparable.
+    return 0.54f * (w0 * outputs[i0] / std::sqrt (metric[i0])
+                    - w1 * outputs[i1] / std::sqrt (metric[i1])
+                    + w2 * outputs[i2] / std::sqrt (metric[i2])
+                    - w3 * outputs[i3] / std::sqrt (metric[i3]));
+}
+
+float ReverbEngine::quasiRandomLfo (float a) const noexcept
+{
+    constexpr float twoPi = 6.2831853f;
+    const float t = twoPi * (a + static_cast<float> (hallSpin));
+    return 0.45f * std::sin (0.381966f * t) + 0.33f * std::cos (0.618034f * t) + 0.22f * std::sin (t);
+}

@@ -1,0 +1,452 @@
+#include "fx/FxSlotEngine.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+constexpr double twoPi = 6.283185307179586476925286766559;
+constexpr float activeDepth = 0.0005f;
+constexpr float cycleSeedStep = 0.6180339f;
+constexpr float cycleSeedWrap = 618.0339f;
+
+// Level the crossfade and the bloom move towards: with the caller's mix
+// (depth * wet + (1 - 0.65 depth) * in) a wet signal of 0.65 * in gives back the input exactly.
+constexpr float neutralWet = 0.65f;
+
+// Sample rates outside this range are treated as its nearest end (a non-finite one as 48 kHz),
+// so line sizes stay sane whatever a host reports.
+double safeRate (double rate) noexcept
+{
+    if (! std::isfinite (rate))
+        return 48000.0;
+    return std::clamp (rate, 8000.0, 3072000.0);
+}
+
+float onePole (double seconds, double rate) noexcept
+{
+    return static_cast<float> (1.0 - std::exp (-1.0 / (seconds * rate)));
+}
+
+float cornerCoefficient (double hz, double rate) noexcept
+{
+    return static_cast<float> (1.0 - std::exp (-twoPi * hz / rate));
+}
+
+float knobValue (float x) noexcept
+{
+    return std::isfinite (x) ? std::clamp (x, 0.0f, 1.0f) : 0.0f;
+}
+
+float smoothstep (float g) noexcept { return g * g * (3.0f - 2.0f * g); }
+
+// Index into activeStyles for a styled type, -1 for the others.
+int styleSlotOf (int type) noexcept
+{
+    switch (type)
+    {
+        case static_cast<int> (FxType::filter): return 0;
+        case static_cast<int> (FxType::flanger): return 1;
+        case static_cast<int> (FxType::chorus): return 2;
+        case static_cast<int> (FxType::phaser): return 3;
+        default: return -1;
+    }
+}
+} // namespace
+
+FxSlotEngine::FxSlotEngine()
+{
+    // Coefficients for the default rate, so an unprepared slot still behaves (its lines stay silent).
+    setSampleRate (sampleRate);
+}
+
+//==============================================================================================
+void FxSlotEngine::prepare (double maxSampleRate)
+{
+    const double r = safeRate (maxSampleRate);
+    const auto mainLength = std::max<int32_t> (512, 272 + static_cast<int32_t> (3.6 * r));
+    const auto phaserLength = std::max<int32_t> (512, 80 + static_cast<int32_t> (0.025 * r));
+
+    for (auto& line : mainLines)
+        line.setSize (mainLength);
+    for (auto& channel : phaserLines)
+        for (auto& line : channel)
+            line.setSize (phaserLength);
+    for (auto& voice : voices)
+        voice.prepare (r);
+
+    prepareTypes (r);
+    setSampleRate (r);
+    reset();
+}
+
+void FxSlotEngine::setSampleRate (double rate) noexcept
+{
+    sampleRate = std::isfinite (rate) ? std::max (rate, 8000.0) : 48000.0;
+    for (auto& voice : voices)
+        voice.setSampleRate (sampleRate);
+    setTypesSampleRate();
+
+    lfoSmoothing = cornerCoefficient (24.0, sampleRate);
+    lfoSlowSmoothing = cornerCoefficient (1.8, sampleRate);
+
+    setupPitchTracking();
+    updateGlideTimes();
+    updateTimeConstants();
+}
+
+void FxSlotEngine::updateTimeConstants() noexcept
+{
+    const double r = sampleRate;
+
+    knobSmoothing = onePole (0.03, r);
+    slowSmoothing = onePole (0.3, r);
+    overtoneLoudnessSmoothing = onePole (0.3, r);
+    overtoneGainSmoothing = onePole (0.2, r);
+    overtonePeakDecay = static_cast<float> (std::exp (-1.0 / (3.0 * r)));
+
+    dawnFastPower = onePole (0.01, r);
+    dawnSlowRise = onePole (0.25, r);
+    dawnSlowFall = onePole (0.6, r);
+    dawnShortGap = static_cast<int> (0.08 * r);
+    dawnLongGap = static_cast<int> (0.25 * r);
+    dawnCloseStep = static_cast<float> (1.0 / (0.03 * r));
+
+    // The vibe runs its lamp and photocell on control ticks of 8 samples.
+    vibeLampAttack = static_cast<float> (1.0 - std::exp (-8.0 / (0.01 * r)));
+    vibePhotocellAttack = static_cast<float> (1.0 - std::exp (-8.0 / (0.006 * r)));
+
+    // Tape chorus: the 90 Hz head bump and the 0.6 Hz wander, whose filter steps every 16 samples.
+    const double bump = twoPi * 90.0 / r;
+    headBumpCoefficient = static_cast<float> (bump / (bump + 1.0));
+    tapeWanderCoefficient = static_cast<float> (1.0 - std::exp (-twoPi * 0.6 * 16.0 / r));
+
+    holdSamples = std::max (1, static_cast<int> (0.08 * r));
+    clearSamples = static_cast<int> (0.1 * r);
+    fadeOutStep = static_cast<float> (1.0 / (0.012 * r));
+    fadeInStep = static_cast<float> (1.0 / (0.03 * r));
+}
+
+void FxSlotEngine::reset() noexcept
+{
+    for (auto& line : mainLines)
+        line.clear();
+    for (auto& channel : phaserLines)
+        for (auto& line : channel)
+            line.clear();
+    clearState();
+}
+
+void FxSlotEngine::clearState() noexcept
+{
+    for (auto& voice : voices)
+        voice.clear();
+    clearTypeStates();
+
+    lfoPhase = 0.0f;
+    lfoBeatPhase = 0.0f;
+    lfoCycleSeed = 0.0f;
+    lfoOutputs = { 0.0f, 0.0f, 0.0f };
+    lfoSlowOutput = 0.0f;
+    trackedFrequency = 110.0f;
+
+    clearPitchStates();
+    clearStyleStates();
+
+    crossfadeState = static_cast<int> (FadeSwitchState::steady);
+    holdCounter = 0;
+    runningCode = -1;
+    crossfadeGain = 1.0f;
+}
+
+bool FxSlotEngine::clearStep (int& budget) noexcept
+{
+    bool allClear = true;
+    for (auto& line : mainLines)
+        allClear = line.clearStep (budget) && allClear;
+    for (auto& channel : phaserLines)
+        for (auto& line : channel)
+            allClear = line.clearStep (budget) && allClear;
+    return allClear;
+}
+
+void FxSlotEngine::resetForChange (int type) noexcept
+{
+    clearStyleStates();
+    styleKnobsReset = true;
+
+    // Only the recent history goes: enough to stop the old type's echo, cheap enough per sample.
+    for (auto& line : mainLines)
+        line.clearRecent (clearSamples);
+
+    if (type == static_cast<int> (FxType::phaser) && activeStyles[3] == static_cast<int> (PhaserStyle::classic))
+        for (auto& channel : phaserLines)
+            for (auto& line : channel)
+                line.clear();
+}
+
+//==============================================================================================
+int FxSlotEngine::updateTypeCrossfade (int type, bool active) noexcept
+{
+    type = std::clamp (type, 0, numFxTypes - 1);
+    int style = 0;
+    switch (styleSlotOf (type))
+    {
+        case 0: style = std::clamp (filterStyle, 0, 2); break;
+        case 1: style = std::clamp (flangerStyle, 0, 2); break;
+        case 2: style = std::clamp (chorusStyle, 0, 3); break;
+        case 3: style = std::clamp (phaserStyle, 0, 3); break;
+        default: break;
+    }
+    const int code = type * 4 + style;
+
+    const auto takeStyles = [this]() noexcept
+    {
+        activeStyles = { std::clamp (filterStyle, 0, 2), std::clamp (flangerStyle, 0, 2),
+                         std::clamp (chorusStyle, 0, 3), std::clamp (phaserStyle, 0, 3) };
+    };
+
+    constexpr int steady = static_cast<int> (FadeSwitchState::steady);
+    constexpr int fadingOut = static_cast<int> (FadeSwitchState::fadingOut);
+    constexpr int holding = static_cast<int> (FadeSwitchState::holding);
+    constexpr int fadingIn = static_cast<int> (FadeSwitchState::fadingIn);
+
+    if (runningCode < 0)
+    {
+        takeStyles();
+        runningCode = code;
+        runningType = type;
+        styleKnobsReset = true;
+        return type;
+    }
+
+    if (crossfadeState == steady)
+    {
+        if (code == runningCode)
+        {
+            takeStyles();
+            return type;
+        }
+        if (! active)
+        {
+            // Nothing audible to fade: switch at once.
+            takeStyles();
+            resetForChange (type);
+            runningCode = code;
+            runningType = type;
+            return type;
+        }
+        crossfadeState = fadingOut;
+    }
+    else if (crossfadeState == fadingIn && code != runningCode)
+    {
+        crossfadeState = fadingOut; // fade out again from the current gain
+    }
+
+    if (crossfadeState == fadingOut)
+    {
+        crossfadeGain -= fadeOutStep;
+        if (crossfadeGain > 0.0f)
+            return runningType;
+        crossfadeGain = 0.0f;
+        crossfadeState = holding;
+    }
+
+    if (crossfadeState == holding)
+    {
+        if (code != runningCode)
+        {
+            takeStyles();
+            resetForChange (type);
+            holdCounter = holdSamples;
+            runningCode = code;
+            runningType = type;
+        }
+        if (--holdCounter <= 0)
+            crossfadeState = fadingIn;
+        return type;
+    }
+
+    // Fading in with an unchanged code.
+    takeStyles();
+    crossfadeGain += fadeInStep;
+    if (crossfadeGain >= 1.0f)
+    {
+        crossfadeGain = 1.0f;
+        crossfadeState = steady;
+    }
+    return type;
+}
+
+//==============================================================================================
+void FxSlotEngine::advanceLfo (bool sync, int division, int wave, double hostBpm) noexcept
+{
+    // A broken tempo must not stop or explode the clock: non-finite counts as the default tempo,
+    // an absurdly high one is capped (the rate clamp below makes the cap inaudible).
+    if (! std::isfinite (hostBpm))
+        hostBpm = 120.0;
+    bpm = hostBpm;
+    lfoSync = sync;
+    const double beatsPerSecond = std::clamp (hostBpm, 20.0, 100000.0) / 60.0;
+
+    double rate;
+    if (sync)
+    {
+        division = std::clamp (division, 0, numLfoDivisions - 1);
+        wave = std::clamp (wave, 0, numLfoWaveShapes - 1);
+        rate = beatsPerSecond / lfoDivisionBeats[static_cast<std::size_t> (division)];
+    }
+    else
+    {
+        wave = 17;
+        rate = 1.0 / (0.5 * lfoDivisionBeats[12]);
+    }
+    lfoRate = std::clamp (static_cast<float> (rate), 0.02f, 18.0f);
+
+    const auto sr = static_cast<float> (sampleRate);
+    const float beatIncrement = sync ? static_cast<float> (beatsPerSecond) : std::max (2.0f * lfoRate, 0.5f);
+    lfoBeatPhase += beatIncrement / sr;
+    if (lfoBeatPhase >= 1.0f)
+        lfoBeatPhase -= std::floor (lfoBeatPhase);
+
+    lfoPhase += lfoRate / sr;
+    if (lfoPhase >= 1.0f)
+    {
+        lfoPhase -= std::floor (lfoPhase);
+        lfoCycleSeed += cycleSeedStep;
+        if (lfoCycleSeed >= cycleSeedWrap)
+            lfoCycleSeed -= cycleSeedWrap;
+    }
+
+    const auto shifted = [this] (float offset) noexcept
+    {
+        const float p = lfoPhase + offset;
+        return p >= 1.0f ? p - 1.0f : p;
+    };
+    const float c = lfoSmoothing;
+    const float target0 = lfoWaveValue (wave, lfoPhase, lfoCycleSeed);
+    const float target1 = lfoWaveValue (wave, shifted (0.381966f), lfoCycleSeed + 0.6180339f);
+    const float target2 = lfoWaveValue (wave, shifted (0.618034f), lfoCycleSeed + 1.2360679f);
+    lfoOutputs[0] += c * (target0 - lfoOutputs[0]);
+    lfoOutputs[1] += c * (target1 - lfoOutputs[1]);
+    lfoOutputs[2] += c * (target2 - lfoOutputs[2]);
+}
+
+//==============================================================================================
+void FxSlotEngine::processSample (float inL, float inR, int type, bool lfoSyncFlag, int wave, float depth,
+                                  float feedback, float tune, float mod, float tone, float* outL, float* outR) noexcept
+{
+    inL = sanitizeSample (inL);
+    inR = sanitizeSample (inR);
+    depth = std::isfinite (depth) ? depth : 0.0f;
+
+    // 1-2. Wave and the type to run this sample.
+    const int waveUsed = lfoSyncFlag ? std::clamp (wave, 0, numLfoWaveShapes - 1) : 17;
+    const bool active = depth > activeDepth;
+    const int run = updateTypeCrossfade (std::clamp (type, 0, numFxTypes - 1), active);
+
+    // 3. Knobs freeze while the old type fades out, so the fade does not sweep its sound.
+    std::array<float, 4> knobs { knobValue (feedback), knobValue (tune), knobValue (mod), knobValue (tone) };
+    if (crossfadeState == static_cast<int> (FadeSwitchState::fadingOut))
+        knobs = heldKnobs;
+    else
+        heldKnobs = knobs;
+
+    // Quieter wave shapes are scaled up where the styles use them.
+    depthScale = waveUsed == 16 ? 2.5f : waveUsed == 17 ? 2.618034f : waveUsed == 19 ? 1.295f : 1.0f;
+
+    // 4. Styled knobs.
+    const int styleSlot = styleSlotOf (run);
+    const bool styled = styleSlot >= 0 && activeStyles[static_cast<std::size_t> (styleSlot)] != 0;
+    bool restoreTimeConstants = false;
+    if (styled)
+    {
+        if (styleKnobsReset)
+        {
+            knobSmoothing = 1.0f;
+            slowSmoothing = 1.0f;
+            restoreTimeConstants = true;
+        }
+        for (std::size_t k = 0; k < 4; ++k)
+            smoothedKnobs[k] += knobSmoothing * (knobs[k] - smoothedKnobs[k]);
+    }
+
+    // 5. Pass-through: inaudible slot, or a type that makes no sound here.
+    if (! active || run > 9)
+    {
+        float gain = 1.0f;
+        if (crossfadeState != static_cast<int> (FadeSwitchState::steady) && active)
+            gain = neutralWet + (1.0f - neutralWet) * smoothstep (crossfadeGain);
+        *outL = inL * gain;
+        *outR = inR * gain;
+        return;
+    }
+
+    // 6. Knob curves.
+    if (knobs[1] != tuneGainKey)
+    {
+        tuneGainKey = knobs[1];
+        tuneGain = std::exp2 ((knobs[1] - 0.5f) * 1.5f);
+    }
+    if (knobs[3] != toneGainKey)
+    {
+        toneGainKey = knobs[3];
+        toneGain = std::exp2 ((knobs[3] - 0.5f) * 2.0f);
+    }
+
+    FxKnobs typeKnobs;
+    typeKnobs.feedback = knobs[0];
+    typeKnobs.tune = knobs[1];
+    typeKnobs.mod = knobs[2];
+    typeKnobs.tone = knobs[3];
+    typeKnobs.fb = std::clamp (2.0f * knobs[0], 0.0f, 1.35f);
+    typeKnobs.md = std::clamp (2.0f * knobs[2], 0.0f, 1.85f);
+    typeKnobs.tuneGain = tuneGain;
+    typeKnobs.toneGain = toneGain;
+    typeKnobs.wave = waveUsed;
+
+    // 7. Slow LFO output.
+    lfoSlowOutput += lfoSlowSmoothing * (lfoOutputs[0] - lfoSlowOutput);
+
+    // 8. Render.
+    float wetL = 0.0f, wetR = 0.0f;
+    if (styled)
+    {
+        FxKnobs styleKnobs = typeKnobs;
+        styleKnobs.feedback = std::clamp (smoothedKnobs[0], 0.0f, 1.0f);
+        styleKnobs.tune = std::clamp (smoothedKnobs[1], 0.0f, 1.0f);
+        styleKnobs.mod = std::clamp (smoothedKnobs[2], 0.0f, 1.0f);
+        styleKnobs.tone = std::clamp (smoothedKnobs[3], 0.0f, 1.0f);
+        processStyled (run, inL, inR, styleKnobs, &wetL, &wetR);
+    }
+    else
+    {
+        processType (run, inL, inR, typeKnobs, &wetL, &wetR);
+    }
+
+    // 9. Bloom: the effect gives way to the input while it plays loud.
+    if (ringBloom > 0.0f && styleSlot >= 0)
+    {
+        const float b = bloomEnvelope (keyInput);
+        wetL = neutralWet * inL * (1.0f - b) + b * wetL;
+        wetR = neutralWet * inR * (1.0f - b) + b * wetR;
+    }
+
+    // 10. Restore the smoothing after a jump of the styled knobs.
+    if (restoreTimeConstants)
+    {
+        styleKnobsReset = false;
+        updateTimeConstants();
+    }
+
+    // 11. Type crossfade towards the neutral level.
+    if (crossfadeState != static_cast<int> (FadeSwitchState::steady))
+    {
+        const float s = smoothstep (crossfadeGain);
+        wetL = neutralWet * inL * (1.0f - s) + s * wetL;
+        wetR = neutralWet * inR * (1.0f - s) + s * wetR;
+    }
+
+    *outL = wetL;
+    *outR = wetR;
+}

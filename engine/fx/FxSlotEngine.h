@@ -1,0 +1,435 @@
+#pragma once
+
+#include "primitives/DspPrimitives.h"
+#include "fx/LfoWaves.h"
+#include "channel/Panner3D.h"
+#include "fx/PitchDetector.h"
+
+#include <array>
+#include <cstdint>
+
+// FX slot types, the value of the slot's type parameter. orbit3D and gate make no sound of their
+// own in the slot (the engine's panners and the GateExpander do their work), so the slot passes
+// its input through for them.
+enum class FxType : int
+{
+    pingPong = 0,
+    binaural = 1,
+    halo = 2,
+    pump = 3,
+    filter = 4,
+    ringMod = 5,
+    choir = 6,
+    flanger = 7,
+    chorus = 8,
+    phaser = 9,
+    orbit3D = 10,
+    gate = 11
+};
+
+constexpr int numFxTypes = 12;
+
+enum class FilterStyle : int { classic = 0, overtone = 1, dawn = 2 };
+enum class FlangerStyle : int { classic = 0, endlessRise = 1, endlessFall = 2 };
+enum class ChorusStyle : int { classic = 0, vesmerSection = 1, dimension = 2, tape = 3 };
+enum class PhaserStyle : int { classic = 0, endlessRise = 1, endlessFall = 2, vibe = 3 };
+
+// How the pitch tracker turns a detection into the note it follows.
+enum class RingPitchMode : int { followNotes = 0, majorKey = 1, minorKey = 2, followExact = 3, fixedNote = 4 };
+
+// Whether a MIDI note belongs to the key's major or natural minor scale (every note does in the
+// other modes).
+bool isNoteInScale (int note, int mode, int key) noexcept;
+// An octave, an octave and a fifth or two octaves, within 0.8 semitone.
+bool isOctaveLikeJump (float semitones) noexcept;
+
+// States of the fade-out / hold / fade-in switches (type changes here, placement changes in the
+// engine).
+enum class FadeSwitchState : int { steady = 0, fadingOut = 1, holding = 2, fadingIn = 3 };
+
+// Knob values handed to a type's renderer: the raw 0..1 knobs and their shared curves.
+struct FxKnobs
+{
+    float feedback = 0.5f; // raw knobs 0..1
+    float tune = 0.5f;
+    float mod = 0.16f;
+    float tone = 0.5f;
+    float fb = 1.0f;       // clamp(2 feedback, 0, 1.35)
+    float md = 0.32f;      // clamp(2 mod, 0, 1.85)
+    float tuneGain = 1.0f; // 2^((tune - 0.5) * 1.5)
+    float toneGain = 1.0f; // 2^((tone - 0.5) * 2)
+    int wave = 17;         // the wave shape in use
+};
+
+// The effect processor of one FX slot. Everything but construction, prepare and destruction runs
+// on the audio thread and is allocation-free.
+struct FxSlotEngine
+{
+    FxSlotEngine();
+
+    //==========================================================================================
+    // Life cycle
+    void prepare (double maxSampleRate);   // sizes every line (allocates), then setSampleRate + reset
+    void setSampleRate (double rate) noexcept;
+    void reset() noexcept;                 // clears every line and state
+    void clearState() noexcept;            // clears every state but not the lines
+    bool clearStep (int& budget) noexcept; // one budgeted slice of clearing the lines
+    void resetForChange (int type) noexcept;
+
+    // Type/style crossfade; returns the type to run this sample.
+    int updateTypeCrossfade (int type, bool active) noexcept;
+
+    // Advances the LFO clock by one sample.
+    void advanceLfo (bool sync, int division, int wave, double hostBpm) noexcept;
+
+    // One stereo sample. depth and the four knobs are 0..1. Writes the slot's wet signal.
+    void processSample (float inL, float inR, int type, bool lfoSync, int wave, float depth,
+                        float feedback, float tune, float mod, float tone, float* outL, float* outR) noexcept;
+
+    void updateTimeConstants() noexcept;
+
+    //==========================================================================================
+    // Per-sample inputs and requested settings (written by the engine / audio callback)
+    float keyInput = 0.0f;
+    bool lfoSync = false;
+    double bpm = 120.0;
+
+    std::array<int, 4> activeStyles { 0, 0, 0, 0 }; // filter, flanger, chorus, phaser style in use
+    int filterStyle = 0;
+    int flangerStyle = 0;
+    int chorusStyle = 0;
+    int phaserStyle = 0;
+
+    // Type crossfade
+    int crossfadeState = 0; // FadeSwitchState
+    int holdCounter = 0;
+    int runningType = 0;
+    int runningCode = -1; // type * 4 + style; -1 = none yet
+    int holdSamples = 3840;
+    int clearSamples = 4800;
+    float crossfadeGain = 1.0f;
+    float fadeOutStep = 0.0f;
+    float fadeInStep = 0.0f;
+
+    std::array<float, 4> heldKnobs { 0.5f, 0.5f, 0.16f, 0.5f }; // feedback, tune, mod, tone
+    bool styleKnobsReset = true;
+    float depthScale = 1.0f;
+    float lfoRate = 0.309017f;
+
+    // Octave-jump guard of the pitch tracker
+    int jumpCount = 0;
+    int stableCount = 0;
+    float jumpNote = 0.0f;
+    bool octaveMode = false;
+
+    int controlCounter = 0;
+    std::array<float, 4> smoothedKnobs { 0.5f, 0.5f, 0.5f, 0.5f }; // feedback, tune, mod, tone
+    float knobSmoothing = 0.0f;
+    float slowSmoothing = 0.0f;
+    uint32_t randomSeed = 0x9E3779B9u;
+
+    // Rate-derived time constants of the styles
+    float overtoneLoudnessSmoothing = 0.0f;
+    float overtoneGainSmoothing = 0.0f;
+    float overtonePeakDecay = 0.0f;
+    float dawnFastPower = 0.0f;
+    float dawnSlowRise = 0.0f;
+    float dawnSlowFall = 0.0f;
+    int dawnShortGap = 0;
+    int dawnLongGap = 0;
+    float dawnCloseStep = 0.0f;
+    float vibeLampAttack = 0.0f;
+    float vibePhotocellAttack = 0.0f;
+
+    double sampleRate = 48000.0;
+
+    std::array<DelayLine, 2> mainLines {};                      // left, right
+    std::array<std::array<DelayLine, 10>, 2> phaserLines {};    // classic phaser allpasses
+    std::array<BinauralOrbitVoice, 6> voices {};
+
+    // LFO clock
+    float lfoPhase = 0.0f;
+    float lfoBeatPhase = 0.0f;
+    float lfoCycleSeed = 0.0f;
+    std::array<float, 3> lfoOutputs { 0.0f, 0.0f, 0.0f };
+    float lfoSlowOutput = 0.0f;
+    float lfoSmoothing = 0.0f;     // 24 Hz
+    float lfoSlowSmoothing = 0.0f; // 1.8 Hz
+
+    // Pitch settings, written by the audio callback before each block
+    float trackedFrequency = 110.0f;
+    int ringPitchMode = 0;
+    int ringKey = 0;
+    int ringGlide = 0;
+    float ringBloom = 0.0f;
+    int ringGlideSamples = 240;
+    int ringFineGlideSamples = 240;
+
+    // Pitch detector, note quantiser and glide (MIDI note numbers as float; 69 = A 440 Hz)
+    PitchDetector pitchDetector;
+    int pendingCount = 0;
+    bool hasNote = false;
+    float glideTarget = 45.0f;
+    float glideStep = 0.0f;
+    int glideRemaining = 0;
+    float lastNote = 45.0f;    // the last accepted detection
+    float pendingNote = 45.0f; // a jump waiting for confirmation
+    float currentNote = 45.0f; // the quantised note
+    float tuningOffset = 0.0f; // the input's detuning, -0.5..0.5
+    float targetNote = 45.0f;
+    float glideNote = 45.0f;
+    float glideFrequencyKey = -1000.0f; // glideNote whose frequency trackedFrequency holds
+
+    // Bloom envelope
+    float bloomLevel = 0.0f;
+    float bloomPeak = 0.0f;
+    float bloomOpen = 0.0f;
+    float bloomAttack = 0.0f;
+    float bloomRelease = 0.0f;
+    float bloomPeakDecay = 0.0f;
+    float bloomOpenSmoothing = 0.0f;
+
+    // Cached knob curves; the keys start out of range so the first sample computes them.
+    float tuneGainKey = -1000.0f;
+    float tuneGain = 1.0f;
+    float toneGainKey = -1000.0f;
+    float toneGain = 1.0f;
+
+    //==========================================================================================
+    // Pitch tracking and bloom (the slot's key follower)
+    float trackPitch (float key, bool guardOctaves) noexcept;
+    void quantiseNote (float frequency, float confidence) noexcept;
+    void guardOctaveJump (float frequency, float confidence) noexcept;
+    float bloomEnvelope (float key) noexcept;
+    void updateGlideTimes() noexcept;
+    void setupPitchTracking() noexcept;
+    void clearPitchStates() noexcept;
+
+    // Styles of the filter, flanger, chorus and phaser
+    void clearStyleStates() noexcept;
+    void processStyled (int type, float inL, float inR, const FxKnobs& knobs, float* outL, float* outR) noexcept;
+
+    // ---- fx styles ----
+    void processOvertone (float inL, float inR, const FxKnobs& knobs, float* outL, float* outR) noexcept;
+    void processDawn (float inL, float inR, const FxKnobs& knobs, float* outL, float* outR) noexcept;
+    void processEndlessFlanger (float direction, float inL, float inR, const FxKnobs& knobs, float* outL, float* outR) noexcept;
+    void processSectionChorus (float inL, float inR, const FxKnobs& knobs, float* outL, float* outR) noexcept;
+    void processDimensionChorus (float inL, float inR, const FxKnobs& knobs, float* outL, float* outR) noexcept;
+    void processTapeChorus (float inL, float inR, const FxKnobs& knobs, float* outL, float* outR) noexcept;
+    void processEndlessPhaser (float direction, float inL, float inR, const FxKnobs& knobs, float* outL, float* outR) noexcept;
+    void processVibe (float inL, float inR, const FxKnobs& knobs, float* outL, float* outR) noexcept;
+
+    // Overtone: the twelve harmonic bands for a note and a Q (coefficients, and which are on).
+    void updateOvertoneBands (float frequency, float q) noexcept;
+    // Overtone make-up gain target from input and output power.
+    static float overtoneGainTarget (float inputPower, float outputPower) noexcept;
+    // 1, 2, 4, 8 or 16 from a 0..1 knob.
+    static float speedMultiplier (float knob) noexcept;
+    // Next value of the styles' random generator, uniform in 0..1.
+    float nextRandom() noexcept;
+
+    // Coefficients and states of a trapezoidal state-variable stage.
+    struct TptCoefficients { float a1 = 0.0f, a2 = 0.0f, a3 = 0.0f; };
+    struct TptState { float s1 = 0.0f, s2 = 0.0f; };
+
+    // A one-pole low-pass whose coefficient is cached against its cutoff.
+    struct StyleLowPass
+    {
+        float state = 0.0f;
+        float frequencyKey = -1.0f;
+        float coefficient = 0.0f;
+    };
+
+    struct OvertoneStates
+    {
+        std::array<TptCoefficients, 12> coefficients {};
+        std::array<float, 12> damping {};
+        std::array<std::array<TptState, 12>, 2> bands {};     // per channel
+        std::array<std::array<float, 12>, 2> gains {};        // per channel
+        std::array<std::array<float, 12>, 2> gainSteps {};    // per channel
+        std::array<bool, 12> bandEnabled {};
+        float lastHarmonicFrequency = -1.0f;
+        float lastHarmonicQ = -1.0f;
+        float inputPower = 0.0f;
+        float outputPower = 0.0f;
+        float outputGain = 1.0f;
+        float gainTarget = 1.0f;
+        float inputPeak = 0.0f;
+    };
+
+    struct DawnStates
+    {
+        float fastPower = 0.0f;
+        float slowPower = 0.0f;
+        float dawnOpen = 1.0f;
+        bool dawnClosing = false;
+        bool dawnArmed = false;
+        bool newNotePending = false;
+        bool quietSeen = false;
+        int samplesSinceTrigger = 0;
+        int confirmCount = 0;
+        int lastAnalysisCount = 0;
+        float dawnTime = 0.55f;
+        float lastDawnNote = 45.0f;
+        float damping = 1.0f;
+        std::array<TptState, 2> saturating {};   // per channel
+        std::array<TptState, 2> plain {};        // per channel
+        std::array<TptCoefficients, 2> saturatingCoefficients {};
+        std::array<TptCoefficients, 2> plainCoefficients {};
+    };
+
+    struct EndlessFlangerStates
+    {
+        double flangerPosition = 0.0; // double: slow sweeps must not stall on float steps
+        float flangerBaseDelay = 144.0f;
+        std::array<std::array<float, 6>, 2> delays {};      // per channel, per voice
+        std::array<std::array<float, 6>, 2> gains {};
+        std::array<std::array<float, 6>, 2> delaySteps {};
+        std::array<std::array<float, 6>, 2> gainSteps {};
+        std::array<StyleLowPass, 2> feedbackTone {};
+    };
+
+    struct SectionPlayer
+    {
+        float vibratoPhase = 0.0f;
+        float levelPhase = 0.0f;
+        float slowTarget = 0.0f;
+        float slow1 = 0.0f;
+        float slow2 = 0.0f;
+        int slowTicks = 0;
+        float fastTarget = 0.0f;
+        float fast1 = 0.0f;
+        float fast2 = 0.0f;
+        int fastTicks = 0;
+        float delay = 0.0f;
+        float delayStep = 0.0f;
+        float gain = 0.0f;
+        float gainStep = 0.0f;
+    };
+
+    struct SectionStates
+    {
+        std::array<SectionPlayer, 8> players {};
+        bool sectionInitialised = false;
+        float sectionTune = 0.0f;
+        float sectionSpread = 0.0f;
+        float spreadKey = -1.0f; // mod value the spread target was computed for
+        float spreadTarget = 0.0f;
+        std::array<StyleLowPass, 2> tone {};
+    };
+
+    struct DimensionStates
+    {
+        double dimensionPhase = 0.0;
+        float dimensionDelay = 0.0f;
+        float dimensionDepth = 0.0f;
+        float dimensionCross = 0.0f;
+        std::array<StyleLowPass, 2> tone {};
+    };
+
+    struct TapeStates
+    {
+        float tapeTarget = 0.0f;
+        std::array<float, 2> tapeWander {};
+        float tapeWow = 0.0f;
+        int tapeTicks = 0;
+        float flutterPhase1 = 0.0f;
+        float flutterPhase2 = 0.0f;
+        std::array<float, 2> delays {};     // per channel
+        std::array<float, 2> delaySteps {};
+        std::array<StyleLowPass, 2> tone1 {};
+        std::array<StyleLowPass, 2> tone2 {};
+        std::array<float, 2> headBump {};
+        std::array<StyleLowPass, 2> dcBlock {};
+    };
+
+    struct EndlessPhaserStates
+    {
+        double phaserPosition = 0.0;
+        float phaserTune = 0.0f;
+        float damping = 1.0f;
+        std::array<std::array<TptCoefficients, 8>, 2> coefficients {}; // per channel, per notch
+        std::array<std::array<float, 8>, 2> weights {};
+        std::array<std::array<TptState, 8>, 2> notches {};
+        std::array<float, 2> feedback {};
+    };
+
+    struct VibeStates
+    {
+        double vibePhase = 0.0;
+        std::array<float, 2> lamp {};
+        std::array<float, 2> cell {};
+        std::array<std::array<float, 4>, 2> allpassCoefficients {};
+        std::array<std::array<float, 4>, 2> allpassStates {};
+        std::array<float, 2> feedback {};
+        float vibeMix = 0.0f;
+    };
+
+    OvertoneStates overtone {};
+    DawnStates dawn {};
+    EndlessFlangerStates endlessFlanger {};
+    SectionStates section {};
+    DimensionStates dimension {};
+    TapeStates tape {};
+    EndlessPhaserStates endlessPhaser {};
+    VibeStates vibe {};
+    float headBumpCoefficient = 0.0f; // 90 Hz one-pole of the tape chorus
+    float tapeWanderCoefficient = 0.0f;
+    // ---- end fx styles ----
+
+    // ---- fx types ----
+    // The sound of each type (and the Classic form of the styled ones), one renderer per type.
+    void processPingPong (float inL, float inR, const FxKnobs& knobs, float* outL, float* outR) noexcept;
+    void processBinaural (float inL, float inR, const FxKnobs& knobs, float* outL, float* outR) noexcept;
+    void processHalo (float inL, float inR, const FxKnobs& knobs, float* outL, float* outR) noexcept;
+    void processPump (float inL, float inR, const FxKnobs& knobs, float* outL, float* outR) noexcept;
+    void processFilter (float inL, float inR, const FxKnobs& knobs, float* outL, float* outR) noexcept;
+    void processRingMod (float inL, float inR, const FxKnobs& knobs, float* outL, float* outR) noexcept;
+    void processChoir (float inL, float inR, const FxKnobs& knobs, float* outL, float* outR) noexcept;
+    void processFlanger (float inL, float inR, const FxKnobs& knobs, float* outL, float* outR) noexcept;
+    void processChorus (float inL, float inR, const FxKnobs& knobs, float* outL, float* outR) noexcept;
+    void processPhaser (float inL, float inR, const FxKnobs& knobs, float* outL, float* outR) noexcept;
+
+    // Renders type 0..9 in its Classic / unstyled form.
+    void processType (int type, float inL, float inR, const FxKnobs& knobs, float* outL, float* outR) noexcept;
+
+    // Type states: sized in prepare, re-rated in setSampleRate, zeroed by clearState.
+    void prepareTypes (double maxSampleRate);
+    void setTypesSampleRate() noexcept;
+    void clearTypeStates() noexcept;
+
+    // Binaural and Halo: voice 0 and the output tone filter.
+    void renderOrbitVoice (float inL, float inR, float azimuth, float elevation, float distance,
+                           const FxKnobs& knobs, float* outL, float* outR) noexcept;
+
+    // Filter states of the types (left, right); each type keeps its own, so a type switch never
+    // inherits another type's state. Default values are the cleared states.
+    struct PingPongStates { OnePoleFilter tone[2]; OnePoleFilter feedbackSplit[2]; };
+    struct OrbitStates { OnePoleFilter tone[2]; };
+    struct PumpStates { OnePoleFilter lowSplit[2]; };
+    struct FilterStates { SaturatingStateVariableFilter sweep[2]; StateVariableFilter edge[2]; };
+    struct RingModStates { OnePoleFilter tone[2]; StateVariableFilter body[2]; OnePoleFilter dcBlock[2]; };
+    struct ChoirStates { StateVariableFilter formantsLeft[3]; StateVariableFilter formantsRight[3]; };
+    struct FlangerStates { OnePoleFilter tone[2]; OnePoleFilter feedbackSplit[2]; };
+    struct ChorusStates { SaturatingStateVariableFilter tone[2]; OnePoleFilter feedbackSplit[2]; OnePoleFilter dcBlock[2]; };
+    struct PhaserStates { OnePoleFilter tone[2]; OnePoleFilter feedbackSplit[2]; StateVariableFilter peak[2]; };
+    struct TypeStates
+    {
+        PingPongStates pingPong;
+        OrbitStates orbit;
+        PumpStates pump;
+        FilterStates filter;
+        RingModStates ringMod;
+        ChoirStates choir;
+        FlangerStates flanger;
+        ChorusStates chorus;
+        PhaserStates phaser;
+    };
+    TypeStates typeStates {};
+
+    std::array<float, 2> feedbackState { 0.0f, 0.0f }; // left, right
+    float carrierPhase = 0.0f;   // Ring Mod carrier; the Classic chorus's shimmer phase
+    float ringSecondPhase = 0.0f;
+    float inputEnvelope = 0.0f;  // level follower of the Classic chorus and phaser
+    // ---- end fx types ----
+};

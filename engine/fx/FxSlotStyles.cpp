@@ -1,0 +1,782 @@
+#include "fx/FxSlotEngine.h"
+
+#include <algorithm>
+#include <cmath>
+
+// The styles of the filter, flanger, chorus and phaser types beyond their Classic forms. Each
+// reads the smoothed knobs (already limited to 0..1), computes anything that needs exp, pow, tan
+// or sin on its control ticks (or only when its knob moved), and ends in tanh.
+
+namespace
+{
+constexpr float pi = 3.14159265358979323846f;
+constexpr float twoPi = 6.28318530717958647692f;
+constexpr float halfPi = 1.57079632679489661923f;
+
+constexpr std::array<double, 9> dawnTimeBeats { 0.125, 0.25, 0.5, 1.0, 2.0, 4.0, 6.47213595499958, 8.0, 16.0 };
+constexpr std::array<float, 4> dimensionDelayMs { 4.6f, 5.4f, 6.2f, 7.0f };
+constexpr std::array<float, 4> dimensionDepthMs { 0.3f, 0.55f, 0.85f, 1.25f };
+constexpr std::array<float, 4> dimensionRateScale { 1.0f, 1.0f, 1.0f, 1.6f };
+constexpr std::array<float, 8> sectionPans { -0.9f, 0.9f, -0.5f, 0.5f, -0.7f, 0.7f, -0.25f, 0.25f };
+constexpr std::array<float, 4> vibeStageRatios { 0.33f, 0.8f, 1.9f, 4.6f };
+
+// Equal-power pan gains of the eight section players, fixed at start-up.
+struct SectionPanGains
+{
+    std::array<float, 8> left {};
+    std::array<float, 8> right {};
+    SectionPanGains()
+    {
+        for (std::size_t j = 0; j < 8; ++j)
+        {
+            const float a = (sectionPans[j] + 1.0f) * pi / 4.0f;
+            left[j] = std::cos (a);
+            right[j] = std::sin (a);
+        }
+    }
+};
+const SectionPanGains sectionPanGains;
+
+inline float frac (float x) noexcept { return x - std::floor (x); }
+
+inline float wrapTwoPi (float phase) noexcept
+{
+    if (phase >= twoPi)
+        phase -= twoPi * std::floor (phase / twoPi);
+    return phase;
+}
+
+inline float wrapUnit (float phase) noexcept
+{
+    phase -= std::floor (phase);
+    return phase >= 1.0f ? 0.0f : phase;
+}
+
+inline float smoothstep (float s) noexcept { return s * s * (3.0f - 2.0f * s); }
+
+FxSlotEngine::TptCoefficients tptCoefficients (float frequency, float damping, double rate) noexcept
+{
+    const double g = std::tan (3.14159265358979323846 * static_cast<double> (frequency) / rate);
+    const double a1 = 1.0 / ((damping + g) * g + 1.0);
+    return { static_cast<float> (a1), static_cast<float> (a1 * g), static_cast<float> (a1 * g * g) };
+}
+
+// One trapezoidal step: band and low outputs; the caller decides how the states are limited.
+inline void tptStep (const FxSlotEngine::TptCoefficients& c, const FxSlotEngine::TptState& s, float x,
+                     float& band, float& low) noexcept
+{
+    band = c.a1 * s.s1 + c.a2 * (x - s.s2);
+    low = s.s2 + c.a2 * s.s1 + c.a3 * (x - s.s2);
+}
+} // namespace
+
+//==============================================================================================
+float FxSlotEngine::speedMultiplier (float knob) noexcept
+{
+    return std::exp2 (std::clamp (std::round (4.0f * knob), 0.0f, 4.0f));
+}
+
+float FxSlotEngine::nextRandom() noexcept
+{
+    randomSeed = randomSeed * 1664525u + 1013904223u;
+    return static_cast<float> (randomSeed >> 8) * (1.0f / 16777216.0f);
+}
+
+float FxSlotEngine::overtoneGainTarget (float inputPower, float outputPower) noexcept
+{
+    return std::clamp (std::pow ((inputPower + 1.0e-12f) / (outputPower + 1.0e-12f), 0.35f), 0.35f, 5.6f);
+}
+
+namespace
+{
+// One-pole low-pass at base * ratio^knob Hz; the cutoff is recomputed only when the knob moved.
+float styleLowPass (FxSlotEngine::StyleLowPass& lp, float x, float base, float ratio, float knob, double rate) noexcept
+{
+    if (knob != lp.frequencyKey)
+    {
+        lp.frequencyKey = knob;
+        const double f = std::min (static_cast<double> (base) * std::pow (static_cast<double> (ratio), static_cast<double> (knob)), 0.45 * rate);
+        const float w = std::clamp (static_cast<float> (6.283185307179586 * f / rate), 0.0005f, 0.99f);
+        lp.coefficient = w / (w + 1.0f);
+    }
+    lp.state = sanitizeSample (lp.state + lp.coefficient * (x - lp.state));
+    return lp.state;
+}
+} // namespace
+
+//==============================================================================================
+void FxSlotEngine::clearStyleStates() noexcept
+{
+    jumpCount = 0;
+    stableCount = 0;
+    jumpNote = 0.0f;
+    octaveMode = false;
+
+    controlCounter = 0;
+    overtone = OvertoneStates {};
+    dawn = DawnStates {};
+
+    endlessFlanger = EndlessFlangerStates {};
+    const auto startDelay = static_cast<float> (0.003 * sampleRate);
+    endlessFlanger.flangerBaseDelay = startDelay;
+    for (auto& channel : endlessFlanger.delays)
+        channel.fill (startDelay);
+
+    section = SectionStates {};
+    dimension = DimensionStates {};
+    tape = TapeStates {};
+    endlessPhaser = EndlessPhaserStates {};
+    vibe = VibeStates {};
+}
+
+void FxSlotEngine::processStyled (int type, float inL, float inR, const FxKnobs& knobs, float* outL, float* outR) noexcept
+{
+    switch (static_cast<FxType> (type))
+    {
+        case FxType::filter:
+            if (activeStyles[0] == static_cast<int> (FilterStyle::overtone))
+                return processOvertone (inL, inR, knobs, outL, outR);
+            if (activeStyles[0] == static_cast<int> (FilterStyle::dawn))
+                return processDawn (inL, inR, knobs, outL, outR);
+            break;
+        case FxType::flanger:
+            if (activeStyles[1] == static_cast<int> (FlangerStyle::endlessRise))
+                return processEndlessFlanger (1.0f, inL, inR, knobs, outL, outR);
+            if (activeStyles[1] == static_cast<int> (FlangerStyle::endlessFall))
+                return processEndlessFlanger (-1.0f, inL, inR, knobs, outL, outR);
+            break;
+        case FxType::chorus:
+            if (activeStyles[2] == static_cast<int> (ChorusStyle::vesmerSection))
+                return processSectionChorus (inL, inR, knobs, outL, outR);
+            if (activeStyles[2] == static_cast<int> (ChorusStyle::dimension))
+                return processDimensionChorus (inL, inR, knobs, outL, outR);
+            if (activeStyles[2] == static_cast<int> (ChorusStyle::tape))
+                return processTapeChorus (inL, inR, knobs, outL, outR);
+            break;
+        case FxType::phaser:
+            if (activeStyles[3] == static_cast<int> (PhaserStyle::endlessRise))
+                return processEndlessPhaser (1.0f, inL, inR, knobs, outL, outR);
+            if (activeStyles[3] == static_cast<int> (PhaserStyle::endlessFall))
+                return processEndlessPhaser (-1.0f, inL, inR, knobs, outL, outR);
+            if (activeStyles[3] == static_cast<int> (PhaserStyle::vibe))
+                return processVibe (inL, inR, knobs, outL, outR);
+            break;
+        default:
+            break;
+    }
+    processType (type, inL, inR, knobs, outL, outR);
+}
+
+//==============================================================================================
+// Overtone: twelve band-passes on the harmonics of the played note; the LFO moves a window of
+// them up and down the series, and a slow make-up gain keeps the level near the input's.
+void FxSlotEngine::updateOvertoneBands (float frequency, float q) noexcept
+{
+    auto& o = overtone;
+    o.lastHarmonicFrequency = frequency;
+    o.lastHarmonicQ = q;
+    const auto rate = static_cast<float> (sampleRate);
+    const float limit = std::min (0.42f * rate, 16000.0f);
+    const float k = 1.0f / std::max (q, 0.3f);
+    for (std::size_t h = 0; h < 12; ++h)
+    {
+        const float fh = static_cast<float> (h + 1) * frequency;
+        o.bandEnabled[h] = fh < limit;
+        if (o.bandEnabled[h])
+        {
+            o.coefficients[h] = tptCoefficients (std::clamp (fh, 10.0f, 0.45f * rate), k, sampleRate);
+            o.damping[h] = k;
+        }
+    }
+}
+
+void FxSlotEngine::processOvertone (float inL, float inR, const FxKnobs& knobs, float* outL, float* outR) noexcept
+{
+    auto& o = overtone;
+    const float f0 = trackPitch (keyInput, true);
+
+    const bool tick = --controlCounter <= 0;
+    if (tick)
+    {
+        controlCounter = 16;
+        const float q = 8.0f * std::pow (12.0f, knobs.feedback);
+        if (std::abs (f0 - o.lastHarmonicFrequency) > 0.0005f * f0 || q != o.lastHarmonicQ)
+            updateOvertoneBands (f0, q);
+
+        const float base = 10.5f * knobs.tune + 1.5f;
+        const float span = 5.5f * knobs.mod;
+        const float l0 = std::clamp (depthScale * lfoOutputs[0], -1.0f, 1.0f);
+        const float l1 = std::clamp (depthScale * lfoOutputs[1], -1.0f, 1.0f);
+        const std::array<float, 2> centres { std::clamp (base + span * l0, 1.0f, 12.0f),
+                                             std::clamp (base + span * l1, 1.0f, 12.0f) };
+        const float width = 2.6f - 1.85f * knobs.tone;
+
+        for (std::size_t ch = 0; ch < 2; ++ch)
+        {
+            std::array<float, 12> weights {};
+            float sumSquares = 0.0f;
+            for (std::size_t h = 0; h < 12; ++h)
+            {
+                const float distance = static_cast<float> (h + 1) - centres[ch];
+                if (std::abs (distance) < width && o.bandEnabled[h])
+                {
+                    const float c = std::cos (halfPi * distance / width);
+                    weights[h] = c * c;
+                    sumSquares += weights[h] * weights[h];
+                }
+            }
+            const float norm = sumSquares > 1.0e-6f ? 1.0f / std::sqrt (sumSquares) : 0.0f;
+            for (std::size_t h = 0; h < 12; ++h)
+                o.gainSteps[ch][h] = (weights[h] * norm - o.gains[ch][h]) / 16.0f;
+        }
+    }
+
+    const std::array<float, 2> in { inL, inR };
+    std::array<float, 2> sums { 0.0f, 0.0f };
+    for (std::size_t h = 0; h < 12; ++h)
+    {
+        if (! o.bandEnabled[h])
+            continue;
+        for (std::size_t ch = 0; ch < 2; ++ch)
+        {
+            auto& s = o.bands[ch][h];
+            float band, low;
+            tptStep (o.coefficients[h], s, in[ch], band, low);
+            s.s1 = sanitizeSample (2.0f * band - s.s1);
+            s.s2 = sanitizeSample (2.0f * low - s.s2);
+            sums[ch] += band * o.damping[h] * o.gains[ch][h];
+            o.gains[ch][h] += o.gainSteps[ch][h];
+        }
+    }
+    sums[0] = sanitizeSample (sums[0]);
+    sums[1] = sanitizeSample (sums[1]);
+
+    o.inputPower += overtoneLoudnessSmoothing * (inL * inL + inR * inR - o.inputPower);
+    o.inputPeak = std::max (o.inputPeak * overtonePeakDecay, o.inputPower);
+    o.outputPower += overtoneLoudnessSmoothing * (sums[0] * sums[0] + sums[1] * sums[1] - o.outputPower);
+    // Only while the input plays near its recent peak, so tails and silence do not pump it up.
+    if (tick && o.inputPower > 2.0e-8f && o.inputPower > 0.2f * o.inputPeak)
+        o.gainTarget = overtoneGainTarget (o.inputPower, o.outputPower);
+    o.outputGain += overtoneGainSmoothing * (o.gainTarget - o.outputGain);
+
+    *outL = std::tanh (2.0f * o.outputGain * sums[0]);
+    *outR = std::tanh (2.0f * o.outputGain * sums[1]);
+}
+
+//==============================================================================================
+// Dawn: a resonant low-pass that closes on each onset or new note and opens again from dark.
+void FxSlotEngine::processDawn (float inL, float inR, const FxKnobs& knobs, float* outL, float* outR) noexcept
+{
+    auto& d = dawn;
+    const float key = sanitizeSample (keyInput);
+
+    // 1. Onsets: a fast power jumping above the slow one.
+    d.fastPower += dawnFastPower * (key * key - d.fastPower);
+    d.slowPower += (d.fastPower > d.slowPower ? dawnSlowRise : dawnSlowFall) * (d.fastPower - d.slowPower);
+    if (! d.dawnArmed && d.samplesSinceTrigger >= dawnShortGap && d.fastPower < 1.6f * d.slowPower)
+        d.dawnArmed = true;
+    if (d.fastPower < 0.05f * d.slowPower)
+        d.quietSeen = true;
+
+    // 2. New notes, as the plain note follower hears them.
+    const int savedMode = ringPitchMode;
+    ringPitchMode = static_cast<int> (RingPitchMode::followNotes);
+    trackPitch (key, false);
+    ringPitchMode = savedMode;
+    if (std::abs (targetNote - d.lastDawnNote) > 0.5f)
+    {
+        d.lastDawnNote = targetNote;
+        d.lastAnalysisCount = pitchDetector.analysisCount;
+        d.newNotePending = true;
+        d.confirmCount = 0;
+    }
+
+    // 3. A new note counts once four more analyses agree with it.
+    bool confirmed = false;
+    if (d.newNotePending && pitchDetector.analysisCount != d.lastAnalysisCount)
+    {
+        d.lastAnalysisCount = pitchDetector.analysisCount;
+        const float f = pitchDetector.frequency;
+        if (f > 0.0f && pitchDetector.confidence >= 0.85f
+            && std::abs (12.0f * std::log2 (f / 440.0f) + 69.0f - lastNote) < 0.6f)
+        {
+            if (++d.confirmCount >= 4)
+            {
+                confirmed = true;
+                d.newNotePending = false;
+            }
+        }
+        else
+        {
+            d.newNotePending = false;
+        }
+    }
+
+    // 4. Triggers.
+    d.samplesSinceTrigger = std::min (d.samplesSinceTrigger + 1, dawnLongGap);
+    const bool silent = d.fastPower <= 2.0e-6f;
+    const bool trigger = ! silent
+        && ((d.dawnArmed && d.fastPower > 4.0f * d.slowPower && d.samplesSinceTrigger >= dawnShortGap)
+            || (confirmed && d.fastPower > 0.7f * d.slowPower && d.samplesSinceTrigger >= dawnLongGap)
+            || (d.quietSeen && d.fastPower > 0.5f * d.slowPower && d.samplesSinceTrigger >= dawnShortGap));
+    if (trigger)
+    {
+        d.dawnClosing = true;
+        d.dawnArmed = false;
+        d.quietSeen = false;
+        d.samplesSinceTrigger = 0;
+    }
+
+    // 5. Opening time, free or in beats.
+    float openTime;
+    if (lfoSync)
+    {
+        const auto index = static_cast<std::size_t> (std::clamp (static_cast<int> (std::round (8.0f * knobs.tone)), 0, 8));
+        openTime = static_cast<float> (std::clamp (dawnTimeBeats[index] * 60.0 / std::max (bpm, 20.0), 0.02, 30.0));
+    }
+    else
+    {
+        openTime = 0.05f * std::pow (120.0f, knobs.tone);
+    }
+    d.dawnTime += knobSmoothing * (openTime - d.dawnTime);
+
+    // 6. Close fast, open over the opening time.
+    if (d.dawnClosing)
+    {
+        d.dawnOpen -= dawnCloseStep;
+        if (d.dawnOpen <= 0.0f)
+        {
+            d.dawnOpen = 0.0f;
+            d.dawnClosing = false;
+        }
+    }
+    else if (d.dawnOpen < 1.0f)
+    {
+        d.dawnOpen = std::min (1.0f, d.dawnOpen + 1.0f / (d.dawnTime * static_cast<float> (sampleRate)));
+    }
+
+    // 7. Cutoffs and resonance.
+    if (--controlCounter <= 0)
+    {
+        controlCounter = 8;
+        const auto rate = static_cast<float> (sampleRate);
+        const float base = 60.0f * std::pow (20.0f, knobs.tune);
+        const float sweep = smoothstep (d.dawnOpen) * 7.0f * knobs.mod;
+        const std::array<float, 2> lfo { std::clamp (depthScale * lfoOutputs[0], -1.0f, 1.0f),
+                                         std::clamp (depthScale * lfoOutputs[1], -1.0f, 1.0f) };
+        const float resonance = 0.7f * std::pow (14.0f, knobs.feedback);
+        d.damping = 1.0f / std::max (resonance, 0.3f);
+        for (std::size_t ch = 0; ch < 2; ++ch)
+        {
+            float f = base * std::exp2 ((0.18f * lfo[ch] + 1.0f) * sweep);
+            f = std::clamp (f, 30.0f, std::min (0.42f * rate, 18000.0f));
+            f = std::clamp (f, 10.0f, 0.45f * rate);
+            d.saturatingCoefficients[ch] = tptCoefficients (f, d.damping, sampleRate);
+            d.plainCoefficients[ch] = tptCoefficients (f, 1.6666666f, sampleRate);
+        }
+    }
+
+    // 8. A saturating stage, then a gentle one on its low-pass output.
+    const std::array<float, 2> in { inL, inR };
+    std::array<float, 2> out {};
+    for (std::size_t ch = 0; ch < 2; ++ch)
+    {
+        auto& s = d.saturating[ch];
+        float band, low;
+        tptStep (d.saturatingCoefficients[ch], s, in[ch], band, low);
+        s.s1 = 1.05f * std::tanh (0.95f * sanitizeSample (2.0f * band - s.s1));
+        s.s2 = 1.05f * std::tanh (0.95f * sanitizeSample (2.0f * low - s.s2));
+
+        auto& p = d.plain[ch];
+        float band2, low2;
+        tptStep (d.plainCoefficients[ch], p, low, band2, low2);
+        p.s1 = sanitizeSample (2.0f * band2 - p.s1);
+        p.s2 = sanitizeSample (2.0f * low2 - p.s2);
+
+        out[ch] = std::tanh (1.22f * (0.22f * d.damping * band + low2));
+    }
+    *outL = out[0];
+    *outR = out[1];
+}
+
+//==============================================================================================
+// Endless flanger: six voices whose delays slide from eight times to an eighth of the base in an
+// endless chain, each faded in and out by a sine window, so the sweep never turns around.
+void FxSlotEngine::processEndlessFlanger (float direction, float inL, float inR, const FxKnobs& knobs,
+                                          float* outL, float* outR) noexcept
+{
+    auto& e = endlessFlanger;
+    const auto rate = static_cast<float> (sampleRate);
+
+    const float speed = direction * lfoRate * 0.25f * speedMultiplier (knobs.mod);
+    e.flangerPosition += static_cast<double> (speed) / sampleRate;
+    if (e.flangerPosition >= 6.0)
+        e.flangerPosition -= 6.0;
+    else if (e.flangerPosition < 0.0)
+        e.flangerPosition += 6.0;
+
+    e.flangerBaseDelay += knobSmoothing * (0.003f * rate * std::exp2 (-3.0f * (knobs.tune - 0.5f)) - e.flangerBaseDelay);
+
+    if (--controlCounter <= 0)
+    {
+        controlCounter = 16;
+        const auto p = static_cast<float> (e.flangerPosition + 16.0 * speed / sampleRate); // where the ramp will end
+        for (std::size_t ch = 0; ch < 2; ++ch)
+        {
+            std::array<float, 6> targets {};
+            std::array<float, 6> weights {};
+            float sum = 0.0f;
+            for (std::size_t i = 0; i < 6; ++i)
+            {
+                const float x = frac ((static_cast<float> (i) + p + (ch == 0 ? 0.0f : 0.5f)) / 6.0f);
+                targets[i] = std::max (3.0f, std::exp2 (3.0f - 6.0f * x) * e.flangerBaseDelay);
+                const float s = std::sin (pi * x);
+                weights[i] = s * s;
+                sum += weights[i];
+            }
+            const float norm = 1.0f / std::max (sum, 0.001f);
+            for (std::size_t i = 0; i < 6; ++i)
+            {
+                auto& delay = e.delays[ch][i];
+                // A voice wrapping from the shortest to the longest delay is silent there: jump.
+                if (std::abs (delay - targets[i]) > 0.3f * targets[i])
+                    delay = targets[i];
+                e.delaySteps[ch][i] = (targets[i] - delay) / 16.0f;
+                e.gainSteps[ch][i] = (weights[i] * norm - e.gains[ch][i]) / 16.0f;
+            }
+        }
+    }
+
+    const std::array<float, 2> in { inL, inR };
+    std::array<float, 2> out {};
+    for (std::size_t ch = 0; ch < 2; ++ch)
+    {
+        auto& line = mainLines[ch];
+        float sum = 0.0f;
+        for (std::size_t i = 0; i < 6; ++i)
+        {
+            sum += e.gains[ch][i] * line.readCubic (e.delays[ch][i] - 1.0f);
+            e.delays[ch][i] += e.delaySteps[ch][i];
+            e.gains[ch][i] += e.gainSteps[ch][i];
+        }
+        const float t = styleLowPass (e.feedbackTone[ch], sum, 2500.0f, 7.2f, knobs.tone, sampleRate);
+        line.write (std::tanh (0.92f * knobs.feedback * t + in[ch]));
+        out[ch] = std::tanh (1.17f * (in[ch] + t));
+    }
+    *outL = out[0];
+    *outR = out[1];
+}
+
+//==============================================================================================
+// Section chorus: up to eight players, each with its own vibrato, level sway and slow and fast
+// pitch drift from the random generator, so the ensemble never repeats.
+void FxSlotEngine::processSectionChorus (float inL, float inR, const FxKnobs& knobs, float* outL, float* outR) noexcept
+{
+    auto& sc = section;
+    const auto rate = static_cast<float> (sampleRate);
+    mainLines[0].write (inL);
+    mainLines[1].write (inR);
+
+    if (knobs.mod != sc.spreadKey)
+    {
+        sc.spreadKey = knobs.mod;
+        sc.spreadTarget = 9.5f * std::pow (std::min (knobs.mod / 0.16f, 6.25f), 0.8f);
+    }
+    sc.sectionTune += slowSmoothing * (knobs.tune - sc.sectionTune);
+    sc.sectionSpread += slowSmoothing * (sc.spreadTarget - sc.sectionSpread);
+
+    if (--controlCounter <= 0)
+    {
+        controlCounter = 16;
+        const float u = 16.0f / rate;
+        const float h = std::clamp (lfoRate / 0.309f, 0.25f, 4.0f);
+        const float speed = std::max (h, 0.25f);
+        const float v = std::exp2 (sc.sectionSpread / 1200.0f) - 1.0f;
+
+        const float w = 3.0f * knobs.feedback + 1.0f;
+        std::array<float, 4> presence {};
+        float presenceSum = 0.0f;
+        for (std::size_t p = 0; p < 4; ++p)
+        {
+            presence[p] = std::clamp (w - static_cast<float> (p), 0.0f, 1.0f);
+            presenceSum += presence[p];
+        }
+        const float z = std::sqrt (std::max (1.0f, presenceSum));
+
+        const float slowDepth = std::min (0.3f * v / (0.37f * speed), 0.006f);
+        const float fastDepth = std::min (0.15f * v / (1.6f * speed), 0.002f);
+        const float slowCoefficient = 1.0f - std::exp (-twoPi * 0.08f * speed * u);
+        const float fastCoefficient = 1.0f - std::exp (-twoPi * 0.35f * speed * u);
+
+        for (std::size_t j = 0; j < 8; ++j)
+        {
+            auto& pl = sc.players[j];
+            const auto jf = static_cast<float> (j);
+            const float vibratoRate = (frac (0.381966f * jf + 0.5f) * 1.6f + 1.0f) * 0.45f * h;
+            const float levelRate = (frac (0.236068f * jf) * 2.0f + 1.0f) * 0.05f * h;
+            if (! sc.sectionInitialised)
+            {
+                pl.vibratoPhase = twoPi * nextRandom();
+                pl.levelPhase = twoPi * nextRandom();
+                pl.slowTarget = pl.slow1 = pl.slow2 = 2.0f * nextRandom() - 1.0f;
+            }
+            pl.vibratoPhase = wrapTwoPi (pl.vibratoPhase + twoPi * vibratoRate * u);
+            pl.levelPhase = wrapTwoPi (pl.levelPhase + twoPi * levelRate * u);
+
+            if (pl.slowTicks <= 0)
+            {
+                pl.slowTarget = 2.0f * nextRandom() - 1.0f;
+                pl.slowTicks = static_cast<int> ((2.5f + 2.5f * nextRandom()) / h / u);
+            }
+            --pl.slowTicks;
+            if (pl.fastTicks <= 0)
+            {
+                pl.fastTarget = 2.0f * nextRandom() - 1.0f;
+                pl.fastTicks = static_cast<int> ((0.8f + 0.8f * nextRandom()) / h / u);
+            }
+            --pl.fastTicks;
+            pl.slow1 += slowCoefficient * (pl.slowTarget - pl.slow1);
+            pl.slow2 += slowCoefficient * (pl.slow1 - pl.slow2);
+            pl.fast1 += fastCoefficient * (pl.fastTarget - pl.fast1);
+            pl.fast2 += fastCoefficient * (pl.fast1 - pl.fast2);
+
+            const float vibratoDepth = std::min (0.55f * v / (twoPi * std::max (vibratoRate, 0.05f)), 0.006f);
+            const float seconds = frac (0.6180339f * jf + 0.17f) * (0.024f * sc.sectionTune + 0.004f) + 0.016f
+                                  + slowDepth * pl.slow2 + std::sin (pl.vibratoPhase) * vibratoDepth
+                                  + fastDepth * pl.fast2;
+            const float delayTarget = std::max (2.0f, seconds * rate);
+            const float gainTarget = (1.0f + 0.1f * std::sin (pl.levelPhase)) * 1.35f / z * presence[j / 2];
+            if (! sc.sectionInitialised)
+                pl.delay = delayTarget;
+            pl.delayStep = (delayTarget - pl.delay) / 16.0f;
+            pl.gainStep = (gainTarget - pl.gain) / 16.0f;
+        }
+        sc.sectionInitialised = true;
+    }
+
+    float left = 0.0f, right = 0.0f;
+    for (std::size_t j = 0; j < 8; ++j)
+    {
+        auto& pl = sc.players[j];
+        const float value = pl.gain * mainLines[j & 1].readCubic (pl.delay);
+        left += sectionPanGains.left[j] * value;
+        right += sectionPanGains.right[j] * value;
+        pl.delay += pl.delayStep;
+        pl.gain += pl.gainStep;
+    }
+    *outL = std::tanh (0.74f * styleLowPass (sc.tone[0], left, 2500.0f, 8.0f, knobs.tone, sampleRate));
+    *outR = std::tanh (0.74f * styleLowPass (sc.tone[1], right, 2500.0f, 8.0f, knobs.tone, sampleRate));
+}
+
+//==============================================================================================
+// Dimension chorus: one short delay per side, swept by a triangle in opposite directions, with
+// the other side mixed in anti-phase; four modes of delay, depth and speed.
+void FxSlotEngine::processDimensionChorus (float inL, float inR, const FxKnobs& knobs, float* outL, float* outR) noexcept
+{
+    auto& dm = dimension;
+    const auto rate = static_cast<float> (sampleRate);
+    mainLines[0].write (inL);
+    mainLines[1].write (inR);
+    const auto mode = static_cast<std::size_t> (std::clamp (static_cast<int> (std::round (3.0f * knobs.tune)), 0, 3));
+
+    const float depthCurve = std::pow (std::clamp (knobs.mod / 0.16f, 0.0f, 6.25f), 0.7f);
+    dm.dimensionDelay += knobSmoothing * (dimensionDelayMs[mode] * 0.001f * rate - dm.dimensionDelay);
+    dm.dimensionDepth += knobSmoothing * (depthCurve * dimensionDepthMs[mode] * 0.001f * rate - dm.dimensionDepth);
+    dm.dimensionCross += knobSmoothing * (knobs.feedback - dm.dimensionCross);
+
+    dm.dimensionPhase += static_cast<double> (lfoRate * dimensionRateScale[mode]) / sampleRate;
+    dm.dimensionPhase -= std::floor (dm.dimensionPhase);
+    const float m = (1.0f - 4.0f * std::abs (static_cast<float> (dm.dimensionPhase) - 0.5f)) * dm.dimensionDepth;
+
+    const float a = mainLines[0].readCubic (std::max (2.0f, dm.dimensionDelay + m));
+    const float b = mainLines[1].readCubic (std::max (2.0f, dm.dimensionDelay - m));
+    const float x = 0.72f * dm.dimensionCross;
+    const float yl = styleLowPass (dm.tone[0], a - x * b, 4000.0f, 4.0f, knobs.tone, sampleRate);
+    const float yr = styleLowPass (dm.tone[1], b - x * a, 4000.0f, 4.0f, knobs.tone, sampleRate);
+    const float level = 0.93f / std::sqrt (1.0f + x * x);
+    *outL = std::tanh (level * yl);
+    *outR = std::tanh (level * yr);
+}
+
+//==============================================================================================
+// Tape chorus: an asymmetric drive into the tape, random wow under the LFO, two-tone flutter, and
+// the playback head's darkening and low bump.
+void FxSlotEngine::processTapeChorus (float inL, float inR, const FxKnobs& knobs, float* outL, float* outR) noexcept
+{
+    auto& tp = tape;
+    const auto rate = static_cast<float> (sampleRate);
+
+    const float drive = 5.0f * knobs.tune * knobs.tune + 1.0f;
+    const std::array<float, 2> in { inL, inR };
+    for (std::size_t ch = 0; ch < 2; ++ch)
+    {
+        const float x = drive * in[ch];
+        mainLines[ch].write (std::tanh (x + 0.08f * x * x) / drive);
+    }
+
+    if (--controlCounter <= 0)
+    {
+        controlCounter = 16;
+        const float u = 16.0f / rate;
+        if (tp.tapeTicks <= 0)
+        {
+            tp.tapeTarget = 2.0f * nextRandom() - 1.0f;
+            tp.tapeTicks = static_cast<int> ((0.5f + 0.7f * nextRandom()) / u);
+        }
+        --tp.tapeTicks;
+        tp.tapeWander[0] += tapeWanderCoefficient * (tp.tapeTarget - tp.tapeWander[0]);
+        tp.tapeWander[1] += tapeWanderCoefficient * (tp.tapeWander[0] - tp.tapeWander[1]);
+        tp.flutterPhase1 = wrapTwoPi (tp.flutterPhase1 + twoPi * 6.2f * u);
+        tp.flutterPhase2 = wrapTwoPi (tp.flutterPhase2 + twoPi * 10.7f * u);
+
+        const float wowCents = 14.0f * std::pow (std::clamp (knobs.mod / 0.16f, 0.0f, 6.25f), 0.85f);
+        const float wowDepth = std::min ((std::exp2 (wowCents / 1200.0f) - 1.0f)
+                                             / (twoPi * std::max (std::clamp (lfoRate, 0.1f, 8.0f), 0.2f)),
+                                         0.012f);
+        const float l0 = std::clamp (depthScale * lfoOutputs[0], -1.0f, 1.0f);
+        tp.tapeWow += 0.5f * (0.65f * l0 + 0.35f * tp.tapeWander[1] - tp.tapeWow);
+
+        const float flutterDepth = (std::exp2 ((7.0f * knobs.feedback + 0.6f) / 1200.0f) - 1.0f) / 38.95575f;
+        const float el = (0.45f * std::sin (tp.flutterPhase2 + 1.3f) + std::sin (tp.flutterPhase1)) / 1.45f;
+        const float er = (0.45f * std::sin (tp.flutterPhase2 + 2.1f) + std::sin (tp.flutterPhase1 + 0.4f)) / 1.45f;
+        const float g = wowDepth * tp.tapeWow + wowDepth + 0.004f;
+        const std::array<float, 2> targets { (el * flutterDepth + g) * rate, (er * flutterDepth + g) * rate };
+        for (std::size_t ch = 0; ch < 2; ++ch)
+        {
+            if (tp.delays[ch] == 0.0f) // first tick after a clear
+                tp.delays[ch] = targets[ch];
+            tp.delaySteps[ch] = (targets[ch] - tp.delays[ch]) / 16.0f;
+        }
+    }
+
+    std::array<float, 2> out {};
+    for (std::size_t ch = 0; ch < 2; ++ch)
+    {
+        const float r = mainLines[ch].readCubic (std::max (2.0f, tp.delays[ch]));
+        tp.delays[ch] += tp.delaySteps[ch];
+        const float t = styleLowPass (tp.tone2[ch], styleLowPass (tp.tone1[ch], r, 2200.0f, 7.0f, knobs.tone, sampleRate),
+                                      2200.0f, 7.0f, knobs.tone, sampleRate);
+        tp.headBump[ch] = sanitizeSample (tp.headBump[ch] + headBumpCoefficient * (t - tp.headBump[ch]));
+        const float k = 0.28f * tp.headBump[ch] + t;
+        out[ch] = std::tanh (0.94f * (k - styleLowPass (tp.dcBlock[ch], k, 8.0f, 1.0f, 0.0f, sampleRate)));
+    }
+    *outL = out[0];
+    *outR = out[1];
+}
+
+//==============================================================================================
+// Endless phaser: eight notches spread over eight octaves glide up (or down) together, each fading
+// in and out at the ends of its journey, so the sweep goes on for ever.
+void FxSlotEngine::processEndlessPhaser (float direction, float inL, float inR, const FxKnobs& knobs,
+                                         float* outL, float* outR) noexcept
+{
+    auto& ep = endlessPhaser;
+    const auto rate = static_cast<float> (sampleRate);
+
+    ep.phaserPosition += static_cast<double> (direction * lfoRate * 0.25f * speedMultiplier (knobs.mod)) / sampleRate;
+    if (ep.phaserPosition >= 8.0)
+        ep.phaserPosition -= 8.0;
+    else if (ep.phaserPosition < 0.0)
+        ep.phaserPosition += 8.0;
+    ep.phaserTune += knobSmoothing * (knobs.tune - ep.phaserTune);
+
+    if (--controlCounter <= 0)
+    {
+        controlCounter = 8;
+        const float centre = 640.0f * std::exp2 (2.0f * (ep.phaserTune - 0.5f));
+        const float q = 0.6f * std::pow (6.0f, knobs.tone);
+        ep.damping = 1.0f / std::max (q, 0.3f);
+        for (std::size_t ch = 0; ch < 2; ++ch)
+        {
+            for (std::size_t n = 0; n < 8; ++n)
+            {
+                const float x = frac ((static_cast<float> (n) + static_cast<float> (ep.phaserPosition) + (ch == 0 ? 0.0f : 0.5f)) / 8.0f);
+                const float f = centre * std::exp2 (8.0f * (x - 0.5f));
+                const float s = std::sin (pi * x);
+                ep.weights[ch][n] = f < 0.45f * rate ? 0.97f * s * s : 0.0f;
+                ep.coefficients[ch][n] = tptCoefficients (std::clamp (f, 10.0f, 0.45f * rate), ep.damping, sampleRate);
+            }
+        }
+    }
+
+    const float g = 0.85f * knobs.feedback;
+    const std::array<float, 2> in { inL, inR };
+    std::array<float, 2> out {};
+    for (std::size_t ch = 0; ch < 2; ++ch)
+    {
+        float x = in[ch] + g * ep.feedback[ch];
+        for (std::size_t n = 0; n < 8; ++n)
+        {
+            auto& s = ep.notches[ch][n];
+            float band, low;
+            tptStep (ep.coefficients[ch][n], s, x, band, low);
+            s.s1 = sanitizeSample (2.0f * band - s.s1);
+            s.s2 = sanitizeSample (2.0f * low - s.s2);
+            x -= band * ep.damping * ep.weights[ch][n];
+        }
+        x = sanitizeSample (x);
+        ep.feedback[ch] = std::tanh (x);
+        out[ch] = std::tanh (1.46f * (1.0f - 0.45f * g) * x);
+    }
+    *outL = out[0];
+    *outR = out[1];
+}
+
+//==============================================================================================
+// Vibe: a lamp driven by the LFO lights a photocell that sweeps four allpass stages; the lamp's
+// and the cell's slow falls give the throb its lopsided shape.
+void FxSlotEngine::processVibe (float inL, float inR, const FxKnobs& knobs, float* outL, float* outR) noexcept
+{
+    auto& vb = vibe;
+    const auto rate = static_cast<float> (sampleRate);
+
+    vb.vibePhase += static_cast<double> (speedMultiplier (knobs.tune) * lfoRate) / sampleRate;
+    vb.vibePhase -= std::floor (vb.vibePhase);
+    const float body = knobs.feedback;
+    const float feedbackAmount = 0.3f * body;
+
+    if (--controlCounter <= 0)
+    {
+        controlCounter = 8;
+        const float lampFall = 1.0f - std::exp (-8.0f / ((0.05f * body + 0.012f) * rate));
+        const float cellFall = 1.0f - std::exp (-8.0f / ((0.3f * body + 0.006f) * rate));
+        const float octaves = 4.5f * knobs.mod + 0.5f;
+        const auto phase = static_cast<float> (vb.vibePhase);
+        const std::array<float, 2> phases { wrapUnit (phase), wrapUnit (phase + 0.18f) };
+        for (std::size_t ch = 0; ch < 2; ++ch)
+        {
+            const float wave = std::clamp (depthScale * lfoWaveValue (knobs.wave, phases[ch], lfoCycleSeed), -1.0f, 1.0f);
+            const float drive = std::pow (0.5f * wave + 0.5f, 1.4f);
+            vb.lamp[ch] += (drive > vb.lamp[ch] ? vibeLampAttack : lampFall) * (drive - vb.lamp[ch]);
+            vb.cell[ch] += (vb.lamp[ch] > vb.cell[ch] ? vibePhotocellAttack : cellFall) * (vb.lamp[ch] - vb.cell[ch]);
+            const float f = 160.0f * std::exp2 (std::pow (std::max (vb.cell[ch], 0.0f), 0.8f) * octaves);
+            for (std::size_t s = 0; s < 4; ++s)
+            {
+                const float fs = std::clamp (f * vibeStageRatios[s], 20.0f, 0.45f * rate);
+                const auto g = static_cast<float> (std::tan (3.14159265358979323846 * static_cast<double> (fs) / sampleRate));
+                vb.allpassCoefficients[ch][s] = g / (g + 1.0f);
+            }
+        }
+    }
+
+    vb.vibeMix += knobSmoothing * (knobs.tone - vb.vibeMix);
+    const std::array<float, 2> in { inL, inR };
+    std::array<float, 2> out {};
+    for (std::size_t ch = 0; ch < 2; ++ch)
+    {
+        float x = in[ch] + feedbackAmount * vb.feedback[ch];
+        for (std::size_t s = 0; s < 4; ++s)
+        {
+            float& state = vb.allpassStates[ch][s];
+            const float v = vb.allpassCoefficients[ch][s] * (x - state);
+            const float lp = v + state;
+            state = sanitizeSample (lp + v);
+            x = 2.0f * lp - x;
+        }
+        const float y = x;
+        vb.feedback[ch] = std::tanh (y);
+        out[ch] = std::tanh (1.17f * ((y + in[ch]) * (1.0f - vb.vibeMix) * 0.5f + vb.vibeMix * y));
+    }
+    *outL = out[0];
+    *outR = out[1];
+}

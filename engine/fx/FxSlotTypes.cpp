@@ -1,0 +1,484 @@
+#include "fx/FxSlotEngine.h"
+#include "fx/FxTypeTables.h"
+
+#include <algorithm>
+#include <cmath>
+
+// The sound of each FX type in its unstyled / Classic form. Every renderer turns one input pair
+// into one wet pair from the knobs, the slot's LFO and its own states; single precision
+// throughout, allocation-free, and every output ends in tanh (or in the orbit voice's tanh).
+
+namespace
+{
+constexpr float twoPi = 6.28318530717958647692f;
+constexpr float halfPi = 1.57079632679489661923f;
+constexpr float goldenRatio = 1.618034f;
+
+inline float wrapPhase (float phase) noexcept
+{
+    phase -= std::floor (phase);
+    return phase >= 1.0f ? 0.0f : phase;
+}
+} // namespace
+
+//==============================================================================================
+void FxSlotEngine::processType (int type, float inL, float inR, const FxKnobs& knobs, float* outL, float* outR) noexcept
+{
+    switch (static_cast<FxType> (type))
+    {
+        case FxType::pingPong: processPingPong (inL, inR, knobs, outL, outR); break;
+        case FxType::binaural: processBinaural (inL, inR, knobs, outL, outR); break;
+        case FxType::halo: processHalo (inL, inR, knobs, outL, outR); break;
+        case FxType::pump: processPump (inL, inR, knobs, outL, outR); break;
+        case FxType::filter: processFilter (inL, inR, knobs, outL, outR); break;
+        case FxType::ringMod: processRingMod (inL, inR, knobs, outL, outR); break;
+        case FxType::choir: processChoir (inL, inR, knobs, outL, outR); break;
+        case FxType::flanger: processFlanger (inL, inR, knobs, outL, outR); break;
+        case FxType::chorus: processChorus (inL, inR, knobs, outL, outR); break;
+        case FxType::phaser: processPhaser (inL, inR, knobs, outL, outR); break;
+        default:
+            *outL = inL;
+            *outR = inR;
+            break;
+    }
+}
+
+void FxSlotEngine::prepareTypes (double) {}
+
+void FxSlotEngine::setTypesSampleRate() noexcept {}
+
+void FxSlotEngine::clearTypeStates() noexcept
+{
+    typeStates = TypeStates {};
+    feedbackState = { 0.0f, 0.0f };
+    carrierPhase = 0.0f;
+    ringSecondPhase = 0.0f;
+    inputEnvelope = 0.0f;
+}
+
+//==============================================================================================
+// Six binaural echo taps with cross feedback; each tap circles the head on its own LFO phase.
+void FxSlotEngine::processPingPong (float inL, float inR, const FxKnobs& k, float* outL, float* outR) noexcept
+{
+    auto& st = typeStates.pingPong;
+    const float rate = static_cast<float> (sampleRate);
+    const float msToSamples = 0.001f * rate;
+
+    const float c = std::clamp (2150.0f * k.toneGain, 400.0f, 16000.0f);
+    const float xL = st.tone[0].processLowPass (inL, c, rate);
+    const float xR = st.tone[1].processLowPass (inR, c, rate);
+
+    const float kf = std::clamp (0.7f * k.fb, 0.0f, 0.93f);
+    mainLines[0].write (std::tanh ((kf * feedbackState[1] + xL) * 0.88f));
+    mainLines[1].write (std::tanh ((xR - kf * feedbackState[0]) * 0.88f));
+
+    float sumL = 0.0f, sumR = 0.0f, fsL = 0.0f, fsR = 0.0f;
+    for (std::size_t i = 0; i < 6; ++i)
+    {
+        const float t = std::clamp ((0.4f + 0.18f * static_cast<float> (i)) * 3.5f * k.md * lfoSlowOutput
+                                        + k.tuneGain * fxtables::pingPongTapMs[i],
+                                    1.0f, 1800.0f);
+        const float a = mainLines[0].readCubic (t * msToSamples);
+        const float b = mainLines[1].readCubic (1.012f * t * msToSamples);
+
+        const float offset = fxtables::pingPongPhaseOffsets[i];
+        const float u = lfoWaveValue (k.wave, lfoPhase - offset, lfoCycleSeed);
+        const float v = lfoWaveValue (k.wave, lfoPhase - offset - 0.25f, lfoCycleSeed + 0.6180339f);
+
+        const float m = std::clamp (0.5f * v * k.md + 0.5f, 0.0f, 1.0f);
+        const float n = 2.0f * m - 1.0f;
+        const float s = std::sqrt (std::max (0.0f, 1.0f - n * n));
+        const float g = fxtables::pingPongTapGains[i];
+        const float signU = u >= 0.0f ? 1.0f : -1.0f;
+        const float azimuth = std::clamp ((signU * 0.35f * s + 0.65f * u) * k.md * g * fxtables::pingPongTapSigns[i], -1.0f, 1.0f);
+        const float elevation = std::clamp ((0.55f * g + 0.45f) * m, 0.0f, 1.0f);
+        const float distance = std::clamp (0.65f * m * g, 0.0f, 1.0f);
+
+        float vl = 0.0f, vr = 0.0f;
+        voices[i].process (a, b, azimuth, elevation, distance, &vl, &vr);
+
+        const float angle = (0.5f * azimuth + 0.5f) * halfPi;
+        const float hl = (0.65f * std::cos (angle) + 0.35f) * vl;
+        const float hr = (0.65f * std::sin (angle) + 0.35f) * vr;
+        sumL += hl * fxtables::pingPongTapLevels[i];
+        sumR += hr * fxtables::pingPongTapLevels[i];
+        if (i == 2 || i == 4)
+        {
+            fsL += 0.5f * hl;
+            fsR += 0.5f * hr;
+        }
+    }
+
+    // Only the part above 110 Hz feeds back, so the echoes never pile up low end.
+    feedbackState[0] = fsL - st.feedbackSplit[0].processLowPass (fsL, 110.0f, rate);
+    feedbackState[1] = fsR - st.feedbackSplit[1].processLowPass (fsR, 110.0f, rate);
+
+    *outL = std::tanh (1.18f * sumL);
+    *outR = std::tanh (1.18f * sumR);
+}
+
+//==============================================================================================
+// One voice circling the head.
+void FxSlotEngine::processBinaural (float inL, float inR, const FxKnobs& k, float* outL, float* outR) noexcept
+{
+    const float l0 = lfoOutputs[0], l1 = lfoOutputs[1];
+    const float azimuth = std::clamp (l0 * k.md, -1.0f, 1.0f);
+    const float elevation = std::clamp ((0.5f * l1 * k.md + 0.5f) * k.tuneGain, 0.0f, 1.0f);
+    const float distance = std::clamp ((1.0f - l1) * 0.25f * k.fb, 0.0f, 1.0f);
+    renderOrbitVoice (inL, inR, azimuth, elevation, distance, k, outL, outR);
+}
+
+// The voice rises and falls above the head.
+void FxSlotEngine::processHalo (float inL, float inR, const FxKnobs& k, float* outL, float* outR) noexcept
+{
+    const float l0 = lfoOutputs[0], l1 = lfoOutputs[1];
+    const float elevation = std::clamp ((0.5f * l0 * k.md + 0.5f) * k.tuneGain, 0.0f, 1.0f);
+    const float azimuth = std::clamp (0.9f * l1 * k.md, -1.0f, 1.0f);
+    const float distance = 0.2f * elevation * k.fb;
+    renderOrbitVoice (inL, inR, azimuth, elevation, distance, k, outL, outR);
+}
+
+void FxSlotEngine::renderOrbitVoice (float inL, float inR, float azimuth, float elevation, float distance,
+                                     const FxKnobs& k, float* outL, float* outR) noexcept
+{
+    auto& st = typeStates.orbit;
+    const float rate = static_cast<float> (sampleRate);
+    float vl = 0.0f, vr = 0.0f;
+    voices[0].process (inL, inR, azimuth, elevation, distance, &vl, &vr);
+    const float c = std::clamp (14000.0f * k.toneGain, 1200.0f, 20000.0f);
+    *outL = st.tone[0].processLowPass (1.22f * vl, c, rate);
+    *outR = st.tone[1].processLowPass (1.22f * vr, c, rate);
+}
+
+//==============================================================================================
+// LFO-shaped ducking; the band below the split ducks harder but never vanishes.
+void FxSlotEngine::processPump (float inL, float inR, const FxKnobs& k, float* outL, float* outR) noexcept
+{
+    auto& st = typeStates.pump;
+    const float rate = static_cast<float> (sampleRate);
+
+    const float e = std::clamp (goldenRatio * k.fb, 0.4f, 4.0f);
+    const float d = std::pow (std::clamp (0.5f * lfoOutputs[0] + 0.5f, 0.0f, 1.0f), e);
+
+    const float c = std::clamp (260.0f * k.tuneGain, 80.0f, 900.0f);
+    const float lowL = st.lowSplit[0].processLowPass (inL, c, rate);
+    const float lowR = st.lowSplit[1].processLowPass (inR, c, rate);
+
+    const float gh = 0.985f * d + 0.015f;
+    const float gl = 0.995f * d * d + 0.005f;
+    const float x = 0.08f * lfoOutputs[1] * d * k.md;
+
+    *outL = std::tanh (((1.0f + x) * gh * (inL - lowL) * k.toneGain + gl * lowL) * 1.28f * 1.05f);
+    *outR = std::tanh (((1.0f - x) * gh * (inR - lowR) * k.toneGain + gl * lowR) * 1.28f * 1.05f);
+}
+
+//==============================================================================================
+// LFO-swept resonant filter, the right channel on a blend of both LFO outputs.
+void FxSlotEngine::processFilter (float inL, float inR, const FxKnobs& k, float* outL, float* outR) noexcept
+{
+    auto& st = typeStates.filter;
+    const float rate = static_cast<float> (sampleRate);
+    const float l0 = lfoOutputs[0], l1 = lfoOutputs[1];
+
+    const float pl = std::clamp (0.5f * l0 * k.md + 0.5f, 0.0f, 1.0f);
+    const float pr = std::clamp ((0.32f * l1 + 0.85f * l0) * 0.5f * k.md + 0.5f, 0.0f, 1.0f);
+
+    const float base = std::clamp (180.0f * k.tuneGain, 55.0f, 600.0f);
+    const float fl = std::clamp (base * std::exp2 (5.36f * pl), 40.0f, 16000.0f);
+    const float fr = std::clamp (base * std::exp2 (5.36f * pr), 40.0f, 16000.0f);
+    const float q = std::clamp (2.85f * k.fb, 0.7f, 9.5f);
+
+    float lowL = 0.0f, bandL = 0.0f, highL = 0.0f, lowR = 0.0f, bandR = 0.0f, highR = 0.0f;
+    st.sweep[0].process (inL, fl, q, rate, &lowL, &bandL, &highL);
+    st.sweep[1].process (inR, fr, q, rate, &lowR, &bandR, &highR);
+    const float el = st.edge[0].processBandPass (inL, std::min (goldenRatio * fl, 14000.0f), 3.4f, rate);
+    const float er = st.edge[1].processBandPass (inR, std::min (goldenRatio * fr, 14000.0f), 3.4f, rate);
+
+    const float h = std::clamp ((k.tone - 0.5f) * 1.2f, 0.0f, 1.0f);
+    *outL = std::tanh ((0.62f * bandL + 0.78f * lowL + 0.38f * k.toneGain * el + h * highL) * 1.22f);
+    *outR = std::tanh ((0.62f * bandR + 0.78f * lowR + 0.38f * k.toneGain * er + h * highR) * 1.22f);
+}
+
+//==============================================================================================
+// Ring modulator whose carrier is a ratio of the tracked note (the slot's pitch tracker decides
+// the note: detected, quantised or fixed), with a second detuned oscillator and a resonant body.
+void FxSlotEngine::processRingMod (float inL, float inR, const FxKnobs& k, float* outL, float* outR) noexcept
+{
+    auto& st = typeStates.ringMod;
+    const float rate = static_cast<float> (sampleRate);
+
+    const float f0 = trackPitch (keyInput, false);
+    const float bloom = bloomEnvelope (keyInput);
+
+    const float a = 0.35f * lfoOutputs[0] * k.md;
+    const float step = std::isfinite (k.tune) ? std::clamp (std::round (8.0f * k.tune), 0.0f, 8.0f) : 0.0f;
+    const float ratio = fxtables::ringCarrierRatios[static_cast<std::size_t> (step)];
+    float fc = ratio * f0;
+    fc = ! (fc >= 12.0f) ? 12.0f : std::min ({ fc, 0.25f * rate, 7000.0f }); // a NaN note lands on 12 Hz
+
+    carrierPhase = wrapPhase (carrierPhase + (1.0f + 0.018f * a) * fc / rate);
+    const float d = std::clamp (0.35f * a + 0.5f, 0.0f, 1.0f);
+
+    const float f2 = std::min (std::pow (1.5f, (d - 0.5f) * 0.65f) * goldenRatio * fc, 0.35f * rate);
+    ringSecondPhase = wrapPhase (ringSecondPhase + f2 / rate);
+
+    float n = std::sin (twoPi * carrierPhase);
+    if (ratio <= 0.5f)
+        n = 0.283808f * std::tanh (2.5f * n) + 0.72f * n; // squarer, so sub-ratios stay audible
+
+    const float o = 0.2f * std::clamp (1.5f * k.mod, 0.0f, 1.5f);
+    const float s2 = twoPi * ringSecondPhase;
+    const float pl = std::sin (s2 - o);
+    const float pr = 0.68f * std::sin (s2 + o);
+    const float g2 = std::clamp (0.42f * k.md, 0.0f, 0.85f);
+
+    const float c = std::clamp ((2800.0f * d + 1150.0f) * k.toneGain, 300.0f, 14000.0f);
+    const float xL = st.tone[0].processLowPass (inL, c, rate);
+    const float xR = st.tone[1].processLowPass (inR, c, rate);
+
+    const float drive = std::clamp (2.15f * k.fb, 0.5f, 4.5f);
+    const float nn = (1.0f - 0.45f * g2) * n;
+    const float rl = std::tanh ((0.68f * pl * g2 + nn) * xL * drive);
+    const float rr = std::tanh ((pr * g2 + nn) * xR * drive);
+
+    const float f3 = 180.0f * std::exp2 (3.2f * d);
+    const float yl = std::tanh ((0.8f * st.body[0].processBandPass (0.25f * xL + rl, f3, 2.8f, rate) + 0.72f * rl + 0.45f * xL * n) * 1.25f);
+    const float yr = std::tanh ((0.8f * st.body[1].processBandPass (0.25f * xR + rr, f3, 2.8f, rate) + 0.72f * rr + 0.45f * xR * n) * 1.25f);
+
+    const float zl = yl - st.dcBlock[0].processLowPass (yl, 8.0f, rate);
+    const float zr = yr - st.dcBlock[1].processLowPass (yr, 8.0f, rate);
+
+    *outL = 0.65f * inL * (1.0f - bloom) + bloom * zl;
+    *outR = 0.65f * inR * (1.0f - bloom) + bloom * zr;
+}
+
+//==============================================================================================
+// Three voices at golden-ratio delays, sung through the formants of a vowel.
+void FxSlotEngine::processChoir (float inL, float inR, const FxKnobs& k, float* outL, float* outR) noexcept
+{
+    auto& st = typeStates.choir;
+    const float rate = static_cast<float> (sampleRate);
+    const float l0 = lfoOutputs[0], l1 = lfoOutputs[1];
+
+    const float kf = std::clamp ((k.feedback - 0.5f) * 1.1f, 0.0f, 0.78f);
+    mainLines[0].write (std::tanh (kf * feedbackState[1] + inL));
+    mainLines[1].write (std::tanh (inR - kf * feedbackState[0]));
+
+    const float baseMs = (std::clamp (0.5f * lfoSlowOutput * k.md + 0.5f, 0.0f, 1.0f) * 16.0f + 26.0f) * k.tuneGain;
+    float delayMs = baseMs;
+    float sumL = 0.0f, sumR = 0.0f;
+    for (std::size_t i = 0; i < 3; ++i)
+    {
+        const float n = std::clamp (delayMs * 0.001f * rate, 8.0f, 1.8f * rate);
+        const float a = mainLines[0].readCubic (n);
+        const float b = mainLines[1].readCubic (1.013f * n);
+        const float azimuth = std::clamp ((0.6f * l1 * k.md + 0.4f) * (i == 1 ? -0.62f : 0.62f), -1.0f, 1.0f);
+        const float elevation = std::clamp (0.2f * l0 * k.md + 0.25f * static_cast<float> (i) + 0.22f, 0.0f, 1.0f);
+        float vl = 0.0f, vr = 0.0f;
+        voices[i].process (a, b, azimuth, elevation, 0.0f, &vl, &vr);
+        sumL += fxtables::choirVoiceWeights[i] * vl;
+        sumR += fxtables::choirVoiceWeights[i] * vr;
+        delayMs *= goldenRatio;
+    }
+    feedbackState[0] = sumL;
+    feedbackState[1] = sumR;
+
+    const std::size_t vowel = k.tone < 0.125f ? 0 : k.tone < 0.375f ? 1 : k.tone < 0.625f ? 2 : k.tone < 0.875f ? 3 : 4;
+    const float shiftL = std::exp2 (0.12f * k.md * l0);
+    const float shiftR = 1.02f * std::exp2 (0.12f * k.md * l1);
+    const float qScale = 0.3f * k.feedback + 0.85f;
+
+    const auto formants = [&] (StateVariableFilter* f, float x, float shift) noexcept
+    {
+        const float f1 = f[0].processBandPass (x, std::clamp (fxtables::choirFormant1Hz[vowel] * shift, 150.0f, 6500.0f), 2.6f * qScale, rate);
+        const float f2 = f[1].processBandPass (x, std::clamp (fxtables::choirFormant2Hz[vowel] * shift, 150.0f, 6500.0f), 3.4f * qScale, rate);
+        const float f3 = f[2].processBandPass (x, std::clamp (fxtables::choirFormant3Hz[vowel] * shift, 150.0f, 6500.0f), 3.8f * qScale, rate);
+        return fxtables::choirFormant1Gains[vowel] * f1 + fxtables::choirFormant2Gains[vowel] * f2
+             + fxtables::choirFormant3Gains[vowel] * f3;
+    };
+    const float fl = formants (st.formantsLeft, sumL, shiftL);
+    const float fr = formants (st.formantsRight, sumR, shiftR);
+
+    *outL = std::tanh (0.78f * fl + 0.48f * sumL);
+    *outR = std::tanh (0.48f * sumR + 0.78f * fr);
+}
+
+//==============================================================================================
+// Four-tap stereo flanger with signed feedback (negative below feedback 0.15).
+void FxSlotEngine::processFlanger (float inL, float inR, const FxKnobs& k, float* outL, float* outR) noexcept
+{
+    auto& st = typeStates.flanger;
+    const float rate = static_cast<float> (sampleRate);
+    const float msToSamples = 0.001f * rate;
+    const float fbL = feedbackState[0], fbR = feedbackState[1];
+
+    const float p = std::clamp ((k.feedback - 0.15f) * 1.15f, -0.88f, 0.88f);
+    mainLines[0].write (std::tanh (((0.28f * fbR + 0.72f * fbL) * p + inL) * 0.9f));
+    mainLines[1].write (std::tanh (((0.28f * fbL - 0.72f * fbR) * p + inR) * 0.9f));
+
+    const float g = std::clamp (2.15f * k.tuneGain, 0.45f, 9.5f);
+    const float c0 = mainLines[0].readCubic (g * msToSamples);
+    const float c1 = mainLines[1].readCubic (1.018f * g * msToSamples);
+
+    const float mi = 0.25f * std::cos (twoPi * lfoPhase) + 0.75f * lfoOutputs[1];
+    const float mj = 0.25f * std::sin (twoPi * lfoPhase) + 0.75f * lfoOutputs[0];
+    const float dep = std::clamp (1.95f * k.md, 0.05f, 6.5f);
+
+    const float ta = std::clamp (g + mj * dep, 0.12f, 18.0f);
+    const float tb = std::clamp (1.018f * g - mi * dep, 0.12f, 18.0f);
+    const float tc = std::clamp (0.618f * mi * dep + goldenRatio * g, 0.2f, 24.0f);
+    const float td = std::clamp (goldenRatio * g - 0.618f * mj * dep, 0.2f, 24.0f);
+
+    const float a = mainLines[0].readCubic (ta * msToSamples);
+    const float b = mainLines[1].readCubic (tb * msToSamples);
+    const float c = mainLines[0].readCubic (tc * msToSamples);
+    const float e = mainLines[1].readCubic (td * msToSamples);
+
+    const float sl = 0.34f * c + 0.68f * a + 0.58f * c0 - 0.18f * b;
+    const float sr = 0.34f * e + 0.68f * b + 0.58f * c1 - 0.18f * a;
+
+    const float ct = std::clamp (9200.0f * k.toneGain, 1800.0f, 19500.0f);
+    const float yl = st.tone[0].processLowPass (sl, ct, rate);
+    const float yr = st.tone[1].processLowPass (sr, ct, rate);
+
+    const float ch = std::clamp (95.0f / std::max (k.toneGain, 0.4f), 35.0f, 420.0f);
+    feedbackState[0] = yl - st.feedbackSplit[0].processLowPass (yl, ch, rate);
+    feedbackState[1] = yr - st.feedbackSplit[1].processLowPass (yr, ch, rate);
+
+    *outL = std::tanh (1.08f * yl);
+    *outR = std::tanh (1.08f * yr);
+}
+
+//==============================================================================================
+// Three LFO-driven voices whose sweep deepens with the input level, a 5.58 Hz shimmer and a
+// touch of binaural voice.
+void FxSlotEngine::processChorus (float inL, float inR, const FxKnobs& k, float* outL, float* outR) noexcept
+{
+    auto& st = typeStates.chorus;
+    const float rate = static_cast<float> (sampleRate);
+    const float msToSamples = 0.001f * rate;
+
+    const float level = 0.5f * (std::fabs (inL) + std::fabs (inR));
+    inputEnvelope += (level - inputEnvelope) * (level > inputEnvelope ? 0.015f : 0.0006f);
+    const float e = inputEnvelope;
+    const float r = std::sqrt (1.8f * e + 0.18f);
+
+    const float kf = std::clamp (0.34f * k.fb, 0.0f, 0.84f);
+    const float a = std::clamp (0.55f * (kf * feedbackState[1] + inL) / r, -2.2f, 2.2f);
+    mainLines[0].write (std::tanh (0.095f * a * a + a));
+    const float b = std::clamp (0.55f * (inR - kf * feedbackState[0]) / r, -2.2f, 2.2f);
+    mainLines[1].write (std::tanh (0.095f * b * b + b));
+
+    // The shimmer borrows the ring modulator's carrier phase.
+    carrierPhase += 5.58f / rate;
+    if (carrierPhase >= 1.0f)
+        carrierPhase -= 1.0f;
+    const float h0 = std::sin (twoPi * carrierPhase);
+    const float h1 = std::sin (twoPi * (carrierPhase + 1.0f / 3.0f));
+    const float h2 = std::sin (twoPi * (carrierPhase + 2.0f / 3.0f));
+
+    float m[3];
+    for (int j = 0; j < 3; ++j)
+    {
+        const float phase = wrapPhase (lfoPhase + static_cast<float> (j) / 3.0f);
+        m[j] = 0.72f * lfoWaveValue (k.wave, phase, lfoCycleSeed + 0.618f * static_cast<float> (j))
+             + 0.28f * std::sin (twoPi * phase);
+    }
+
+    const float q = std::clamp (k.mod / 0.16f, 0.05f, 3.2f);
+    const float dv = (std::min (0.85f * e, 0.45f) + 1.0f) * 2.65f * q;
+    const float base = 7.8f * k.tuneGain;
+    const float sh = (0.6f * k.fb + 0.4f) * 0.38f * q;
+
+    const float t0 = std::clamp (m[0] * dv + base + h0 * sh, 0.8f, 45.0f);
+    const float t1 = std::clamp (m[1] * dv + 1.118f * base + h1 * sh, 0.8f, 45.0f);
+    const float t2 = std::clamp (m[2] * dv + 1.038f * base + h2 * sh, 0.8f, 45.0f);
+
+    const float a0 = mainLines[0].readCubic (t0 * msToSamples);
+    const float b2 = mainLines[1].readCubic (t2 * msToSamples);
+    const float a1 = mainLines[0].readCubic (t1 * msToSamples);
+    const float b1 = mainLines[1].readCubic (1.024f * t1 * msToSamples);
+    const float xl = 0.62f * a1 + 0.88f * a0 - 0.26f * b2;
+    const float xr = 0.62f * b1 + 0.88f * b2 - 0.26f * a0;
+
+    float vl = 0.0f, vr = 0.0f;
+    voices[0].process (xl, xr, 0.38f * m[0], 0.25f * m[1] + 0.45f, 0.05f, &vl, &vr);
+    const float yl = 0.72f * xl + 0.28f * vl;
+    const float yr = 0.72f * xr + 0.28f * vr;
+
+    const float c = std::clamp (5800.0f * k.toneGain, 1400.0f, 16500.0f);
+    float lowL = 0.0f, bandL = 0.0f, highL = 0.0f, lowR = 0.0f, bandR = 0.0f, highR = 0.0f;
+    st.tone[0].process (yl, c, 0.92f, rate, &lowL, &bandL, &highL);
+    st.tone[1].process (yr, c, 0.92f, rate, &lowR, &bandR, &highR);
+
+    const float g = 1.45f * std::sqrt (1.8f * e + 0.18f);
+    const float zl = (0.18f * bandL + lowL) * g;
+    const float zr = (0.18f * bandR + lowR) * g;
+
+    feedbackState[0] = zl - st.feedbackSplit[0].processLowPass (zl, 75.0f, rate);
+    feedbackState[1] = zr - st.feedbackSplit[1].processLowPass (zr, 75.0f, rate);
+    *outL = std::tanh (1.12f * (zl - st.dcBlock[0].processLowPass (zl, 5.0f, rate)));
+    *outR = std::tanh (1.12f * (zr - st.dcBlock[1].processLowPass (zr, 5.0f, rate)));
+}
+
+//==============================================================================================
+// Ten allpass stages per channel, each wobbling at its own phase offset, and a resonant peak.
+void FxSlotEngine::processPhaser (float inL, float inR, const FxKnobs& k, float* outL, float* outR) noexcept
+{
+    auto& st = typeStates.phaser;
+    const float rate = static_cast<float> (sampleRate);
+    const float fbL = feedbackState[0], fbR = feedbackState[1];
+    const float l0 = lfoOutputs[0], l1 = lfoOutputs[1];
+
+    const float level = 0.5f * (std::fabs (inL) + std::fabs (inR));
+    inputEnvelope += (level - inputEnvelope) * (level > inputEnvelope ? 0.025f : 0.0008f);
+    const float e = inputEnvelope;
+
+    const float r = std::sqrt (1.0f + 1.6f * (fbL * fbL + fbR * fbR));
+    const float n = std::clamp ((1.35f - 0.25f * k.tone) * 0.5f * k.feedback, 0.0f, 0.68f) / r;
+
+    float xl = std::tanh (((0.82f * fbL - 0.18f * fbR) * n + inL) * 0.9f);
+    float xr = std::tanh (((0.82f * fbR - 0.18f * fbL) * n + inR) * 0.9f);
+
+    const float lv = 0.3f * std::min (0.85f * e, 0.45f);
+    const float sl = std::clamp (l0 * k.md + lv, -1.0f, 1.0f);
+    const float sr = std::clamp ((0.866f * l1 + 0.5f * l0) * k.md + lv, -1.0f, 1.0f);
+
+    const float ml = std::clamp (std::exp2 (1.15f * sl) * k.tuneGain, 0.25f, 3.2f);
+    const float mr = std::clamp (std::exp2 (1.15f * sr) * k.tuneGain, 0.25f, 3.2f);
+    const float ga = std::clamp (0.21f * k.tone + 0.45f, 0.42f, 0.66f);
+
+    const float rateScale = rate / 48000.0f;
+    const float lfoAngle = twoPi * lfoPhase;
+    float tl = 0.0f, tr = 0.0f;
+    for (std::size_t i = 0; i < 10; ++i)
+    {
+        const float w = 1.0f + 0.16f * std::sin (lfoAngle + 2.3999631f * static_cast<float> (i));
+        const float stage = fxtables::phaserStageSamples[i] * w * rateScale;
+        const float dl = std::clamp (ml * stage, 1.2f, 480.0f);
+        const float dr = std::clamp (mr * stage, 1.2f, 480.0f);
+        const float gain = (i % 2 == 0) ? ga : -ga;
+        xl = phaserLines[0][i].processAllpass (xl, dl, gain);
+        xr = phaserLines[1][i].processAllpass (xr, dr, gain);
+        if (i == 5)
+        {
+            tl = xl;
+            tr = xr;
+        }
+    }
+
+    const float mixL = 0.45f * tl + 0.55f * xl;
+    const float mixR = 0.45f * tr + 0.55f * xr;
+    const float yl = st.tone[0].processLowPass (mixL, 5800.0f, rate);
+    const float yr = st.tone[1].processLowPass (mixR, 5800.0f, rate);
+    feedbackState[0] = std::tanh (yl - st.feedbackSplit[0].processLowPass (yl, 85.0f, rate));
+    feedbackState[1] = std::tanh (yr - st.feedbackSplit[1].processLowPass (yr, 85.0f, rate));
+
+    const float bq = 1.1f * k.tone + 1.4f;
+    const float pl = st.peak[0].processBandPass (tl, std::clamp (520.0f * std::exp2 (1.5f * sl), 180.0f, 7500.0f), bq, rate);
+    const float pr = st.peak[1].processBandPass (tr, std::clamp (1.06f * 520.0f * std::exp2 (1.5f * sr), 180.0f, 7500.0f), bq, rate);
+    const float bg = 0.2f * k.tone + 0.18f;
+
+    *outL = std::tanh (((bg * pl + mixL) * 0.72f + 0.7f * inL) * 0.98f);
+    *outR = std::tanh ((0.7f * inR + (bg * pr + mixR) * 0.72f) * 0.98f);
+}

@@ -1,0 +1,240 @@
+#include "fx/PitchDetector.h"
+
+#include "primitives/DspPrimitives.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+constexpr double twoPi = 6.283185307179586476925286766559;
+constexpr float threshold = 0.15f;
+} // namespace
+
+//==============================================================================================
+void BiquadFilter::setLowPass (double sampleRate, double frequency, double q) noexcept
+{
+    const double w = twoPi * std::min (frequency, 0.45 * sampleRate) / sampleRate;
+    const double cosW = std::cos (w);
+    const double alpha = std::sin (w) / (2.0 * q);
+    const double a0 = 1.0 + alpha;
+    b0 = static_cast<float> ((1.0 - cosW) / 2.0 / a0);
+    b1 = static_cast<float> ((1.0 - cosW) / a0);
+    b2 = b0;
+    a1 = static_cast<float> (-2.0 * cosW / a0);
+    a2 = static_cast<float> ((1.0 - alpha) / a0);
+}
+
+float BiquadFilter::process (float x) noexcept
+{
+    const float y = b0 * x + z1;
+    z1 = sanitizeSample (b1 * x - a1 * y + z2);
+    z2 = sanitizeSample (b2 * x - a2 * y);
+    return y;
+}
+
+//==============================================================================================
+void PitchDetector::setSampleRate (double rate) noexcept
+{
+    decimation = static_cast<int> (std::round (rate / 12000.0));
+    if (decimation < 2)
+        decimation = 1;
+    decimatedRate = static_cast<float> (rate / decimation);
+
+    maxLag = std::clamp (static_cast<int> (std::ceil (decimatedRate / 38.0)), 32, maxLagLimit);
+    minLag = std::max (2, static_cast<int> (std::floor (decimatedRate / 1700.0)));
+    window = std::max (32, maxLag / 2);
+    hop = std::max (8, static_cast<int> (std::round (0.004 * decimatedRate)));
+
+    // Enough lags per input sample to finish within one hop; the last few wait for their samples.
+    const int samplesPerHop = hop * decimation;
+    lagsPerSample = (maxLag + samplesPerHop - 1) / samplesPerHop;
+
+    preFilter1.setLowPass (rate, 2000.0, 0.5412);
+    preFilter2.setLowPass (rate, 2000.0, 1.3066);
+    reset();
+}
+
+void PitchDetector::reset() noexcept
+{
+    frequency = 0.0f;
+    confidence = 0.0f;
+    analysisCount = 0;
+    ring.fill (0.0f);
+    frame.fill (0.0f);
+    difference.fill (0.0f);
+    normalised.fill (0.0f);
+    preFilter1.clear();
+    preFilter2.clear();
+    writeIndex = 0;
+    decimationCounter = 0;
+    hopCounter = 0;
+    filled = 0;
+    startNextFrame();
+}
+
+bool PitchDetector::process (float key) noexcept
+{
+    const float y = preFilter2.process (preFilter1.process (sanitizeSample (key)));
+
+    if (++decimationCounter >= decimation)
+    {
+        decimationCounter = 0;
+        ring[static_cast<std::size_t> (writeIndex)] = y;
+        writeIndex = (writeIndex + 1) & (ringSize - 1);
+        filled = std::min (filled + 1, ringSize);
+        if (frameCount < frameLength())
+            frame[static_cast<std::size_t> (frameCount++)] = y;
+
+        if (++hopCounter >= hop)
+        {
+            hopCounter = 0;
+            bool analysed = false;
+            if (filled >= frameLength())
+            {
+                sumLags (lagsDone + 1, maxLag + 1);
+                conclude();
+                ++analysisCount;
+                analysed = true;
+            }
+            startNextFrame();
+            return analysed;
+        }
+    }
+
+    // A lag can be summed once the newest frame sample it compares against has arrived.
+    const int available = std::min (frameCount - window, maxLag);
+    const int target = std::min (lagsDone + lagsPerSample, available);
+    if (target > lagsDone)
+    {
+        sumLags (lagsDone + 1, target + 1);
+        lagsDone = target;
+    }
+    return false;
+}
+
+void PitchDetector::analyse() noexcept
+{
+    const int n = frameLength();
+    int index = writeIndex - n;
+    if (index < 0)
+        index += ringSize;
+    for (int i = 0; i < n; ++i)
+    {
+        frame[static_cast<std::size_t> (i)] = ring[static_cast<std::size_t> (index)];
+        index = (index + 1) & (ringSize - 1);
+    }
+    sumLags (1, maxLag + 1);
+    conclude();
+}
+
+void PitchDetector::startNextFrame() noexcept
+{
+    // The next frame starts with the newest samples that it shares with this one.
+    const int keep = frameLength() - hop;
+    int index = writeIndex - keep;
+    if (index < 0)
+        index += ringSize;
+    for (int i = 0; i < keep; ++i)
+    {
+        frame[static_cast<std::size_t> (i)] = ring[static_cast<std::size_t> (index)];
+        index = (index + 1) & (ringSize - 1);
+    }
+    frameCount = keep;
+    lagsDone = 0;
+}
+
+void PitchDetector::sumLags (int fromLag, int toLag) noexcept
+{
+    // Four lags share each pass over the window; every lag still sums its terms in window order.
+    const float* f = frame.data();
+    const int w = window;
+    int lag = fromLag;
+    for (; lag + 3 < toLag; lag += 4)
+    {
+        float s0 = 0.0f, s1 = 0.0f, s2 = 0.0f, s3 = 0.0f;
+        const float* g = f + lag;
+        for (int j = 0; j < w; ++j)
+        {
+            const float x = f[j];
+            const float d0 = x - g[j];
+            const float d1 = x - g[j + 1];
+            const float d2 = x - g[j + 2];
+            const float d3 = x - g[j + 3];
+            s0 += d0 * d0;
+            s1 += d1 * d1;
+            s2 += d2 * d2;
+            s3 += d3 * d3;
+        }
+        difference[static_cast<std::size_t> (lag)] = s0;
+        difference[static_cast<std::size_t> (lag + 1)] = s1;
+        difference[static_cast<std::size_t> (lag + 2)] = s2;
+        difference[static_cast<std::size_t> (lag + 3)] = s3;
+    }
+    for (; lag < toLag; ++lag)
+    {
+        float s = 0.0f;
+        for (int j = 0; j < w; ++j)
+        {
+            const float d = f[j] - f[j + lag];
+            s += d * d;
+        }
+        difference[static_cast<std::size_t> (lag)] = s;
+    }
+}
+
+void PitchDetector::conclude() noexcept
+{
+    float energy = 0.0f;
+    for (int j = 0; j < window; ++j)
+        energy += frame[static_cast<std::size_t> (j)] * frame[static_cast<std::size_t> (j)];
+    if (energy < static_cast<float> (window) * 1.0e-8f)
+    {
+        frequency = 0.0f;
+        confidence = 0.0f;
+        return;
+    }
+
+    const auto d = [this] (int lag) noexcept { return difference[static_cast<std::size_t> (lag)]; };
+    const auto dn = [this] (int lag) noexcept { return normalised[static_cast<std::size_t> (lag)]; };
+
+    float runningSum = 0.0f;
+    normalised[0] = 1.0f;
+    for (int lag = 1; lag <= maxLag; ++lag)
+    {
+        runningSum += d (lag);
+        normalised[static_cast<std::size_t> (lag)] =
+            runningSum > 1.0e-20f ? static_cast<float> (lag) * d (lag) / runningSum : 1.0f;
+    }
+
+    // First dip under the threshold, followed down to its bottom; else the deepest dip.
+    int lag = -1;
+    for (int l = minLag; l <= maxLag; ++l)
+    {
+        if (dn (l) < threshold)
+        {
+            lag = l;
+            while (lag + 1 <= maxLag && dn (lag + 1) < dn (lag))
+                ++lag;
+            break;
+        }
+    }
+    if (lag < 0)
+    {
+        lag = minLag;
+        for (int l = minLag + 1; l <= maxLag; ++l)
+            if (dn (l) < dn (lag))
+                lag = l;
+    }
+
+    float refined = static_cast<float> (lag);
+    if (lag > 1 && lag < maxLag)
+    {
+        const float u = d (lag - 1) - 2.0f * d (lag) + d (lag + 1);
+        if (u > 1.0e-20f)
+            refined += std::clamp (0.5f * (d (lag - 1) - d (lag + 1)) / u, -0.5f, 0.5f);
+    }
+
+    frequency = decimatedRate / refined;
+    confidence = 1.0f - std::clamp (dn (lag), 0.0f, 1.0f);
+}

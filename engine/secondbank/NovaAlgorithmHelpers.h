@@ -1,0 +1,128 @@
+#pragma once
+
+#include "secondbank/NovaBankEngine.h"
+#include "secondbank/NovaPrimitives.h"
+
+#include <algorithm>
+#include <cmath>
+
+// Inline single-sample helpers shared by the second bank's algorithm files.
+namespace novaalgo
+{
+constexpr float twoPi = 6.2831855f;
+constexpr float pi = 3.1415927f;
+
+// One-pole low-pass tick; the output is the new state.
+inline float onePoleLow (OnePoleCoefficients& f, float x) noexcept
+{
+    f.state += f.coefficient * (x - f.state);
+    return f.state;
+}
+
+// The same one-pole used as a low cut: the input minus its low-pass.
+inline float onePoleLowCut (OnePoleCoefficients& f, float x) noexcept
+{
+    return x - onePoleLow (f, x);
+}
+
+// Advances a 0..1 phase and wraps it.
+inline float advancePhase (float& phase, float increment) noexcept
+{
+    phase += increment;
+    if (phase >= 1.0f)
+        phase -= std::floor (phase);
+    return phase;
+}
+
+struct SvfOutput
+{
+    float low;
+    float band;
+};
+
+// One tick of a topology-preserving state-variable section.
+inline SvfOutput svfTick (SvfCoefficients& s, float x) noexcept
+{
+    const float d = x - s.s2;
+    const float band = s.a1 * s.s1 + s.a2 * d;
+    const float low = s.s2 + s.a2 * s.s1 + s.a3 * d;
+    s.s1 = 2.0f * band - s.s1;
+    s.s2 = 2.0f * low - s.s2;
+    return { low, band };
+}
+
+// The eight-line networks' stereo output taps: channel 0 reads the even lines, 1 the odd ones.
+inline float networkTap (const float* y, int channel) noexcept
+{
+    return 0.5f * (y[channel] - y[channel + 2] + 0.8f * y[channel + 4] - 0.6f * y[channel + 6]);
+}
+
+// Delay line read, damping low-pass and low cut: one loop's return value.
+inline float readDampedLine (const PowerOfTwoDelayLine& line, float delay, OnePoleCoefficients& damping,
+                             OnePoleCoefficients& lowCut) noexcept
+{
+    return onePoleLowCut (lowCut, onePoleLow (damping, line.readCubic (delay)));
+}
+
+// round() with halves away from zero, then clamped: the macros' step selectors.
+inline int macroStep (float macro, int steps) noexcept
+{
+    const float scaled = macro * static_cast<float> (steps);
+    if (! (scaled == scaled))
+        return 0;
+    return std::clamp (static_cast<int> (std::round (std::clamp (scaled, -1.0f, static_cast<float> (steps) + 1.0f))), 0, steps);
+}
+
+// Injection weight of the eight-line halls' inputs: the first four lines get more.
+inline float hallInputWeight (int line) noexcept
+{
+    return line < 4 ? 0.4f : 0.28f;
+}
+
+struct StereoSample
+{
+    float left;
+    float right;
+};
+
+// The halls' input diffusion: two allpasses in series on each side, lines 0 then 2 on the left and
+// 1 then 3 on the right. Delays are in seconds, first stage then second.
+template <typename Lines>
+inline StereoSample diffuseInput (Lines& lines, float inL, float inR, float rate, const float (&leftSeconds)[2],
+                                  const float (&rightSeconds)[2], float firstGain, float secondGain) noexcept
+{
+    float left = lines[0].processAllpass (inL, leftSeconds[0] * rate, firstGain);
+    left = lines[2].processAllpass (left, leftSeconds[1] * rate, secondGain);
+    float right = lines[1].processAllpass (inR, rightSeconds[0] * rate, firstGain);
+    right = lines[3].processAllpass (right, rightSeconds[1] * rate, secondGain);
+    return { left, right };
+}
+
+// Turns the stereo image by angle radians.
+inline void rotateStereo (float& left, float& right, float angle) noexcept
+{
+    const float c = std::cos (angle);
+    const float s = std::sin (angle);
+    const float rotatedLeft = left * c - right * s;
+    right = left * s + right * c;
+    left = rotatedLeft;
+}
+} // namespace novaalgo
+
+// The eight-line halls' loop returns, lines 0..7 at their set lengths.
+inline void NovaBankEngine::readHallLines (float* y) noexcept
+{
+    for (int i = 0; i < 8; ++i)
+        y[i] = novaalgo::readDampedLine (longLines[static_cast<size_t> (i)], delayLength[i], dampingFilters[static_cast<size_t> (i)],
+                                         lowCutFilters[static_cast<size_t> (i)]);
+}
+
+// Mixes the eight loop returns and writes them back with their feedback gains (scaled by keep) and
+// the diffused input: left feeds the even lines, right the odd ones.
+inline void NovaBankEngine::feedHallLines (float* y, float dL, float dR, float keep) noexcept
+{
+    householderReflect (y, 8);
+    for (int i = 0; i < 8; ++i)
+        longLines[static_cast<size_t> (i)].write (
+            softKneeClip (y[i] * feedbackGain[i] * keep + novaalgo::hallInputWeight (i) * ((i & 1) == 0 ? dL : dR), 2.4f));
+}

@@ -1,0 +1,426 @@
+// The second bank's room and chain algorithms: the hat monotile room (image-source early taps,
+// diffusers and an eight-line network), the rainbow band traps and the black-hole allpass chain.
+
+#include "secondbank/NovaAlgorithmHelpers.h"
+#include "secondbank/NovaBankEngine.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+using namespace novaalgo;
+
+namespace
+{
+struct Point
+{
+    double x, y;
+};
+
+Point operator- (Point a, Point b) noexcept { return { a.x - b.x, a.y - b.y }; }
+Point operator+ (Point a, Point b) noexcept { return { a.x + b.x, a.y + b.y }; }
+Point operator* (Point a, double s) noexcept { return { a.x * s, a.y * s }; }
+double cross (Point a, Point b) noexcept { return a.x * b.y - a.y * b.x; }
+double dot (Point a, Point b) noexcept { return a.x * b.x + a.y * b.y; }
+double length (Point a) noexcept { return std::sqrt (dot (a, a)); }
+
+// The 13-sided hat (positions I and III) and the 14-sided spectre (position II), in tile units.
+constexpr Point hatOutline[] = {
+    { 0.0, 0.0 },       { -1.5, -0.8660254 }, { -1.0, -1.7320508 }, { 1.0, -1.7320508 },
+    { 1.5, -0.8660254 }, { 3.0, -1.7320508 },  { 4.5, -0.8660254 },  { 4.0, 0.0 },
+    { 3.0, 0.0 },       { 3.0, 1.7320508 },   { 1.5, 2.5980761 },   { 1.0, 1.7320508 },
+    { 0.0, 1.7320508 },
+};
+
+constexpr Point spectreOutline[] = {
+    { 0.0, 0.0 },                 { 1.0, 0.0 },                 { 1.5, -0.8660254 },
+    { 2.3660254, -0.3660254 },    { 2.3660254, 0.6339746 },     { 3.3660254, 0.6339746 },
+    { 3.8660254, 1.5 },           { 3.3660254, 2.3660254 },     { 2.3660254, 2.3660254 },
+    { 1.8660254, 3.2320509 },     { 0.8660254, 3.2320509 },     { 0.3660254, 2.3660254 },
+    { -0.6339746, 2.3660254 },    { -0.1339746, 1.5 },
+};
+
+struct Wall
+{
+    Point a, b;
+};
+
+// Mirror image of p across the line through the wall.
+Point mirrorAcross (Point p, const Wall& w) noexcept
+{
+    const Point d = w.b - w.a;
+    const double dd = dot (d, d);
+    if (dd < 1.0e-18)
+        return p;
+    const Point foot = w.a + d * (dot (p - w.a, d) / dd);
+    return foot * 2.0 - p;
+}
+
+// Where the segment from -> to crosses the wall: strictly inside the path, anywhere on the wall
+// including its ends, and not parallel to it.
+bool segmentHitsWall (Point from, Point to, const Wall& w, Point* hit) noexcept
+{
+    const Point r = to - from;
+    const Point q = w.b - w.a;
+    const double denominator = cross (r, q);
+    if (! (std::abs (denominator) >= 1.0e-6))
+        return false;
+    const Point offset = w.a - from;
+    const double s = cross (offset, q) / denominator;
+    const double u = cross (offset, r) / denominator;
+    if (! (s > 0.0 && s < 1.0 && u >= 0.0 && u <= 1.0))
+        return false;
+    if (hit != nullptr)
+        *hit = from + r * s;
+    return true;
+}
+} // namespace
+
+//==============================================================================
+void NovaBankEngine::setupHatEarlyTaps() noexcept
+{
+    const int position = std::clamp (params.position, 0, 2);
+    const float rate = sampleRate;
+    const float scale0 = params.macroScale[0];
+    const float scale1 = params.macroScale[1];
+    const float scale2 = params.macroScale[2];
+
+    // Every quantised input keeps its own digits, so two different settings never share a key.
+    const int64_t rateKey = static_cast<int64_t> (rate / 1000.0f);
+    const int64_t key = ((((position + 10 * rateKey) * 10000 + static_cast<int64_t> (1000.0f * scale0)) * 1000
+                          + static_cast<int64_t> (100.0f * scale1))
+                         * 100)
+                        + static_cast<int64_t> (9.0f * scale2);
+    if (key == algo.hatTapKey)
+        return;
+    algo.hatTapKey = key;
+
+    const bool spectre = position == 1;
+    const Point* outline = spectre ? spectreOutline : hatOutline;
+    const int wallCount = spectre ? 14 : 13;
+    Wall walls[14];
+    for (int k = 0; k < wallCount; ++k)
+        walls[k] = { outline[k], outline[(k + 1) % wallCount] };
+
+    const Point source = spectre ? Point { 1.9, 1.2 } : Point { 2.2, 0.35 };
+    const Point ears[2] = { spectre ? Point { 0.8, 1.05 } : Point { 0.66, -0.7 },
+                            spectre ? Point { 1.4, 0.95 } : Point { 1.34, -0.8 } };
+
+    const double reflection = std::clamp ((static_cast<double> (scale1) * 0.25 + 0.75) * 0.8, 0.45, 0.97);
+    const double metresPerUnit = (static_cast<double> (scale0) * 0.45 + 0.55) * (position == 0 ? 1.5 : position == 1 ? 3.1 : 6.4);
+    const int secondOrderLimit = position == 2 ? 26 : static_cast<int> (params.macro[2] * 10.0f + 10.0f);
+
+    // A tap must stay inside the history line, whatever rate the block arrives at.
+    const int64_t historyLimit = std::min (historyLines[0].mask, historyLines[1].mask);
+    const int64_t delayLimit = std::max<int64_t> (1, std::min<int64_t> (static_cast<int64_t> (2.3 * rate), historyLimit));
+
+    for (int ear = 0; ear < 2; ++ear)
+    {
+        const Point listener = ears[ear];
+        const double direct = length (listener - source);
+        int count = 0;
+
+        auto addTap = [&] (double pathLength, double gainFactor) noexcept
+        {
+            if (count >= NovaAlgorithmState::maxHatTaps)
+                return;
+            const double seconds = std::max ((pathLength - direct) * metresPerUnit, 0.05) / 343.0;
+            int64_t delay = static_cast<int64_t> (seconds * rate);
+            if (delay <= 0)
+                delay = 1;
+            delay = std::min (delay, delayLimit);
+            const double spread = std::clamp ((direct * metresPerUnit + 1.0) / (pathLength * metresPerUnit + 1.0), 0.05, 1.0);
+            algo.hatTapDelay[ear][count] = static_cast<int> (delay);
+            algo.hatTapGain[ear][count] = static_cast<float> (gainFactor * spread);
+            ++count;
+        };
+
+        for (int k = 0; k < wallCount; ++k)
+        {
+            const Point image = mirrorAcross (source, walls[k]);
+            if (segmentHitsWall (image, listener, walls[k], nullptr))
+                addTap (length (listener - image), reflection);
+        }
+
+        int secondOrderFound = 0;
+        for (int a = 0; a < wallCount && secondOrderFound < secondOrderLimit; ++a)
+        {
+            for (int b = 0; b < wallCount && secondOrderFound < secondOrderLimit; ++b)
+            {
+                if (a == b)
+                    continue;
+                const Point image1 = mirrorAcross (source, walls[a]);
+                const Point image2 = mirrorAcross (image1, walls[b]);
+                Point hit {};
+                if (! segmentHitsWall (image2, listener, walls[b], &hit))
+                    continue;
+                if (! segmentHitsWall (image1, hit, walls[a], nullptr))
+                    continue;
+                ++secondOrderFound;
+                addTap (length (listener - image2), reflection * reflection * 0.92);
+            }
+        }
+
+        double energy = 0.0;
+        for (int j = 0; j < count; ++j)
+            energy += static_cast<double> (algo.hatTapGain[ear][j]) * algo.hatTapGain[ear][j];
+        if (energy > 1.0e-6)
+        {
+            const double normaliser = 0.55 / std::sqrt (energy);
+            for (int j = 0; j < count; ++j)
+                algo.hatTapGain[ear][j] = static_cast<float> (algo.hatTapGain[ear][j] * normaliser);
+        }
+        algo.hatTapCount[ear] = count;
+    }
+}
+
+void NovaBankEngine::setupHatMonotileRoom() noexcept
+{
+    static constexpr float lineMs[8] = { 7.196f, 6.732f, 9.928f, 10.464f, 12.66f, 14.196f, 16.392f, 17.928f };
+    static constexpr float sizeByPosition[3] = { 2.1f, 3.6f, 5.6f };
+    static constexpr float dampingByPosition[3] = { 7800.0f, 6600.0f, 5200.0f };
+
+    const int position = std::clamp (params.position, 0, 2);
+    const float size = (params.macroScale[0] * 0.45f + 0.55f) * sizeByPosition[position];
+    const float damping = std::max ((params.macroScale[1] * 0.4f + 0.6f) * dampingByPosition[position], 5.0f);
+    const float lowCut = std::min (22.0f, 0.45f * sampleRate);
+    for (int i = 0; i < 8; ++i)
+        setupNovaLine (i, size * lineMs[i] * 0.001f * sampleRate, damping, lowCut);
+    compensateDamping (0, 8);
+
+    const float earlyTone = (params.macroScale[1] * 0.3f + 0.7f) * 9500.0f;
+    dampingFilters[16].setCutoff (earlyTone, sampleRate);
+    dampingFilters[17].setCutoff (earlyTone, sampleRate);
+
+    setupHatEarlyTaps();
+}
+
+void NovaBankEngine::processHatMonotileRoom (float inL, float inR, float& earlyL, float& earlyR, float& lateL,
+                                             float& lateR) noexcept
+{
+    const int position = std::clamp (params.position, 0, 2);
+    const float rate = sampleRate;
+
+    historyLines[0].write (inL);
+    historyLines[1].write (inR);
+    float early[2] = { 0.0f, 0.0f };
+    for (int ear = 0; ear < 2; ++ear)
+    {
+        const PowerOfTwoDelayLine& history = historyLines[ear];
+        const int count = std::min (algo.hatTapCount[ear], NovaAlgorithmState::maxHatTaps);
+        float sum = 0.0f;
+        for (int j = 0; j < count; ++j)
+            sum += algo.hatTapGain[ear][j] * history.tap (algo.hatTapDelay[ear][j]);
+        early[ear] = sum;
+    }
+    const float filteredL = onePoleLow (dampingFilters[16], early[0]);
+    const float filteredR = onePoleLow (dampingFilters[17], early[1]);
+    earlyL = filteredL;
+    earlyR = filteredR;
+
+    const float h = std::clamp (params.macroScale[2] * 0.13f + 0.5f, 0.3f, 0.72f);
+    float dL = shortLines[0].processAllpass (0.25f * inL + filteredL, 0.0031f * rate, h);
+    dL = shortLines[2].processAllpass (dL, 0.0093f * rate, 0.9f * h);
+    float dR = shortLines[1].processAllpass (0.25f * inR + filteredR, 0.00537f * rate, h);
+    dR = shortLines[3].processAllpass (dR, 0.0161f * rate, -0.9f * h);
+    if (position == 2)
+    {
+        dL = shortLines[4].processAllpass (dL, 0.0279f * rate, 0.55f);
+        dR = shortLines[5].processAllpass (dR, 0.0483f * rate, -0.55f);
+    }
+
+    const float w = std::sin (twoPi * advancePhase (algo.hatLfoPhase, 0.071f / rate));
+    float y[8];
+    for (int i = 0; i < 8; ++i)
+    {
+        const float swing = ((i & 1) != 0 ? w : -w) * 3.0f * rateRatio * (1.0f + 0.1f * static_cast<float> (i));
+        y[i] = readDampedLine (longLines[i], delayLength[i] + swing, dampingFilters[i], lowCutFilters[i]);
+    }
+
+    float outL = networkTap (y, 0);
+    float outR = networkTap (y, 1);
+    if (position == 1)
+        rotateStereo (outL, outR, 0.5f * std::sin (twoPi * advancePhase (algo.hatRotationPhase, 0.043f / rate)) + 0.35f);
+    lateL = outL;
+    lateR = outR;
+
+    householderReflect (y, 8);
+    for (int i = 0; i < 8; ++i)
+    {
+        const float injection = (i < 4 ? 0.42f : 0.3f) * ((i & 1) == 0 ? dL : dR);
+        longLines[i].write (softKneeClip (y[i] * feedbackGain[i] + injection, 2.4f));
+    }
+}
+
+//==============================================================================
+void NovaBankEngine::setupRainbowMetamaterial() noexcept
+{
+    static constexpr float bandHz[6] = { 160.0f, 350.0f, 760.0f, 1650.0f, 3600.0f, 7800.0f };
+    static constexpr float lineMs[8] = { 41.3f, 47.9f, 55.1f, 62.3f, 70.9f, 79.7f, 88.1f, 97.3f };
+
+    const int position = std::clamp (params.position, 0, 2);
+    const float rate = sampleRate;
+    const float q = params.macroScale[1] * 1.05f + 0.75f;
+    for (int j = 0; j < 6; ++j)
+    {
+        svfSections[static_cast<size_t> (j)].setCutoff (bandHz[j], q, rate);
+        const float order = static_cast<float> (position == 1 ? j : 5 - j);
+        algo.rainbowTrapDelay[j] = std::max (2.0f, order / 5.0f * (params.macroScale[0] * 0.3f) * rate);
+        algo.rainbowTrapAllpassDelay[j] = (5.3f * static_cast<float> (j) + 11.0f) * 0.001f * rate;
+    }
+
+    const float ring = position == 2 ? 1.25f : 1.0f;
+    const float stretch = params.decayAmount * 0.4f + 0.8f;
+    for (int i = 0; i < 8; ++i)
+        setupNovaLine (i, ring * lineMs[i] * stretch * 0.001f * rate, std::min (7200.0f, 0.45f * rate), 24.0f);
+    compensateDamping (0, 8);
+}
+
+void NovaBankEngine::processRainbowMetamaterial (float inL, float inR, float& earlyL, float& earlyR, float& lateL,
+                                                 float& lateR) noexcept
+{
+    const int position = std::clamp (params.position, 0, 2);
+    const float mono = 0.5f * (inL + inR);
+    const float trapFeedback = std::clamp (params.macroScale[2] * 0.34f, 0.0f, 0.62f);
+    const float panDirection = position == 1 ? -1.0f : 1.0f;
+
+    float band[6];
+    float sumL = 0.0f;
+    float sumR = 0.0f;
+    for (int j = 0; j < 6; ++j)
+    {
+        SvfCoefficients& section = svfSections[static_cast<size_t> (j)];
+        const float b = section.k * svfTick (section, mono).band;
+        float g = b;
+        if (algo.rainbowTrapDelay[j] > 2.5f)
+        {
+            PowerOfTwoDelayLine& trap = longLines[static_cast<size_t> (8 + j)];
+            const float t = trap.readCubic (algo.rainbowTrapDelay[j]);
+            const float ap = shortLines[static_cast<size_t> (j)].processAllpass (t, algo.rainbowTrapAllpassDelay[j], 0.55f);
+            trap.write (softKneeClip (ap * trapFeedback + b, 2.0f));
+            g = 0.6f * t + 0.4f * ap;
+        }
+        band[j] = g;
+        const float pan = (static_cast<float> (j) / 5.0f - 0.5f) * 0.38f * panDirection + 0.5f;
+        sumL += (1.0f - pan) * g * 1.4f;
+        sumR += pan * g * 1.4f;
+    }
+
+    const float side = 0.3f * 0.5f * (inL - inR);
+    earlyL = 0.7f * (sumL + side);
+    earlyR = 0.7f * (sumR - side);
+
+    float y[8];
+    readHallLines (y);
+
+    if (position != 2)
+    {
+        lateL = networkTap (y, 0);
+        lateR = networkTap (y, 1);
+        householderReflect (y, 8);
+        for (int i = 0; i < 8; ++i)
+        {
+            const float injection = (i & 1) == 0 ? 0.3f * sumL + 0.06f * inL : 0.3f * sumR + 0.06f * inR;
+            longLines[i].write (softKneeClip (y[i] * feedbackGain[i] + injection, 2.4f));
+        }
+        return;
+    }
+
+    // One-way ring: each line is fed from the mixed output of the line before it.
+    static constexpr float ringAngle[8] = { 0.0f, 0.785f, 1.571f, 2.356f, 3.142f, 3.927f, 4.712f, 5.498f };
+    float outL = 0.0f;
+    float outR = 0.0f;
+    float mixed[8];
+    for (int i = 0; i < 8; ++i)
+    {
+        const float a = 0.5f * std::sin (ringAngle[i]) + 0.5f;
+        outL += (1.0f - a) * y[i];
+        outR += a * y[i];
+        mixed[i] = y[i];
+    }
+    lateL = 0.6f * outL;
+    lateR = 0.6f * outR;
+    householderReflect (mixed, 8);
+    for (int i = 0; i < 8; ++i)
+    {
+        const float injection = i < 6 ? 0.55f * band[i] : (i == 6 ? 0.25f * sumL : 0.25f * sumR);
+        longLines[i].write (softKneeClip (mixed[(i + 7) & 7] * feedbackGain[i] + injection, 2.4f));
+    }
+}
+
+//==============================================================================
+void NovaBankEngine::setupAcousticBlackHole() noexcept
+{
+    static constexpr float firstDelayMs[3] = { 34.0f, 27.0f, 30.0f };
+    static constexpr float growthByPosition[3] = { 1.25f, 1.48f, 1.36f };
+    static constexpr float firstDampingHz[3] = { 9000.0f, 7000.0f, 8000.0f };
+
+    const int position = std::clamp (params.position, 0, 2);
+    const float rate = sampleRate;
+    const float longest = 1.15f * rate;
+    float delay = firstDelayMs[position] * 0.001f * rate;
+    float damping = firstDampingHz[position];
+    const float growth = (growthByPosition[position] - 1.0f) * params.macroScale[0] + 1.0f;
+    const float darkening = (2.0f - params.macroScale[1]) * 0.18f + 0.62f;
+
+    for (int i = 0; i < 6; ++i)
+    {
+        delayLength[i] = std::min (longest, delay);
+        delayLength[6 + i] = std::min (longest, 1.043f * delay);
+        const float t = std::max ((0.085f * static_cast<float> (i) + 0.2f) * params.decaySeconds, 0.12f);
+        feedbackGain[i] = std::min (std::pow (10.0f, -3.0f * delayLength[i] / (t * rate)), 0.9f);
+        feedbackGain[6 + i] = std::min (std::pow (10.0f, -3.0f * delayLength[6 + i] / (t * rate)), 0.9f);
+        dampingFilters[static_cast<size_t> (i)].setCutoff (damping, rate);
+        dampingFilters[static_cast<size_t> (6 + i)].setCutoff (0.96f * damping, rate);
+        algo.blackHoleDiffuserDelay[i] = (2.7f * static_cast<float> (i) + 6.0f) * 0.001f * rate;
+        delay *= growth;
+        damping *= darkening;
+    }
+}
+
+void NovaBankEngine::processAcousticBlackHole (float inL, float inR, float& earlyL, float& earlyR, float& lateL,
+                                               float& lateR) noexcept
+{
+    static constexpr float tapGain[6] = { 0.55f, 0.6f, 0.62f, 0.6f, 0.55f, 0.5f };
+
+    const bool swirl = params.position == 2;
+    const float carry = std::clamp (params.macroScale[2] * 0.22f, 0.0f, 0.55f);
+    const float u = std::sin (twoPi * advancePhase (algo.blackHoleLfoPhase, 0.13f / sampleRate));
+
+    float xL = carry * algo.blackHoleCarry[0] + 0.6f * inL;
+    float xR = carry * algo.blackHoleCarry[1] + 0.6f * inR;
+    float eL = 0.0f, eR = 0.0f, lL = 0.0f, lR = 0.0f;
+
+    for (int i = 0; i < 6; ++i)
+    {
+        const float d = swirl ? (0.9f * static_cast<float> (i) + 0.6f) * u * rateRatio : 0.0f;
+        const float a = onePoleLow (dampingFilters[static_cast<size_t> (i)],
+                                    longLines[static_cast<size_t> (i)].processAllpass (xL, delayLength[i] + d, feedbackGain[i]));
+        const float c = onePoleLow (dampingFilters[static_cast<size_t> (6 + i)],
+                                    longLines[static_cast<size_t> (6 + i)].processAllpass (xR, delayLength[6 + i] - d, feedbackGain[6 + i]));
+        const float left = shortLines[static_cast<size_t> (i)].processAllpass (a, algo.blackHoleDiffuserDelay[i], 0.5f);
+        const float right = shortLines[static_cast<size_t> (6 + i)].processAllpass (c, 1.07f * algo.blackHoleDiffuserDelay[i], 0.5f);
+
+        if (i < 2)
+        {
+            eL += tapGain[i] * left;
+            eR += tapGain[i] * right;
+        }
+        else
+        {
+            lL += tapGain[i] * left;
+            lR += tapGain[i] * right;
+        }
+
+        const bool cross = swirl && (i & 1) != 0;
+        xL = cross ? right : left;
+        xR = cross ? left : right;
+    }
+
+    earlyL = eL * 0.664f;
+    earlyR = eR * 0.664f;
+    lateL = lL * 0.6225f;
+    lateR = lR * 0.6225f;
+    algo.blackHoleCarry[0] = -xL;
+    algo.blackHoleCarry[1] = -xR;
+}

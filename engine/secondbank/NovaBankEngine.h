@@ -1,0 +1,140 @@
+#pragma once
+
+#include "secondbank/NovaAlgorithmState.h"
+#include "secondbank/NovaPrimitives.h"
+#include "secondbank/CloudEngine.h"
+
+#include <array>
+#include <cstdint>
+
+// The block of values the engine hands the second bank once per block.
+struct NovaParams
+{
+    int algorithm = 0;               // second-bank index 0..10
+    int position = 0;                // character position 0..2
+    float sampleRate = 48000.0f;     // working rate (host rate x oversampling)
+    float decaySeconds = 4.0f;
+    float decayAmount = 0.5f;        // decay control normalised to 0..1
+    std::array<float, 3> macroScale { 1.0f, 1.0f, 1.0f }; // 0.25..1.75
+    std::array<float, 3> macro { 0.5f, 0.5f, 0.5f };      // 0..1
+    double bpm = 120.0;
+    int numSamples = 256;
+    bool startImmediately = false;
+};
+
+// The second algorithm bank: eleven algorithms sharing one set of power-of-two lines, filters and
+// three spectral engines, with its own fade-out / clear / fade-in switch. Plain class; only
+// prepare allocates.
+class NovaBankEngine
+{
+public:
+    static constexpr int numLongLines = 16;
+    static constexpr int numShortLines = 16;
+    static constexpr int numHistoryLines = 2;
+    static constexpr int numLines = numLongLines + numShortLines + numHistoryLines; // 34
+    static constexpr int numFilters = 24;
+    static constexpr int numSvfSections = 48;
+    static constexpr int kilonovaIndex = 7;
+
+    // Switch states (shared numbering with the engine's own switch).
+    static constexpr int stateRunning = 0;
+    static constexpr int stateFadingOut = 1;
+    static constexpr int stateSilent = 2;
+    static constexpr int stateFadingIn = 3;
+
+    NovaBankEngine();
+    ~NovaBankEngine();
+    NovaBankEngine (const NovaBankEngine&) = delete;
+    NovaBankEngine& operator= (const NovaBankEngine&) = delete;
+
+    void prepare (double maxSampleRate);
+    void reset() noexcept;
+    void goIdle() noexcept;
+    void setParameters (const NovaParams& p) noexcept;
+    void processSample (float inL, float inR, float* earlyL, float* earlyR, float* lateL, float* lateR) noexcept;
+    void clearStates() noexcept;
+    bool clearLinesStep (int numSamples, float sampleRate) noexcept;
+    void compensateDamping (int first, int count) noexcept;
+    void updateAlgorithmParameters() noexcept;
+
+    // Samples a block of numSamples at that rate may clear: 2e8 per second, 16384..4194304.
+    static int clearBudget (int numSamples, float sampleRate) noexcept;
+
+    bool hasCurrentAlgorithm() const noexcept { return currentAlgorithm >= 0; }
+    bool isSilent() const noexcept { return switchState == stateSilent; }
+
+    // Line k of the clearing sequence: long 0..15, short 16..31, history 32..33.
+    PowerOfTwoDelayLine& lineAt (int index) noexcept;
+
+    std::array<PowerOfTwoDelayLine, numLongLines> longLines;
+    std::array<PowerOfTwoDelayLine, numShortLines> shortLines;
+    std::array<PowerOfTwoDelayLine, numHistoryLines> historyLines;
+    std::array<OnePoleCoefficients, numFilters> dampingFilters;
+    std::array<OnePoleCoefficients, numFilters> lowCutFilters;
+    std::array<SvfCoefficients, numSvfSections> svfSections;
+
+    NovaParams params;
+    float sampleRate = 48000.0f;
+    float rateRatio = 1.0f;
+    int currentAlgorithm = -1;
+    int currentPosition = 0;
+    int switchState = stateRunning;
+    float fadeOutGain = 1.0f;
+    float fadeInGain = 1.0f;
+    float fadeStep = 0.001f;
+    int clearIndex = -1;
+    int clearOffset = 0;
+    std::array<float, 16> delayLength {};
+    std::array<float, 16> feedbackGain {};
+
+    // "19. Kilonova Afterglow": three spectral engines and their per-block cache.
+    std::array<SpectralCloudEngine, 3> clouds;
+    int cloudOrderBoost = 0;
+    float cloudBlend = 1.0f;
+    int cloudCachedBoost = -1;
+    float cloudCachedRate = -1.0f;
+    std::array<float, 5> cloudCachedParams { -1.0f, -1.0f, -1.0f, -1.0f, -1.0f };
+
+    void setupSpectralClouds() noexcept;
+    void processKilonovaAfterglow (float inL, float inR, float& earlyL, float& earlyR, float& lateL, float& lateR) noexcept;
+
+    // ---- algorithms ----
+    // Per-block setup and per-sample processing of the other ten algorithms, defined in
+    // NovaAlgorithms*.cpp, with the state they own (NovaAlgorithmState).
+    void setupHatMonotileRoom() noexcept;
+    void setupRainbowMetamaterial() noexcept;
+    void setupAcousticBlackHole() noexcept;
+    void setupGlymphaticTide() noexcept;
+    void setupTimeReflectionHall() noexcept;
+    void setupCrystalSponge() noexcept;
+    void setupPulsarTimingArray() noexcept;
+    void setupTregToleranceHall() noexcept;
+    void setupQuantumWells() noexcept;
+    void setupFjordSeiche() noexcept;
+
+    void processHatMonotileRoom (float inL, float inR, float& earlyL, float& earlyR, float& lateL, float& lateR) noexcept;
+    void processRainbowMetamaterial (float inL, float inR, float& earlyL, float& earlyR, float& lateL, float& lateR) noexcept;
+    void processAcousticBlackHole (float inL, float inR, float& earlyL, float& earlyR, float& lateL, float& lateR) noexcept;
+    void processGlymphaticTide (float inL, float inR, float& earlyL, float& earlyR, float& lateL, float& lateR) noexcept;
+    void processTimeReflectionHall (float inL, float inR, float& earlyL, float& earlyR, float& lateL, float& lateR) noexcept;
+    void processCrystalSponge (float inL, float inR, float& earlyL, float& earlyR, float& lateL, float& lateR) noexcept;
+    void processPulsarTimingArray (float inL, float inR, float& earlyL, float& earlyR, float& lateL, float& lateR) noexcept;
+    void processTregToleranceHall (float inL, float inR, float& earlyL, float& earlyR, float& lateL, float& lateR) noexcept;
+    void processQuantumWells (float inL, float inR, float& earlyL, float& earlyR, float& lateL, float& lateR) noexcept;
+    void processFjordSeiche (float inL, float inR, float& earlyL, float& earlyR, float& lateL, float& lateR) noexcept;
+
+    // Resets the algorithm-private states that clearStates must reset (called from clearStates).
+    void clearAlgorithmStates() noexcept;
+    // Geometry computed once while preparing (called from prepare).
+    void setupPulsarGeometry() noexcept;
+    // Image-source early taps of the hat room, rebuilt only when their cache key changes.
+    void setupHatEarlyTaps() noexcept;
+    // Standard loop set-up: length, 60 dB decay gain, damping and low-cut cutoffs.
+    void setupNovaLine (int line, float lengthSamples, float dampingHz, float lowCutHz) noexcept;
+    // The eight-line halls' shared read and feedback steps (defined in NovaAlgorithmHelpers.h).
+    void readHallLines (float* y) noexcept;
+    void feedHallLines (float* y, float dL, float dR, float keep = 1.0f) noexcept;
+
+    NovaAlgorithmState algo;
+    // ---- end algorithms ----
+};

@@ -1,0 +1,297 @@
+#include "AllocationGuard.h"
+#include "Denormals.h"
+#include "channel/Panner3D.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <random>
+#include <vector>
+
+namespace
+{
+constexpr double rate = 48000.0;
+constexpr double twoPi = 6.283185307179586476925286766559;
+
+struct Position
+{
+    float x, y, z;
+};
+
+struct StereoRms
+{
+    double left = 0.0, right = 0.0;
+};
+
+// A prepared panner whose smoothed position has settled on p.
+Panner3D settledPanner (Position p)
+{
+    Panner3D panner;
+    panner.prepare (rate);
+    float l = 0.0f, r = 0.0f;
+    for (int i = 0; i < 24000; ++i)
+    {
+        l = r = 0.0f;
+        panner.processSample (l, r, p.x, p.y, p.z);
+    }
+    return panner;
+}
+
+// RMS of each output for a sine of the given frequency and amplitude on the chosen inputs.
+StereoRms sineRms (Position p, double frequency, float amplitude = 0.05f, bool feedLeft = true, bool feedRight = true)
+{
+    auto panner = settledPanner (p);
+    StereoRms rms;
+    const int settle = 4800, count = 19200;
+    testsupport::ScopedAllocationGuard guard;
+    for (int i = 0; i < settle + count; ++i)
+    {
+        const float x = amplitude * static_cast<float> (std::sin (twoPi * frequency * i / rate));
+        float l = feedLeft ? x : 0.0f;
+        float r = feedRight ? x : 0.0f;
+        panner.processSample (l, r, p.x, p.y, p.z);
+        if (i >= settle)
+        {
+            rms.left += static_cast<double> (l) * l;
+            rms.right += static_cast<double> (r) * r;
+        }
+    }
+    rms.left = std::sqrt (rms.left / count);
+    rms.right = std::sqrt (rms.right / count);
+    return rms;
+}
+
+double sineInputRms (float amplitude = 0.05f) { return amplitude / std::sqrt (2.0); }
+} // namespace
+
+TEST (Panner3D, CentreGivesEqualChannelsDelayedByTwoSamples)
+{
+    testsupport::ScopedFlushDenormals ftz;
+    Panner3D panner;
+    panner.prepare (rate);
+    std::mt19937 rng (7);
+    std::uniform_real_distribution<float> noise (-0.9f, 0.9f);
+    std::vector<float> input (2000);
+    for (auto& v : input)
+        v = noise (rng);
+
+    testsupport::ScopedAllocationGuard guard;
+    for (std::size_t i = 0; i < input.size(); ++i)
+    {
+        float l = input[i], r = input[i];
+        panner.processSample (l, r, 0.0f, 0.0f, 0.0f);
+        EXPECT_FLOAT_EQ (l, r);
+        const float expected = i >= 2 ? 1.052f * std::tanh (0.95f * input[i - 2]) : 0.0f;
+        EXPECT_NEAR (l, expected, 1e-5f) << "sample " << i;
+    }
+}
+
+// Far ear delayed by the Woodworth time difference and strongly attenuated; near ear louder.
+TEST (Panner3D, HardSideGivesInterauralDelayAndLevelDifference)
+{
+    testsupport::ScopedFlushDenormals ftz;
+    const double theta = std::atan2 (1.0, 0.15 * (1.0 - 0.85));
+    const double itdSamples = (std::sin (theta) + theta) * 0.255102 * 0.001 * rate;
+    EXPECT_NEAR (itdSamples / rate * 1000.0, 0.65, 0.01);
+
+    for (const float side : { 1.0f, -1.0f })
+    {
+        SCOPED_TRACE (side);
+        const bool right = side > 0.0f;
+
+        // Impulse: the far ear's peak arrives itd later than the near ear's (2 samples).
+        auto panner = settledPanner ({ side, 0.0f, 0.0f });
+        std::vector<float> left (200), rightOut (200);
+        {
+            testsupport::ScopedAllocationGuard guard;
+            for (int i = 0; i < 200; ++i)
+            {
+                float l = i == 0 ? 0.5f : 0.0f, r = l;
+                panner.processSample (l, r, side, 0.0f, 0.0f);
+                left[static_cast<std::size_t> (i)] = std::fabs (l);
+                rightOut[static_cast<std::size_t> (i)] = std::fabs (r);
+            }
+        }
+        const auto peakOf = [] (const std::vector<float>& v)
+        { return static_cast<double> (std::max_element (v.begin(), v.end()) - v.begin()); };
+        const double near = peakOf (right ? rightOut : left);
+        const double far = peakOf (right ? left : rightOut);
+        EXPECT_EQ (near, 2.0);
+        EXPECT_NEAR (far, 2.0 + itdSamples, 1.0);
+
+        // Level, each ear fed alone so the cross-feed stays out: the near ear gains about sqrt(2),
+        // the far ear is more than 30 dB below it.
+        const auto nearOnly = sineRms ({ side, 0.0f, 0.0f }, 500.0, 0.05f, ! right, right);
+        const auto farOnly = sineRms ({ side, 0.0f, 0.0f }, 500.0, 0.05f, right, ! right);
+        const double nearRms = right ? nearOnly.right : nearOnly.left;
+        const double farRms = right ? farOnly.left : farOnly.right;
+        EXPECT_NEAR (nearRms / sineInputRms(), 1.052 * 0.95 * std::sqrt (2.0), 0.02);
+        EXPECT_GT (20.0 * std::log10 (nearRms / farRms), 30.0);
+    }
+}
+
+// Behind: highs shaded and the level 10 % lower; in front 8 % more; height moves a resonance.
+TEST (Panner3D, FrontBackAndElevationCues)
+{
+    testsupport::ScopedFlushDenormals ftz;
+    const double centreLow = sineRms ({ 0, 0, 0 }, 100.0).left;
+    const double centreHigh = sineRms ({ 0, 0, 0 }, 9000.0).left;
+    EXPECT_NEAR (sineRms ({ 0, -1, 0 }, 100.0).left / centreLow, 0.9, 0.02);
+    EXPECT_NEAR (sineRms ({ 0, 1, 0 }, 100.0).left / centreLow, 1.08, 0.02);
+    EXPECT_LT (sineRms ({ 0, -1, 0 }, 9000.0).left / centreHigh, 0.7);
+
+    const double centrePeak = sineRms ({ 0, 0, 0 }, 4987.5).left;
+    EXPECT_GT (sineRms ({ 0, 0, 1 }, 4987.5).left / centrePeak, 1.15);
+    const double centreLowPeak = sineRms ({ 0, 0, 0 }, 1628.6).left;
+    EXPECT_LT (sineRms ({ 0, 0, -1 }, 1628.6).left / centreLowPeak, 0.88);
+}
+
+// After one time constant a step of the target has covered 1 - 1/e of the way, at any rate.
+TEST (Panner3D, PositionGlidesAtTwelveHertz)
+{
+    for (const double r : { 44100.0, 48000.0, 96000.0, 192000.0 })
+    {
+        SCOPED_TRACE (r);
+        Panner3D panner;
+        panner.prepare (192000.0);
+        panner.setSampleRate (r);
+        const int tau = static_cast<int> (std::lround (r / (twoPi * 12.0)));
+        float l = 0.0f, rr = 0.0f;
+        for (int i = 0; i < tau; ++i)
+            panner.processSample (l, rr, 1.0f, -1.0f, 0.5f);
+        EXPECT_NEAR (panner.smoothX, 1.0 - std::exp (-1.0), 0.01);
+        EXPECT_NEAR (panner.smoothY, -(1.0 - std::exp (-1.0)), 0.01);
+        EXPECT_NEAR (panner.smoothZ, 0.5 * (1.0 - std::exp (-1.0)), 0.005);
+    }
+}
+
+TEST (Panner3D, NonFiniteOrHugeInputAndPositionStayFinite)
+{
+    testsupport::ScopedFlushDenormals ftz;
+    Panner3D panner;
+    panner.prepare (rate);
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    const float inputs[] = { nan, inf, -inf, 1.0e30f, -1.0e30f, 1.0e-40f, 0.3f };
+    const float positions[] = { nan, inf, -inf, 5.0f, -0.7f, 0.0f };
+
+    testsupport::ScopedAllocationGuard guard;
+    for (int i = 0; i < 4000; ++i)
+    {
+        float l = inputs[i % 7], r = inputs[(i + 3) % 7];
+        panner.processSample (l, r, positions[i % 6], positions[(i / 6) % 6], positions[(i / 36) % 6]);
+        ASSERT_TRUE (std::isfinite (l) && std::isfinite (r)) << "sample " << i;
+        ASSERT_LE (std::fabs (l), 1.06f);
+        ASSERT_LE (std::fabs (r), 1.06f);
+    }
+    EXPECT_TRUE (std::isfinite (panner.smoothX) && std::isfinite (panner.smoothY) && std::isfinite (panner.smoothZ));
+}
+
+//==============================================================================
+namespace
+{
+BinauralOrbitVoice preparedVoice()
+{
+    BinauralOrbitVoice voice;
+    voice.prepare (rate);
+    return voice;
+}
+
+// Output peak over the last half of a 100 Hz sine on both inputs.
+std::pair<float, float> voicePeaks (float azimuth, float distance, float amplitude)
+{
+    auto voice = preparedVoice();
+    float peakL = 0.0f, peakR = 0.0f;
+    testsupport::ScopedAllocationGuard guard;
+    for (int i = 0; i < 9600; ++i)
+    {
+        const float x = amplitude * static_cast<float> (std::sin (twoPi * 100.0 * i / rate));
+        float l = 0.0f, r = 0.0f;
+        voice.process (x, x, azimuth, 0.3f, distance, &l, &r);
+        if (i >= 4800)
+        {
+            peakL = std::max (peakL, std::fabs (l));
+            peakR = std::max (peakR, std::fabs (r));
+        }
+    }
+    return { peakL, peakR };
+}
+} // namespace
+
+// Centred and close, each side carries 0.7071 of its own ear plus 0.16 of the other; far divides by 1.28.
+// The pinna resonances of the two ears sit 3.8 % apart, so the sides match closely but not exactly.
+TEST (BinauralOrbitVoice, CentredVoiceWeightsAndDistance)
+{
+    testsupport::ScopedFlushDenormals ftz;
+    const float amplitude = 0.1f;
+    const auto [l, r] = voicePeaks (0.0f, 0.0f, amplitude);
+    EXPECT_NEAR (l, r, 1e-3f * amplitude);
+    EXPECT_NEAR (l, std::tanh (1.08f * (0.70710678f + 0.16f) * amplitude), 0.01f * amplitude);
+
+    const auto [farL, farR] = voicePeaks (0.0f, 1.0f, amplitude);
+    EXPECT_NEAR (farL * 1.28f, l, 0.01f * amplitude);
+    EXPECT_NEAR (farR * 1.28f, r, 0.01f * amplitude);
+}
+
+TEST (BinauralOrbitVoice, HardSideFavoursTheNearEar)
+{
+    testsupport::ScopedFlushDenormals ftz;
+    const auto [l, r] = voicePeaks (1.0f, 0.0f, 0.1f);
+    // Fully right: the left output only hears the cross-feed of the right ear.
+    EXPECT_LT (l, 0.2f * r);
+    EXPECT_GT (r, 0.09f);
+}
+
+TEST (BinauralOrbitVoice, PositionGlidesAtThirtyFiveHertzWithoutClicks)
+{
+    testsupport::ScopedFlushDenormals ftz;
+    for (const double r : { 48000.0, 96000.0 })
+    {
+        BinauralOrbitVoice voice;
+        voice.prepare (96000.0);
+        voice.setSampleRate (r);
+        float l = 0.0f, rr = 0.0f;
+        // Settle at the far left with a steady low tone, then jump to the far right.
+        const auto tone = [&] (int i) { return 0.3f * static_cast<float> (std::sin (twoPi * 60.0 * i / r)); };
+        for (int i = 0; i < static_cast<int> (r / 4); ++i)
+            voice.process (tone (i), tone (i), -1.0f, 0.5f, 0.0f, &l, &rr);
+        ASSERT_NEAR (voice.smoothAzimuth, -1.0f, 1e-4f);
+
+        const int tau = static_cast<int> (std::lround (r / (twoPi * 35.0)));
+        float previousL = l, previousR = rr, largestStep = 0.0f;
+        testsupport::ScopedAllocationGuard guard;
+        for (int i = 0; i < tau; ++i)
+        {
+            const int n = static_cast<int> (r / 4) + i;
+            voice.process (tone (n), tone (n), 1.0f, 0.5f, 0.0f, &l, &rr);
+            largestStep = std::max ({ largestStep, std::fabs (l - previousL), std::fabs (rr - previousR) });
+            previousL = l;
+            previousR = rr;
+        }
+        EXPECT_NEAR (voice.smoothAzimuth, -1.0 + 2.0 * (1.0 - std::exp (-1.0)), 0.01);
+        // A 60 Hz tone of 0.3 moves at most about 0.0024 per sample at 48 kHz; a click would be far larger.
+        EXPECT_LT (largestStep, 0.01f) << "rate " << r;
+    }
+}
+
+TEST (BinauralOrbitVoice, NonFiniteInputAndPositionStayFinite)
+{
+    testsupport::ScopedFlushDenormals ftz;
+    auto voice = preparedVoice();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    const float values[] = { nan, inf, -inf, 1.0e30f, -3.0f, 0.5f, 1.0e-40f };
+
+    testsupport::ScopedAllocationGuard guard;
+    for (int i = 0; i < 3000; ++i)
+    {
+        float l = 0.0f, r = 0.0f;
+        voice.process (values[i % 7], values[(i + 2) % 7], values[(i / 7) % 7], values[(i / 49) % 7],
+                       values[(i + 5) % 7], &l, &r);
+        ASSERT_TRUE (std::isfinite (l) && std::isfinite (r)) << "sample " << i;
+        ASSERT_LE (std::fabs (l), 1.0f);
+        ASSERT_LE (std::fabs (r), 1.0f);
+    }
+}

@@ -1,0 +1,326 @@
+#include "Denormals.h"
+#include "EngineTestSupport.h"
+#include "channel/PreampChannel.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+
+using namespace enginetest;
+
+namespace
+{
+constexpr double pi = 3.14159265358979323846;
+
+PreampChannel preparedChannel (int channel, bool dualMono = false)
+{
+    PreampChannel p;
+    p.channel = channel;
+    p.sampleRate = 48000.0;
+    p.setDualMono (dualMono);
+    p.resetState();
+    return p;
+}
+
+float sine (int n, double hz, float amplitude, double rate = 48000.0)
+{
+    return amplitude * static_cast<float> (std::sin (2.0 * pi * hz * n / rate));
+}
+} // namespace
+
+TEST (Preamp, CalibrationTrims)
+{
+    auto left = preparedChannel (0), right = preparedChannel (1);
+    EXPECT_EQ (left.frequencyTrim, 0.962f);
+    EXPECT_EQ (left.biasTrim, 0.026f);
+    EXPECT_EQ (left.gainTrim, 1.024f);
+    EXPECT_EQ (right.frequencyTrim, 1.038f);
+    EXPECT_EQ (right.biasTrim, -0.031f);
+    EXPECT_EQ (right.gainTrim, 0.976f);
+    right.setDualMono (true);
+    EXPECT_EQ (right.frequencyTrim, 1.0f);
+    EXPECT_EQ (right.biasTrim, 0.018f);
+    EXPECT_EQ (right.gainTrim, 1.0f);
+}
+
+TEST (Preamp, CleanModelAndTinyDriveAreExactBypass)
+{
+    struct Case { int model; float drive; };
+    const Case cases[] = { { 0, 1.0f }, { -3, 1.0f }, { 3, 0.0f }, { 5, 0.001f },
+                           { 2, std::numeric_limits<float>::quiet_NaN() } };
+    for (const auto& c : cases)
+    {
+        auto p = preparedChannel (0);
+        for (float x : { 0.3f, -0.7f, 5.0f })
+            EXPECT_EQ (p.processSample (x, c.model, c.drive), x);
+        EXPECT_EQ (p.levelEnvelope, 0.02f);
+    }
+
+    auto engine = preparedEngine (48000.0, 48000.0);
+    engine->preampInputRms = 0.4f;
+    engine->preampOutputRms = 0.3f;
+    float l = 0.5f, r = -0.25f;
+    engine->processPreamp (l, r, 0, 1.0f);
+    engine->processPreamp (l, r, 4, 0.001f);
+    EXPECT_EQ (l, 0.5f);
+    EXPECT_EQ (r, -0.25f);
+    EXPECT_EQ (engine->preampInputRms, 0.4f);
+    EXPECT_EQ (engine->preampOutputRms, 0.3f);
+}
+
+// Every model, at every drive, keeps a full-scale sine finite, inside +-1 and audible.
+TEST (Preamp, ModelsStayWithinUnitRangeAndPassSignal)
+{
+    testsupport::ScopedFlushDenormals ftz;
+    for (int model = 1; model <= 5; ++model)
+        for (float drive : { 0.002f, 0.33f, 1.0f })
+            for (double hz : { 55.0, 440.0, 5000.0 })
+            {
+                SCOPED_TRACE (testing::Message() << "model " << model << " drive " << drive << " at " << hz << " Hz");
+                auto p = preparedChannel (model % 2);
+                double sumSquares = 0.0;
+                bool inRange = true;
+                const int n = 24000;
+                for (int i = 0; i < n; ++i)
+                {
+                    const float y = p.processSample (sine (i, hz, 1.0f), model, drive);
+                    inRange = inRange && std::isfinite (y) && std::abs (y) <= 1.0f;
+                    if (i >= n / 2)
+                        sumSquares += static_cast<double> (y) * y;
+                }
+                EXPECT_TRUE (inRange);
+                EXPECT_GT (std::sqrt (sumSquares / (n / 2)), 0.01);
+            }
+}
+
+TEST (Preamp, DcIsBlocked)
+{
+    testsupport::ScopedFlushDenormals ftz;
+    for (int model = 1; model <= 5; ++model)
+    {
+        SCOPED_TRACE (model);
+        auto p = preparedChannel (0);
+        double mean = 0.0;
+        const int n = 96000;
+        for (int i = 0; i < n; ++i)
+        {
+            const float y = p.processSample (0.4f + sine (i, 300.0, 0.2f), model, 0.6f);
+            if (i >= n - 4800) // the last 100 ms, 30 periods of the tone
+                mean += y / 4800.0;
+        }
+        EXPECT_NEAR (mean, 0.0, 0.01);
+    }
+}
+
+TEST (Preamp, HugeAndNonFiniteInputIsClampedToUnitRange)
+{
+    const float bad[] = { 1.0e30f, -1.0e30f, std::numeric_limits<float>::infinity(),
+                          std::numeric_limits<float>::quiet_NaN(), 8.0f, -8.0f };
+    for (int model = 1; model <= 5; ++model)
+    {
+        auto p = preparedChannel (1);
+        for (int i = 0; i < 2000; ++i)
+        {
+            const float y = p.processSample (bad[i % 6], model, 1.0f);
+            ASSERT_TRUE (std::isfinite (y)) << model;
+            ASSERT_LE (std::abs (y), 1.0f) << model;
+        }
+    }
+}
+
+TEST (Preamp, DualMonoGivesIdenticalSidesAndLevelMatchRestoresInputLevel)
+{
+    testsupport::ScopedFlushDenormals ftz;
+    for (bool dualMono : { true, false })
+    {
+        SCOPED_TRACE (dualMono);
+        auto engine = preparedEngine (48000.0, 48000.0);
+        engine->coefficients.setSampleRate (48000.0f);
+        engine->preamps[0].setDualMono (dualMono);
+        engine->preamps[1].setDualMono (dualMono);
+        bool identical = true;
+        double inSquares = 0.0, outSquares = 0.0;
+        const int n = 48000;
+        for (int i = 0; i < n; ++i)
+        {
+            const float x = sine (i, 220.0, 0.9f);
+            float l = x, r = x;
+            engine->processPreamp (l, r, 3, 1.0f);
+            identical = identical && l == r;
+            if (i >= n / 2)
+            {
+                inSquares += static_cast<double> (x) * x;
+                outSquares += 0.5 * (static_cast<double> (l) * l + static_cast<double> (r) * r);
+            }
+        }
+        EXPECT_EQ (identical, dualMono);
+        EXPECT_NEAR (std::sqrt (outSquares / inSquares), 1.0, 0.15);
+    }
+}
+
+TEST (Preamp, SilenceLeavesTheLevelMatchAlone)
+{
+    auto engine = preparedEngine (48000.0, 48000.0);
+    engine->coefficients.setSampleRate (48000.0f);
+    for (int i = 0; i < 48000; ++i)
+    {
+        float l = 0.0f, r = 0.0f;
+        engine->processPreamp (l, r, 1, 0.5f);
+        ASSERT_TRUE (std::isfinite (l) && std::isfinite (r));
+    }
+    EXPECT_LT (engine->preampInputRms, 0.0002f);
+}
+
+//==============================================================================
+TEST (Ducker, GainComputerTable)
+{
+    struct Case { float over, gr; };
+    const Case cases[] = {
+        { -40.0f, 0.0f },       { -3.0f, 0.0f },         { -1.0f, -0.8461538f * 4.0f / 12.0f },
+        { 0.0f, -0.6346154f },  { 3.0f, -2.5384614f },   { 3.0001f, -2.5385461f },
+        { 10.0f, -8.461538f },  { 30.0f, -25.384614f },
+    };
+    for (const auto& c : cases)
+        EXPECT_NEAR (ReverbEngine::duckGainReductionDb (c.over), c.gr, 1.0e-5f) << c.over;
+}
+
+TEST (Ducker, BlockConstantsClampTheirInputs)
+{
+    const auto a = ReverbEngine::makeDuckerBlock (48000.0f, 2.0f, -50.0f, 40.0f, 5.0f);
+    const auto b = ReverbEngine::makeDuckerBlock (48000.0f, 1.0f, -36.0f, 36.0f, 20.0f);
+    EXPECT_EQ (a.amount, 1.0f);
+    EXPECT_EQ (a.threshold, -36.0f);
+    EXPECT_EQ (a.range, 36.0f);
+    EXPECT_EQ (a.release, b.release);
+    const auto c = ReverbEngine::makeDuckerBlock (48000.0f, -1.0f, 3.0f, -5.0f, 9000.0f);
+    const auto d = ReverbEngine::makeDuckerBlock (48000.0f, 0.0f, -0.5f, 0.0f, 2000.0f);
+    EXPECT_EQ (c.amount, 0.0f);
+    EXPECT_EQ (c.threshold, -0.5f);
+    EXPECT_EQ (c.range, 0.0f);
+    EXPECT_EQ (c.release, d.release);
+}
+
+// A steady tone keeps being ducked: the reference only follows the level upward 5 % per sample
+// while the detector is itself at the level, so the reduction settles at a value set by the
+// threshold rather than returning to 0.
+TEST (Ducker, SteadyToneReductionAfterSixSeconds)
+{
+    testsupport::ScopedFlushDenormals ftz;
+    struct Case { float threshold, expectedDb, tolerance; };
+    const Case cases[] = { { -36.0f, -24.0f, 0.01f }, { -20.0f, -15.84f, 0.05f },
+                           { -6.0f, -4.0f, 0.05f },   { -0.5f, -0.35f, 0.02f } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.threshold);
+        auto engine = preparedEngine (48000.0, 48000.0);
+        const auto duck = ReverbEngine::makeDuckerBlock (48000.0f, 1.0f, c.threshold, 24.0f, 200.0f);
+        float gr = 0.0f, gLow = 1.0f, gHigh = 1.0f;
+        for (int i = 0; i < 6 * 48000; ++i)
+        {
+            const float x = sine (i, 220.0, 0.5011872f);
+            gr = engine->duckerDetect (duck, x, x, gLow, gHigh);
+        }
+        EXPECT_NEAR (gr, c.expectedDb, c.tolerance);
+        EXPECT_NEAR (gHigh, std::pow (10.0f, 0.05f * 0.618034f * gr), 1.0e-5f);
+        const float g = std::pow (10.0f, 0.05f * gr);
+        EXPECT_NEAR (gLow, g * g * (3.0f - 2.0f * g), 1.0e-5f);
+    }
+}
+
+TEST (Ducker, RangeLimitsTheReductionAndZeroRangeDisablesIt)
+{
+    for (float range : { 0.0f, 6.0f, 30.0f })
+    {
+        SCOPED_TRACE (range);
+        auto engine = preparedEngine (48000.0, 48000.0);
+        const auto duck = ReverbEngine::makeDuckerBlock (48000.0f, 1.0f, -36.0f, range, 100.0f);
+        float lowest = 0.0f, gLow = 1.0f, gHigh = 1.0f;
+        for (int i = 0; i < 48000; ++i)
+        {
+            // Bursts: onsets are what the ducker answers.
+            const float x = (i / 4800) % 2 == 0 ? sine (i, 1000.0, 0.9f) : 0.0f;
+            lowest = std::min (lowest, engine->duckerDetect (duck, x, x, gLow, gHigh));
+        }
+        EXPECT_GE (lowest, -range);
+        if (range == 0.0f)
+            EXPECT_EQ (lowest, 0.0f);
+        else
+            EXPECT_LT (lowest, -0.5f * range);
+    }
+}
+
+TEST (Ducker, SilenceLetsTheReferenceDecayToItsFloorAndOffRelaxes)
+{
+    auto engine = preparedEngine (48000.0, 48000.0);
+    engine->duckReference = 0.5f;
+    const auto on = ReverbEngine::makeDuckerBlock (48000.0f, 1.0f, -20.0f, 18.0f, 100.0f);
+    float gLow = 0.0f, gHigh = 0.0f;
+    for (int i = 0; i < 48000 * 12; ++i)
+        ASSERT_EQ (engine->duckerDetect (on, 0.0f, 0.0f, gLow, gHigh), 0.0f);
+    EXPECT_EQ (engine->duckReference, 0.018f);
+    EXPECT_EQ (gLow, 1.0f);
+
+    // Off: the envelopes relax and the gains are 1.
+    const auto off = ReverbEngine::makeDuckerBlock (48000.0f, 0.0f, -20.0f, 18.0f, 100.0f);
+    engine->duckFastEnvelope = 1.0f;
+    engine->duckSlowEnvelope = 1.0f;
+    engine->duckHoldSamples = 40;
+    engine->duckerDetect (off, 0.9f, 0.9f, gLow, gHigh);
+    EXPECT_FLOAT_EQ (engine->duckFastEnvelope, 0.995f);
+    EXPECT_FLOAT_EQ (engine->duckSlowEnvelope, 0.998f);
+    EXPECT_EQ (engine->duckHoldSamples, 0);
+    EXPECT_EQ (gLow, 1.0f);
+    EXPECT_EQ (gHigh, 1.0f);
+    float l = 0.3f, r = -0.2f;
+    engine->duckerApply (off, 0.1f, 0.1f, l, r);
+    EXPECT_EQ (l, 0.3f);
+    EXPECT_EQ (r, -0.2f);
+}
+
+TEST (Ducker, ApplicationDucksLowsMoreThanHighs)
+{
+    auto engine = preparedEngine (48000.0, 48000.0);
+    const auto duck = ReverbEngine::makeDuckerBlock (48000.0f, 1.0f, -20.0f, 18.0f, 100.0f);
+    const float gLow = 0.25f, gHigh = 0.6f;
+    double lowIn = 0, lowOut = 0, highIn = 0, highOut = 0;
+    for (int i = 0; i < 48000; ++i)
+    {
+        float l = sine (i, 100.0, 0.5f), r = l;
+        const float x = l;
+        engine->duckerApply (duck, gLow, gHigh, l, r);
+        if (i > 24000) { lowIn += x * x; lowOut += l * l; }
+    }
+    auto fresh = preparedEngine (48000.0, 48000.0);
+    for (int i = 0; i < 48000; ++i)
+    {
+        float l = sine (i, 15000.0, 0.5f), r = l;
+        const float x = l;
+        fresh->duckerApply (duck, gLow, gHigh, l, r);
+        if (i > 24000) { highIn += x * x; highOut += l * l; }
+    }
+    EXPECT_NEAR (std::sqrt (lowOut / lowIn), gLow, 0.06);
+    // A one-pole split leaks some low band into the highs.
+    EXPECT_GT (std::sqrt (highOut / highIn), 0.5 * (gLow + gHigh));
+
+    // Side content is scaled by the blend of both gains.
+    auto sideOnly = preparedEngine (48000.0, 48000.0);
+    float l = 0.5f, r = -0.5f;
+    sideOnly->duckerApply (duck, gLow, gHigh, l, r);
+    EXPECT_NEAR (l, 0.5f * (0.382f * gLow + 0.618f * gHigh), 1.0e-6f);
+}
+
+// Within the engine, ducking 0 leaves the reverb as it is and the detector idle.
+TEST (Ducker, EngineRunsTheDuckerOnlyWhenAsked)
+{
+    testsupport::ScopedFlushDenormals ftz;
+    auto engine = preparedEngine (48000.0, 48000.0);
+    EngineProcessArgs args;
+    args.ducking = 0.0f;
+    engine->duckReference = 0.3f;
+    runSamples (*engine, 4800, 0.5f, args);
+    EXPECT_LT (engine->duckReference, 0.3f);
+    EXPECT_EQ (engine->outputFilters[0].state, 0.0f);
+    args.ducking = 1.0f;
+    runSamples (*engine, 4800, 0.5f, args);
+    EXPECT_NE (engine->outputFilters[0].state, 0.0f);
+}

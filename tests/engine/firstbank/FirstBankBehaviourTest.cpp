@@ -1,0 +1,342 @@
+#include "AllocationGuard.h"
+#include "Denormals.h"
+#include "firstbank/FirstBankTestRig.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <algorithm>
+#include <limits>
+#include <memory>
+#include <random>
+#include <vector>
+
+using namespace firstbanktest;
+
+namespace
+{
+bool untouched (const StateVariableFilter& f) { return f.lastFrequency == -1.0f; }
+
+// Runs an impulse and then silence, keeping every output.
+std::vector<Outputs> impulseRun (Rig& rig, int numSamples)
+{
+    std::vector<Outputs> out (static_cast<std::size_t> (numSamples));
+    testsupport::ScopedAllocationGuard guard;
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const float x = i == 0 ? 1.0f : 0.0f;
+        out[static_cast<std::size_t> (i)] = rig.step (x, x);
+    }
+    return out;
+}
+
+void runNoise (Rig& rig, int numSamples, float gainL, float gainR, unsigned seed = 3)
+{
+    std::minstd_rand random (seed);
+    std::uniform_real_distribution<float> noise (-1.0f, 1.0f);
+    testsupport::ScopedAllocationGuard guard;
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const float x = noise (random);
+        rig.step (gainL * x, gainR * x);
+    }
+}
+} // namespace
+
+TEST (BerryHolonomy, SilenceLeavesOnlyTheConstantRampSteps)
+{
+    testsupport::ScopedFlushDenormals ftz;
+    Rig rig (berryHolonomy, 0); // M1 = 1
+    for (int i = 0; i < 48000; ++i)
+        rig.step (0.0f, 0.0f);
+    // One second: 0.21, 0.34 and 0.13 of a turn-unit per second, so the rotation still turns.
+    EXPECT_NEAR (rig.engine->berryRamps[0].value, 0.21f, 1e-3f);
+    EXPECT_NEAR (rig.engine->berryRamps[1].value, 0.34f, 1e-3f);
+    EXPECT_NEAR (rig.engine->berryRamps[2].value, 0.13f, 1e-3f);
+}
+
+TEST (BerryHolonomy, OnlyTheRicherPositionsInjectModes)
+{
+    testsupport::ScopedFlushDenormals ftz;
+    for (int position = 0; position < 3; ++position)
+    {
+        Rig rig (berryHolonomy, position);
+        impulseRun (rig, 2000);
+        const auto& left = rig.engine->resonatorsLeft.filters;
+        const auto& right = rig.engine->resonatorsRight.filters;
+        const bool modesUsed = ! untouched (left[5]) && ! untouched (left[6]) && ! untouched (right[5]) && ! untouched (right[6]);
+        const bool modesIdle = untouched (left[5]) && untouched (left[6]) && untouched (right[5]) && untouched (right[6]);
+        EXPECT_EQ (modesUsed, position > 0) << position;
+        EXPECT_EQ (modesIdle, position == 0) << position;
+    }
+}
+
+TEST (NotreTaj, FormantsFromPositionIIAndTheSanctuaryOnlyInPositionIII)
+{
+    testsupport::ScopedFlushDenormals ftz;
+    for (int position = 0; position < 3; ++position)
+    {
+        Rig rig (notreTaj, position);
+        impulseRun (rig, 2000);
+        const auto& e = *rig.engine;
+        int resonatorsUsed = 0;
+        for (int k = 0; k < 8; ++k)
+            resonatorsUsed += (untouched (e.resonatorsLeft.filters[k]) ? 0 : 1) + (untouched (e.resonatorsRight.filters[k]) ? 0 : 1);
+        const bool sanctuary = e.diffuserLines[10].hasContent && e.diffuserLines[11].hasContent
+                               && ! untouched (e.resonatorsLeft.filters[5]) && ! untouched (e.resonatorsRight.filters[5]);
+        EXPECT_EQ (resonatorsUsed, position == 0 ? 0 : (position == 1 ? 4 : 6)) << position;
+        EXPECT_EQ (sanctuary, position == 2) << position;
+        EXPECT_EQ (e.diffuserLines[10].hasContent, position == 2) << position;
+    }
+}
+
+TEST (IndigoPineCone, SilenceKeepsTheMetricFlatAndLoudInputKeepsItInRange)
+{
+    testsupport::ScopedFlushDenormals ftz;
+    Rig rig (indigoPineCone, 2);
+    for (int i = 0; i < 24000; ++i)
+        rig.step (0.0f, 0.0f);
+    for (int i = 0; i < 8; ++i)
+    {
+        EXPECT_EQ (rig.engine->metric[i], 1.0f);
+        EXPECT_EQ (rig.engine->targetMetric[i], 1.0f);
+    }
+
+    runNoise (rig, 96000, 3.0f, -2.0f);
+    float sum = 0.0f;
+    for (int i = 0; i < 8; ++i)
+    {
+        EXPECT_GE (rig.engine->metric[i], 0.4f);
+        EXPECT_LE (rig.engine->metric[i], 1.9f);
+        EXPECT_GE (rig.engine->targetMetric[i], 0.4f);
+        EXPECT_LE (rig.engine->targetMetric[i], 1.9f);
+        sum += rig.engine->targetMetric[i];
+    }
+    EXPECT_TRUE (std::isfinite (sum));
+}
+
+TEST (MobiusCascade, HardPannedInputDrivesTheChiralityToItsSide)
+{
+    testsupport::ScopedFlushDenormals ftz;
+    for (const float side : { 1.0f, -1.0f })
+    {
+        Rig rig (mobiusCascade, 0);
+        runNoise (rig, 3 * 48000, side > 0.0f ? 0.8f : 0.0f, side > 0.0f ? 0.0f : 0.8f);
+        EXPECT_GT (side * rig.engine->sharedBlend, 0.5f) << side;
+        EXPECT_LE (std::fabs (rig.engine->sharedBlend), 1.0f);
+    }
+}
+
+TEST (BrutalistModulor, PositionIPlacesSixGoldenTapsWithAlternatingSigns)
+{
+    testsupport::ScopedFlushDenormals ftz;
+    Rig rig (brutalistModulor, 0); // M1 = M2 = 1: 3.294 ms spacing
+    const auto out = impulseRun (rig, 2000);
+    for (int k = 0; k < 6; ++k)
+    {
+        const double left = 48.0 * 3.294 * std::pow (1.618034, k);
+        const double right = left * 0.6180339 * 1.047;
+        const auto windowSum = [&out] (double centre, bool useRight)
+        {
+            float sum = 0.0f;
+            for (int i = static_cast<int> (centre) - 3; i <= static_cast<int> (centre) + 4; ++i)
+                sum += useRight ? out[static_cast<std::size_t> (i)].earlyR : out[static_cast<std::size_t> (i)].earlyL;
+            return sum;
+        };
+        const float expected = (k & 1) == 0 ? 0.25f : -0.2f;
+        EXPECT_NEAR (windowSum (left, false), expected, 1e-3f) << k;
+        EXPECT_NEAR (windowSum (right, true), expected, 1e-3f) << k;
+    }
+}
+
+TEST (SunflowerGalaxy, TapCountFollowsTheFirstMacroWithinSixToThirtyFour)
+{
+    testsupport::ScopedFlushDenormals ftz;
+    struct TapCase
+    {
+        int position;
+        float macro1;
+        int taps;
+    };
+    // (6 v + 10) M1 rounded: 2.5 -> 3 -> raised to 6; 10; 22; 59.5 -> 60 -> limited to 34.
+    for (const TapCase c : { TapCase { 0, 0.0f, 6 }, TapCase { 0, 0.5f, 10 }, TapCase { 1, 0.5f, 22 }, TapCase { 2, 1.0f, 34 } })
+    {
+        Rig rig (sunflowerGalaxy, c.position, Settings { 0.1f, c.macro1 }); // decay 0.1: G = 1 / 1.618034
+        const float v = static_cast<float> (rig.engine->firstBankBlock.v);
+        const double spread = (0.4 / 1.618034 + 0.6) * 48.0 * (1.0 + 0.25 * v) * 4.5;
+        const auto out = impulseRun (rig, 3000);
+        int last = -1;
+        for (int i = 0; i < static_cast<int> (out.size()); ++i)
+            if (out[static_cast<std::size_t> (i)].earlyL != 0.0f || out[static_cast<std::size_t> (i)].earlyR != 0.0f)
+                last = i;
+        EXPECT_NEAR (last, spread * std::sqrt (static_cast<double> (c.taps)), 3.0) << c.taps;
+    }
+}
+
+TEST (SpiralSpring, DrivenDarkCoilStaysBelowUnityLoopGainAtFullDrive)
+{
+    testsupport::ScopedFlushDenormals ftz;
+    Rig rig (spiralSpring, 2, Settings { 25.0f, 0.5f, 0.5f, 1.0f }); // M3 = 1.75, longest decay
+    const auto out = impulseRun (rig, 4 * 48000);
+    double energy[4] {};
+    for (int i = 0; i < 4 * 48000; ++i)
+        energy[i / 48000] += out[static_cast<std::size_t> (i)].energy();
+    EXPECT_GT (energy[1], 0.0);
+    EXPECT_LT (energy[2], energy[1]);
+    EXPECT_LT (energy[3], energy[2]);
+}
+
+TEST (StudioClassicsGate, ClickRisesHoldsThenReleasesAtTheMacroRate)
+{
+    testsupport::ScopedFlushDenormals ftz;
+    // Shortest decay and second macro at 0: hold 0.02 s is raised to 0.04 s (1920 samples).
+    Rig rig (studioClassics, 0, Settings { 0.1f, 0.5f, 0.0f, 0.5f });
+    std::vector<float> env;
+    for (int i = 0; i < 8000; ++i)
+    {
+        rig.step (i == 0 ? 1.0f : 0.0f, 0.0f);
+        env.push_back (rig.engine->classicGateEnvelope);
+    }
+    EXPECT_NEAR (env[0], 0.08f, 1e-6f);
+    EXPECT_GT (env[1915], 0.99f);     // holding, still rising by 2 % a sample toward 1
+    EXPECT_LT (env[1940], env[1930]); // released after the hold
+    // Release at 14 / M1 = 14 per second: 0.1 s later the envelope has fallen by exp(-1.4).
+    EXPECT_NEAR (env[1930 + 4800] / env[1930], std::exp (-1.4f), 1e-3f);
+}
+
+// A non-finite block value must not settle in a scalar state and stay there.
+TEST (FirstBankBlockValues, NonFiniteValuesFallBackToFiniteOnes)
+{
+    testsupport::ScopedFlushDenormals ftz;
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    for (int algorithm = 0; algorithm <= sunflowerGalaxy; ++algorithm)
+    {
+        for (int position = 0; position < 3; ++position)
+        {
+            Rig rig (algorithm, position);
+            FirstBankBlockValues values = rig.engine->firstBankBlock;
+            values.M1 = values.M2 = values.M3 = nan;
+            values.G = values.fb = values.dn = values.decay = nan;
+            values.r = std::numeric_limits<float>::infinity();
+            EXPECT_NO_ALLOCATION (rig.engine->prepareFirstBankBlock (rig.engineCase, values));
+            bool finite = true;
+            std::minstd_rand random (5);
+            std::uniform_real_distribution<float> noise (-1.0f, 1.0f);
+            EXPECT_NO_ALLOCATION (
+                for (int i = 0; i < 4000; ++i) {
+                    const Outputs o = rig.step (noise (random), noise (random));
+                    finite = finite && o.finiteWithin (std::numeric_limits<float>::max());
+                });
+            const auto& e = *rig.engine;
+            for (float x : { e.sharedBlend, e.sharedEnvelope, e.penrosePhase, e.penroseFastLevel, static_cast<float> (e.hallSpin),
+                             e.classicGateEnvelope, e.classicGateHold, e.berryRamps[0].value })
+                finite = finite && std::isfinite (x);
+            for (int k = 0; k < 8; ++k)
+                finite = finite && std::isfinite (e.tankFeedback[k]) && std::isfinite (e.metric[k]);
+            EXPECT_TRUE (finite) << algorithm << " " << position;
+        }
+    }
+}
+
+// Through the whole engine: each first-bank algorithm is dispatched and leaves a wet tail.
+TEST (FirstBankDispatch, EveryAlgorithmRunsInsideTheEngine)
+{
+    testsupport::ScopedFlushDenormals ftz;
+    for (int algorithm = 0; algorithm <= sunflowerGalaxy; ++algorithm)
+    {
+        auto engine = std::make_unique<ReverbEngine>();
+        engine->prepare (48000.0);
+        EngineProcessArgs args;
+        args.algorithm = algorithm;
+        args.position = 1;
+        args.dryLevel = 0.0f;
+        args.reverbLevel = 1.0f;
+        args.decay = 3.0f;
+        std::vector<float> left (512, 0.0f), right (512, 0.0f);
+        double tail = 0.0;
+        bool finite = true;
+        for (int block = 0; block < 60; ++block)
+        {
+            std::fill (left.begin(), left.end(), 0.0f);
+            std::fill (right.begin(), right.end(), 0.0f);
+            if (block == 0)
+                left[0] = right[0] = 1.0f;
+            EXPECT_NO_ALLOCATION (processEngine (*engine, left.data(), right.data(), 512, args));
+            for (std::size_t i = 0; i < left.size(); ++i)
+            {
+                finite = finite && std::isfinite (left[i]) && std::isfinite (right[i]);
+                if (block >= 30)
+                    tail += left[i] * left[i] + right[i] * right[i];
+            }
+        }
+        EXPECT_TRUE (finite) << algorithm;
+        EXPECT_GT (tail, 1e-6) << algorithm;
+    }
+}
+
+TEST (IndigoPineCone, LoudBurstsCollapseARegionAndTriggerANeckPinch)
+{
+    testsupport::ScopedFlushDenormals ftz;
+    Rig rig (indigoPineCone, 2, Settings { 8.0f, 1.0f, 1.0f, 1.0f });
+    std::minstd_rand random (1);
+    std::uniform_real_distribution<float> noise (-1.0f, 1.0f);
+    int pinches = 0;
+    float previous = 0.0f, blendPeak = 0.0f;
+    testsupport::ScopedAllocationGuard guard;
+    for (int i = 0; i < 2 * 48000; ++i)
+    {
+        const float g = (i / 4800) % 3 == 0 ? 2.0f : 0.0f; // 0.1 s bursts, 0.2 s gaps
+        rig.step (g * noise (random), g * noise (random));
+        if (rig.engine->sharedEnvelope > previous + 0.5f)
+            ++pinches;
+        previous = rig.engine->sharedEnvelope;
+        blendPeak = std::max (blendPeak, rig.engine->sharedBlend);
+    }
+    EXPECT_GT (pinches, 0);
+    EXPECT_GT (blendPeak, 0.3f); // the late reads crossfade while the pinch gate is open
+}
+
+TEST (FirstBankDispatch, NonFiniteAndHugeFeedSamplesNeverSettleInTheState)
+{
+    testsupport::ScopedFlushDenormals ftz;
+    const float bad[] { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                        -std::numeric_limits<float>::infinity(), 1.0e30f };
+    for (int algorithm = 0; algorithm <= sunflowerGalaxy; ++algorithm)
+    {
+        for (int position = 0; position < 3; ++position)
+        {
+            Rig rig (algorithm, position);
+            bool finite = true;
+            EXPECT_NO_ALLOCATION (
+                for (int i = 0; i < 4000; ++i) {
+                    const float x = i % 97 == 0 ? bad[(i / 97) % 4] : 0.1f * std::sin (0.01f * static_cast<float> (i));
+                    const Outputs o = rig.step (x, -x);
+                    finite = finite && o.finiteWithin (std::numeric_limits<float>::max());
+                });
+            const auto& e = *rig.engine;
+            for (float x : { e.sharedBlend, e.sharedEnvelope, e.penroseFastLevel, e.penroseSlowLevel, e.penrosePhase,
+                             e.classicGateEnvelope })
+                finite = finite && std::isfinite (x);
+            for (int k = 0; k < 8; ++k)
+                finite = finite && std::isfinite (e.tankFeedback[k]) && std::isfinite (e.metric[k]);
+            EXPECT_TRUE (finite) << algorithm << " " << position;
+        }
+    }
+}
+
+// The random hall's modulation phase must keep moving for as long as the sound runs: its cycle
+// only closes at 618, long after a single-precision phase would have stopped advancing.
+TEST (StudioClassicsHall, ModulationKeepsMovingLateInItsCycle)
+{
+    testsupport::ScopedFlushDenormals ftz;
+    struct Case { double start, expected; };
+    const Case cases[] = { { 300.0, 300.42 }, { 500.0, 500.42 }, { 617.9, 0.32 } };
+    for (const auto& c : cases)
+    {
+        Rig rig (studioClassics, 2); // third macro in the middle: 0.42 per second
+        rig.engine->hallSpin = c.start;
+        for (int i = 0; i < 48000; ++i)
+            rig.step (0.0f, 0.0f);
+        EXPECT_NEAR (rig.engine->hallSpin, c.expected, 1.0e-3) << c.start;
+    }
+}

@@ -1,0 +1,339 @@
+#include "AllocationGuard.h"
+#include "Denormals.h"
+#include "primitives/DspPrimitives.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <vector>
+
+namespace
+{
+constexpr float qnan = std::numeric_limits<float>::quiet_NaN();
+constexpr float inf = std::numeric_limits<float>::infinity();
+
+// A line whose sample k back from the newest is known: value(k) for k = 0..written-1.
+struct FilledLine
+{
+    DelayLine line;
+    std::vector<float> written;
+
+    FilledLine (int length, int count)
+    {
+        line.setSize (length);
+        for (int n = 0; n < count; ++n)
+        {
+            written.push_back (std::sin (0.37f * static_cast<float> (n)) * 2.0f + 0.01f * static_cast<float> (n));
+            line.write (written.back());
+        }
+    }
+
+    float back (int k) const { return written[written.size() - 1 - static_cast<std::size_t> (k)]; }
+};
+} // namespace
+
+TEST (DspPrimitives, SanitizeSampleCases)
+{
+    struct Case { float in; float out; };
+    const Case cases[] = {
+        { qnan, 0.0f }, { inf, 0.0f }, { -inf, 0.0f }, { 20.0f, 8.0f }, { -20.0f, -8.0f },
+        { 8.0f, 8.0f }, { -7.5f, -7.5f }, { 0.25f, 0.25f },
+    };
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ (sanitizeSample (c.in), c.out) << c.in;
+
+        // Every delay-line write goes through the same rule.
+        DelayLine line;
+        line.setSize (16);
+        EXPECT_NO_ALLOCATION (line.write (c.in));
+        EXPECT_EQ (line.readCubic (0.0f), c.out) << c.in;
+        EXPECT_TRUE (line.hasContent);
+    }
+}
+
+TEST (DspPrimitives, ReadCubicCases)
+{
+    testsupport::ScopedFlushDenormals ftz;
+    FilledLine f (64, 150); // wrapped around the circle twice
+    const float newest = f.back (0);
+
+    struct Case { const char* what; float delay; float expected; };
+    const Case cases[] = {
+        { "delay 0 is the newest sample", 0.0f, newest },
+        { "delay 0.001 is the newest sample", 0.001f, newest },
+        { "NaN delay is the newest sample", qnan, newest },
+        { "infinite delay is the newest sample", inf, newest },
+        { "negative delay is the newest sample", -5.0f, newest },
+        { "integer delay 1", 1.0f, f.back (1) },
+        { "integer delay 7", 7.0f, f.back (7) },
+        { "integer delay at the limit", 60.0f, f.back (60) },
+        { "delay beyond length - 4 reads at length - 4", 61.5f, f.back (60) },
+        { "huge delay reads at length - 4", 1.0e9f, f.back (60) },
+    };
+    for (const auto& c : cases)
+    {
+        float y = 0.0f;
+        EXPECT_NO_ALLOCATION (y = f.line.readCubic (c.delay));
+        EXPECT_FLOAT_EQ (y, c.expected) << c.what;
+    }
+}
+
+TEST (DspPrimitives, FractionalReadIsCatmullRom)
+{
+    FilledLine f (64, 100);
+    for (const double delay : { 2.25, 5.5, 17.8, 59.9 })
+    {
+        // Position between delay floor+1 (older, t = 0 side) and floor (newer); the read position
+        // p = newest - delay has integer part i and fraction t, so y1 = back(ceil(delay)).
+        const int older = static_cast<int> (std::ceil (delay));
+        const double t = static_cast<double> (older) - delay;
+        const double y0 = f.back (older + 1), y1 = f.back (older), y2 = f.back (older - 1), y3 = f.back (older - 2);
+        const double expected = y1 + 0.5 * t * (y2 - y0)
+                                + t * t * (y0 - 2.5 * y1 + 2.0 * y2 - 0.5 * y3)
+                                + t * t * t * (1.5 * (y1 - y2) + 0.5 * (y3 - y0));
+        EXPECT_NEAR (f.line.readCubic (static_cast<float> (delay)), expected, 2.0e-5) << delay;
+    }
+}
+
+TEST (DspPrimitives, ProcessAllpassIsASchroederAllpassAroundTheLine)
+{
+    testsupport::ScopedFlushDenormals ftz;
+    DelayLine line;
+    line.setSize (64);
+    const float g = 0.5f;
+    std::vector<float> out (400, 0.0f);
+    {
+        testsupport::ScopedAllocationGuard guard;
+        for (std::size_t n = 0; n < out.size(); ++n)
+            out[n] = line.processAllpass (n == 0 ? 1.0f : 0.0f, 4.0f, g);
+    }
+    // Delay 4 back from the newest is 5 samples back from the input: loop length 5.
+    EXPECT_FLOAT_EQ (out[0], g);
+    for (int n = 1; n < 5; ++n)
+        EXPECT_EQ (out[static_cast<std::size_t> (n)], 0.0f) << n;
+    EXPECT_FLOAT_EQ (out[5], 1.0f - g * g);
+    EXPECT_FLOAT_EQ (out[10], -g * (1.0f - g * g));
+
+    double energy = 0.0;
+    for (float y : out)
+        energy += static_cast<double> (y) * y;
+    EXPECT_NEAR (energy, 1.0, 1.0e-5); // an allpass keeps the impulse's energy
+
+    // Non-finite input enters as silence.
+    DelayLine other;
+    other.setSize (64);
+    EXPECT_EQ (other.processAllpass (qnan, 4.0f, g), 0.0f);
+    EXPECT_EQ (other.processAllpass (inf, 4.0f, g), 0.0f);
+}
+
+TEST (DspPrimitives, ClearStepUnderABudget)
+{
+    DelayLine fresh;
+    fresh.setSize (1000);
+    int budget = 400;
+    EXPECT_TRUE (fresh.clearStep (budget));
+    EXPECT_EQ (budget, 400); // nothing to do costs nothing
+
+    FilledLine f (1000, 1000 + 37);
+    struct Step { bool clear; int budgetLeft; };
+    // The third slice needs only the last 200 samples, so half its budget is left over.
+    const Step steps[] = { { false, 0 }, { false, 0 }, { true, 200 } };
+    for (const auto& s : steps)
+    {
+        int b = 400;
+        bool result = false;
+        EXPECT_NO_ALLOCATION (result = f.line.clearStep (b));
+        EXPECT_EQ (result, s.clear);
+        EXPECT_EQ (b, s.budgetLeft);
+    }
+    EXPECT_FALSE (f.line.hasContent);
+    EXPECT_EQ (f.line.writePos, 0);
+    EXPECT_EQ (f.line.clearPos, 0);
+    for (int i = 0; i < f.line.length; ++i)
+        ASSERT_EQ (f.line.buffer[static_cast<std::size_t> (i)], 0.0f) << i;
+
+    int b = 400;
+    EXPECT_TRUE (f.line.clearStep (b));
+    EXPECT_EQ (b, 400);
+}
+
+TEST (DspPrimitives, ClearRecentCases)
+{
+    struct Case { int n; int zeroedFromNewest; };
+    const Case cases[] = { { 0, 0 }, { -3, 0 }, { 5, 5 }, { 32, 32 }, { 32 + 5, 32 } };
+    for (const auto& c : cases)
+    {
+        FilledLine f (32, 32 + 3); // writePos sits at 3, so recent slots wrap over the end
+        EXPECT_NO_ALLOCATION (f.line.clearRecent (c.n));
+        for (int k = 0; k < 32; ++k)
+        {
+            const float expected = k < c.zeroedFromNewest ? 0.0f : f.back (k);
+            const int slot = (f.line.writePos - 1 - k + 64) % 32;
+            EXPECT_EQ (f.line.buffer[static_cast<std::size_t> (slot)], expected) << "n " << c.n << " k " << k;
+        }
+    }
+}
+
+TEST (DspPrimitives, OnePoleCoefficientClamps)
+{
+    struct Case { const char* what; float frequency; float rate; float coefficient; };
+    const Case cases[] = {
+        { "above 0.99 rate / 2 pi uses w = 0.99", 20000.0f, 48000.0f, 0.99f / 1.99f },
+        { "just above the ceiling", 0.995f * 48000.0f / 6.2831853f, 48000.0f, 0.99f / 1.99f },
+        { "below the floor uses w = 0.0005", 1.0f, 48000.0f, 0.0005f / 1.0005f },
+        { "inside the range", 1000.0f, 48000.0f, 0.1309f / 1.1309f },
+    };
+    for (const auto& c : cases)
+    {
+        OnePoleFilter f;
+        EXPECT_NO_ALLOCATION (f.processLowPass (1.0f, c.frequency, c.rate));
+        EXPECT_NEAR (f.coefficient, c.coefficient, 1.0e-4f) << c.what;
+        EXPECT_NEAR (f.state, c.coefficient, 1.0e-4f) << c.what; // first step from rest
+    }
+}
+
+TEST (DspPrimitives, OnePoleStaysFiniteOnBadInput)
+{
+    testsupport::ScopedFlushDenormals ftz;
+    OnePoleFilter low, high;
+    const float inputs[] = { qnan, inf, -inf, 1.0e30f, 0.5f };
+    for (const float x : inputs)
+    {
+        EXPECT_TRUE (std::isfinite (low.processLowPass (x, 800.0f, 48000.0f))) << x;
+        EXPECT_TRUE (std::isfinite (high.processHighPass (x, 800.0f, 48000.0f))) << x;
+        EXPECT_TRUE (std::isfinite (low.processLowPass (x, qnan, 48000.0f))) << x;
+    }
+    // A steady signal settles in the low-pass and vanishes from the high-pass.
+    OnePoleFilter settle;
+    float y = 0.0f;
+    for (int n = 0; n < 48000; ++n)
+        y = settle.processHighPass (0.5f, 800.0f, 48000.0f);
+    EXPECT_NEAR (y, 0.0f, 1.0e-5f);
+}
+
+namespace
+{
+std::vector<float> bandPassRun (float frequency, float q, float rate)
+{
+    StateVariableFilter f;
+    std::vector<float> out;
+    for (int n = 0; n < 256; ++n)
+        out.push_back (f.processBandPass (std::sin (0.05f * static_cast<float> (n * n % 97)), frequency, q, rate));
+    return out;
+}
+
+std::vector<float> saturatingRun (float frequency, float q, float rate)
+{
+    SaturatingStateVariableFilter f;
+    std::vector<float> out;
+    for (int n = 0; n < 256; ++n)
+    {
+        float lo = 0.0f, bp = 0.0f, hi = 0.0f;
+        f.process (std::sin (0.05f * static_cast<float> (n * n % 97)), frequency, q, rate, &lo, &bp, &hi);
+        out.insert (out.end(), { lo, bp, hi });
+    }
+    return out;
+}
+} // namespace
+
+TEST (DspPrimitives, StateVariableFilterClampsFrequencyAndQ)
+{
+    struct Case
+    {
+        const char* what;
+        float frequency, q, rate;
+        float sameAsFrequency, sameAsQ;
+    };
+    const Case cases[] = {
+        { "q 0.1 acts as 0.5", 1000.0f, 0.1f, 48000.0f, 1000.0f, 0.5f },
+        { "5 Hz acts as 20 Hz", 5.0f, 2.0f, 48000.0f, 20.0f, 2.0f },
+        { "negative frequency acts as 20 Hz", -300.0f, 2.0f, 48000.0f, 20.0f, 2.0f },
+        { "30 kHz at 48 kHz acts as 20160 Hz", 30000.0f, 1.0f, 48000.0f, 20160.0f, 1.0f },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (bandPassRun (c.frequency, c.q, c.rate), bandPassRun (c.sameAsFrequency, c.sameAsQ, c.rate)) << c.what;
+
+    // The saturating filter's floor is 30 Hz; its Q and ceiling clamp the same way.
+    EXPECT_EQ (saturatingRun (10.0f, 1.0f, 48000.0f), saturatingRun (30.0f, 1.0f, 48000.0f));
+    EXPECT_EQ (saturatingRun (800.0f, 0.2f, 48000.0f), saturatingRun (800.0f, 0.5f, 48000.0f));
+    EXPECT_EQ (saturatingRun (30000.0f, 1.0f, 48000.0f), saturatingRun (20160.0f, 1.0f, 48000.0f));
+}
+
+TEST (DspPrimitives, StateVariableFiltersStayFiniteAndBounded)
+{
+    testsupport::ScopedFlushDenormals ftz;
+    StateVariableFilter bp;
+    SaturatingStateVariableFilter sat;
+    testsupport::ScopedAllocationGuard guard;
+    for (int n = 0; n < 2000; ++n)
+    {
+        const float x = (n % 7 == 0) ? qnan : (n % 11 == 0 ? inf : 1.0e6f * ((n & 1) ? 1.0f : -1.0f));
+        const float y = bp.processBandPass (x, 3000.0f, 40.0f, 48000.0f);
+        ASSERT_TRUE (std::isfinite (y));
+        ASSERT_LE (std::abs (y), 8.0f);
+        float lo = 0.0f, band = 0.0f, hi = 0.0f;
+        sat.process (x, 3000.0f, n % 13 == 0 ? qnan : 40.0f, 48000.0f, &lo, &band, &hi);
+        ASSERT_TRUE (std::isfinite (lo) && std::isfinite (band) && std::isfinite (hi));
+        ASSERT_LE (std::abs (sat.state1), 1.05f);
+        ASSERT_LE (std::abs (sat.state2), 1.05f);
+    }
+}
+
+TEST (DspPrimitives, ParamSmootherCases)
+{
+    ParamSmoother fresh;
+    EXPECT_EQ (fresh.process (0.7f, 0.01f), 0.7f); // first call jumps to the target
+    EXPECT_TRUE (fresh.initialised);
+
+    ParamSmoother oneStep;
+    oneStep.process (0.0f, 0.5f);
+    EXPECT_EQ (oneStep.process (3.25f, 1.0f), 3.25f);
+
+    ParamSmoother gliding;
+    gliding.process (0.0f, 0.5f);
+    EXPECT_FLOAT_EQ (gliding.process (1.0f, 0.5f), 0.5f);
+    EXPECT_FLOAT_EQ (gliding.process (1.0f, 0.5f), 0.75f);
+    float v = 0.0f;
+    for (int n = 0; n < 40; ++n)
+        v = gliding.process (1.0f, 0.5f);
+    EXPECT_EQ (v, 1.0f); // lands exactly once within 1e-6
+
+    ParamSmoother poisoned;
+    poisoned.process (0.0f, 0.5f);
+    poisoned.value = qnan;
+    EXPECT_EQ (poisoned.process (0.4f, 0.01f), 0.4f); // a non-finite value restarts at the target
+}
+
+TEST (DspPrimitives, EngineCoefficientsForTheFixedTimeConstants)
+{
+    EngineCoefficients c;
+    EXPECT_EQ (c.sampleRate, 0.0f);
+    c.setSampleRate (48000.0f);
+    EXPECT_EQ (c.sampleRate, 48000.0f);
+    const auto expected = [] (double seconds) { return static_cast<float> (1.0 - std::exp (-1.0 / (48000.0 * seconds))); };
+    const std::pair<float, double> values[] = {
+        { c.coeff5ms, 0.005 }, { c.coeff6ms, 0.006 }, { c.coeff12ms, 0.012 }, { c.coeff18ms, 0.018 },
+        { c.coeff22ms, 0.022 }, { c.coeff35ms, 0.035 }, { c.coeff45ms, 0.045 }, { c.coeff120ms, 0.12 },
+        { c.coeff180ms, 0.18 }, { c.coeff220ms, 0.22 },
+    };
+    for (const auto& [value, seconds] : values)
+        EXPECT_FLOAT_EQ (value, expected (seconds)) << seconds;
+    EXPECT_NEAR (c.coeff5ms, 0.0041580f, 1.0e-6f);
+
+    c.setSampleRate (96000.0f);
+    EXPECT_FLOAT_EQ (c.coeff5ms, static_cast<float> (1.0 - std::exp (-1.0 / 480.0)));
+}
+
+TEST (DspPrimitives, ResonatorBankStartsWithUnsetCoefficients)
+{
+    ResonatorBank bank;
+    for (const auto& f : bank.filters)
+    {
+        EXPECT_EQ (f.lastFrequency, -1.0f);
+        EXPECT_EQ (f.lastQ, -1.0f);
+        EXPECT_EQ (f.state1, 0.0f);
+        EXPECT_EQ (f.a1, 0.0f);
+    }
+}
