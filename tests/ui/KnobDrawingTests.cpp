@@ -401,3 +401,25 @@ TEST_F (LinearFixture, SnapshotsOfBothSliders)
     uitest::writeSnapshot (draw(), "sliders/3pos_x2");
 }
 } // namespace
+
+namespace
+{
+// Through a real slider's paint: the slider hands its own angles and the role is read from it.
+TEST (SliderComponent, PaintsThroughTheLookAndFeelByItsRole)
+{
+    VesmerWhiteBlueLookAndFeel lf;
+    juce::Slider knob (juce::Slider::RotaryHorizontalVerticalDrag, juce::Slider::NoTextBox);
+    knob.setLookAndFeel (&lf);
+    knob.setRotaryParameters (startAngle, endAngle, true);
+    knob.setRange (0.0, 1.0);
+    knob.setValue (1.0, juce::dontSendNotification);
+    knob.getProperties().set ("knobRole", "tealGain");
+    knob.setBounds (0, 0, knobSize, knobSize);
+
+    const auto image = uitest::renderComponent (knob, 2.0f, juce::Colours::black);
+    uitest::writeSnapshot (image, "knobs/slider_component_teal_x2");
+    EXPECT_TRUE (tickLit (image, 7, fx2AccentColour));
+    EXPECT_TRUE (tickLit (image, 14, fx2AccentColour));
+    knob.setLookAndFeel (nullptr);
+}
+} // namespace
