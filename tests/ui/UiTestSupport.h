@@ -292,12 +292,13 @@ inline void mouseEnter (juce::Component& c, juce::Point<float> p) { c.mouseEnter
 inline void mouseMove (juce::Component& c, juce::Point<float> p) { c.mouseMove (makeMouseEvent (c, p)); }
 inline void mouseExit (juce::Component& c, juce::Point<float> p) { c.mouseExit (makeMouseEvent (c, p)); }
 
-// mouseDown then mouseUp at one point (the up event carries no button, as JUCE sends it).
+// mouseDown then mouseUp at one point. As in JUCE's own dispatch, the up event still carries the
+// buttons that were down before the release.
 inline void click (juce::Component& c, juce::Point<float> p, juce::ModifierKeys buttons = leftButton(),
                    int numberOfClicks = 1)
 {
     c.mouseDown (makeMouseEvent (c, p, buttons, numberOfClicks));
-    c.mouseUp (makeMouseEvent (c, p, buttons.withoutMouseButtons(), numberOfClicks));
+    c.mouseUp (makeMouseEvent (c, p, buttons, numberOfClicks));
 }
 
 inline void rightClick (juce::Component& c, juce::Point<float> p) { click (c, p, rightButton()); }
@@ -306,8 +307,8 @@ inline void doubleClick (juce::Component& c, juce::Point<float> p)
 {
     click (c, p, leftButton(), 1);
     c.mouseDown (makeMouseEvent (c, p, leftButton(), 2));
-    c.mouseUp (makeMouseEvent (c, p, {}, 2));
-    c.mouseDoubleClick (makeMouseEvent (c, p, {}, 2));
+    c.mouseUp (makeMouseEvent (c, p, leftButton(), 2));
+    c.mouseDoubleClick (makeMouseEvent (c, p, leftButton(), 2));
 }
 
 // Down at from, drags through steps intermediate points to to, then up.
@@ -317,7 +318,7 @@ inline void drag (juce::Component& c, juce::Point<float> from, juce::Point<float
     c.mouseDown (makeMouseEvent (c, from, buttons));
     for (int i = 1; i <= steps; ++i)
         c.mouseDrag (makeMouseEvent (c, from + (to - from) * ((float) i / (float) steps), buttons, 1, true, from));
-    c.mouseUp (makeMouseEvent (c, to, buttons.withoutMouseButtons(), 1, true, from));
+    c.mouseUp (makeMouseEvent (c, to, buttons, 1, true, from));
 }
 
 inline void wheel (juce::Component& c, juce::Point<float> p, float deltaY)
