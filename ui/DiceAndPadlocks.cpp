@@ -15,6 +15,20 @@ namespace
     const juce::Colour padlockDarkColour { 0xff0a1018 };
     const juce::Colour padlockPaleColour { 0xfffff3c4 };
 
+    // A right-button press opens the padlock menu (when one is bound) and never reaches the button,
+    // so it neither goes down nor toggles.
+    bool takeRightClick (const juce::MouseEvent& e, const std::function<void (juce::Component*)>& onRightClick,
+                         juce::Component* button)
+    {
+        if (! e.mods.isRightButtonDown())
+            return false;
+
+        if (onRightClick)
+            onRightClick (button);
+
+        return true;
+    }
+
     // Shadow first, then the text, both in the same area shifted by one pixel.
     void drawShadowedText (juce::Graphics& g, const juce::String& text, juce::Rectangle<int> area,
                            juce::Colour shadow, juce::Colour colour)
@@ -55,15 +69,8 @@ void PadlockButton::syncFromLockFlag()
 
 void PadlockButton::mouseDown (const juce::MouseEvent& e)
 {
-    if (e.mods.isRightButtonDown())
-    {
-        if (onRightClick)
-            onRightClick (this);
-
-        return;
-    }
-
-    juce::Button::mouseDown (e);
+    if (! takeRightClick (e, onRightClick, this))
+        juce::Button::mouseDown (e);
 }
 
 void PadlockButton::clicked()
@@ -143,15 +150,8 @@ juce::String HideLocksBadgeButton::getBadgeText() const
 
 void HideLocksBadgeButton::mouseDown (const juce::MouseEvent& e)
 {
-    if (e.mods.isRightButtonDown())
-    {
-        if (onRightClick)
-            onRightClick (this);
-
-        return;
-    }
-
-    juce::Button::mouseDown (e);
+    if (! takeRightClick (e, onRightClick, this))
+        juce::Button::mouseDown (e);
 }
 
 void HideLocksBadgeButton::paintButton (juce::Graphics& g, bool highlighted, bool down)

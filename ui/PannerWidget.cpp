@@ -68,6 +68,7 @@ namespace
 Vesmer3DPannerWidget::Vesmer3DPannerWidget (juce::AudioProcessorValueTreeState& s)
     : state (s)
 {
+    setRepaintsOnMouseActivity (true); // the frame lights up under the mouse
     setTooltip ("3D Panner, seen from above (TOP) and from the side (SIDE):\n"
                 "- Drag in TOP: Left/Right and Front/Back\n"
                 "- Drag in SIDE: Front/Back and Up/Down\n"
