@@ -331,4 +331,39 @@ inline void wheel (juce::Component& c, juce::Point<float> p, float deltaY)
     details.isInertial = false;
     c.mouseWheelMove (makeMouseEvent (c, p, {}, 0), details);
 }
+// ---------------------------------------------------------------------------------------------
+// Repaints, recorded without a peer: the component's cached-image slot receives every area that
+// repaint() asks for (the component is made visible first, since hidden components never ask).
+
+struct RepaintLog
+{
+    std::vector<juce::Rectangle<int>> areas;
+    int count() const { return (int) areas.size(); }
+    void clear() { areas.clear(); }
+};
+
+class RepaintRecorder : public juce::CachedComponentImage
+{
+public:
+    explicit RepaintRecorder (juce::Component& c) : owner (c) {}
+    void paint (juce::Graphics& g) override { owner.paint (g); }
+    bool invalidateAll() override { log.areas.push_back (owner.getLocalBounds()); return false; }
+    bool invalidate (const juce::Rectangle<int>& area) override { log.areas.push_back (area); return false; }
+    void releaseResources() override {}
+
+    juce::Component& owner;
+    RepaintLog log;
+};
+
+// Starts recording; the component owns the recorder, so the log lives as long as the component.
+// Rendering paints through the recorder, so the component's own paint() is used (children are not).
+inline RepaintLog& recordRepaints (juce::Component& component)
+{
+    component.setVisible (true);
+    auto* recorder = new RepaintRecorder (component);
+    component.setCachedComponentImage (recorder);
+    recorder->log.clear(); // attaching asks for one repaint of its own
+    return recorder->log;
+}
+
 } // namespace uitest
