@@ -1,5 +1,6 @@
 #include "FxSlotWidgets.h"
 
+#include "DiceAndPadlocks.h"
 #include "Fonts.h"
 #include "FxVocabulary.h"
 #include "FxViewButtons.h"
@@ -7,6 +8,7 @@
 #include "fx/LfoWaves.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace
@@ -29,6 +31,26 @@ void writeInGesture (juce::AudioProcessorValueTreeState& apvts, const juce::Stri
     }
 }
 
+// A menu of one custom item per title (IDs 1..N), the entry `current` ticked.
+template <typename ItemComponent, size_t numItems>
+juce::PopupMenu customItemMenu (const std::array<const char*, numItems>& titles, int current)
+{
+    juce::PopupMenu menu;
+    for (int i = 0; i < (int) numItems; ++i)
+        menu.addCustomItem (i + 1, std::make_unique<ItemComponent> (i, i == current), nullptr, titles[(size_t) i]);
+    return menu;
+}
+
+// A menu result handler that reaches its widget only while the widget still exists.
+template <typename Widget, typename Apply>
+std::function<void (int)> whileWidgetExists (Widget* widget, Apply apply)
+{
+    return [safe = juce::Component::SafePointer<Widget> (widget), apply] (int result) {
+        if (auto* w = safe.getComponent())
+            apply (*w, result);
+    };
+}
+
 juce::Colour slotAccent (bool isSecondSlot) { return getFxSlotAccentColour (isSecondSlot ? 1 : 0); }
 
 // Down-pointing chevron through three points, as the selectors draw it.
@@ -43,11 +65,6 @@ void strokeChevron (juce::Graphics& g, juce::Point<float> a, juce::Point<float> 
     g.strokePath (chevron, juce::PathStrokeType (thickness, juce::PathStrokeType::mitered, juce::PathStrokeType::butt));
 }
 } // namespace
-
-bool isSecondaryPress (const juce::ModifierKeys& mods) noexcept
-{
-    return mods.isRightButtonDown() || mods.isShiftDown() || mods.isAltDown();
-}
 
 //==================================================================================================
 FxSlotTabButton::FxSlotTabButton (const juce::String& labelText, bool secondSlot)
@@ -70,7 +87,7 @@ void FxSlotTabButton::setIndicators (bool selected, bool fxOn, bool locked)
 
 void FxSlotTabButton::mouseDown (const juce::MouseEvent& e)
 {
-    if (isSecondaryPress (e.mods))
+    if (isSecondaryPress (e))
     {
         if (onSecondaryClick)
             onSecondaryClick();
@@ -138,7 +155,7 @@ FxToggleBoxButton::FxToggleBoxButton (bool secondSlot) : isSecondSlot (secondSlo
 
 void FxToggleBoxButton::mouseDown (const juce::MouseEvent& e)
 {
-    if (isSecondaryPress (e.mods))
+    if (isSecondaryPress (e))
     {
         if (onSecondaryClick)
             onSecondaryClick();
@@ -335,20 +352,12 @@ int FxTypeSelectorButton::getCurrentType() const
 
 juce::PopupMenu FxTypeSelectorButton::buildTypeMenu() const
 {
-    const int current = getCurrentType();
-    juce::PopupMenu menu;
-    for (int i = 0; i < 12; ++i)
-        menu.addCustomItem (i + 1, std::make_unique<FxTypeMenuItemComponent> (i, i == current), nullptr,
-                            fxTypeNames[(size_t) i]);
-    return menu;
+    return customItemMenu<FxTypeMenuItemComponent> (fxTypeNames, getCurrentType());
 }
 
 std::function<void (int)> FxTypeSelectorButton::makeTypeMenuHandler()
 {
-    return [button = juce::Component::SafePointer<FxTypeSelectorButton> (this)] (int result) {
-        if (button != nullptr)
-            button->applyTypeChoice (result);
-    };
+    return whileWidgetExists (this, [] (FxTypeSelectorButton& button, int result) { button.applyTypeChoice (result); });
 }
 
 void FxTypeSelectorButton::applyTypeChoice (int result)
@@ -451,10 +460,7 @@ juce::PopupMenu FxStyleSelectorButton::buildStyleMenu() const
 
 std::function<void (int)> FxStyleSelectorButton::makeStyleMenuHandler (int row)
 {
-    return [button = juce::Component::SafePointer<FxStyleSelectorButton> (this), row] (int result) {
-        if (button != nullptr)
-            button->applyStyleChoice (row, result);
-    };
+    return whileWidgetExists (this, [row] (FxStyleSelectorButton& button, int result) { button.applyStyleChoice (row, result); });
 }
 
 void FxStyleSelectorButton::applyStyleChoice (int row, int result)
@@ -595,20 +601,13 @@ void SmoothWaveShapeButton::setPhase (float newPhase, float newSeed)
 
 juce::PopupMenu SmoothWaveShapeButton::buildWaveShapeMenu() const
 {
-    const int current = (int) rawValue (apvts, isSecondSlot ? "fx2LfoWave" : "fxLfoWave");
-    juce::PopupMenu menu;
-    for (int i = 0; i < numLfoWaveShapes; ++i)
-        menu.addCustomItem (i + 1, std::make_unique<WaveShapeMenuItemComponent> (i, i == current), nullptr,
-                            lfoWaveNames[(size_t) i]);
-    return menu;
+    return customItemMenu<WaveShapeMenuItemComponent> (lfoWaveNames,
+                                                        (int) rawValue (apvts, isSecondSlot ? "fx2LfoWave" : "fxLfoWave"));
 }
 
 std::function<void (int)> SmoothWaveShapeButton::makeWaveMenuHandler()
 {
-    return [button = juce::Component::SafePointer<SmoothWaveShapeButton> (this)] (int result) {
-        if (button != nullptr)
-            button->applyWaveChoice (result);
-    };
+    return whileWidgetExists (this, [] (SmoothWaveShapeButton& button, int result) { button.applyWaveChoice (result); });
 }
 
 void SmoothWaveShapeButton::applyWaveChoice (int result)

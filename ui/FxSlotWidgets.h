@@ -15,9 +15,8 @@
 // handler of its result can be used without a display. A result handler holds its widget through a
 // SafePointer: a result that arrives after the widget is gone does nothing.
 
-// A press with the right button, Shift or Alt is a secondary press: it goes to onSecondaryClick and
-// never reaches the button (so no onClick follows). Ctrl is not a secondary modifier.
-bool isSecondaryPress (const juce::ModifierKeys& mods) noexcept;
+// The tabs and boxes take a secondary press (isSecondaryPress: right button, Shift or Alt, never
+// Ctrl) as the dice do: it goes to onSecondaryClick and never reaches the button, so no onClick follows.
 
 //==================================================================================================
 class FxSlotTabButton : public juce::Button
