@@ -288,12 +288,14 @@ void FxTypeMenuItemComponent::positionCallout()
 {
     if (callout == nullptr || ! isShowing())
         return;
-    const auto menu = getTopLevelComponent()->getScreenBounds();
-    const auto item = getScreenBounds();
-    const int x = menu.getRight() + 8;
+    callout->setBounds (calloutBoundsFor (getTopLevelComponent()->getScreenBounds(), getScreenBounds()));
+}
+
+juce::Rectangle<int> FxTypeMenuItemComponent::calloutBoundsFor (juce::Rectangle<int> menu, juce::Rectangle<int> item)
+{
     const int y = juce::jlimit (menu.getY(), std::max (menu.getY(), menu.getBottom() - 118),
                                 item.getY() + item.getHeight() / 2 - 59);
-    callout->setBounds (x, y, 320, 118);
+    return { menu.getRight() + 8, y, 320, 118 };
 }
 
 void FxTypeMenuItemComponent::hideCallout()

@@ -81,6 +81,9 @@ public:
 
     // The note under a type's description: the gate's hold, or how the LFO runs.
     static juce::String calloutNoteFor (int fxType);
+    // Screen bounds of the callout: right of the menu window, level with the entry, kept within the
+    // menu's vertical extent where the menu is tall enough.
+    static juce::Rectangle<int> calloutBoundsFor (juce::Rectangle<int> menuOnScreen, juce::Rectangle<int> entryOnScreen);
 
     const int fxType;
     const bool isTicked;

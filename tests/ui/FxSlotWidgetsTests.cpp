@@ -258,6 +258,18 @@ TEST (FxTypeMenu, CalloutNoteOfTheGateTalksAboutTheHoldAndTheOthersAboutTheLfo)
         EXPECT_EQ (FxTypeMenuItemComponent::calloutNoteFor (type), qelLfoHelpText()) << type;
 }
 
+TEST (FxTypeMenu, CalloutSitsBesideTheEntryWithinTheMenusHeight)
+{
+    const juce::Rectangle<int> menu (100, 500, 256, 320); // 12 entries of 26 and the frame
+    // Mid-menu: centred on the entry, 8 right of the menu.
+    EXPECT_EQ (FxTypeMenuItemComponent::calloutBoundsFor (menu, { 104, 650, 248, 26 }), juce::Rectangle<int> (364, 604, 320, 118));
+    // Last entry: kept inside the menu's bottom; first entry: inside its top.
+    EXPECT_EQ (FxTypeMenuItemComponent::calloutBoundsFor (menu, { 104, 790, 248, 26 }).getBottom(), 820);
+    EXPECT_EQ (FxTypeMenuItemComponent::calloutBoundsFor (menu, { 104, 504, 248, 26 }).getY(), 500);
+    // A menu shorter than the card puts the card's top at the menu's top.
+    EXPECT_EQ (FxTypeMenuItemComponent::calloutBoundsFor ({ 100, 500, 256, 60 }, { 104, 530, 248, 26 }).getY(), 500);
+}
+
 TEST_F (FxWidgetRig, TypeSelectorMenuEntriesAndCalloutDraw)
 {
     setPlain ("fxType", 5.0f);
