@@ -1,5 +1,8 @@
 #include "state/HostState.h"
 
+#include "presets/PresetFolders.h"
+#include "state/SafeXml.h"
+
 #include <cmath>
 
 namespace
@@ -136,13 +139,31 @@ void sanitiseStateForParameters (juce::ValueTree& tree, juce::AudioProcessorValu
     if (! tree.isValid())
         return;
 
+    // Only the plug-in's own entries stay, so nothing foreign is carried into later saves: no
+    // attribute on the root, and one PARAM child (the first) per known parameter with just its id
+    // and value.
+    tree.removeAllProperties (nullptr);
+    juce::StringArray seen;
+    for (int i = 0; i < tree.getNumChildren();)
+    {
+        auto child = tree.getChild (i);
+        const auto id = child.getProperty (idProperty).toString();
+        if (! child.hasType (paramTag) || apvts.getParameter (id) == nullptr || seen.contains (id))
+        {
+            tree.removeChild (i, nullptr);
+            continue;
+        }
+        seen.add (id);
+        child.removeAllChildren (nullptr);
+        for (int k = child.getNumProperties(); --k >= 0;)
+            if (const auto name = child.getPropertyName (k); name != idProperty && name != valueProperty)
+                child.removeProperty (name, nullptr);
+        ++i;
+    }
+
     for (auto child : tree)
     {
-        if (! child.hasType (paramTag))
-            continue;
         auto* parameter = apvts.getParameter (child.getProperty (idProperty).toString());
-        if (parameter == nullptr)
-            continue;
         const auto& range = parameter->getNormalisableRange();
         double v = 0.0;
         if (! parseStoredNumber (child.getProperty (valueProperty), v) || ! std::isfinite (v))
@@ -173,9 +194,8 @@ void writeHostState (juce::AudioProcessorValueTreeState& apvts, juce::MemoryBloc
 
 std::unique_ptr<juce::XmlElement> readHostStateXml (const void* data, int sizeInBytes)
 {
-    if (data == nullptr || sizeInBytes <= 8)
-        return {};
-    auto xml = juce::AudioProcessor::getXmlFromBinary (data, sizeInBytes);
+    // Same guard as preset files: a size cap, then the nesting and well-formedness check.
+    auto xml = readXmlEnvelopeSafely (data, sizeInBytes, presetStateDepth);
     if (xml == nullptr || ! xml->hasTagName (stateTypeName))
         return {};
     return xml;

@@ -34,9 +34,10 @@ struct MixLevels
 // The single "mix" of old projects as dry and reverb levels (percent).
 MixLevels legacyMixToLevels (float mix) noexcept;
 
-// Makes a migrated tree safe to hand to replaceState: a stored value that is not a finite number
-// keeps the parameter's current value, every other value is clamped to its range, and every
-// parameter without a PARAM child gets one holding its default.
+// Makes a migrated tree safe to hand to replaceState: everything but one PARAM child (id and
+// value) per known parameter is dropped, a stored value that is not a finite number keeps the
+// parameter's current value, every other value is clamped to its range, and every parameter
+// without a PARAM child gets one holding its default.
 void sanitiseStateForParameters (juce::ValueTree& tree, juce::AudioProcessorValueTreeState& apvts);
 
 // Every whole-state load goes through here: migrates a stored tree (a copy; the argument stays
@@ -47,7 +48,8 @@ void applyStoredState (juce::AudioProcessorValueTreeState& apvts, const juce::Va
 void writeHostState (juce::AudioProcessorValueTreeState& apvts, juce::MemoryBlock& destination);
 
 // Reads a host-state envelope; null when the data is not a parameter state of this plug-in
-// (wrong magic, bad length, unparsable text, another root element).
+// (larger than maxHostStateBytes, wrong magic, bad length, text that is not plain XML nesting
+// at most the root and its PARAM children, another root element).
 std::unique_ptr<juce::XmlElement> readHostStateXml (const void* data, int sizeInBytes);
 
 // Replaces the parameters with a host state: migrated, sanitised, the legacy mix turned into

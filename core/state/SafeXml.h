@@ -2,15 +2,23 @@
 
 #include <juce_core/juce_core.h>
 
-// Preset files, FX preset files and preset DNA are outside input. They are read only from
-// regular files (not links, devices or pipes) below a size cap, into a string that is checked
-// before JUCE parses it: no document type declaration (so no entity can make the parser open
-// another file) and no nesting deeper than the document's own structure (the parser recurses).
+// Preset files, FX preset files, preset DNA and host state are outside input. Files are read
+// only from regular files (not links, devices or pipes) below a size cap, host state only below a
+// size cap of its own, and the text is checked before JUCE parses it: it must be plain,
+// well-formed XML with no document type declaration (so no entity can make the parser open
+// another file) and no nesting deeper than the document's own structure (JUCE's parser recurses
+// once per level and reads on past errors, so it never sees anything that is not well-formed).
 
 constexpr juce::int64 maxPresetFileBytes = 1 << 20;
 
-// True when the text has no DOCTYPE/ENTITY declaration and its elements nest at most maxDepth
-// deep (the root counts as depth 1).
+// A real host state is a few kilobytes; anything above this is refused unread.
+constexpr int maxHostStateBytes = 1 << 20;
+
+// True when the text is one well-formed XML document (an optional declaration, comments and
+// processing instructions, one root element; quoted attributes, the predefined entities and
+// character references only; matching end tags; no document type declaration) whose elements
+// nest at most maxDepth deep (the root counts as depth 1). Element and attribute names must be
+// ASCII.
 bool isPlainXmlWithinDepth (const juce::String& text, int maxDepth);
 
 std::unique_ptr<juce::XmlElement> parseXmlTextSafely (const juce::String& text, int maxDepth);
@@ -18,6 +26,11 @@ std::unique_ptr<juce::XmlElement> parseXmlTextSafely (const juce::String& text, 
 // Null for anything but a readable regular file of at most maxBytes holding such a document.
 std::unique_ptr<juce::XmlElement> readXmlFileSafely (const juce::File& file, int maxDepth,
                                                      juce::int64 maxBytes = maxPresetFileBytes);
+
+// Reads JUCE's binary XML envelope (as AudioProcessor::copyXmlToBinary writes it) through the same
+// check; null for more than maxBytes, a wrong magic number or length, or text that fails it.
+std::unique_ptr<juce::XmlElement> readXmlEnvelopeSafely (const void* data, int sizeInBytes, int maxDepth,
+                                                         int maxBytes = maxHostStateBytes);
 
 // A regular file that is not a symbolic link.
 bool isRegularFile (const juce::File& file);

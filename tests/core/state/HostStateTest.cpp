@@ -178,3 +178,80 @@ TEST (HostState, UnreadableValuesKeepTheCurrentValueAndOutOfRangeValuesAreClampe
     for (const auto& [id, value] : snapshot (p))
         EXPECT_TRUE (std::isfinite (value)) << id;
 }
+
+namespace
+{
+// A host-state envelope around text as it is, without parsing it first.
+juce::MemoryBlock rawEnvelope (const std::string& text)
+{
+    juce::MemoryOutputStream out;
+    out.write ("VC2!", 4);
+    out.writeInt (static_cast<int> (text.size()));
+    out.write (text.data(), text.size());
+    out.writeByte (0);
+    return out.getMemoryBlock();
+}
+
+std::string repeated (const char* piece, int times)
+{
+    std::string s;
+    for (int i = 0; i < times; ++i)
+        s += piece;
+    return s;
+}
+} // namespace
+
+TEST (HostState, DeepQuotedAndOversizedStatesAreRefused)
+{
+    const std::string open = "<VESMER_REVERB_PARAMETERS>", close = "</VESMER_REVERB_PARAMETERS>";
+    const std::string param = R"(<PARAM id="decay" value="3"/>)";
+    struct Case
+    {
+        const char* what;
+        juce::MemoryBlock data;
+    };
+    const Case cases[] = {
+        { "30000 nested elements", rawEnvelope (open + param + repeated ("<a>", 30000) + repeated ("</a>", 30000) + close) },
+        { "nesting hidden behind a lone quote", rawEnvelope (open + param + "<x '>" + repeated ("<b>", 40000) + "'/>" + close) },
+        { "a valid state with a 2 MB attribute",
+          rawEnvelope ("<VESMER_REVERB_PARAMETERS pad=\"" + std::string (2u << 20, 'x') + "\">" + param + close) },
+        { "2 MB of unknown elements", rawEnvelope (open + param + repeated ("<UNKNOWN/>", 200000) + close) },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        VesmerReverbAudioProcessor p;
+        setAllNormalised (p, 0.29f);
+        const auto before = snapshot (p);
+        const int counter = p.stateChangeCounter.load();
+        loadState (p, c.data);
+        EXPECT_EQ (p.stateChangeCounter.load(), counter);
+        EXPECT_EQ (snapshot (p), before);
+    }
+}
+
+TEST (HostState, OnlyThePluginsOwnEntriesAreKept)
+{
+    VesmerReverbAudioProcessor p;
+    loadState (p, rawEnvelope (R"(<VESMER_REVERB_PARAMETERS junk="1" presetName="x">)"
+                               R"(<PARAM id="decay" value="3" extra="y">inner</PARAM>)"
+                               R"(<PARAM id="decay" value="7"/><PARAM id="noSuchParameter" value="1"/>)"
+                               R"(<FOREIGN a="1"/>text</VESMER_REVERB_PARAMETERS>)"));
+    EXPECT_NEAR (plain (p, "decay"), 3.0f, 1.0e-4f);
+
+    juce::MemoryBlock saved;
+    p.getStateInformation (saved);
+    const auto xml = juce::AudioProcessor::getXmlFromBinary (saved.getData(), static_cast<int> (saved.getSize()));
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getNumAttributes(), 0);
+    EXPECT_EQ (xml->getNumChildElements(), numHostParameters);
+    juce::StringArray ids;
+    for (auto* child : xml->getChildIterator())
+    {
+        EXPECT_TRUE (child->hasTagName ("PARAM"));
+        EXPECT_EQ (child->getNumAttributes(), 2) << child->toString();
+        EXPECT_EQ (child->getNumChildElements(), 0);
+        ids.addIfNotAlreadyThere (child->getStringAttribute ("id"));
+    }
+    EXPECT_EQ (ids.size(), numHostParameters);
+}
