@@ -10,6 +10,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <memory>
+#include <new>
 
 namespace
 {
@@ -21,6 +24,11 @@ constexpr double decayDivisionBeats[8] { 1.0, 2.0, 4.0, 6.47213595499958, 8.0, 1
 constexpr float ringGlideSeconds[5] { 0.005f, 0.03f, 0.08f, 0.2f, 0.5f };
 
 constexpr double minSampleRate = 8000.0;
+
+// The highest host rate served. The engine sizes its lines for four times the host rate (4x
+// oversampling), about 300 bytes per hertz of that: some 470 MB here, and without bound above.
+constexpr double maxSampleRate = 384000.0;
+constexpr double engineBytesPerHertz = 300.0;
 constexpr double defaultBpm = 120.0;
 constexpr float limiterCeiling = 0.98f;
 
@@ -100,7 +108,19 @@ bool VesmerReverbAudioProcessor::isBusesLayoutSupported (const BusesLayout& layo
 
 void VesmerReverbAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
 {
+    // Until a preparation succeeds the callback puts out silence. JUCE gives prepareToPlay no way
+    // to report a failure, so a rate above the highest served, or memory the system cannot give,
+    // leaves the plug-in silent rather than letting an allocation failure escape into the host.
+    prepared = false;
+    if (std::isfinite (sampleRate) && sampleRate > maxSampleRate)
+        return;
     currentSampleRate = std::isfinite (sampleRate) ? std::max (sampleRate, minSampleRate) : 48000.0;
+    {
+        const auto engineBytes = static_cast<std::size_t> (engineBytesPerHertz * 4.0 * currentSampleRate);
+        const std::unique_ptr<std::byte[]> probe (new (std::nothrow) std::byte[engineBytes]);
+        if (probe == nullptr)
+            return;
+    }
     maxChunkSize = std::max (4096, std::min (largestChunkSize / 4, std::max (samplesPerBlock, 0)) * 4);
 
     for (auto& os : oversamplers)
@@ -116,6 +136,7 @@ void VesmerReverbAudioProcessor::prepareToPlay (double sampleRate, int samplesPe
     oversamplingIndex = readIndex (ParamIndex::oversampling, 0, 2);
     engine.setSampleRate (static_cast<double> (1 << oversamplingIndex) * currentSampleRate);
     limiterGain = 1.0f;
+    prepared = true;
 
     timerCallback();
 }
@@ -225,6 +246,14 @@ void VesmerReverbAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer,
     const int numChannels = buffer.getNumChannels();
     if (numSamples <= 0 || numChannels <= 0)
         return;
+
+    // Hosts may process before activating (VST3 allows setupProcessing then process without
+    // setActive); nothing is sized yet, so the output is silence.
+    if (! prepared)
+    {
+        buffer.clear();
+        return;
+    }
 
     if (numSamples <= maxChunkSize)
     {

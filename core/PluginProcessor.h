@@ -4,6 +4,7 @@
 #include "ParameterLayout.h"
 #include "presets/PresetFolders.h"
 #include "ReverbEngine.h"
+#include "state/FiniteParameterGuard.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_dsp/juce_dsp.h>
@@ -144,10 +145,14 @@ private:
     int oversamplingIndex = 0;
     int currentProgram = 0;
     float limiterGain = 1.0f;
+    bool prepared = false; // set by a successful prepareToPlay; audio is silent until then
     bool hostStateRestored = false;
     bool auxTrackDetected = false;
 
     std::array<CachedParameter, numHostParameters> cachedParameters {};
+
+    // After apvts, so that it is the parameters' last listener and acts first.
+    FiniteParameterGuard finiteParameterGuard { *this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VesmerReverbAudioProcessor)
 };

@@ -414,3 +414,61 @@ TEST (ProcessorShell, HostFacingFacts)
     for (const auto& padlock : p.padlocks)
         EXPECT_FALSE (padlock.load());
 }
+
+namespace
+{
+bool isSilent (const juce::AudioBuffer<float>& buffer)
+{
+    for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+            if (buffer.getSample (ch, i) != 0.0f)
+                return false;
+    return true;
+}
+} // namespace
+
+TEST (ProcessorShell, ProcessingBeforePreparationIsSilent)
+{
+    // Some hosts call process before activating the plug-in; nothing is sized yet then.
+    for (float oversampling : { 0.0f, 1.0f, 2.0f })
+    {
+        SCOPED_TRACE (oversampling);
+        VesmerReverbAudioProcessor p;
+        setPlain (p, "oversampling", oversampling);
+        juce::AudioBuffer<float> buffer (2, 512);
+        juce::MidiBuffer midi;
+        fillHot (buffer, 0, 0.5f);
+        EXPECT_NO_ALLOCATION (p.processBlock (buffer, midi));
+        EXPECT_TRUE (isSilent (buffer));
+    }
+}
+
+TEST (ProcessorShell, RatesAboveTheHighestServedAreSilentAndRecover)
+{
+    VesmerReverbAudioProcessor p;
+    setPlain (p, "oversampling", 2.0f);
+    juce::MidiBuffer midi;
+    juce::AudioBuffer<float> buffer (2, 512);
+
+    // 500 kHz would be served by oversizing every line; absurd rates must not even be tried.
+    for (double rate : { 500000.0, 20.0e6, 1.0e12, std::numeric_limits<double>::max() })
+    {
+        SCOPED_TRACE (rate);
+        p.prepareToPlay (rate, 512);
+        fillHot (buffer, 0, 0.5f);
+        EXPECT_NO_ALLOCATION (p.processBlock (buffer, midi));
+        EXPECT_TRUE (isSilent (buffer));
+    }
+
+    // Prepared again at a served rate, it plays.
+    p.prepareToPlay (48000.0, 512);
+    bool heard = false;
+    for (int b = 0; b < 8 && ! heard; ++b)
+    {
+        fillHot (buffer, b * 512, 0.5f);
+        p.processBlock (buffer, midi);
+        heard = ! isSilent (buffer);
+    }
+    EXPECT_TRUE (heard);
+    expectBoundedAndFinite (buffer);
+}
