@@ -30,12 +30,13 @@ juce::File userPresetFolder()
         return folder;
 
     folder.createDirectory();
+    // Only what the preset reader would open is copied: regular files within its size cap.
     const auto older = root.getChildFile ("04. User Presets");
     if (older.isDirectory())
         for (const auto& file : presetFilesIn (older, "*.vqrpreset;*.xml"))
         {
             const auto target = folder.getChildFile (file.getFileName());
-            if (isRegularFile (file) && ! target.existsAsFile())
+            if (isRegularFile (file) && file.getSize() <= maxPresetFileBytes && ! target.exists())
                 file.copyFileTo (target);
         }
     return folder;

@@ -3,6 +3,7 @@
 #include "platform/PlatformFolders.h"
 #include "PluginProcessor.h"
 #include "presets/PresetFolders.h"
+#include "state/SafeXml.h"
 
 #include <gtest/gtest.h>
 
@@ -87,8 +88,88 @@ TEST_F (PresetFiles, StampDecidesWhetherFilesAreRewritten)
         VesmerReverbAudioProcessor p;
     }
     EXPECT_TRUE (plate.existsAsFile());
-    EXPECT_FALSE (extra.exists());
+    EXPECT_TRUE (extra.exists()); // not a factory file's name: the user's own
     EXPECT_TRUE (keptXml.exists());
+}
+
+TEST_F (PresetFiles, ReinstallingDeletesOnlyFactoryFiles)
+{
+    {
+        VesmerReverbAudioProcessor p;
+    }
+    const auto strings = factory().getChildFile ("05. Strings & Choir");
+    const auto vocals = factory().getChildFile ("01. Vocals");
+    struct Case
+    {
+        juce::File file;
+        bool kept;
+    };
+    const Case cases[] = {
+        { strings.getChildFile ("My Own Strings.vqrpreset"), true },
+        { strings.getChildFile ("01. My Own Strings.vqrpreset"), true },
+        { strings.getChildFile ("07. Vocal Plate.vqrpreset"), true },    // another category's program
+        { strings.getChildFile ("12. Vocal Plate copy.vqrpreset"), true },
+        { vocals.getChildFile ("07. Vocal Plate.vqrpreset"), false },    // an older numbering of a factory file
+        { vocals.getChildFile ("99. Rap Vocal Room.vqrpreset"), false },
+    };
+    for (const auto& c : cases)
+        writeText (c.file, "<VESMER_REVERB_PARAMETERS/>");
+    const auto concert = strings.getChildFile ("02. Concert Hall.vqrpreset");
+    writeText (concert, "stale");
+
+    ASSERT_TRUE (root().getChildFile (".presets_v15_factory_1_2_0.stamp").deleteFile());
+    {
+        VesmerReverbAudioProcessor p;
+    }
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ (c.file.exists(), c.kept) << c.file.getFullPathName();
+        if (c.kept)
+            EXPECT_EQ (c.file.loadFileAsString(), "<VESMER_REVERB_PARAMETERS/>");
+    }
+    EXPECT_TRUE (concert.loadFileAsString().contains ("VESMER_REVERB_PARAMETERS")); // rewritten
+}
+
+TEST_F (PresetFiles, NothingIsDeletedOrWrittenThroughALink)
+{
+    // Folders outside the preset tree, each holding what a factory file of the linked folder
+    // would be called and a file of the user's.
+    const auto outside = documents.getChildFile ("Elsewhere");
+    const juce::File mine[] = { outside.getChildFile ("01. Vocals/01. Vocal Plate.vqrpreset"),
+                                outside.getChildFile ("01. Vocals/Mine.vqrpreset"),
+                                outside.getChildFile ("00. Vesmer Hall (Default).vqrpreset"),
+                                outside.getChildFile ("Strings/02. Concert Hall.vqrpreset") };
+    for (const auto& f : mine)
+        writeText (f, "mine");
+    const auto outsideCount = [&] { return outside.findChildFiles (juce::File::findFilesAndDirectories, true).size(); };
+    const int filesOutside = outsideCount();
+
+    // "Factory Presets" itself a link.
+    root().createDirectory();
+    ASSERT_TRUE (outside.createSymbolicLink (factory(), true));
+    {
+        VesmerReverbAudioProcessor p;
+    }
+    for (const auto& f : mine)
+        EXPECT_EQ (f.loadFileAsString(), "mine") << f.getFullPathName();
+    EXPECT_EQ (outsideCount(), filesOutside);
+
+    // A real "Factory Presets" with one category folder a link, and a factory file's name a link.
+    ASSERT_TRUE (factory().deleteFile());
+    ASSERT_TRUE (root().getChildFile (".presets_v15_factory_1_2_0.stamp").deleteFile());
+    ASSERT_TRUE (factory().createDirectory());
+    ASSERT_TRUE (outside.getChildFile ("Strings").createSymbolicLink (factory().getChildFile ("05. Strings & Choir"), true));
+    const auto plateLink = factory().getChildFile ("01. Vocals/01. Vocal Plate.vqrpreset");
+    plateLink.getParentDirectory().createDirectory();
+    ASSERT_TRUE (mine[0].createSymbolicLink (plateLink, true));
+    {
+        VesmerReverbAudioProcessor p;
+    }
+    for (const auto& f : mine)
+        EXPECT_EQ (f.loadFileAsString(), "mine") << f.getFullPathName();
+    EXPECT_EQ (outsideCount(), filesOutside);
+    EXPECT_TRUE (plateLink.isSymbolicLink());
+    EXPECT_TRUE (factory().getChildFile ("02. Drums/01. Drum Room.vqrpreset").existsAsFile());
 }
 
 TEST_F (PresetFiles, OlderUserFolderIsCopiedOnceOnly)
@@ -98,12 +179,20 @@ TEST_F (PresetFiles, OlderUserFolderIsCopiedOnceOnly)
     writeText (older.getChildFile ("b.xml"), "<VESMER_REVERB_PARAMETERS/>");
     writeText (older.getChildFile ("c.txt"), "no");
     writeText (older.getChildFile ("sub/d.vqrpreset"), "<VESMER_REVERB_PARAMETERS/>");
+    // Larger than the preset reader takes, and a link: neither is copied.
+    {
+        juce::FileOutputStream big (older.getChildFile ("big.vqrpreset"));
+        big.writeRepeatedByte (' ', static_cast<size_t> (maxPresetFileBytes) + 1);
+    }
+    ASSERT_TRUE (older.getChildFile ("a.vqrpreset").createSymbolicLink (older.getChildFile ("link.vqrpreset"), true));
 
     const auto folder = userPresetFolder();
     EXPECT_TRUE (folder.getChildFile ("a.vqrpreset").existsAsFile());
     EXPECT_TRUE (folder.getChildFile ("b.xml").existsAsFile());
     EXPECT_FALSE (folder.getChildFile ("c.txt").exists());
     EXPECT_FALSE (folder.getChildFile ("sub").exists());
+    EXPECT_FALSE (folder.getChildFile ("big.vqrpreset").exists());
+    EXPECT_FALSE (folder.getChildFile ("link.vqrpreset").exists());
     EXPECT_TRUE (older.getChildFile ("a.vqrpreset").existsAsFile());
 
     writeText (older.getChildFile ("late.vqrpreset"), "<VESMER_REVERB_PARAMETERS/>");
