@@ -1,3 +1,4 @@
+#include "Bundle.h"
 #include "LayoutChecks.h"
 
 #include <gtest/gtest.h>
@@ -7,31 +8,10 @@
 #include <cmath>
 #include <thread>
 
+using namespace hosttest;
+
 namespace
 {
-// The build puts the plug-in binary in <bundle>/Contents/<arch>/; hosts load the bundle folder.
-juce::File bundleFile() { return juce::File (VESMER_VST3_BINARY_DIR).getParentDirectory().getParentDirectory(); }
-
-std::unique_ptr<juce::PluginDescription> describeBundle()
-{
-    juce::VST3PluginFormat format;
-    juce::OwnedArray<juce::PluginDescription> found;
-    format.findAllTypesForFile (found, bundleFile().getFullPathName());
-    if (found.isEmpty())
-        return {};
-    return std::make_unique<juce::PluginDescription> (*found[0]);
-}
-
-std::unique_ptr<juce::AudioPluginInstance> createInstance (double rate, int block)
-{
-    auto desc = describeBundle();
-    if (desc == nullptr)
-        return {};
-    juce::VST3PluginFormat format;
-    juce::String error;
-    return format.createInstanceFromDescription (*desc, rate, block, error);
-}
-
 // Title and the host's text at the default value, for each of the plug-in's own parameters in order.
 struct ExpectedParameter
 {
