@@ -1,0 +1,149 @@
+// Writes the sound fingerprint table the engine tests compare against, or checks the current
+// engine against it.
+//
+//   vesmer_fingerprint write FILE    renders every scene, measures how far a one-ulp change of the
+//                                    input moves its fingerprint, and writes the table to FILE
+//                                    (tests/engine/fingerprint/fingerprints.inc)
+//   vesmer_fingerprint check         each scene's distance from the checked-in table, against its
+//                                    tolerance
+//   vesmer_fingerprint detail SCENE  where a one-ulp change of the input moves one scene most
+//
+// Regenerating the table accepts the engine's current sound: do it only for a deliberate change
+// of sound, and say so in the commit.
+
+#include "fingerprint/FingerprintTable.h"
+#include "fingerprint/SoundFingerprint.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+namespace
+{
+using namespace fingerprint;
+
+// Headroom over the measured spread, and the least tolerance: a scene whose rendering barely
+// reacts to a one-ulp change still has to admit a rewrite that rounds differently (a polynomial in
+// place of a library call moves windows by a few thousandths of a dB). Never more than 1 dB or 2 %.
+constexpr float spreadHeadroom = 2.0f;
+constexpr float leastToleranceDb = 0.05f, mostToleranceDb = 1.0f;
+constexpr float leastToleranceRt60 = 0.005f, mostToleranceRt60 = 0.02f;
+
+void writeFloat (FILE* f, float v)
+{
+    std::fprintf (f, "%.2ff,", static_cast<double> (v));
+}
+
+int write (const char* path)
+{
+    FILE* f = std::fopen (path, "w");
+    if (f == nullptr)
+        return 1;
+    std::fprintf (f, "// Written by vesmer_fingerprint (bench/tools/FingerprintTool.cpp); regenerate only for a\n"
+                     "// deliberate change of sound. Per scene: id, dB tolerance, decay-time tolerance, compared\n"
+                     "// windows, decay times compared, levels[channel][band][window] in dB, decay time per band in s.\n");
+    for (const auto& scene : makeScenes())
+    {
+        const auto reference = reduce (render (scene));
+        const auto spread = largerOf (difference (reference, reduce (render (scene, 1))),
+                                      difference (reference, reduce (render (scene, 2))));
+
+        // Windows from the first one that rounding alone moves beyond what may be pinned are left
+        // out; so are decay times rounding moves too far.
+        int windows = 0;
+        while (windows < numWindows && spread.levelDb[static_cast<std::size_t> (windows)] * spreadHeadroom <= mostToleranceDb)
+            ++windows;
+        const bool rt60Compared = spread.largestRt60() * spreadHeadroom <= mostToleranceRt60;
+        const float tolDb = std::clamp (spread.largestLevelDb (windows) * spreadHeadroom, leastToleranceDb, mostToleranceDb);
+        const float tolRt = std::clamp ((rt60Compared ? spread.largestRt60() : 0.0f) * spreadHeadroom, leastToleranceRt60, mostToleranceRt60);
+        std::printf ("%-28s spread %.4f dB (all windows %.4f) %.4f  tolerance %.3f dB %.4f  windows %d%s\n", scene.id.c_str(),
+                     static_cast<double> (spread.largestLevelDb (windows)), static_cast<double> (spread.largestLevelDb()),
+                     static_cast<double> (spread.largestRt60()), static_cast<double> (tolDb), static_cast<double> (tolRt),
+                     windows, rt60Compared ? "" : ", decay times not compared");
+
+        std::fprintf (f, "{ \"%s\", %.3ff, %.4ff, %d, %s, { {", scene.id.c_str(), static_cast<double> (tolDb),
+                      static_cast<double> (tolRt), windows, rt60Compared ? "true" : "false");
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            std::fprintf (f, ch == 0 ? " {" : "\n  {");
+            for (int band = 0; band < numBands; ++band)
+            {
+                std::fprintf (f, "\n   {");
+                for (int w = 0; w < numWindows; ++w)
+                    writeFloat (f, reference.levels[ch][band][w]);
+                std::fprintf (f, "},");
+            }
+            std::fprintf (f, " },");
+        }
+        std::fprintf (f, " },\n  {");
+        for (int band = 0; band < numBands; ++band)
+            std::fprintf (f, "%.4ff,", static_cast<double> (reference.rt60[band]));
+        std::fprintf (f, "} } },\n");
+    }
+    std::fclose (f);
+    return 0;
+}
+
+int check()
+{
+    int status = 0;
+    for (const auto& scene : makeScenes())
+    {
+        const auto* entry = findTableEntry (scene.id);
+        if (entry == nullptr)
+        {
+            std::printf ("%-28s not in the table\n", scene.id.c_str());
+            status = 2;
+            continue;
+        }
+        const auto v = judge (*entry, reduce (render (scene)));
+        std::printf ("%-28s %.4f of %.3f dB  %.4f of %.4f%s\n", scene.id.c_str(), static_cast<double> (v.levelDb),
+                     static_cast<double> (entry->toleranceDb), static_cast<double> (v.rt60),
+                     static_cast<double> (entry->toleranceRt60), v.within ? "" : "  OUTSIDE");
+        if (! v.within)
+            status = 2;
+    }
+    return status;
+}
+
+// Where a one-ulp change of the input moves one scene's fingerprint most.
+int detail (const char* id)
+{
+    for (const auto& scene : makeScenes())
+    {
+        if (scene.id != id)
+            continue;
+        const auto reference = reduce (render (scene));
+        for (int perturbation : { 1, 2 })
+        {
+            const auto moved = reduce (render (scene, perturbation));
+            for (int ch = 0; ch < 2; ++ch)
+                for (int band = 0; band < numBands; ++band)
+                    for (int w = 0; w < numWindows; ++w)
+                    {
+                        const float x = reference.levels[ch][band][w], y = moved.levels[ch][band][w];
+                        if (std::max (x, y) > comparedAboveDb && std::abs (x - y) > 0.05f)
+                            std::printf ("perturbation %d channel %d band %4.0f Hz window %2d: %.2f -> %.2f dB\n", perturbation, ch,
+                                         bandCentres[static_cast<std::size_t> (band)], w, static_cast<double> (x), static_cast<double> (y));
+                    }
+            for (int band = 0; band < numBands; ++band)
+                std::printf ("perturbation %d band %4.0f Hz decay %.3f -> %.3f s\n", perturbation, bandCentres[static_cast<std::size_t> (band)],
+                             static_cast<double> (reference.rt60[band]), static_cast<double> (moved.rt60[band]));
+        }
+        return 0;
+    }
+    return 1;
+}
+} // namespace
+
+int main (int argc, char** argv)
+{
+    if (argc >= 3 && std::strcmp (argv[1], "write") == 0)
+        return write (argv[2]);
+    if (argc >= 2 && std::strcmp (argv[1], "check") == 0)
+        return check();
+    if (argc >= 3 && std::strcmp (argv[1], "detail") == 0)
+        return detail (argv[2]);
+    std::fprintf (stderr, "usage: %s write FILE | check | detail SCENE\n", argv[0]);
+    return 1;
+}
