@@ -109,6 +109,11 @@ TEST (HostState, CorruptStatesLeaveTheStateAlone)
         out.writeByte (0);
         return out.getMemoryBlock();
     };
+    const auto withText = [&] (const juce::String& text)
+    { return withHeader ("VC2!", static_cast<juce::uint32> (text.getNumBytesAsUTF8()), text); };
+    const auto repeated = [] (const char* piece, int times) { return juce::String::repeatedString (piece, times); };
+    const juce::String stateOpen ("<VESMER_REVERB_PARAMETERS>"), stateClose ("</VESMER_REVERB_PARAMETERS>");
+    const juce::String param (R"(<PARAM id="decay" value="3"/>)");
     const juce::String foreign = R"(<OTHER_PLUGIN><PARAM id="decay" value="3"/></OTHER_PLUGIN>)";
     const juce::String ours = R"(<VESMER_REVERB_PARAMETERS><PARAM id="decay" value="3"/></VESMER_REVERB_PARAMETERS>)";
     const unsigned char garbage[] = { 0x13, 0x37, 0xde, 0xad, 0xbe, 0xef, 0x00, 0xff, 0x42, 0x10, 0x99, 0x01, 0x02 };
@@ -129,6 +134,11 @@ TEST (HostState, CorruptStatesLeaveTheStateAlone)
         { "negative length", withHeader ("VC2!", 0xfffffff0u, ours) },
         { "truncated in the middle", bytes (valid.getData(), valid.getSize() / 2) },
         { "unclosed root", withHeader ("VC2!", 60, R"(<VESMER_REVERB_PARAMETERS><PARAM id="decay" value="3"/>)") },
+        // Nesting that would overflow the parser's stack, and sizes no real state comes near.
+        { "30000 nested elements", withText (stateOpen + param + repeated ("<a>", 30000) + repeated ("</a>", 30000) + stateClose) },
+        { "nesting hidden behind a lone quote", withText (stateOpen + param + "<x '>" + repeated ("<b>", 40000) + "'/>" + stateClose) },
+        { "a valid state with a 2 MB attribute", withText ("<VESMER_REVERB_PARAMETERS pad=\"" + repeated ("x", 2 << 20) + "\">" + param + stateClose) },
+        { "2 MB of unknown elements", withText (stateOpen + param + repeated ("<UNKNOWN/>", 200000) + stateClose) },
     };
     for (const auto& c : cases)
     {
@@ -179,61 +189,10 @@ TEST (HostState, UnreadableValuesKeepTheCurrentValueAndOutOfRangeValuesAreClampe
         EXPECT_TRUE (std::isfinite (value)) << id;
 }
 
-namespace
-{
-// A host-state envelope around text as it is, without parsing it first.
-juce::MemoryBlock rawEnvelope (const std::string& text)
-{
-    juce::MemoryOutputStream out;
-    out.write ("VC2!", 4);
-    out.writeInt (static_cast<int> (text.size()));
-    out.write (text.data(), text.size());
-    out.writeByte (0);
-    return out.getMemoryBlock();
-}
-
-std::string repeated (const char* piece, int times)
-{
-    std::string s;
-    for (int i = 0; i < times; ++i)
-        s += piece;
-    return s;
-}
-} // namespace
-
-TEST (HostState, DeepQuotedAndOversizedStatesAreRefused)
-{
-    const std::string open = "<VESMER_REVERB_PARAMETERS>", close = "</VESMER_REVERB_PARAMETERS>";
-    const std::string param = R"(<PARAM id="decay" value="3"/>)";
-    struct Case
-    {
-        const char* what;
-        juce::MemoryBlock data;
-    };
-    const Case cases[] = {
-        { "30000 nested elements", rawEnvelope (open + param + repeated ("<a>", 30000) + repeated ("</a>", 30000) + close) },
-        { "nesting hidden behind a lone quote", rawEnvelope (open + param + "<x '>" + repeated ("<b>", 40000) + "'/>" + close) },
-        { "a valid state with a 2 MB attribute",
-          rawEnvelope ("<VESMER_REVERB_PARAMETERS pad=\"" + std::string (2u << 20, 'x') + "\">" + param + close) },
-        { "2 MB of unknown elements", rawEnvelope (open + param + repeated ("<UNKNOWN/>", 200000) + close) },
-    };
-    for (const auto& c : cases)
-    {
-        SCOPED_TRACE (c.what);
-        VesmerReverbAudioProcessor p;
-        setAllNormalised (p, 0.29f);
-        const auto before = snapshot (p);
-        const int counter = p.stateChangeCounter.load();
-        loadState (p, c.data);
-        EXPECT_EQ (p.stateChangeCounter.load(), counter);
-        EXPECT_EQ (snapshot (p), before);
-    }
-}
-
 TEST (HostState, OnlyThePluginsOwnEntriesAreKept)
 {
     VesmerReverbAudioProcessor p;
-    loadState (p, rawEnvelope (R"(<VESMER_REVERB_PARAMETERS junk="1" presetName="x">)"
+    loadState (p, envelopeOf (R"(<VESMER_REVERB_PARAMETERS junk="1" presetName="x">)"
                                R"(<PARAM id="decay" value="3" extra="y">inner</PARAM>)"
                                R"(<PARAM id="decay" value="7"/><PARAM id="noSuchParameter" value="1"/>)"
                                R"(<FOREIGN a="1"/>text</VESMER_REVERB_PARAMETERS>)"));
