@@ -178,6 +178,7 @@ TEST_F (FxPresetFixture, HostileFilesAreSkipped)
     const auto folder = fxPresetFolder();
     writePreset ("entity.vfxpreset", "<!DOCTYPE x [<!ENTITY e SYSTEM \"/etc/passwd\">]><VESMER_FX_PRESET Type=\"&e;\"/>");
     writePreset ("nested.vfxpreset", "<VESMER_FX_PRESET Type=\"1.0\"><X/></VESMER_FX_PRESET>");
+    writePreset ("quote.vfxpreset", "<VESMER_FX_PRESET><x '>" + juce::String::repeatedString ("<b>", 40000) + "'/></VESMER_FX_PRESET>");
     writePreset ("nan.vfxpreset", "<VESMER_FX_PRESET Type=\"nan\"/>");
     writePreset ("huge.vfxpreset", "<VESMER_FX_PRESET Type=\"1.0\" Depth=\"" + juce::String::repeatedString ("1", 100000) + "\"/>");
     const auto real = writePreset ("real.vfxpreset", "<VESMER_FX_PRESET Type=\"2.0\" Depth=\"inf\"/>");

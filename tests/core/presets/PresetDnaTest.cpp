@@ -87,11 +87,14 @@ TEST (PresetDna, RefusedTextsChangeNothing)
     // A few hundred characters that inflate into a deeply nested document.
     const juce::String deep = "MORVO-VR1-A01P00F00-"
                               + deflatedBase64 ("<VESMER_REVERB_PARAMETERS>" + juce::String::repeatedString ("<a>", 60000));
+    const juce::String quoted = "MORVO-VR1-A01P00F00-"
+                                + deflatedBase64 ("<VESMER_REVERB_PARAMETERS><x '>" + juce::String::repeatedString ("<b>", 40000)
+                                                  + "'/></VESMER_REVERB_PARAMETERS>");
     const juce::String entity = "MORVO-VR1-A01P00F00-"
                                 + deflatedBase64 ("<!DOCTYPE x [<!ENTITY e SYSTEM \"/etc/passwd\">]><VESMER_REVERB_PARAMETERS>&e;</VESMER_REVERB_PARAMETERS>");
     const juce::String cases[] = {
         "", "hello", "MORVO-VR1-", "MORVO-VR1-A01P00F00", "MORVO-VR1-A01P00F00-!!!not base64!!!",
-        "MORVO-VR1-A01P00F00-QUJD", oversized, otherRoot, notXml, tooLong, "MORVO-VR1-x-12a456-", deep, entity,
+        "MORVO-VR1-A01P00F00-QUJD", oversized, otherRoot, notXml, tooLong, "MORVO-VR1-x-12a456-", deep, quoted, entity,
         "VESMER-VR1-A01P00F00-" + deflatedBase64 ("<VESMER_REVERB_PARAMETERS/>"),
     };
     VesmerReverbAudioProcessor p;
@@ -105,6 +108,7 @@ TEST (PresetDna, RefusedTextsChangeNothing)
     }
     EXPECT_EQ (p.apvts.copyState().toXmlString(), before);
     EXPECT_LT (deep.length(), 1000);
+    EXPECT_LT (quoted.length(), 1000);
 }
 
 TEST (PresetDna, OldStatesAreMigrated)

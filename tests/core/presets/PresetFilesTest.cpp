@@ -239,6 +239,7 @@ TEST_F (PresetFiles, HostileFilesAreRefused)
                                   + "\">]><VESMER_REVERB_PARAMETERS>&e;</VESMER_REVERB_PARAMETERS>" },
         { "zero.vqrpreset", "<!DOCTYPE x [<!ENTITY z SYSTEM \"/dev/zero\">]><VESMER_REVERB_PARAMETERS>&z;</VESMER_REVERB_PARAMETERS>" },
         { "deep.vqrpreset", "<VESMER_REVERB_PARAMETERS>" + deep + "</VESMER_REVERB_PARAMETERS>" },
+        { "quote.vqrpreset", "<VESMER_REVERB_PARAMETERS><x '>" + juce::String::repeatedString ("<b>", 40000) + "'/></VESMER_REVERB_PARAMETERS>" },
         { "nested.vqrpreset", "<VESMER_REVERB_PARAMETERS><PARAM id=\"algo\" value=\"5\"><X/></PARAM></VESMER_REVERB_PARAMETERS>" },
         { "huge.vqrpreset", "<VESMER_REVERB_PARAMETERS>" + juce::String::repeatedString (" ", 2 << 20) + "</VESMER_REVERB_PARAMETERS>" },
     };
