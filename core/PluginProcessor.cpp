@@ -1,4 +1,5 @@
 #include "PluginProcessor.h"
+#include "PluginEditor.h"
 
 #include "AuxTrack.h"
 #include "EngineProcessArgs.h"
@@ -94,7 +95,7 @@ double VesmerReverbAudioProcessor::getTailLengthSeconds() const { return 25.0; }
 
 juce::AudioProcessorEditor* VesmerReverbAudioProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new VesmerReverbAudioProcessorEditor (*this);
 }
 
 bool VesmerReverbAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const

@@ -1,0 +1,225 @@
+#pragma once
+
+#include "EditorWidgets.h"
+#include "PluginProcessor.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <utility>
+
+// The plug-in's editor: one fixed 1160 x 652 canvas holding every control, scaled as a whole by the
+// "guiScale" parameter. Apart from the attachments of its knobs, boxes and switches it does not
+// listen to parameters: a 33 ms timer mirrors the processor into the widgets and repaints the canvas
+// only when what it shows has changed. Message thread only.
+//
+// The members are public: the editor is a leaf class, and its tests and menus reach the controls
+// directly rather than through a wall of accessors.
+class VesmerReverbAudioProcessorEditor : public juce::AudioProcessorEditor,
+                                         public juce::Timer
+{
+public:
+    explicit VesmerReverbAudioProcessorEditor (VesmerReverbAudioProcessor& processor);
+    ~VesmerReverbAudioProcessorEditor() override;
+
+    // The layout is fixed and scaled as a whole: nothing to do when the window changes.
+    void resized() override {}
+    void timerCallback() override;
+
+    // The canvas that holds every control; the editor paints nothing of its own.
+    class VesmerCanvas : public juce::Component
+    {
+    public:
+        std::function<void (juce::Graphics&)> paintCallback;
+
+        void paint (juce::Graphics& g) override
+        {
+            if (paintCallback)
+                paintCallback (g);
+        }
+    };
+
+    // The editor's own LFO clock for one slot, run while the audio thread is idle.
+    struct IdleLfoState
+    {
+        float phase = 0.0f;
+        float beatPhase = 0.0f;
+        float cycleSeed = 0.0f;
+    };
+
+    // Owns one JUCE attachment of any kind.
+    struct OwnedAttachment
+    {
+        virtual ~OwnedAttachment() = default;
+    };
+
+    template <typename Attachment>
+    struct AttachmentHolder final : OwnedAttachment
+    {
+        template <typename... Args>
+        explicit AttachmentHolder (Args&&... args) : attachment (std::forward<Args> (args)...) {}
+        Attachment attachment;
+    };
+
+    static constexpr int numAttachments = 51;
+    static constexpr float guiScaleFactors[5] { 0.75f, 1.0f, 1.25f, 1.5f, 2.0f };
+    static constexpr int canvasWidth = 1160;
+    static constexpr int canvasHeight = 652;
+
+    //==============================================================================================
+    // Construction and bindings (PluginEditor.cpp)
+    void setupKnob (juce::Slider& knob, const juce::String& knobRole, const juce::String& suffix, int textBoxWidth);
+
+    // Layout and scaling (EditorLayout.cpp)
+    void layoutControls();
+    void applyGuiScale();
+    void canvasPaint (juce::Graphics& g);
+
+    // Timer (EditorTimer.cpp)
+    std::uint64_t computeUiStateHash();
+    void updateMacroAndFxTooltips (int algorithm, int fxType, int fx2Type);
+    int getCurrentFxStyle (int slot, int fxType);
+    float fxParamFraction (bool secondSlot, const char* name);
+    void applyComponentFade (juce::Component& component, float alpha);
+    void refreshCanvas();
+
+    // Views and control callbacks (EditorViews.cpp)
+    void updateViewVisibility();
+    void selectPanTarget (int target);
+    void syncPanTargetButtons (int target);
+    void setFxPlace (int slot, int place);
+    void installFxKnobCallbacks (juce::Slider* const (&knobs)[4], int slot);
+    juce::String decayTextFromValue (double value);
+    double decayValueFromText (const juce::String& text);
+    void toggleFxFromTab (int slot);
+    void lfoSyncClicked (int slot, bool nowSynced);
+    void onFxControlClicked();
+    void onBackToReverbClicked();
+    void onGearClicked (bool macroGear);
+    void selectFxSlot (int slot, bool applyViewNow);
+
+    // Painting (MainPanelPainting.cpp, FxViewPainting.cpp)
+    void paintMainPanel (juce::Graphics& g);
+    void paintFxView (juce::Graphics& g);
+    void drawSectionTitle (juce::Graphics& g, const juce::String& key, juce::Rectangle<int> area,
+                           const juce::String& text, float fontHeight, juce::Colour colour,
+                           juce::Justification justification);
+
+    // Presets, FX presets, dice, memory slots, padlocks, skin images and Easter eggs: the menus and
+    // dialogs that these controls open are still to come; for now each does the plain action.
+    void showPresetMenu();
+    void stepPreset (int direction);
+    void openPresetFileChooser (bool save);
+    void stepFxPreset (int direction);
+    void showFxPresetMenu();
+    void openSaveFxPresetChooser();
+    void handleDiceRoll (int sides);
+    void showDiceMenu (int sides, juce::Component* anchor);
+    void memorySlotClicked (int slot, bool openMenu);
+    void showPadlockMenu (juce::Component* anchor);
+    void loadSkinImages();
+    int getCurrentEasterEgg();
+    void easterEggAreaClicked (juce::TextButton& area);
+
+    //==============================================================================================
+    // Members, in construction order.
+    VesmerReverbAudioProcessor& processorRef;
+    VesmerWhiteBlueLookAndFeel whiteBlueLookAndFeel;
+    juce::TooltipWindow tooltipWindow { this };
+    CachedTextLayout algoDescriptionLayout;
+    CachedTextLayout fxDescriptionLayout;
+    VesmerCanvas canvas;
+    juce::Image backgroundImage;
+    juce::Image algoDescImages[22];
+    std::map<juce::String, juce::Image> titleImages;
+    std::unique_ptr<juce::FileChooser> fileChooser;
+
+    ClickableAlgoRotarySlider algoKnob;
+    NovaBankToggleButton novaBankToggle;
+    int shownAlgoNumberOffset = -1;
+    Clickable3PosSlider charModeSlider;
+    juce::Slider dryLevelKnob, reverbLevelKnob, fxDepthKnob, fx2DepthKnob, duckingKnob, fxDepthViewKnob,
+        fx2DepthViewKnob, decayKnob, preDelayKnob, earlyKnob, lateKnob, lpHzKnob, hpHzKnob, fxFeedbackKnob,
+        fxTuneKnob, fxModKnob, fxToneKnob, fx2FeedbackKnob, fx2TuneKnob, fx2ModKnob, fx2ToneKnob, duckThreshKnob,
+        duckRangeKnob, duckReleaseKnob, algoMod1Knob, algoMod2Knob, algoMod3Knob;
+    DuckerGearButton duckerGearButton { "DuckerGear", "Ducker Setup: Click to toggle Ducker Threshold, Ducker Range, and Ducker Release controls!" };
+    DuckerGearButton algoGearButton { "AlgoGear", "Algorithm Power-User Lab: Click to reveal 3 custom macro controls for the active reverb algorithm!" };
+    Vesmer3DPannerWidget pannerWidget { processorRef.apvts };
+    juce::Slider widthKnob, gainKnob;
+    GainMatchButton gainMatchButton;
+    juce::Slider preampDriveSlider;
+    FxSlotTabButton fxSlotTabs[2] { FxSlotTabButton { "FX 1", false }, FxSlotTabButton { "FX 2", true } };
+    FxSlotTabButton fxViewSlotTabs[2] { FxSlotTabButton { "FX 1", false }, FxSlotTabButton { "FX 2", true } };
+    FxToggleBoxButton fxToggleBoxes[2] { FxToggleBoxButton { false }, FxToggleBoxButton { true } };
+    FxControlButton fxControlButton;
+    PanTargetButton panTargetButtons[3] {
+        PanTargetButton { 0, "REVERB ONLY", "3D Pan Reverb Only: the panner places the reverb in 3D; the dry signal stays where it is." },
+        PanTargetButton { 1, "DRY SIGNAL ONLY", "3D Pan Dry Signal Only: the panner places the dry signal in 3D; the reverb is not panned." },
+        PanTargetButton { 2, "BOTH", "3D Pan Both: the panner places the dry signal and the reverb together." }
+    };
+    FxTypeSelectorButton fxTypeSelectors[2] { FxTypeSelectorButton { processorRef.apvts, false }, FxTypeSelectorButton { processorRef.apvts, true } };
+    FxStyleSelectorButton fxStyleSelectors[2] { FxStyleSelectorButton { processorRef.apvts, 0 }, FxStyleSelectorButton { processorRef.apvts, 1 } };
+    juce::TextButton lfoSyncViewButtons[2];
+    juce::ComboBox lfoDivViewBoxes[2];
+    juce::TextButton lfoSyncButtons[2];
+    juce::ComboBox lfoDivBoxes[2];
+    SmoothWaveShapeButton waveShapeButtons[2] { SmoothWaveShapeButton { processorRef.apvts, false }, SmoothWaveShapeButton { processorRef.apvts, true } };
+    LfoLedOrbitalComponent lfoLed;
+    FxSignalPathComponent signalPathView;
+    LfoScopeComponent lfoScope;
+    FxPlaceButton fxPlaceButtons[3] { FxPlaceButton { 0 }, FxPlaceButton { 1 }, FxPlaceButton { 2 } };
+    juce::TextButton prevFxPresetButton, fxPresetMenuButton, nextFxPresetButton, saveFxPresetButton;
+    FxBackPillButton backToReverbButton;
+    juce::ComboBox preampModelBox, preDelayDivBox, decayDivBox, oversamplingBox, guiScaleBox;
+    juce::ToggleButton dualMonoToggle, syncPreDelayToggle, syncDecayToggle;
+    juce::TextButton prevPresetButton, presetNameButton, nextPresetButton, loadPresetButton, savePresetButton;
+    juce::TextButton skinReloadButton, websiteButton, algo11EggButton, glyphEggButton;
+    HideLocksBadgeButton hideLocksBadge;
+    DiceFxTipOverlay diceFxTipOverlay;
+    std::unique_ptr<PolyhedralDieButton> subtleDieButton, mediumDieButton, extremeDieButton;
+    std::unique_ptr<DiceMemorySlotButton> memorySlotButtons[3];
+    std::unique_ptr<PadlockButton> padlocks[numPadlockGroups];
+    std::unique_ptr<PadlockButton> fxViewPadlocks[2];
+    std::array<std::unique_ptr<OwnedAttachment>, numAttachments> attachments;
+    juce::ComboBox ringModeBoxes[8];
+    std::unique_ptr<juce::AudioProcessorValueTreeState::ComboBoxAttachment> ringModeAttachments[8];
+
+    // View and timer state.
+    int selectedFxSlot = 0;
+    float gateLevels[2] { 0.0f, 0.0f };
+    bool padlocksVisible = false;
+    bool fxViewOpen = false;
+    bool duckerPanelOpen = false;
+    bool macroPanelOpen = false;
+    bool lastAnyFxOn = false;
+    bool lastFxOn[2] { false, false };
+    float fxHighlight = 0.0f;
+    std::uint64_t lastUiStateHash = 0;
+    std::uint64_t lastPannerHash = 0;
+    int unchangedTicks = 0;
+    std::pair<int, int> lastTypeTooltipKeys[2] { { -1, -1 }, { -1, -1 } };
+    int lastTooltipAlgorithm = -1;
+    int lastTooltipKeys[2] { -1, -1 };
+    int guiScaleIndex = 0;
+    double lastTickMs = 0.0;
+    IdleLfoState idleLfo[2];
+    bool skinReloadEggFound = false;
+    bool glyphEggFound = false;
+    int lastDieSides = 0;
+    int sameDieRolls = 0;
+    std::uint64_t canvasRefreshCount = 0; // refreshCanvas calls so far, for tests and benchmarks
+
+private:
+    float rawParameter (const char* id) const;
+    void attachSlider (int& next, const char* id, juce::Slider& slider);
+    void attachButton (int& next, const char* id, juce::Button& button);
+    void attachComboBox (int& next, const char* id, juce::ComboBox& box);
+    void writeParameter (const char* id, float plainValue, bool withGesture);
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VesmerReverbAudioProcessorEditor)
+};
