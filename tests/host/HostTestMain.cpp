@@ -1,3 +1,5 @@
+#include "X11Atoms.h"
+
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
 
@@ -13,6 +15,7 @@ int main (int argc, char** argv)
     scratch.createDirectory();
     setenv ("HOME", scratch.getFullPathName().toRawUTF8(), 1);
     unsetenv ("XDG_DOCUMENTS_DIR");
+    internWindowManagerAtoms();
     int result = 0;
     {
         juce::ScopedJuceInitialiser_GUI juceInit;

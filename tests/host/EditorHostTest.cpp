@@ -1,0 +1,147 @@
+#include <gtest/gtest.h>
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <thread>
+
+// The editor as a host opens it: through JUCE's VST3 hosting, the plug-in's own view in a real
+// top-level window on an X display (scripts/test starts a virtual one when none is set).
+namespace
+{
+juce::File bundleFile() { return juce::File (VESMER_VST3_BINARY_DIR).getParentDirectory().getParentDirectory(); }
+
+std::unique_ptr<juce::AudioPluginInstance> loadBundle (double rate, int block)
+{
+    juce::VST3PluginFormat format;
+    juce::OwnedArray<juce::PluginDescription> found;
+    format.findAllTypesForFile (found, bundleFile().getFullPathName());
+    if (found.isEmpty())
+        return {};
+    juce::String error;
+    return format.createInstanceFromDescription (*found[0], rate, block, error);
+}
+
+juce::AudioProcessorParameter* parameterTitled (juce::AudioProcessor& p, const juce::String& title)
+{
+    for (auto* param : p.getParameters())
+        if (param->getName (1024) == title)
+            return param;
+    return nullptr;
+}
+
+void pump (int milliseconds)
+{
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
+}
+
+// Lets the message loop run until the editor window has the wanted size (the plug-in's timer
+// notices a scale change within 33 ms and asks the host to resize).
+bool waitForSize (juce::Component& window, int width, int height)
+{
+    for (int i = 0; i < 40 && (window.getWidth() != width || window.getHeight() != height); ++i)
+        pump (25);
+    return window.getWidth() == width && window.getHeight() == height;
+}
+
+// Feeds the plug-in blocks of noise from its own thread, as a host's audio thread does.
+struct AudioThread
+{
+    explicit AudioThread (juce::AudioPluginInstance& p) : instance (p), thread ([this] { run(); }) {}
+    ~AudioThread()
+    {
+        stop = true;
+        thread.join();
+    }
+
+    void run()
+    {
+        juce::AudioBuffer<float> buffer (2, 256);
+        juce::MidiBuffer midi;
+        juce::Random random (7);
+        while (! stop)
+        {
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < buffer.getNumSamples(); ++i)
+                    buffer.setSample (c, i, random.nextFloat() * 0.2f - 0.1f);
+            instance.processBlock (buffer, midi);
+            ++blocks;
+            std::this_thread::sleep_for (std::chrono::milliseconds (2));
+        }
+    }
+
+    juce::AudioPluginInstance& instance;
+    std::atomic<bool> stop { false };
+    std::atomic<int> blocks { 0 };
+    std::thread thread;
+};
+
+struct OpenWindow
+{
+    explicit OpenWindow (juce::AudioPluginInstance& p) : instance (p), editor (p.createEditorIfNeeded())
+    {
+        if (editor == nullptr)
+            return;
+        editor->setTopLeftPosition (0, 0);
+        editor->addToDesktop (0);
+        editor->setVisible (true);
+    }
+
+    // As a host closes it: the plug-in's view is told first (the editor's destructor detaches it),
+    // while the window it lives in still exists; the window goes with the editor.
+    ~OpenWindow()
+    {
+        if (editor == nullptr)
+            return;
+        instance.editorBeingDeleted (editor.get());
+        editor.reset();
+    }
+
+    juce::AudioPluginInstance& instance;
+    std::unique_ptr<juce::AudioProcessorEditor> editor;
+};
+} // namespace
+
+TEST (Vst3Editor, OpensResizesWithTheGuiScaleAndSurvivesReopeningWhileAudioRuns)
+{
+    if (std::getenv ("DISPLAY") == nullptr)
+        GTEST_SKIP() << "needs an X display; scripts/test starts a virtual one";
+
+    auto instance = loadBundle (48000.0, 256);
+    ASSERT_NE (instance, nullptr);
+    ASSERT_TRUE (instance->hasEditor());
+    auto* guiScale = parameterTitled (*instance, "GUI Size");
+    ASSERT_NE (guiScale, nullptr);
+    instance->prepareToPlay (48000.0, 256);
+
+    {
+        AudioThread audio (*instance);
+        {
+            OpenWindow window (*instance);
+            ASSERT_NE (window.editor, nullptr);
+            pump (100);
+            EXPECT_EQ (window.editor->getWidth(), 1160);
+            EXPECT_EQ (window.editor->getHeight(), 652);
+
+            guiScale->setValueNotifyingHost (1.0f); // 200 %
+            EXPECT_TRUE (waitForSize (*window.editor, 2320, 1304)) << window.editor->getBounds().toString();
+            guiScale->setValueNotifyingHost (0.0f); // 75 %
+            EXPECT_TRUE (waitForSize (*window.editor, 870, 489)) << window.editor->getBounds().toString();
+            guiScale->setValueNotifyingHost (0.25f); // back to 100 %
+            EXPECT_TRUE (waitForSize (*window.editor, 1160, 652)) << window.editor->getBounds().toString();
+        }
+
+        // Closed and opened again, each time at another moment of the 33 ms timer (some with a
+        // tick pending), while the audio thread keeps going.
+        for (int round = 0; round < 10; ++round)
+        {
+            OpenWindow window (*instance);
+            ASSERT_NE (window.editor, nullptr) << "round " << round;
+            pump (20 + 7 * round);
+            EXPECT_EQ (window.editor->getWidth(), 1160) << "round " << round;
+        }
+        pump (50);
+        EXPECT_GT (audio.blocks.load(), 10);
+    }
+    instance->releaseResources();
+}
