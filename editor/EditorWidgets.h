@@ -1,70 +1,80 @@
 #pragma once
 
-// The widget families the editor places on its canvas. A family whose header is not in ui/ yet is
-// replaced by plain stand-ins with the same interface (WidgetStandIns.h), so the editor builds and
-// runs while the widgets are still being written; each stand-in goes away as its family arrives.
+// The widgets the editor places on its canvas. A widget family that is not in ui/ yet is replaced
+// by plain stand-ins with the same interface (WidgetStandIns.h); each switch below turns to 1 when
+// its family is in, and the stand-ins go once every family is.
 
-#if __has_include("Palette.h")
- #include "Palette.h"
- #define VESMER_HAS_PALETTE 1
-#else
- #define VESMER_HAS_PALETTE 0
-#endif
-
-#if __has_include("VesmerLookAndFeel.h")
- #include "VesmerLookAndFeel.h"
- #define VESMER_HAS_LOOK_AND_FEEL 1
-#else
- #define VESMER_HAS_LOOK_AND_FEEL 0
-#endif
-
-#if __has_include("ReverbControls.h")
- #include "ReverbControls.h"
- #define VESMER_HAS_REVERB_CONTROLS 1
-#else
- #define VESMER_HAS_REVERB_CONTROLS 0
-#endif
-
-#if __has_include("PannerWidget.h")
- #include "PannerWidget.h"
- #define VESMER_HAS_PANNER_WIDGET 1
-#else
- #define VESMER_HAS_PANNER_WIDGET 0
-#endif
-
-#if __has_include("DiceAndPadlocks.h")
- #include "DiceAndPadlocks.h"
- #define VESMER_HAS_DICE_AND_PADLOCKS 1
-#else
- #define VESMER_HAS_DICE_AND_PADLOCKS 0
-#endif
-
-#if __has_include("FxSlotWidgets.h")
- #include "FxSlotWidgets.h"
- #define VESMER_HAS_FX_SLOT_WIDGETS 1
-#else
- #define VESMER_HAS_FX_SLOT_WIDGETS 0
-#endif
-
-#if __has_include("SignalPathView.h")
- #include "SignalPathView.h"
- #define VESMER_HAS_SIGNAL_PATH_VIEW 1
-#else
- #define VESMER_HAS_SIGNAL_PATH_VIEW 0
-#endif
-
-#if __has_include("LfoDisplays.h")
- #include "LfoDisplays.h"
- #define VESMER_HAS_LFO_DISPLAYS 1
-#else
- #define VESMER_HAS_LFO_DISPLAYS 0
-#endif
-
-#if __has_include("FxViewButtons.h")
- #include "FxViewButtons.h"
- #define VESMER_HAS_FX_VIEW_BUTTONS 1
-#else
- #define VESMER_HAS_FX_VIEW_BUTTONS 0
-#endif
-
+#include "Palette.h"
+#include "VesmerLookAndFeel.h"
 #include "WidgetStandIns.h"
+
+#define VESMER_EDITOR_HAS_REVERB_CONTROLS 0
+#define VESMER_EDITOR_HAS_PANNER_WIDGET 0
+#define VESMER_EDITOR_HAS_DICE_AND_PADLOCKS 0
+#define VESMER_EDITOR_HAS_FX_SLOT_WIDGETS 0
+#define VESMER_EDITOR_HAS_SIGNAL_PATH_VIEW 0
+#define VESMER_EDITOR_HAS_LFO_DISPLAYS 0
+#define VESMER_EDITOR_HAS_FX_VIEW_BUTTONS 0
+
+#if VESMER_EDITOR_HAS_REVERB_CONTROLS
+ #include "ReverbControls.h"
+#else
+using standin::ClickableAlgoRotarySlider;
+using standin::Clickable3PosSlider;
+using standin::DuckerGearButton;
+using standin::GainMatchButton;
+using standin::NovaBankToggleButton;
+#endif
+
+#if VESMER_EDITOR_HAS_PANNER_WIDGET
+ #include "PannerWidget.h"
+#else
+using standin::PanTargetButton;
+using standin::Vesmer3DPannerWidget;
+#endif
+
+#if VESMER_EDITOR_HAS_DICE_AND_PADLOCKS
+ #include "DiceAndPadlocks.h"
+#else
+using standin::DiceFxTipOverlay;
+using standin::DiceMemorySlotButton;
+using standin::HideLocksBadgeButton;
+using standin::makeDiceMemorySlotButton;
+using standin::makePadlockButton;
+using standin::makePolyhedralDieButton;
+using standin::PadlockButton;
+using standin::PolyhedralDieButton;
+#endif
+
+#if VESMER_EDITOR_HAS_FX_SLOT_WIDGETS
+ #include "FxSlotWidgets.h"
+#else
+using standin::FxSlotTabButton;
+using standin::FxStyleSelectorButton;
+using standin::FxToggleBoxButton;
+using standin::FxTypeSelectorButton;
+using standin::SmoothWaveShapeButton;
+#endif
+
+#if VESMER_EDITOR_HAS_SIGNAL_PATH_VIEW
+ #include "SignalPathView.h"
+#else
+using standin::FxChipState;
+using standin::FxSignalPathComponent;
+#endif
+
+#if VESMER_EDITOR_HAS_LFO_DISPLAYS
+ #include "LfoDisplays.h"
+#else
+using standin::GateDisplayState;
+using standin::LfoLedOrbitalComponent;
+using standin::LfoScopeComponent;
+#endif
+
+#if VESMER_EDITOR_HAS_FX_VIEW_BUTTONS
+ #include "FxViewButtons.h"
+#else
+using standin::FxBackPillButton;
+using standin::FxControlButton;
+using standin::FxPlaceButton;
+#endif

@@ -4,9 +4,7 @@
 
 #include "EditorWidgets.h"
 
-#if __has_include("Fonts.h")
- #include "Fonts.h"
-#endif
+#include "Fonts.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -14,13 +12,7 @@ namespace paint
 {
 inline juce::Font font (float height, bool bold)
 {
-#if __has_include("Fonts.h")
     return makeFont (height, bold ? juce::Font::bold : juce::Font::plain);
-#elif JUCE_MAJOR_VERSION >= 8
-    return juce::Font (juce::FontOptions (height, bold ? juce::Font::bold : juce::Font::plain));
-#else
-    return juce::Font (height, bold ? juce::Font::bold : juce::Font::plain);
-#endif
 }
 
 inline const juce::Colour shadowColour { 0xdd000000 };

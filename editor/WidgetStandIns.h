@@ -1,8 +1,11 @@
 #pragma once
 
 // Plain stand-ins for widget families that are not in ui/ yet (see EditorWidgets.h). Each has the
-// constructor and the members the editor uses and draws a simple labelled frame.
+// constructor and the members the editor uses and draws a simple labelled frame. They live in their
+// own namespace so they never clash with the real widgets linked into the same binary.
 
+#include "Fonts.h"
+#include "Palette.h"
 #include "PluginProcessor.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -21,7 +24,7 @@ inline void paintFrame (juce::Graphics& g, juce::Component& c, const juce::Strin
     g.setColour (juce::Colour (0xff5a6578));
     g.drawRoundedRectangle (r, 4.0f, 1.0f);
     g.setColour (juce::Colours::white);
-    g.setFont (juce::Font (std::max (7.0f, std::min (12.0f, r.getHeight() * 0.6f)), juce::Font::bold));
+    g.setFont (makeFont (std::max (7.0f, std::min (12.0f, r.getHeight() * 0.6f)), juce::Font::bold));
     g.drawFittedText (text, c.getLocalBounds().reduced (2), juce::Justification::centred, 2, 0.7f);
 }
 
@@ -30,51 +33,12 @@ struct FrameButton : juce::Button
     explicit FrameButton (const juce::String& name) : juce::Button (name) {}
     void paintButton (juce::Graphics& g, bool, bool) override { paintFrame (g, *this, getButtonText().isNotEmpty() ? getButtonText() : getName(), getToggleState()); }
 };
-} // namespace standin
 
-#if ! VESMER_HAS_PALETTE
-inline const juce::Colour fx1AccentColour { 0xff38bdf8 }, fx2AccentColour { 0xff2dd4bf }, goldColour { 0xffd4af37 },
-    brightGoldColour { 0xffffd700 }, hoverYellowColour { 0xffffea00 }, lightGoldColour { 0xffffe57f },
-    creamColour { 0xfff5e6c4 }, royalBlueColour { 0xff2563eb }, panelColour { 0xff1e222a },
-    darkPanelColour { 0xff141820 }, nearBlackColour { 0xff0a0d12 }, slateColour { 0xff94a3b8 },
-    dimSlateColour { 0xff64748b }, outlineColour { 0xff5a6578 }, paleTextColour { 0xffe2e8f0 },
-    alertRedColour { 0xfff87171 };
-
-struct CachedTextLayout
-{
-    juce::String key;
-    juce::TextLayout layout;
-};
-
-inline void drawCachedTextLayout (juce::Graphics& g, CachedTextLayout&, const juce::String& text, juce::Rectangle<float> area,
-                                  const juce::Font& font, juce::Colour colour, juce::Justification justification, int maxLines,
-                                  float, bool)
-{
-    g.setFont (font);
-    g.setColour (colour);
-    g.drawFittedText (text, area.toNearestInt(), justification, maxLines, 0.85f);
-}
-
-inline juce::Font fitFontToWidth (const juce::String&, float, float fontHeight, float, int styleFlags)
-{
-    return juce::Font (fontHeight, styleFlags);
-}
-
-inline juce::Colour getFxSlotAccentColour (int slot) { return slot == 1 ? fx2AccentColour : fx1AccentColour; }
-#endif
-
-#if ! VESMER_HAS_LOOK_AND_FEEL
-struct VesmerWhiteBlueLookAndFeel : juce::LookAndFeel_V4
-{
-};
-#endif
-
-#if ! VESMER_HAS_REVERB_CONTROLS
 struct ClickableAlgoRotarySlider : juce::Slider
 {
 };
 
-struct NovaBankToggleButton : standin::FrameButton
+struct NovaBankToggleButton : FrameButton
 {
     NovaBankToggleButton() : FrameButton ("NovaBank") { setClickingTogglesState (true); setButtonText ("VESMER | NOVA"); }
 };
@@ -83,12 +47,12 @@ struct Clickable3PosSlider : juce::Slider
 {
 };
 
-struct GainMatchButton : standin::FrameButton
+struct GainMatchButton : FrameButton
 {
     GainMatchButton() : FrameButton ("InputGainMatch") { setClickingTogglesState (true); setButtonText ("GAIN MATCH"); }
 };
 
-struct DuckerGearButton : standin::FrameButton
+struct DuckerGearButton : FrameButton
 {
     DuckerGearButton (const juce::String& name, const juce::String& tooltip) : FrameButton (name)
     {
@@ -96,9 +60,7 @@ struct DuckerGearButton : standin::FrameButton
         setTooltip (tooltip);
     }
 };
-#endif
 
-#if ! VESMER_HAS_PANNER_WIDGET
 struct OrbitTrailPoint
 {
     float x = 0.0f, y = 0.0f, z = 0.0f;
@@ -107,7 +69,7 @@ struct OrbitTrailPoint
 struct Vesmer3DPannerWidget : juce::Component, juce::SettableTooltipClient
 {
     explicit Vesmer3DPannerWidget (juce::AudioProcessorValueTreeState& s) : state (s) {}
-    void paint (juce::Graphics& g) override { standin::paintFrame (g, *this, "3D PANNER", false); }
+    void paint (juce::Graphics& g) override { paintFrame (g, *this, "3D PANNER", false); }
 
     juce::AudioProcessorValueTreeState& state;
     bool orbitActive = false;
@@ -118,7 +80,7 @@ struct Vesmer3DPannerWidget : juce::Component, juce::SettableTooltipClient
     int orbitTrailCount = 0;
 };
 
-struct PanTargetButton : standin::FrameButton
+struct PanTargetButton : FrameButton
 {
     PanTargetButton (int t, const char* l, const char* tooltip) : FrameButton (l), target (t), label (l)
     {
@@ -128,10 +90,8 @@ struct PanTargetButton : standin::FrameButton
     int target;
     juce::String label;
 };
-#endif
 
-#if ! VESMER_HAS_DICE_AND_PADLOCKS
-struct PadlockButton : standin::FrameButton
+struct PadlockButton : FrameButton
 {
     explicit PadlockButton (std::atomic<bool>* flag) : FrameButton ("Padlock"), lockFlag (flag) { setClickingTogglesState (true); }
     void mouseDown (const juce::MouseEvent& e) override
@@ -150,7 +110,7 @@ struct PadlockButton : standin::FrameButton
 
 inline std::unique_ptr<PadlockButton> makePadlockButton (std::atomic<bool>* flag) { return std::make_unique<PadlockButton> (flag); }
 
-struct HideLocksBadgeButton : standin::FrameButton
+struct HideLocksBadgeButton : FrameButton
 {
     HideLocksBadgeButton() : FrameButton ("HideLocksBadge") {}
     void setLockState (bool shown, int count)
@@ -166,7 +126,7 @@ struct HideLocksBadgeButton : standin::FrameButton
     int lockedCount = 0;
 };
 
-struct PolyhedralDieButton : standin::FrameButton
+struct PolyhedralDieButton : FrameButton
 {
     PolyhedralDieButton (int s, const juce::String& l) : FrameButton ("D" + juce::String (s)), sides (s), label (l) { setButtonText (getName()); }
     std::function<void()> onSecondaryClick;
@@ -179,7 +139,7 @@ inline std::unique_ptr<PolyhedralDieButton> makePolyhedralDieButton (int sides, 
     return std::make_unique<PolyhedralDieButton> (sides, label);
 }
 
-struct DiceMemorySlotButton : standin::FrameButton
+struct DiceMemorySlotButton : FrameButton
 {
     DiceMemorySlotButton (int s, const juce::String& l) : FrameButton ("DiceMem_" + l), slot (s), label (l) { setButtonText (l); }
     std::function<void (int, bool)> onSlotClick;
@@ -201,10 +161,8 @@ struct DiceFxTipOverlay : juce::Component, juce::Timer
     int phase = 0;
     bool fx1On = false, fx2On = false;
 };
-#endif
 
-#if ! VESMER_HAS_FX_SLOT_WIDGETS
-struct FxSlotTabButton : standin::FrameButton
+struct FxSlotTabButton : FrameButton
 {
     FxSlotTabButton (const juce::String& l, bool second) : FrameButton (l), label (l), isSecondSlot (second) { setButtonText (l); }
     void mouseDown (const juce::MouseEvent& e) override
@@ -233,7 +191,7 @@ struct FxToggleBoxButton : juce::TextButton
     bool isSecondSlot;
 };
 
-struct FxTypeSelectorButton : standin::FrameButton
+struct FxTypeSelectorButton : FrameButton
 {
     FxTypeSelectorButton (juce::AudioProcessorValueTreeState& s, bool second)
         : FrameButton (second ? "Fx2TypeSelector" : "FxTypeSelector"), state (s), isSecondSlot (second) {}
@@ -241,7 +199,7 @@ struct FxTypeSelectorButton : standin::FrameButton
     bool isSecondSlot;
 };
 
-struct FxStyleSelectorButton : standin::FrameButton
+struct FxStyleSelectorButton : FrameButton
 {
     FxStyleSelectorButton (juce::AudioProcessorValueTreeState& s, int sl)
         : FrameButton (sl == 1 ? "Fx2StyleSelector" : "Fx1StyleSelector"), state (s), slot (sl) {}
@@ -249,7 +207,7 @@ struct FxStyleSelectorButton : standin::FrameButton
     int slot;
 };
 
-struct SmoothWaveShapeButton : standin::FrameButton
+struct SmoothWaveShapeButton : FrameButton
 {
     SmoothWaveShapeButton (juce::AudioProcessorValueTreeState& s, bool second)
         : FrameButton (second ? "SmoothWaveShapeBtn2" : "SmoothWaveShapeBtn"), apvts (s), isSecondSlot (second) {}
@@ -259,9 +217,7 @@ struct SmoothWaveShapeButton : standin::FrameButton
     bool isSecondSlot;
     float phase = 0.0f, cycleSeed = 0.0f;
 };
-#endif
 
-#if ! VESMER_HAS_SIGNAL_PATH_VIEW
 struct FxChipState
 {
     bool isOn = false;
@@ -278,7 +234,7 @@ struct FxSignalPathComponent : juce::Component, juce::SettableTooltipClient
     {
         chips[0] = a; chips[1] = b; isParallel = parallel; selectedSlot = selected;
     }
-    void paint (juce::Graphics& g) override { standin::paintFrame (g, *this, "SIGNAL PATH", false); }
+    void paint (juce::Graphics& g) override { paintFrame (g, *this, "SIGNAL PATH", false); }
     std::function<void (int)> onChipClicked, onLightClicked;
     std::function<void (int, int)> onPlaceChanged;
     std::function<void()> onSerialParallelToggled;
@@ -286,9 +242,7 @@ struct FxSignalPathComponent : juce::Component, juce::SettableTooltipClient
     bool isParallel = false;
     int selectedSlot = 0;
 };
-#endif
 
-#if ! VESMER_HAS_LFO_DISPLAYS
 struct GateDisplayState
 {
     bool isGate = false;
@@ -310,7 +264,7 @@ struct LfoScopeComponent : juce::Component, juce::SettableTooltipClient
         waveIndex = wave; phase = p; cycleSeed = seed; isFxOn = on; isClickable = clickable; slot = s;
     }
     void setGateState (const GateDisplayState& s) { gateState = s; }
-    void paint (juce::Graphics& g) override { standin::paintFrame (g, *this, gateState.isGate ? "GATE" : "LFO", false); }
+    void paint (juce::Graphics& g) override { paintFrame (g, *this, gateState.isGate ? "GATE" : "LFO", false); }
     std::function<void()> onClick;
     GateDisplayState gateState;
     int waveIndex = 17, slot = 0;
@@ -337,10 +291,8 @@ struct LfoLedOrbitalComponent : juce::Component
     bool isGateMode = false, isOn = true, isSecondSlot = false;
     float gateLevel = 0.0f, lfoValue = 0.0f;
 };
-#endif
 
-#if ! VESMER_HAS_FX_VIEW_BUTTONS
-struct FxPlaceButton : standin::FrameButton
+struct FxPlaceButton : FrameButton
 {
     explicit FxPlaceButton (int p) : FrameButton ("FxPlace" + juce::String (p)), place (p)
     {
@@ -351,15 +303,15 @@ struct FxPlaceButton : standin::FrameButton
     juce::Colour accentColour { 0xff38bdf8 };
 };
 
-struct FxControlButton : standin::FrameButton
+struct FxControlButton : FrameButton
 {
     FxControlButton() : FrameButton ("FxControl") {}
-    void paintButton (juce::Graphics& g, bool, bool) override { standin::paintFrame (g, *this, fxViewOpen ? "EXIT FX CTRL" : "FX CONTROL", fxViewOpen); }
+    void paintButton (juce::Graphics& g, bool, bool) override { paintFrame (g, *this, fxViewOpen ? "EXIT FX CTRL" : "FX CONTROL", fxViewOpen); }
     bool fxViewOpen = false;
 };
 
-struct FxBackPillButton : standin::FrameButton
+struct FxBackPillButton : FrameButton
 {
     FxBackPillButton() : FrameButton ("FxViewBack") {}
 };
-#endif
+} // namespace standin

@@ -157,14 +157,14 @@ TEST_F (EditorConstruction, RendersAtOneHundredAndTwoHundredPercent)
     open();
     tick();
     const auto at100 = render();
-    editortest::writeSnapshot (at100, "editor_main_100");
+    uitest::writeSnapshot (at100, "editor/main_100");
     EXPECT_EQ (at100.getWidth(), 1160);
     EXPECT_EQ (at100.getHeight(), 652);
 
     set ("guiScale", 4.0f);
     tick();
     const auto at200 = render();
-    editortest::writeSnapshot (at200, "editor_main_200");
+    uitest::writeSnapshot (at200, "editor/main_200");
     ASSERT_EQ (at200.getWidth(), 2320);
     ASSERT_EQ (at200.getHeight(), 1304);
 
@@ -172,7 +172,7 @@ TEST_F (EditorConstruction, RendersAtOneHundredAndTwoHundredPercent)
     // background just below it.
     for (auto [x, y] : { std::pair { 700, 60 }, std::pair { 5, 20 }, std::pair { 5, 640 } })
     {
-        const auto a = pixelAt (at100, 1.0f, x, y), b = pixelAt (at200, 2.0f, x, y);
+        const auto a = uitest::pixelAt (at100, (float) x, (float) y, 1.0f), b = uitest::pixelAt (at200, (float) x, (float) y, 2.0f);
         EXPECT_NEAR (a.getRed(), b.getRed(), 3) << x << "," << y;
         EXPECT_NEAR (a.getBlue(), b.getBlue(), 3) << x << "," << y;
     }

@@ -2,6 +2,7 @@
 
 #include "PluginEditor.h"
 #include "PluginProcessor.h"
+#include "UiTestSupport.h"
 
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -24,25 +25,6 @@ inline float raw (VesmerReverbAudioProcessor& p, const char* id)
     auto* value = p.apvts.getRawParameterValue (id);
     EXPECT_NE (value, nullptr) << id;
     return value != nullptr ? value->load() : 0.0f;
-}
-
-// The build folder's snapshots/ (tests run from <build>/tests).
-inline juce::File snapshotFolder()
-{
-    auto dir = juce::File::getCurrentWorkingDirectory();
-    if (dir.getFileName() == "tests")
-        dir = dir.getParentDirectory();
-    return dir.getChildFile ("snapshots");
-}
-
-inline void writeSnapshot (const juce::Image& image, const juce::String& name)
-{
-    auto folder = snapshotFolder();
-    folder.createDirectory();
-    auto file = folder.getChildFile (name + ".png");
-    file.deleteFile();
-    juce::FileOutputStream out (file);
-    juce::PNGImageFormat().writeImageToStream (image, out);
 }
 
 // Counts what a host would see of the processor's parameter traffic.
@@ -102,10 +84,5 @@ protected:
 
     juce::Image render() { return editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f); }
 
-    // Colour at a point given in design units of the canvas.
-    static juce::Colour pixelAt (const juce::Image& image, float scale, int x, int y)
-    {
-        return image.getPixelAt (juce::roundToInt ((float) x * scale), juce::roundToInt ((float) y * scale));
-    }
 };
 } // namespace editortest
