@@ -129,15 +129,19 @@ TEST (Vst3Editor, OpensResizesWithTheGuiScaleAndSurvivesReopeningWhileAudioRuns)
             EXPECT_TRUE (waitForSize (*window.editor, 870, 489)) << window.editor->getBounds().toString();
             guiScale->setValueNotifyingHost (0.25f); // back to 100 %
             EXPECT_TRUE (waitForSize (*window.editor, 1160, 652)) << window.editor->getBounds().toString();
+            pump (250); // the host side's answers to the last resize (see below) run before it closes
         }
 
-        // Closed and opened again, each time at another moment of the 33 ms timer (some with a
-        // tick pending), while the audio thread keeps going.
+        // Closed and opened again, each time at another moment of the plug-in's 33 ms timer (some
+        // with a tick pending), while the audio thread keeps going. Each window stays open long
+        // enough for the host side to take in the plug-in window's configure events: the X
+        // embedding of JUCE 7.0.5's hosting answers them with an asynchronous call on a raw
+        // pointer, which crashes the host if its window is already gone when that call runs.
         for (int round = 0; round < 10; ++round)
         {
             OpenWindow window (*instance);
             ASSERT_NE (window.editor, nullptr) << "round " << round;
-            pump (20 + 7 * round);
+            pump (100 + 7 * round);
             EXPECT_EQ (window.editor->getWidth(), 1160) << "round " << round;
         }
         pump (50);
