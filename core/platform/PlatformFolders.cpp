@@ -103,7 +103,13 @@ juce::File commonApplicationDataFolder()
 {
     if (overrides().active)
         return overrides().commonData;
+#if JUCE_WINDOWS
     return juce::File::getSpecialLocation (juce::File::commonApplicationDataDirectory);
+#else
+    // Elsewhere the machine-wide folder belongs to the administrator; the user's own one is where a
+    // user can put files for the plug-in.
+    return juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory);
+#endif
 }
 
 ScopedFolderOverride::ScopedFolderOverride (const juce::File& documents, const juce::File& commonData)

@@ -11,7 +11,7 @@ namespace platform
 // The current user's Documents folder (an empty File when the system names none).
 juce::File userDocumentsFolder();
 
-// The machine-wide application data folder.
+// The application data folder: machine-wide on Windows, the user's own elsewhere.
 juce::File commonApplicationDataFolder();
 
 // The system clipboard and the default web browser. The browser gets the address as one argument
