@@ -26,6 +26,8 @@ Overrides& overrides()
 struct DesktopSinks
 {
     std::function<void (const juce::String&)> clipboard, browser;
+    std::function<juce::String()> clipboardReader;
+    std::function<void (const juce::File&)> folderOpener;
 };
 
 DesktopSinks& desktopSinks()
@@ -81,15 +83,39 @@ void openInBrowser (const juce::String& address)
 }
 
 ScopedDesktopOverride::ScopedDesktopOverride (std::function<void (const juce::String&)> clipboard,
-                                              std::function<void (const juce::String&)> browser)
-    : previousClipboard (desktopSinks().clipboard), previousBrowser (desktopSinks().browser)
+                                              std::function<void (const juce::String&)> browser,
+                                              std::function<juce::String()> clipboardReader,
+                                              std::function<void (const juce::File&)> folderOpener)
+    : previousClipboard (desktopSinks().clipboard), previousBrowser (desktopSinks().browser),
+      previousClipboardReader (desktopSinks().clipboardReader), previousFolderOpener (desktopSinks().folderOpener)
 {
-    desktopSinks() = { std::move (clipboard), std::move (browser) };
+    desktopSinks() = { std::move (clipboard), std::move (browser), std::move (clipboardReader), std::move (folderOpener) };
 }
 
 ScopedDesktopOverride::~ScopedDesktopOverride()
 {
-    desktopSinks() = { previousClipboard, previousBrowser };
+    desktopSinks() = { previousClipboard, previousBrowser, previousClipboardReader, previousFolderOpener };
+}
+
+juce::String clipboardText()
+{
+    if (desktopSinks().clipboardReader)
+        return desktopSinks().clipboardReader();
+    return juce::SystemClipboard::getTextFromClipboard();
+}
+
+void openFolder (const juce::File& folder)
+{
+    if (desktopSinks().folderOpener)
+    {
+        desktopSinks().folderOpener (folder);
+        return;
+    }
+#if JUCE_LINUX || JUCE_BSD
+    launchOpener (folder.getFullPathName());
+#else
+    folder.startAsProcess();
+#endif
 }
 
 juce::File userDocumentsFolder()

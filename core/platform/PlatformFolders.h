@@ -17,21 +17,29 @@ juce::File commonApplicationDataFolder();
 // The system clipboard and the default web browser. The browser gets the address as one argument
 // of its own, never through a shell command line.
 void copyTextToClipboard (const juce::String& text);
+juce::String clipboardText();
 void openInBrowser (const juce::String& address);
 
-// Sends clipboard text and browser addresses to the given functions instead of the desktop, for
-// as long as it lives (tests).
+// Shows a folder in the system's file browser (the folder's path as one argument, no shell).
+void openFolder (const juce::File& folder);
+
+// Sends clipboard text, browser addresses and folders to the given functions (and reads the
+// clipboard from one) instead of the desktop, for as long as it lives (tests).
 class ScopedDesktopOverride
 {
 public:
     ScopedDesktopOverride (std::function<void (const juce::String&)> clipboard,
-                           std::function<void (const juce::String&)> browser);
+                           std::function<void (const juce::String&)> browser,
+                           std::function<juce::String()> clipboardReader = {},
+                           std::function<void (const juce::File&)> folderOpener = {});
     ~ScopedDesktopOverride();
     ScopedDesktopOverride (const ScopedDesktopOverride&) = delete;
     ScopedDesktopOverride& operator= (const ScopedDesktopOverride&) = delete;
 
 private:
     std::function<void (const juce::String&)> previousClipboard, previousBrowser;
+    std::function<juce::String()> previousClipboardReader;
+    std::function<void (const juce::File&)> previousFolderOpener;
 };
 
 // Redirects both folders for as long as it lives. For tests: the real folders stay untouched.
