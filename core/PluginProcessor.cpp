@@ -27,9 +27,10 @@ constexpr float ringGlideSeconds[5] { 0.005f, 0.03f, 0.08f, 0.2f, 0.5f };
 constexpr double minSampleRate = 8000.0;
 
 // The highest host rate served. The engine sizes its lines for four times the host rate (4x
-// oversampling), about 300 bytes per hertz of that: some 470 MB here, and without bound above.
+// oversampling), some 320 to 360 bytes per hertz of that: about 500 MB here, and without bound
+// above. The memory check before preparing asks for a little more than that.
 constexpr double maxSampleRate = 384000.0;
-constexpr double engineBytesPerHertz = 300.0;
+constexpr double engineBytesPerHertz = 400.0;
 constexpr double defaultBpm = 120.0;
 constexpr float limiterCeiling = 0.98f;
 

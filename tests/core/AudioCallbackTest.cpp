@@ -7,6 +7,13 @@
 #include <cmath>
 #include <limits>
 #include <optional>
+#include <thread>
+
+#if JUCE_LINUX
+ #include <sys/resource.h>
+ #include <sys/wait.h>
+ #include <unistd.h>
+#endif
 
 using coretest::setPlain;
 
@@ -472,3 +479,45 @@ TEST (ProcessorShell, RatesAboveTheHighestServedAreSilentAndRecover)
     EXPECT_TRUE (heard);
     expectBoundedAndFinite (buffer);
 }
+
+#if JUCE_LINUX
+TEST (ProcessorShell, MemoryTheSystemCannotGiveLeavesItSilent)
+{
+    VesmerReverbAudioProcessor p;
+    setPlain (p, "oversampling", 2.0f);
+    juce::AudioBuffer<float> buffer (2, 512);
+    juce::MidiBuffer midi;
+
+    // A child process whose address space ends a little above what it has mapped already, far
+    // below what 192 kHz needs: preparing must neither throw nor abort, and the output is silence.
+    const pid_t child = fork();
+    ASSERT_GE (child, 0);
+    if (child == 0)
+    {
+        long pages = 0;
+        if (FILE* statm = std::fopen ("/proc/self/statm", "r"))
+        {
+            if (std::fscanf (statm, "%ld", &pages) != 1)
+                pages = 0;
+            std::fclose (statm);
+        }
+        const auto limit = static_cast<rlim_t> (pages) * static_cast<rlim_t> (sysconf (_SC_PAGESIZE)) + (rlim_t (64) << 20);
+        const rlimit addressSpace { limit, limit };
+        if (pages == 0 || setrlimit (RLIMIT_AS, &addressSpace) != 0)
+            _exit (2);
+        // On a thread of its own, so that anything thrown ends the child instead of reaching the
+        // test runner's handler in the copy of this process.
+        std::thread ([&]
+        {
+            p.prepareToPlay (192000.0, 512);
+            fillHot (buffer, 0, 0.5f);
+            p.processBlock (buffer, midi);
+            _exit (isSilent (buffer) ? 0 : 1);
+        }).join();
+    }
+    int status = 0;
+    ASSERT_EQ (waitpid (child, &status, 0), child);
+    EXPECT_TRUE (WIFEXITED (status)) << "child ended by signal " << (WIFSIGNALED (status) ? WTERMSIG (status) : 0);
+    EXPECT_EQ (WIFEXITED (status) ? WEXITSTATUS (status) : -1, 0);
+}
+#endif
