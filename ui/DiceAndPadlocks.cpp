@@ -160,18 +160,8 @@ void HideLocksBadgeButton::paintButton (juce::Graphics& g, bool highlighted, boo
     if (! padlocksShown && lockedCount < 1)
         return;
 
-    auto w = juce::jmax ((float) getWidth() - 1.2f, 0.0f);
-    auto h = juce::jmax ((float) getHeight() - 1.2f, 0.0f);
-    auto inset = 0.6f;
-
-    if (down)
-    {
-        w = juce::jmax (w - 1.0f, 0.0f);
-        h = juce::jmax (h - 1.0f, 0.0f);
-        inset = 1.1f;
-    }
-
-    const juce::Rectangle<float> plate { inset, inset, w, h };
+    const auto plate = pressableFaceArea (getWidth(), getHeight(), 1.2f, 0.6f, 1.0f, 1.1f, down);
+    const auto inset = plate.getX(), w = plate.getWidth(), h = plate.getHeight();
     g.setFont (makeFont (8.8f, juce::Font::bold));
 
     if (padlocksShown)

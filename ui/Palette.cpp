@@ -159,3 +159,11 @@ void drawPadlockIcon (juce::Graphics& g, float x, float y, float size, juce::Col
     g.setColour (nearBlackColour);
     g.fillEllipse (cx - 0.9f, bottom - 0.62f * h - 0.9f, 1.8f, 1.8f);
 }
+
+juce::Rectangle<float> pressableFaceArea (int width, int height, float border, float inset, float pressShrink,
+                                          float pressedInset, bool pressed)
+{
+    const auto shrink = border + (pressed ? pressShrink : 0.0f);
+    const auto at = pressed ? pressedInset : inset;
+    return { at, at, juce::jmax ((float) width - shrink, 0.0f), juce::jmax ((float) height - shrink, 0.0f) };
+}

@@ -57,3 +57,9 @@ juce::String getFxDisplayName (int fxType, int style);
 
 // A small closed padlock inside the square (x, y, size, size).
 void drawPadlockIcon (juce::Graphics& g, float x, float y, float size, juce::Colour colour);
+
+// The face of a self-drawn button of the given size: the size less `border` (not below 0), placed
+// `inset` from the top-left corner; while pressed it shrinks by `pressShrink` more (not below 0)
+// and sits at `pressedInset`, so that it looks pushed in.
+juce::Rectangle<float> pressableFaceArea (int width, int height, float border, float inset, float pressShrink,
+                                          float pressedInset, bool pressed);

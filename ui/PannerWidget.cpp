@@ -425,10 +425,7 @@ void PanTargetButton::paintButton (juce::Graphics& g, bool highlighted, bool dow
 {
     const auto w = (float) getWidth();
     const auto h = (float) getHeight();
-    const auto inset = down ? 1.1f : 0.6f;
-    const auto shrink = down ? 1.0f : 0.0f;
-    const juce::Rectangle<float> pill { inset, inset, juce::jmax (w - 1.2f - shrink, 0.0f),
-                                        juce::jmax (h - 1.2f - shrink, 0.0f) };
+    const auto pill = pressableFaceArea (getWidth(), getHeight(), 1.2f, 0.6f, 1.0f, 1.1f, down);
     const auto corner = pill.getHeight() / 2.0f;
     const bool on = getToggleState();
 

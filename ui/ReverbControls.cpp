@@ -220,18 +220,8 @@ GainMatchButton::GainMatchButton()
 void GainMatchButton::paintButton (juce::Graphics& g, bool isMouseOver, bool isButtonDown)
 {
     const bool on = getToggleState();
-    auto w = juce::jmax ((float) getWidth() - 2.0f, 0.0f);
-    auto h = juce::jmax ((float) getHeight() - 2.0f, 0.0f);
-    auto inset = 1.0f;
-
-    if (isButtonDown)
-    {
-        w = juce::jmax (w - 1.6f, 0.0f);
-        h = juce::jmax (h - 1.6f, 0.0f);
-        inset = 1.8f;
-    }
-
-    const juce::Rectangle<float> face { inset, inset, w, h };
+    const auto face = pressableFaceArea (getWidth(), getHeight(), 2.0f, 1.0f, 1.6f, 1.8f, isButtonDown);
+    const auto inset = face.getX(), w = face.getWidth(), h = face.getHeight();
 
     g.setGradientFill (juce::ColourGradient (juce::Colour (on ? 0xff1d4ed8 : 0xff1a2230), inset, inset,
                                              juce::Colour (on ? 0xff2563eb : 0xff0e131b), inset, inset + h, false));
@@ -287,18 +277,7 @@ DuckerGearButton::DuckerGearButton (const juce::String& name, const juce::String
 void DuckerGearButton::paintButton (juce::Graphics& g, bool isMouseOver, bool isButtonDown)
 {
     const bool on = getToggleState();
-    auto w = juce::jmax ((float) getWidth() - 1.6f, 0.0f);
-    auto h = juce::jmax ((float) getHeight() - 1.6f, 0.0f);
-    auto inset = 0.8f;
-
-    if (isButtonDown)
-    {
-        w = juce::jmax (w - 1.2f, 0.0f);
-        h = juce::jmax (h - 1.2f, 0.0f);
-        inset = 1.4f;
-    }
-
-    const juce::Rectangle<float> face { inset, inset, w, h };
+    const auto face = pressableFaceArea (getWidth(), getHeight(), 1.6f, 0.8f, 1.2f, 1.4f, isButtonDown);
 
     g.setColour (on ? juce::Colour (0xdd1d4ed8) : juce::Colour (isMouseOver ? 0x88334155 : 0x66141820));
     g.fillRoundedRectangle (face, 4.5f);
@@ -306,9 +285,9 @@ void DuckerGearButton::paintButton (juce::Graphics& g, bool isMouseOver, bool is
     g.drawRoundedRectangle (face, 4.5f, 1.2f);
 
     // Eight teeth: the outline alternates between the outer and the root radius every eighth turn.
-    const auto cx = inset + w / 2.0f;
-    const auto cy = inset + h / 2.0f;
-    const auto r = 0.36f * juce::jmin (w, h);
+    const auto cx = face.getCentreX();
+    const auto cy = face.getCentreY();
+    const auto r = 0.36f * juce::jmin (face.getWidth(), face.getHeight());
     const auto step = juce::MathConstants<float>::pi / 8.0f;
     juce::Path gear;
 

@@ -208,4 +208,31 @@ TEST (PadlockIcon, BodyShackleAndKeyholeWhereTheyBelong)
     // Nothing right of the body.
     EXPECT_EQ (uitest::pixelAt (image, 10.5f, 9.0f, scale).getAlpha(), 0);
 }
+
+TEST (PressableFace, ShrinksAndMovesWhilePressedNeverBelowZero)
+{
+    struct Case
+    {
+        int width, height;
+        bool pressed;
+        juce::Rectangle<float> expected;
+    };
+
+    // A 54 x 54 button with a 2-pixel border at inset 1, pressed 1.6 smaller at inset 1.8.
+    const Case cases[] {
+        { 54, 54, false, { 1.0f, 1.0f, 52.0f, 52.0f } },
+        { 54, 54, true, { 1.8f, 1.8f, 50.4f, 50.4f } },
+        { 54, 20, true, { 1.8f, 1.8f, 50.4f, 16.4f } },
+        { 3, 1, true, { 1.8f, 1.8f, 0.0f, 0.0f } },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto face = pressableFaceArea (c.width, c.height, 2.0f, 1.0f, 1.6f, 1.8f, c.pressed);
+        EXPECT_FLOAT_EQ (face.getX(), c.expected.getX());
+        EXPECT_FLOAT_EQ (face.getY(), c.expected.getY());
+        EXPECT_NEAR (face.getWidth(), c.expected.getWidth(), 1.0e-5f);
+        EXPECT_NEAR (face.getHeight(), c.expected.getHeight(), 1.0e-5f);
+    }
+}
 } // namespace
