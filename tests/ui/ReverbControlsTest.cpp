@@ -288,6 +288,21 @@ TEST (GainMatchButton, FaceStatusDotAndPressedInsetFollowTheState)
     EXPECT_GT (uitest::countPixelsNear (on, { 5.0f, 15.0f, 44.0f, 34.0f }, 2.0f, hoverYellowColour, 30), 20);
     EXPECT_EQ (uitest::countPixelsNear (off, { 5.0f, 15.0f, 44.0f, 34.0f }, 2.0f, hoverYellowColour, 30), 0);
 
+    // Hovering lightens only the off outline; the on face ignores the mouse.
+    const auto paintAt = [&] (bool over)
+    {
+        auto image = uitest::makeImage (54, 54, 2.0f);
+        juce::Graphics g (image);
+        g.addTransform (juce::AffineTransform::scale (2.0f));
+        button.paintButton (g, over, false);
+        return image;
+    };
+    EXPECT_TRUE (uitest::imagesMatch (on, paintAt (true)));
+    button.setToggleState (false, juce::dontSendNotification);
+    EXPECT_TRUE (uitest::isNear (uitest::pixelAt (paintAt (true), 27.0f, 1.0f, 2.0f), juce::Colour (0xff93c5fd), 40));
+    EXPECT_TRUE (uitest::isNear (uitest::pixelAt (off, 27.0f, 1.0f, 2.0f), juce::Colour (0xff475569), 40));
+    button.setToggleState (true, juce::dontSendNotification);
+
     // Pressed: the face shrinks by 1.6 and moves by the larger inset, so its top-left corner
     // region is empty where the unpressed face had its outline.
     juce::Image pressed = uitest::makeImage (54, 54, 2.0f);
