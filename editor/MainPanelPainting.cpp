@@ -33,7 +33,7 @@ const char* const algoMacroNames[22][3] {
     { "Fjord Length", "Seiche Q", "Condensation" },
 };
 
-const char* const fxTargetLabels[3] { "REVERB ONLY", "DRY SIGNAL ONLY", "DRY SIGNAL & REVERB" };
+const char* const fxStatusTargetLabels[3] { "REVERB ONLY", "DRY SIGNAL ONLY", "DRY SIGNAL & REVERB" };
 
 const juce::Colour plateOutline { 0x66d4af37 };
 
@@ -135,7 +135,7 @@ void VesmerReverbAudioProcessorEditor::paintMainPanel (juce::Graphics& g)
         const int target = juce::jlimit (0, 2, (int) rawParameter (sel == 0 ? "fxTarget" : "fx2Target"));
         g.setFont (paint::font (9.6f, true));
         g.setColour (accent);
-        g.drawFittedText (fxTargetLabels[target], { 144, 581, 118, 14 }, centred, 1, 0.85f);
+        g.drawFittedText (fxStatusTargetLabels[target], { 144, 581, 118, 14 }, centred, 1, 0.85f);
     }
     else
     {
