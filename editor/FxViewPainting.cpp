@@ -53,11 +53,21 @@ void drawKnobStepLabels (juce::Graphics& g, float centreX, const juce::String* l
     }
 }
 
-juce::String lfoPeriodText (double seconds)
+} // namespace
+
+juce::String VesmerReverbAudioProcessorEditor::fxTimeText (int type, float tune, bool synced, int division, double bpm)
 {
+    bpm = std::max (bpm, 20.0);
+    if (type == 11)
+    {
+        const double hold = gateHoldSeconds (tune * 0.01f, synced, bpm);
+        return hold < 0.995 ? "hold " + juce::String (juce::roundToInt (hold * 1000.0)) + " ms" : "hold " + juce::String (hold, 2) + " s";
+    }
+    if (! synced)
+        return "0.31 Hz";
+    const double seconds = lfoDivisionBeats[(size_t) juce::jlimit (0, 16, division)] * 60.0 / bpm;
     return juce::String (seconds, seconds < 10.0 ? 2 : 1) + " s";
 }
-} // namespace
 
 void VesmerReverbAudioProcessorEditor::paintFxView (juce::Graphics& g)
 {
@@ -163,18 +173,8 @@ void VesmerReverbAudioProcessorEditor::paintFxView (juce::Graphics& g)
     // 13. LFO period or gate hold.
     g.setFont (paint::font (9.5f, false));
     g.setColour (slateColour);
-    if (type == 11)
-    {
-        const double hold = gateHoldSeconds (tune * 0.01f, synced, bpm);
-        const auto text = hold < 0.995 ? "hold " + juce::String (juce::roundToInt (hold * 1000.0)) + " ms"
-                                       : "hold " + juce::String (hold, 2) + " s";
-        g.drawText (text, juce::Rectangle<int> (592, 448, 56, 22), right, true);
-    }
-    else
-    {
-        const auto text = synced ? lfoPeriodText (lfoDivisionBeats[(size_t) division] * 60.0 / bpm) : juce::String ("0.31 Hz");
-        g.drawText (text, juce::Rectangle<int> (602, 448, 46, 22), right, true);
-    }
+    g.drawText (fxTimeText (type, tune, synced, division, bpm),
+                type == 11 ? juce::Rectangle<int> (592, 448, 56, 22) : juce::Rectangle<int> (602, 448, 46, 22), right, true);
 
     // 14-16. About this FX: the matching FX preset, then the description.
     g.setFont (paint::font (12.5f, true));

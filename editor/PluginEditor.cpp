@@ -187,7 +187,7 @@ VesmerReverbAudioProcessorEditor::VesmerReverbAudioProcessorEditor (VesmerReverb
     syncPreDelayToggle.setButtonText ("BPM Sync");
     syncPreDelayToggle.onClick = [this]
     {
-        if (syncPreDelayToggle.getToggleState() && ! processorRef.padlocks[padlockIndex (PadlockGroup::preDelaySync)].load())
+        if (syncPreDelayToggle.clickFromUser && syncPreDelayToggle.getToggleState() && ! processorRef.padlocks[padlockIndex (PadlockGroup::preDelaySync)].load())
             writeParameter ("preDelayDiv", 0.0f, false);
     };
     canvas.addAndMakeVisible (syncPreDelayToggle);
@@ -221,6 +221,8 @@ VesmerReverbAudioProcessorEditor::VesmerReverbAudioProcessorEditor (VesmerReverb
     {
         fxToggleBoxes[k].onClick = [this, k]
         {
+            if (! fxToggleBoxes[k].clickFromUser)
+                return;
             if (fxToggleBoxes[k].getToggleState())
                 fxHighlight = 1.0f;
             refreshCanvas();
@@ -308,7 +310,11 @@ VesmerReverbAudioProcessorEditor::VesmerReverbAudioProcessorEditor (VesmerReverb
             b.setTooltip (lfoSyncTooltip);
             b.setClickingTogglesState (true);
             b.setButtonText ("BPM LFO: ON");
-            b.onClick = [this, &b, k] { lfoSyncClicked (k, b.getToggleState()); };
+            b.onClick = [this, &b, k]
+            {
+                if (b.clickFromUser)
+                    lfoSyncClicked (k, b.getToggleState());
+            };
             canvas.addChildComponent (b);
         }
     for (int k = 0; k < 2; ++k)

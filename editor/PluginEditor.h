@@ -66,6 +66,29 @@ public:
         Attachment attachment;
     };
 
+    // A button that knows whether its click comes from the user. A button attachment updates its
+    // button with a notification, which runs onClick too: the callbacks that write other
+    // parameters must not act when the host or a preset moved the switch.
+    template <typename ButtonType>
+    struct UserClickButton : ButtonType
+    {
+        using ButtonType::ButtonType;
+
+        void mouseUp (const juce::MouseEvent& e) override
+        {
+            const juce::ScopedValueSetter<bool> inClick (clickFromUser, true);
+            ButtonType::mouseUp (e);
+        }
+
+        bool keyPressed (const juce::KeyPress& key) override
+        {
+            const juce::ScopedValueSetter<bool> inClick (clickFromUser, true);
+            return ButtonType::keyPressed (key);
+        }
+
+        bool clickFromUser = false;
+    };
+
     static constexpr int numAttachments = 51;
     static constexpr float guiScaleFactors[5] { 0.75f, 1.0f, 1.25f, 1.5f, 2.0f };
     static constexpr int canvasWidth = 1160;
@@ -106,6 +129,8 @@ public:
     // Painting (MainPanelPainting.cpp, FxViewPainting.cpp)
     void paintMainPanel (juce::Graphics& g);
     void paintFxView (juce::Graphics& g);
+    // The FX view's LFO period ("16.0 s", "0.31 Hz" for a free LFO) or the gate's hold time.
+    static juce::String fxTimeText (int type, float tune, bool synced, int division, double bpm);
     void drawSectionTitle (juce::Graphics& g, const juce::String& key, juce::Rectangle<int> area,
                            const juce::String& text, float fontHeight, juce::Colour colour,
                            juce::Justification justification);
@@ -155,7 +180,7 @@ public:
     juce::Slider preampDriveSlider;
     FxSlotTabButton fxSlotTabs[2] { FxSlotTabButton { "FX 1", false }, FxSlotTabButton { "FX 2", true } };
     FxSlotTabButton fxViewSlotTabs[2] { FxSlotTabButton { "FX 1", false }, FxSlotTabButton { "FX 2", true } };
-    FxToggleBoxButton fxToggleBoxes[2] { FxToggleBoxButton { false }, FxToggleBoxButton { true } };
+    UserClickButton<FxToggleBoxButton> fxToggleBoxes[2] { UserClickButton<FxToggleBoxButton> { false }, UserClickButton<FxToggleBoxButton> { true } };
     FxControlButton fxControlButton;
     PanTargetButton panTargetButtons[3] {
         PanTargetButton { 0, "REVERB ONLY", "3D Pan Reverb Only: the panner places the reverb in 3D; the dry signal stays where it is." },
@@ -164,9 +189,9 @@ public:
     };
     FxTypeSelectorButton fxTypeSelectors[2] { FxTypeSelectorButton { processorRef.apvts, false }, FxTypeSelectorButton { processorRef.apvts, true } };
     FxStyleSelectorButton fxStyleSelectors[2] { FxStyleSelectorButton { processorRef.apvts, 0 }, FxStyleSelectorButton { processorRef.apvts, 1 } };
-    juce::TextButton lfoSyncViewButtons[2];
+    UserClickButton<juce::TextButton> lfoSyncViewButtons[2];
     juce::ComboBox lfoDivViewBoxes[2];
-    juce::TextButton lfoSyncButtons[2];
+    UserClickButton<juce::TextButton> lfoSyncButtons[2];
     juce::ComboBox lfoDivBoxes[2];
     SmoothWaveShapeButton waveShapeButtons[2] { SmoothWaveShapeButton { processorRef.apvts, false }, SmoothWaveShapeButton { processorRef.apvts, true } };
     LfoLedOrbitalComponent lfoLed;
@@ -176,7 +201,9 @@ public:
     juce::TextButton prevFxPresetButton, fxPresetMenuButton, nextFxPresetButton, saveFxPresetButton;
     FxBackPillButton backToReverbButton;
     juce::ComboBox preampModelBox, preDelayDivBox, decayDivBox, oversamplingBox, guiScaleBox;
-    juce::ToggleButton dualMonoToggle, syncPreDelayToggle, syncDecayToggle;
+    juce::ToggleButton dualMonoToggle;
+    UserClickButton<juce::ToggleButton> syncPreDelayToggle;
+    juce::ToggleButton syncDecayToggle;
     juce::TextButton prevPresetButton, presetNameButton, nextPresetButton, loadPresetButton, savePresetButton;
     juce::TextButton skinReloadButton, websiteButton, algo11EggButton, glyphEggButton;
     HideLocksBadgeButton hideLocksBadge;
