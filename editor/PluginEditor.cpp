@@ -408,6 +408,9 @@ VesmerReverbAudioProcessorEditor::VesmerReverbAudioProcessorEditor (VesmerReverb
     attachSlider (next, "algo", algoKnob);
     attachButton (next, "algoBank", novaBankToggle);
     attachSlider (next, "charMode", charModeSlider);
+    // A click on the ring or on a switch target writes outside a slider drag; it brings its own gesture.
+    algoKnob.setGestureParameter (processorRef.apvts.getParameter ("algo"));
+    charModeSlider.setGestureParameter (processorRef.apvts.getParameter ("charMode"));
     attachSlider (next, "dryLevel", dryLevelKnob);
     attachSlider (next, "reverbLevel", reverbLevelKnob);
     attachSlider (next, "fxDepth", fxDepthKnob);

@@ -35,7 +35,7 @@ void SliderClickGesture::end()
 
 void SliderClickGesture::setValueAsGesture (juce::Slider& slider, double value)
 {
-    if (value == slider.getValue())
+    if (std::abs (value - slider.getValue()) < 1.0e-9)
         return;
 
     // Inside a gesture that is already open (a snapping drag) the write simply joins it.
@@ -291,19 +291,17 @@ void DuckerGearButton::paintButton (juce::Graphics& g, bool isMouseOver, bool is
     const auto step = juce::MathConstants<float>::pi / 8.0f;
     juce::Path gear;
 
-    for (int k = 0; k < 16; ++k)
+    for (int i = 0; i < 32; ++i) // two points per sixteenth of a turn
     {
+        const auto k = i / 2;
         const auto radius = (k % 2 == 0) ? r : 0.7f * r;
+        const auto angle = ((float) k + (i % 2 == 0 ? 0.0f : 0.5f)) * step;
+        const juce::Point<float> p { cx + radius * std::cos (angle), cy + radius * std::sin (angle) };
 
-        for (const auto angle : { (float) k * step, ((float) k + 0.5f) * step })
-        {
-            const juce::Point<float> p { cx + radius * std::cos (angle), cy + radius * std::sin (angle) };
-
-            if (k == 0 && angle == 0.0f)
-                gear.startNewSubPath (p);
-            else
-                gear.lineTo (p);
-        }
+        if (i == 0)
+            gear.startNewSubPath (p);
+        else
+            gear.lineTo (p);
     }
 
     gear.closeSubPath();
