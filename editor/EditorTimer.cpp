@@ -128,6 +128,17 @@ struct StateHash
 };
 
 int choiceOf (float raw, int count) { return juce::jlimit (0, count - 1, (int) raw); }
+
+// The padlocks of the controls that the FX view covers.
+bool hiddenByFxView (PadlockGroup group)
+{
+    using G = PadlockGroup;
+    for (auto covered : { G::algorithm, G::characterPosition, G::mixLevels, G::decay, G::preDelay, G::earlyReflections,
+                          G::lateReflections, G::preDelaySync, G::decaySync, G::pan3D })
+        if (group == covered)
+            return true;
+    return false;
+}
 } // namespace
 
 //==================================================================================================
@@ -597,18 +608,8 @@ void VesmerReverbAudioProcessorEditor::timerCallback()
                 show = sel == 0;
             else if (group == G::fxSlot2)
                 show = sel == 1;
-            else if (fxViewOpen)
-            {
-                switch (group)
-                {
-                    case G::algorithm: case G::characterPosition: case G::mixLevels: case G::decay: case G::preDelay:
-                    case G::earlyReflections: case G::lateReflections: case G::preDelaySync: case G::decaySync: case G::pan3D:
-                        show = false;
-                        break;
-                    default:
-                        break;
-                }
-            }
+            else if (fxViewOpen && hiddenByFxView (group))
+                show = false;
             else if (anyPanel && (group == G::preDelay || group == G::earlyReflections || group == G::lateReflections
                                   || group == G::preDelaySync))
                 show = false;

@@ -2,16 +2,14 @@
 
 #include "FxVocabulary.h"
 #include "ParameterLayout.h"
-#include "platform/PlatformFolders.h"
+#include "EasterEggs.h"
+#include "SkinImages.h"
 
 namespace
 {
 const juce::Colour textBoxTextColour { 0xffffffff };
 const juce::Colour textBoxBackgroundColour { 0xff1e222a };
 const juce::Colour textBoxOutlineColour { 0xff5a6578 };
-
-// The maker's web site, shown in the header's tooltip and opened by the Easter eggs.
-const juce::String makerWebsiteAddress { "https://www.morvoaudio.com" };
 
 const char* const ringModeParameterIds[8] { "fxRingPitch", "fxRingKey", "fxRingGlide", "fxRingBloom",
                                             "fx2RingPitch", "fx2RingKey", "fx2RingGlide", "fx2RingBloom" };
@@ -364,7 +362,7 @@ VesmerReverbAudioProcessorEditor::VesmerReverbAudioProcessorEditor (VesmerReverb
 
     websiteButton.setAlpha (0.0f);
     websiteButton.setMouseCursor (juce::MouseCursor::PointingHandCursor);
-    websiteButton.setTooltip ("Visit " + makerWebsiteAddress);
+    websiteButton.setTooltip ("Visit " + juce::String (makerWebsiteUrl));
     websiteButton.onClick = [this] { easterEggAreaClicked (websiteButton); };
     canvas.addAndMakeVisible (websiteButton);
     algo11EggButton.setAlpha (0.0f);
@@ -377,7 +375,7 @@ VesmerReverbAudioProcessorEditor::VesmerReverbAudioProcessorEditor (VesmerReverb
     canvas.addAndMakeVisible (glyphEggButton);
     skinReloadButton.setAlpha (0.0f);
     skinReloadButton.setTooltip ("Hot-reload faceplate, knobs, sliders, LED and algo_desc PNGs from:\n"
-                                 + platform::userDocumentsFolder().getChildFile ("Morvo Audio").getChildFile ("Vesmer Reverb Skin").getFullPathName());
+                                 + skinFolder().getFullPathName());
     skinReloadButton.onClick = [this] { easterEggAreaClicked (skinReloadButton); };
     canvas.addAndMakeVisible (skinReloadButton);
 

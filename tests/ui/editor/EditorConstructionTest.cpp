@@ -347,3 +347,32 @@ TEST_F (EditorTimer, PresetNameAndAlgorithmNumbersFollowTheProcessor)
     tick();
     EXPECT_EQ ((int) e.algoKnob.getProperties()["algoNumberOffset"], 0);
 }
+
+TEST_F (EditorTimer, PadlocksFollowTheViewThatShowsTheirControls)
+{
+    auto& e = open();
+    e.padlocksVisible = true;
+    using G = PadlockGroup;
+    auto shown = [&e] (G g) { return e.padlocks[padlockIndex (g)]->isVisible(); };
+    const struct { bool fxView, ducker, macro; } views[] { { false, false, false }, { false, true, false }, { false, false, true }, { true, false, false } };
+    for (const auto& v : views)
+    {
+        e.fxViewOpen = v.fxView;
+        e.duckerPanelOpen = v.ducker;
+        e.macroPanelOpen = v.macro;
+        tick();
+        const bool standardRow = ! v.fxView && ! v.ducker && ! v.macro;
+        EXPECT_EQ (shown (G::preDelay), standardRow);
+        EXPECT_EQ (shown (G::lateReflections), standardRow);
+        EXPECT_EQ (shown (G::preDelaySync), standardRow);
+        EXPECT_EQ (shown (G::decay), ! v.fxView);
+        EXPECT_EQ (shown (G::algorithm), ! v.fxView);
+        EXPECT_EQ (shown (G::pan3D), ! v.fxView);
+        EXPECT_TRUE (shown (G::lowPass) && shown (G::preampModel) && shown (G::fxSlot1));
+        EXPECT_FALSE (shown (G::outputGain) || shown (G::fxSlot2));
+    }
+    e.padlocksVisible = false;
+    tick();
+    EXPECT_FALSE (shown (G::lowPass));
+    EXPECT_TRUE (shown (G::fxSlot1)) << "the selected slot's FX padlock always shows";
+}
