@@ -376,3 +376,25 @@ TEST_F (EditorTimer, PadlocksFollowTheViewThatShowsTheirControls)
     EXPECT_FALSE (shown (G::lowPass));
     EXPECT_TRUE (shown (G::fxSlot1)) << "the selected slot's FX padlock always shows";
 }
+
+TEST_F (EditorTimer, AutomaticGainMatchRunsEveryTickWithoutGestures)
+{
+    auto& e = open();
+    tick();
+    processor->autoGainMatch = true;
+    set ("gain", 9.0f); // far from any match
+    spy.reset();
+    tick();
+    EXPECT_TRUE (e.gainMatchButton.getToggleState()) << "the button mirrors the processor's switch";
+    EXPECT_EQ (spy.gestureBegins, 0);
+    EXPECT_NE (get ("gain"), 9.0f) << "the gain moved to the match";
+
+    processor->padlocks[padlockIndex (PadlockGroup::outputGain)] = true;
+    set ("gain", 9.0f);
+    tick();
+    EXPECT_EQ (get ("gain"), 9.0f) << "the output-gain padlock blocks it";
+
+    processor->autoGainMatch = false;
+    tick();
+    EXPECT_FALSE (e.gainMatchButton.getToggleState());
+}
