@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
+#include <charconv>
 
 const char* const fxTypeShortNames[12] = { "Ping-Pong", "Binaural", "Halo", "Pump", "Filter", "Ring Mod",
                                            "Choir", "Flanger", "Chorus", "Phaser", "3D Orbit", "Gate" };
@@ -166,11 +166,15 @@ namespace
 // Nearest integer, halves to even (the default floating-point rounding mode).
 double roundEven (double x) { return std::nearbyint (x); }
 
+// Always with a decimal point: a host may set a comma-decimal C locale, and the text must read
+// back with fxKnobValueFromText (whose parser is JUCE's, locale-independent too).
 juce::String fixed (double x, int decimals)
 {
     char text[64];
-    std::snprintf (text, sizeof (text), "%.*f", decimals, x);
-    return juce::String (text);
+    const auto result = std::to_chars (text, text + sizeof (text), x, std::chars_format::fixed, decimals);
+    if (result.ec != std::errc())
+        return "0";
+    return juce::String (text, static_cast<size_t> (result.ptr - text));
 }
 
 juce::String rounded (double x) { return juce::String (static_cast<long long> (roundEven (x))); }

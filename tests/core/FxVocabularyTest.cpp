@@ -2,6 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
+#include <cstdio>
+#include <locale>
+#include <iostream>
+#include <string>
+#include <vector>
+
 namespace
 {
 struct TextCase
@@ -47,6 +54,43 @@ const TextCase textCases[] = {
     { 0, 0, 3, 36.5, false, "36 %" },
     { 0, 0, 0, 250.0, false, "250.0 %" },
 };
+// A host that switches this thread to a comma-decimal locale: the C library's (when such a
+// locale is installed) and the C++ library's (always, from a facet).
+class CommaDecimalLocale
+{
+public:
+    CommaDecimalLocale()
+    {
+        for (const char* name : { "de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "de_DE", "fr_FR" })
+            if ((cLocale = newlocale (LC_NUMERIC_MASK, name, static_cast<locale_t> (0))) != static_cast<locale_t> (0))
+                break;
+        if (hasCLocale())
+            previousCLocale = uselocale (cLocale);
+        previousCppLocale = std::locale::global (std::locale (std::locale::classic(), new Comma));
+    }
+
+    ~CommaDecimalLocale()
+    {
+        std::locale::global (previousCppLocale);
+        if (hasCLocale())
+        {
+            uselocale (previousCLocale);
+            freelocale (cLocale);
+        }
+    }
+
+    bool hasCLocale() const { return cLocale != static_cast<locale_t> (0); }
+
+private:
+    struct Comma : std::numpunct<char>
+    {
+        char do_decimal_point() const override { return ','; }
+    };
+
+    locale_t cLocale = static_cast<locale_t> (0);
+    locale_t previousCLocale = static_cast<locale_t> (0);
+    std::locale previousCppLocale;
+};
 } // namespace
 
 TEST (FxVocabulary, KnobTextsFromValues)
@@ -54,6 +98,35 @@ TEST (FxVocabulary, KnobTextsFromValues)
     for (const auto& c : textCases)
         EXPECT_EQ (fxKnobTextFromValue (c.type, c.style, c.knob, c.value, c.synced), juce::String (c.text))
             << "type " << c.type << " style " << c.style << " knob " << c.knob << " value " << c.value;
+}
+
+TEST (FxVocabulary, TextsReadAndParseUnderACommaDecimalLocaleAsUnderC)
+{
+    std::vector<double> parsedUnderC;
+    for (const auto& c : textCases)
+        parsedUnderC.push_back (fxKnobValueFromText (c.type, c.style, c.knob, c.text, c.synced));
+
+    CommaDecimalLocale comma;
+    if (comma.hasCLocale())
+    {
+        char probe[16];
+        std::snprintf (probe, sizeof (probe), "%.2f", 1.25);
+        ASSERT_EQ (std::string (probe), "1,25"); // the locale is really in force
+    }
+    else
+    {
+        std::cout << "[          ] no comma-decimal C locale installed; C++ locale facet only\n";
+    }
+
+    for (size_t i = 0; i < std::size (textCases); ++i)
+    {
+        const auto& c = textCases[i];
+        EXPECT_EQ (fxKnobTextFromValue (c.type, c.style, c.knob, c.value, c.synced), juce::String (c.text)) << c.text;
+        EXPECT_EQ (fxKnobValueFromText (c.type, c.style, c.knob, c.text, c.synced), parsedUnderC[i]) << c.text;
+    }
+    EXPECT_EQ (formatFrequency (1200.0), "1.20 kHz");
+    EXPECT_EQ (formatSeconds (1.2), "1.20 s");
+    EXPECT_TRUE (qelLfoHelpText().endsWith ("at 0.31 Hz (3.24 sec per cycle)."));
 }
 
 TEST (FxVocabulary, TypedTextsReadBackAsValues)
