@@ -29,4 +29,20 @@ inline std::unique_ptr<juce::AudioPluginInstance> createInstance (double rate, i
     juce::String error;
     return format.createInstanceFromDescription (*desc, rate, block, error);
 }
+
+// A parameter of the loaded plug-in by its title, or null.
+inline juce::AudioProcessorParameter* findByTitle (juce::AudioProcessor& p, const juce::String& title)
+{
+    for (auto* param : p.getParameters())
+        if (param->getName (1024) == title)
+            return param;
+    return nullptr;
+}
+
+// Lets both message loops deliver what they queued: the host's (this thread) and the plug-in's
+// own message thread, which runs by itself.
+inline void settle (int milliseconds = 150)
+{
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
+}
 } // namespace hosttest

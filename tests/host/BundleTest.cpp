@@ -99,14 +99,6 @@ const ExpectedParameter expectedParameters[] {
     { "FX 2 Apply To", "Reverb" },
 };
 
-juce::AudioProcessorParameter* findByTitle (juce::AudioProcessor& p, const juce::String& title)
-{
-    for (auto* param : p.getParameters())
-        if (param->getName (1024) == title)
-            return param;
-    return nullptr;
-}
-
 void setOversampling (juce::AudioPluginInstance& instance, int choice)
 {
     auto* param = findByTitle (instance, "Oversampling");
