@@ -203,13 +203,24 @@ const juce::String VesmerReverbAudioProcessor::getProgramName (int index)
 
 void VesmerReverbAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
-    writeHostState (apvts, destData);
+    writeHostState (apvts, currentProgram, destData);
 }
 
 void VesmerReverbAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    if (! loadHostState (apvts, stateChangeCounter, data, sizeInBytes))
+    int storedProgram = currentProgram;
+    if (! loadHostState (apvts, stateChangeCounter, data, sizeInBytes, storedProgram))
         return;
+
+    // The saved program number comes back as the host's program, without applying that program:
+    // the parameters are the state's own.
+    if (storedProgram >= -1 && storedProgram < getNumPrograms())
+    {
+        currentProgram = storedProgram;
+        if (storedProgram >= 0)
+            currentPresetName = storedProgram < numFactoryPrograms ? juce::String (factoryPrograms[(size_t) storedProgram].name)
+                                                                   : "User: " + getProgramName (storedProgram);
+    }
     releaseAuxMixPadlockAfterRestore (apvts, padlocks, auxTrackDetected, hostStateRestored);
     hostStateRestored = true;
 }

@@ -185,11 +185,14 @@ void sanitiseStateForParameters (juce::ValueTree& tree, juce::AudioProcessorValu
     }
 }
 
-void writeHostState (juce::AudioProcessorValueTreeState& apvts, juce::MemoryBlock& destination)
+void writeHostState (juce::AudioProcessorValueTreeState& apvts, int program, juce::MemoryBlock& destination)
 {
     const auto state = apvts.copyState();
     if (const auto xml = state.createXml())
+    {
+        xml->setAttribute (hostProgramAttribute, program);
         juce::AudioProcessor::copyXmlToBinary (*xml, destination);
+    }
 }
 
 std::unique_ptr<juce::XmlElement> readHostStateXml (const void* data, int sizeInBytes)
@@ -211,11 +214,18 @@ void applyStoredState (juce::AudioProcessorValueTreeState& apvts, const juce::Va
 bool loadHostState (juce::AudioProcessorValueTreeState& apvts,
                     std::atomic<int>& stateChangeCounter,
                     const void* data,
-                    int sizeInBytes)
+                    int sizeInBytes,
+                    int& storedProgram)
 {
     const auto xml = readHostStateXml (data, sizeInBytes);
     if (xml == nullptr)
         return false;
+
+    double program = 0.0;
+    if (xml->hasAttribute (hostProgramAttribute)
+        && parseStoredNumber (xml->getStringAttribute (hostProgramAttribute), program)
+        && program == std::floor (program) && std::abs (program) < 1.0e6)
+        storedProgram = static_cast<int> (program);
 
     auto tree = juce::ValueTree::fromXml (*xml);
     if (! tree.isValid())

@@ -44,8 +44,12 @@ void sanitiseStateForParameters (juce::ValueTree& tree, juce::AudioProcessorValu
 // as it is), makes it safe for the parameters and replaces the parameter state with it.
 void applyStoredState (juce::AudioProcessorValueTreeState& apvts, const juce::ValueTree& stored);
 
-// The host-state envelope of the current parameters.
-void writeHostState (juce::AudioProcessorValueTreeState& apvts, juce::MemoryBlock& destination);
+// The root attribute that carries the host program number. Loading ignores root attributes, so
+// versions without it read new states and new versions read states without it.
+inline constexpr const char* hostProgramAttribute = "program";
+
+// The host-state envelope of the current parameters and the host program number.
+void writeHostState (juce::AudioProcessorValueTreeState& apvts, int program, juce::MemoryBlock& destination);
 
 // Reads a host-state envelope; null when the data is not a parameter state of this plug-in
 // (larger than maxHostStateBytes, wrong magic, bad length, text that is not plain XML nesting
@@ -54,8 +58,10 @@ std::unique_ptr<juce::XmlElement> readHostStateXml (const void* data, int sizeIn
 
 // Replaces the parameters with a host state: migrated, sanitised, the legacy mix turned into
 // levels when the state predates "dryLevel", and the change counter bumped. Returns false, with
-// nothing changed, when the data is not a state of this plug-in.
+// nothing changed, when the data is not a state of this plug-in. storedProgram receives the saved
+// host program number, or stays as it is when the state has none (or no readable one).
 bool loadHostState (juce::AudioProcessorValueTreeState& apvts,
                     std::atomic<int>& stateChangeCounter,
                     const void* data,
-                    int sizeInBytes);
+                    int sizeInBytes,
+                    int& storedProgram);

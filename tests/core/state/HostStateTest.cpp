@@ -202,7 +202,8 @@ TEST (HostState, OnlyThePluginsOwnEntriesAreKept)
     p.getStateInformation (saved);
     const auto xml = juce::AudioProcessor::getXmlFromBinary (saved.getData(), static_cast<int> (saved.getSize()));
     ASSERT_NE (xml, nullptr);
-    EXPECT_EQ (xml->getNumAttributes(), 0);
+    EXPECT_EQ (xml->getNumAttributes(), 1); // the host program number alone
+    EXPECT_TRUE (xml->hasAttribute ("program"));
     EXPECT_EQ (xml->getNumChildElements(), numHostParameters);
     juce::StringArray ids;
     for (auto* child : xml->getChildIterator())
@@ -213,4 +214,34 @@ TEST (HostState, OnlyThePluginsOwnEntriesAreKept)
         ids.addIfNotAlreadyThere (child->getStringAttribute ("id"));
     }
     EXPECT_EQ (ids.size(), numHostParameters);
+}
+
+TEST (HostState, TheProgramNumberComesBackWithoutApplyingTheProgram)
+{
+    VesmerReverbAudioProcessor source;
+    source.setCurrentProgram (82);
+    setPlain (source, "dryLevel", 25.0f);
+    juce::MemoryBlock saved;
+    source.getStateInformation (saved);
+    const auto xml = juce::AudioProcessor::getXmlFromBinary (saved.getData(), static_cast<int> (saved.getSize()));
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getIntAttribute ("program", -100), 82);
+
+    VesmerReverbAudioProcessor target;
+    target.setCurrentProgram (5);
+    loadState (target, saved);
+    EXPECT_EQ (target.getCurrentProgram(), 82);
+    EXPECT_NEAR (plain (target, "dryLevel"), 25.0f, 1.0e-4f);
+    EXPECT_EQ (values (target), values (source));
+
+    // States without the number (older versions) or with one that names no program keep the
+    // current program.
+    for (const char* root : { "<VESMER_REVERB_PARAMETERS>", R"(<VESMER_REVERB_PARAMETERS program="9999">)",
+                              R"(<VESMER_REVERB_PARAMETERS program="2.5">)", R"(<VESMER_REVERB_PARAMETERS program="x">)" })
+    {
+        target.setCurrentProgram (5);
+        loadState (target, envelopeOf (juce::String (root) + R"(<PARAM id="dryLevel" value="60"/></VESMER_REVERB_PARAMETERS>)"));
+        EXPECT_EQ (target.getCurrentProgram(), 5) << root;
+        EXPECT_NEAR (plain (target, "dryLevel"), 60.0f, 1.0e-4f) << root;
+    }
 }
