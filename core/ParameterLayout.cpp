@@ -51,7 +51,7 @@ void addPercent (Layout& layout, const juce::String& id, const juce::String& nam
 
 void addSwitch (Layout& layout, const juce::String& id, const juce::String& name, bool defaultValue)
 {
-    layout.add (std::make_unique<juce::AudioParameterBool> (makeId (id), name, defaultValue));
+    layout.add (std::make_unique<SwitchParameter> (makeId (id), name, defaultValue));
 }
 
 void addChoice (Layout& layout, const juce::String& id, const juce::String& name, const juce::StringArray& choices, int defaultIndex)

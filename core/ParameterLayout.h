@@ -174,10 +174,30 @@ inline constexpr std::array<const char*, 2 * numFxStyleRows> fxStyleParamIds {
     "fx2FilterStyle", "fx2FlangerStyle", "fx2ChorusStyle", "fx2PhaserStyle", "fx2GateStyle"
 };
 
-// A switch kept only so that old sessions and presets still load; hosts must not automate it.
-class RetiredBoolParameter : public juce::AudioParameterBool
+// An on/off switch that holds exactly 0 or 1 whatever value a host writes, so the value a host
+// reads back, saves and restores is the switch's meaning. (JUCE 7's AudioParameterBool keeps the
+// raw value, e.g. 0.663 for "on", while JUCE 8 rounds it.) setValue is private in the base, but
+// every write ends in valueChanged, where an in-between value is replaced by the rounded one
+// through the public interface; that write lands here again with an exact value and stops.
+class SwitchParameter : public juce::AudioParameterBool
 {
 public:
     using juce::AudioParameterBool::AudioParameterBool;
+
+protected:
+    void valueChanged (bool on) override
+    {
+        auto& parameter = static_cast<juce::AudioProcessorParameter&> (*this);
+        const float exact = on ? 1.0f : 0.0f;
+        if (parameter.getValue() != exact)
+            parameter.setValue (exact);
+    }
+};
+
+// A switch kept only so that old sessions and presets still load; hosts must not automate it.
+class RetiredBoolParameter : public SwitchParameter
+{
+public:
+    using SwitchParameter::SwitchParameter;
     bool isAutomatable() const override { return false; }
 };

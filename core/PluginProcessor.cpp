@@ -66,6 +66,8 @@ VesmerReverbAudioProcessor::VesmerReverbAudioProcessor()
         cached.fallback = range.convertFrom0to1 (parameter->getDefaultValue());
     }
 
+    switchEcho = std::make_unique<RoundedSwitchEcho> (*this);
+
     installFactoryPresets();
     scanUserPresets();
     scanFxPresets();
@@ -150,6 +152,9 @@ void VesmerReverbAudioProcessor::timerCallback()
     const int k = readIndex (ParamIndex::oversampling, 0, 2);
     const int latency = k == 0 ? 0 : juce::roundToInt (oversamplers[k - 1]->getLatencyInSamples());
     setLatencySamples (latency);
+
+    if (juce::MessageManager::existsAndIsCurrentThread())
+        switchEcho->flush();
 }
 
 //==================================================================================================
@@ -166,6 +171,15 @@ int VesmerReverbAudioProcessor::getCurrentProgram()
 }
 
 void VesmerReverbAudioProcessor::setCurrentProgram (int index)
+{
+    // Hosts select programs from their own thread. Applied on the message thread, every parameter
+    // the program changes reaches the host before this call returns, as an edit in the editor
+    // would; applied here, the wrapper would queue the changes and report them later, after (and
+    // over) whatever the host set next, a restored state included.
+    runOnMessageThreadAndWait ([this, index] { selectProgram (index); });
+}
+
+void VesmerReverbAudioProcessor::selectProgram (int index)
 {
     if (index < 0)
         return;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "HostEcho.h"
 #include "presets/FxPresets.h"
 #include "ParameterLayout.h"
 #include "presets/PresetFolders.h"
@@ -121,6 +122,7 @@ public:
 
 private:
     void timerCallback() override;
+    void selectProgram (int index);
     void processChunk (juce::AudioBuffer<float>& buffer);
 
     // A parameter as the audio thread reads it: the raw value with the range it must stay in and
@@ -150,6 +152,7 @@ private:
     bool auxTrackDetected = false;
 
     std::array<CachedParameter, numHostParameters> cachedParameters {};
+    std::unique_ptr<RoundedSwitchEcho> switchEcho;
 
     // After apvts, so that it is the parameters' last listener and acts first.
     FiniteParameterGuard finiteParameterGuard { *this };

@@ -1,6 +1,9 @@
+#include "CoreTestHelpers.h"
 #include "PluginProcessor.h"
 
 #include <gtest/gtest.h>
+
+#include <utility>
 
 namespace
 {
@@ -162,4 +165,26 @@ TEST (ParameterLayout, StateTreeUsesTheProcessorsType)
 {
     VesmerReverbAudioProcessor processor;
     EXPECT_EQ (processor.apvts.state.getType().toString(), "VESMER_REVERB_PARAMETERS");
+}
+
+// A host may write any value to a switch; the switch holds its meaning, exactly 0 or 1, so that
+// what the host reads, saves and restores is that meaning.
+TEST (ParameterLayout, SwitchesHoldExactlyOffOrOn)
+{
+    VesmerReverbAudioProcessor p;
+    int switches = 0;
+    for (auto* parameter : p.getParameters())
+    {
+        if (! parameter->isBoolean())
+            continue;
+        ++switches;
+        for (const auto [written, held] : { std::pair { 0.663f, 1.0f }, std::pair { 0.3f, 0.0f }, std::pair { 0.5f, 1.0f },
+                                            std::pair { 0.49f, 0.0f }, std::pair { 1.0f, 1.0f }, std::pair { 0.0f, 0.0f } })
+        {
+            parameter->setValueNotifyingHost (written);
+            EXPECT_EQ (parameter->getValue(), held) << parameter->getName (100) << " written " << written;
+            EXPECT_EQ (p.apvts.getRawParameterValue (coretest::idOf (parameter))->load(), held);
+        }
+    }
+    EXPECT_EQ (switches, 12);
 }
