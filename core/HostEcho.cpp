@@ -77,3 +77,31 @@ void RoundedSwitchEcho::flush()
         if (switches[i] != nullptr && rounded[i].exchange (false))
             switches[i]->sendValueChangedMessageToListeners (switches[i]->getValue());
 }
+
+RestoredStateEcho::RestoredStateEcho (juce::AudioProcessor& processor)
+    : parameters (processor.getParameters()),
+      restored (std::make_unique<std::atomic<float>[]> ((size_t) parameters.size()))
+{
+}
+
+RestoredStateEcho::~RestoredStateEcho() { cancelPendingUpdate(); }
+
+void RestoredStateEcho::stateRestored()
+{
+    for (int i = 0; i < parameters.size(); ++i)
+        restored[(size_t) i].store (parameters[i]->getValue());
+    triggerAsyncUpdate();
+}
+
+void RestoredStateEcho::handleAsyncUpdate()
+{
+    for (int i = 0; i < parameters.size(); ++i)
+    {
+        auto* parameter = parameters[i];
+        const float value = restored[(size_t) i].load();
+        if (parameter->getValue() != value)
+            parameter->setValueNotifyingHost (value);
+        else
+            parameter->sendValueChangedMessageToListeners (value);
+    }
+}

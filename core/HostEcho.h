@@ -39,3 +39,24 @@ private:
     std::unique_ptr<std::atomic<bool>[]> rounded;
     std::atomic<bool> anyRounded { false };
 };
+
+// After a host restores a state, it may still hold values the plug-in reported just before, and
+// send them back later: a program the host selected first (some hosts do that on every session
+// load), or the aux-track switch (whose track name can arrive before the state). The wrapper
+// tells the host nothing while it restores. So the restored values are set once more and reported
+// from the message thread right after the restore, and the saved state has the last word.
+class RestoredStateEcho : private juce::AsyncUpdater
+{
+public:
+    explicit RestoredStateEcho (juce::AudioProcessor& processor);
+    ~RestoredStateEcho() override;
+
+    // Any thread: takes the values the parameters now hold and schedules their report.
+    void stateRestored();
+
+private:
+    void handleAsyncUpdate() override;
+
+    juce::Array<juce::AudioProcessorParameter*> parameters;
+    std::unique_ptr<std::atomic<float>[]> restored;
+};

@@ -67,6 +67,7 @@ VesmerReverbAudioProcessor::VesmerReverbAudioProcessor()
     }
 
     switchEcho = std::make_unique<RoundedSwitchEcho> (*this);
+    restoredStateEcho = std::make_unique<RestoredStateEcho> (*this);
 
     installFactoryPresets();
     scanUserPresets();
@@ -237,6 +238,7 @@ void VesmerReverbAudioProcessor::setStateInformation (const void* data, int size
     }
     releaseAuxMixPadlockAfterRestore (apvts, padlocks, auxTrackDetected, hostStateRestored);
     hostStateRestored = true;
+    restoredStateEcho->stateRestored();
 }
 
 void VesmerReverbAudioProcessor::updateTrackProperties (const TrackProperties& properties)

@@ -153,6 +153,7 @@ private:
 
     std::array<CachedParameter, numHostParameters> cachedParameters {};
     std::unique_ptr<RoundedSwitchEcho> switchEcho;
+    std::unique_ptr<RestoredStateEcho> restoredStateEcho;
 
     // After apvts, so that it is the parameters' last listener and acts first.
     FiniteParameterGuard finiteParameterGuard { *this };
