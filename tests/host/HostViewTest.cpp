@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <vector>
 
 // What a host sees of the plug-in's parameters and program, through the bundle, with no editor
@@ -84,6 +85,44 @@ TEST (HostView, StateRoundTripGivesBackEveryHostValueAndTheProgram)
             EXPECT_NEAR (restored[(size_t) i], saved[(size_t) i], 1.0e-6f) << params[i]->getName (100);
     }
     EXPECT_EQ (instance->getCurrentProgram(), 37);
+}
+
+// Hosts reloading a session may select the last program, or name the track, just before they
+// restore the saved state (or just after); the saved state must win either way.
+TEST (HostView, ASavedStateWinsOverAProgramOrTheAuxTrackRuleInEitherOrder)
+{
+    juce::MemoryBlock saved;
+    {
+        auto source = createInstance (48000.0, 512);
+        ASSERT_NE (source, nullptr);
+        findByTitle (*source, "Dry Level")->setValueNotifyingHost (0.25f);
+        findByTitle (*source, "Decay")->setValueNotifyingHost (0.48117f);
+        settle();
+        source->getStateInformation (saved);
+    }
+
+    juce::AudioProcessor::TrackProperties auxTrack;
+    auxTrack.name = "Reverb Return";
+    const std::function<void (juce::AudioPluginInstance&)> steps[] {
+        [] (juce::AudioPluginInstance& p) { p.setCurrentProgram (82); },
+        [&] (juce::AudioPluginInstance& p) { p.updateTrackProperties (auxTrack); },
+    };
+    for (int k = 0; k < 2; ++k)
+        for (bool stateFirst : { false, true })
+        {
+            SCOPED_TRACE (testing::Message() << (k == 0 ? "program" : "aux track") << (stateFirst ? " after" : " before") << " the state");
+            auto instance = createInstance (48000.0, 512);
+            ASSERT_NE (instance, nullptr);
+            instance->prepareToPlay (48000.0, 512);
+            if (! stateFirst)
+                steps[k] (*instance);
+            instance->setStateInformation (saved.getData(), (int) saved.getSize());
+            if (stateFirst && k == 1) // a program selected after the state is the user's choice
+                steps[k] (*instance);
+            processAndSettle (*instance);
+            EXPECT_NEAR (findByTitle (*instance, "Dry Level")->getValue(), 0.25f, 1.0e-6f);
+            EXPECT_NEAR (findByTitle (*instance, "Decay")->getValue(), 0.48117f, 1.0e-4f);
+        }
 }
 
 // Programs by number with the algorithm (0..21, the second bank from 11) and position they set.
