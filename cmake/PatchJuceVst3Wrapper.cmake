@@ -26,15 +26,9 @@ endfunction()
 function(vesmer_patch_juce_vst3_wrapper wrapper_target)
     get_target_property(modules_dir juce::juce_audio_plugin_client INTERFACE_JUCE_MODULE_PATH)
     set(client_dir "${modules_dir}/juce_audio_plugin_client")
-    set(wrapper_source "${client_dir}/VST3/juce_VST3_Wrapper.cpp")
     set(common_header "${modules_dir}/juce_audio_processors/format_types/juce_VST3Common.h")
-    if(NOT EXISTS "${wrapper_source}" OR NOT EXISTS "${common_header}")
-        message(STATUS "VST3 wrapper: JUCE sources not found, wrapper used as it is")
-        return()
-    endif()
-
-    file(READ "${common_header}" common_text)
-    file(READ "${wrapper_source}" wrapper_text)
+    # Where the wrapper's state code lives: its own file in JUCE 7, the format's entry file in 8.
+    set(wrapper_files "VST3/juce_VST3_Wrapper.cpp" "juce_audio_plugin_client_VST3.cpp")
 
     set(mapping_copy [==[            const auto mapping = map[busIndex];]==])
     set(mapping_reference [==[            // Patched at build time: by reference, as copying the mapping allocates per block.
@@ -62,16 +56,38 @@ function(vesmer_patch_juce_vst3_wrapper wrapper_target)
                     size -= sizeof (uint64);
                 }]==])
 
-    string(FIND "${common_text}" "${mapping_copy}" mapping_at)
-    string(FIND "${wrapper_text}" "${trailer_unchecked}" trailer_at)
-    if(mapping_at EQUAL -1 AND trailer_at EQUAL -1)
+    set(mapping_at -1)
+    if(EXISTS "${common_header}")
+        file(READ "${common_header}" common_text)
+        string(FIND "${common_text}" "${mapping_copy}" mapping_at)
+    endif()
+
+    set(trailer_file "")
+    foreach(wrapper_file IN LISTS wrapper_files)
+        if(EXISTS "${client_dir}/${wrapper_file}")
+            file(READ "${client_dir}/${wrapper_file}" wrapper_text)
+            string(FIND "${wrapper_text}" "${trailer_unchecked}" trailer_at)
+            if(NOT trailer_at EQUAL -1)
+                set(trailer_file "${wrapper_file}")
+                break()
+            endif()
+        endif()
+    endforeach()
+
+    if(mapping_at EQUAL -1 AND trailer_file STREQUAL "")
         message(STATUS "VST3 wrapper: JUCE has neither known fault, wrapper used as it is")
         return()
     endif()
 
     set(patched_dir "${CMAKE_BINARY_DIR}/juce-patched")
-    # file(COPY) keeps timestamps and skips unchanged files, so reconfiguring does not rebuild.
-    file(COPY "${client_dir}" DESTINATION "${patched_dir}" PATTERN "juce_VST3_Wrapper.cpp" EXCLUDE)
+    # file(COPY) keeps timestamps and skips unchanged files, so reconfiguring does not rebuild;
+    # the patched file is left out and written only when its text changes.
+    set(exclude)
+    if(NOT trailer_file STREQUAL "")
+        get_filename_component(trailer_name "${trailer_file}" NAME)
+        set(exclude PATTERN "${trailer_name}" EXCLUDE)
+    endif()
+    file(COPY "${client_dir}" DESTINATION "${patched_dir}" ${exclude})
 
     if(NOT mapping_at EQUAL -1)
         string(REPLACE "${mapping_copy}" "${mapping_reference}" common_text "${common_text}")
@@ -81,11 +97,11 @@ function(vesmer_patch_juce_vst3_wrapper wrapper_target)
         message(STATUS "VST3 wrapper: channel mapping taken by reference (allocation per block)")
     endif()
 
-    if(NOT trailer_at EQUAL -1)
+    if(NOT trailer_file STREQUAL "")
         string(REPLACE "${trailer_unchecked}" "${trailer_checked}" wrapper_text "${wrapper_text}")
+        vesmer_write_if_changed("${patched_dir}/juce_audio_plugin_client/${trailer_file}" "${wrapper_text}")
         message(STATUS "VST3 wrapper: private-data trailer size checked against the state")
     endif()
-    vesmer_write_if_changed("${patched_dir}/juce_audio_plugin_client/VST3/juce_VST3_Wrapper.cpp" "${wrapper_text}")
 
     # The wrapper's translation unit includes its sources relative to itself, so the plug-in
     # compiles the copy's entry file instead of the original.
@@ -97,6 +113,11 @@ function(vesmer_patch_juce_vst3_wrapper wrapper_target)
     endforeach()
     set_target_properties(juce_audio_plugin_client_VST3 PROPERTIES INTERFACE_SOURCES "${patched_sources}")
 
-    # Re-copy when the JUCE sources change.
-    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${wrapper_source}" "${common_header}")
+    # Copied and patched again when the JUCE sources change.
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${common_header}")
+    foreach(wrapper_file IN LISTS wrapper_files)
+        if(EXISTS "${client_dir}/${wrapper_file}")
+            set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${client_dir}/${wrapper_file}")
+        endif()
+    endforeach()
 endfunction()
