@@ -66,9 +66,6 @@ VesmerReverbAudioProcessor::VesmerReverbAudioProcessor()
         cached.fallback = range.convertFrom0to1 (parameter->getDefaultValue());
     }
 
-    switchEcho = std::make_unique<RoundedSwitchEcho> (*this);
-    restoredStateEcho = std::make_unique<RestoredStateEcho> (*this);
-
     installFactoryPresets();
     scanUserPresets();
     scanFxPresets();
@@ -155,7 +152,7 @@ void VesmerReverbAudioProcessor::timerCallback()
     setLatencySamples (latency);
 
     if (juce::MessageManager::existsAndIsCurrentThread())
-        switchEcho->flush();
+        switchEcho.flush();
 }
 
 //==================================================================================================
@@ -238,7 +235,7 @@ void VesmerReverbAudioProcessor::setStateInformation (const void* data, int size
     }
     releaseAuxMixPadlockAfterRestore (apvts, padlocks, auxTrackDetected, hostStateRestored);
     hostStateRestored = true;
-    restoredStateEcho->stateRestored();
+    restoredStateEcho.stateRestored();
 }
 
 void VesmerReverbAudioProcessor::updateTrackProperties (const TrackProperties& properties)

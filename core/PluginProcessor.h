@@ -152,8 +152,8 @@ private:
     bool auxTrackDetected = false;
 
     std::array<CachedParameter, numHostParameters> cachedParameters {};
-    std::unique_ptr<RoundedSwitchEcho> switchEcho;
-    std::unique_ptr<RestoredStateEcho> restoredStateEcho;
+    RoundedSwitchEcho switchEcho { *this };
+    RestoredStateEcho restoredStateEcho { *this };
 
     // After apvts, so that it is the parameters' last listener and acts first.
     FiniteParameterGuard finiteParameterGuard { *this };
