@@ -30,6 +30,33 @@ inline std::unique_ptr<juce::AudioPluginInstance> createInstance (double rate, i
     return format.createInstanceFromDescription (*desc, rate, block, error);
 }
 
+// JUCE's hosting keeps the component's own state bytes (the plug-in's state wrapped by its VST3
+// wrapper) in base64 inside an XML of its own; these reach and replace those bytes.
+inline juce::MemoryBlock hostStateAround (const juce::MemoryBlock& componentState)
+{
+    juce::XmlElement state ("VST3PluginState");
+    state.createNewChildElement ("IComponent")->addTextElement (componentState.toBase64Encoding());
+    juce::MemoryBlock out;
+    juce::AudioProcessor::copyXmlToBinary (state, out);
+    return out;
+}
+
+inline juce::MemoryBlock componentStateOf (juce::AudioPluginInstance& instance)
+{
+    juce::MemoryBlock hostState, component;
+    instance.getStateInformation (hostState);
+    if (const auto xml = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize()))
+        if (const auto* child = xml->getChildByName ("IComponent"))
+            component.fromBase64Encoding (child->getAllSubText());
+    return component;
+}
+
+inline void setPluginState (juce::AudioPluginInstance& instance, const juce::MemoryBlock& componentState)
+{
+    const auto hostState = hostStateAround (componentState);
+    instance.setStateInformation (hostState.getData(), (int) hostState.getSize());
+}
+
 // A parameter of the loaded plug-in by its title, or null.
 inline juce::AudioProcessorParameter* findByTitle (juce::AudioProcessor& p, const juce::String& title)
 {

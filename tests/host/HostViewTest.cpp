@@ -1,4 +1,4 @@
-#include "BundleHost.h"
+#include "Bundle.h"
 
 #include <gtest/gtest.h>
 
@@ -178,24 +178,31 @@ double tailEnergy (juce::AudioPluginInstance& instance)
     return energy;
 }
 
+// A prepared instance on which a host selected program 50 and, when edit is set, moved Decay to
+// its longest right after.
+std::unique_ptr<juce::AudioPluginInstance> programThenDecay (bool edit)
+{
+    auto instance = createInstance (48000.0, 512);
+    if (instance == nullptr || findByTitle (*instance, "Decay") == nullptr)
+        return {};
+    instance->prepareToPlay (48000.0, 512);
+    instance->setCurrentProgram (50);
+    if (edit)
+        findByTitle (*instance, "Decay")->setValueNotifyingHost (1.0f);
+    return instance;
+}
+
 // A host that selects a program and edits a parameter right away, then renders.
 TEST (HostView, AnEditRightAfterAProgramChangeIsHeard)
 {
     double energy[2] {};
-    for (int withEdit : { 0, 1 })
+    for (bool edit : { false, true })
     {
-        auto instance = createInstance (48000.0, 512);
+        auto instance = programThenDecay (edit);
         ASSERT_NE (instance, nullptr);
-        instance->prepareToPlay (48000.0, 512);
-        auto* decay = findByTitle (*instance, "Decay");
-        ASSERT_NE (decay, nullptr);
-
-        instance->setCurrentProgram (50);
-        if (withEdit == 1)
-            decay->setValueNotifyingHost (1.0f);
-        energy[withEdit] = tailEnergy (*instance);
-        if (withEdit == 1)
-            EXPECT_EQ (decay->getValue(), 1.0f);
+        energy[edit ? 1 : 0] = tailEnergy (*instance);
+        if (edit)
+            EXPECT_EQ (findByTitle (*instance, "Decay")->getValue(), 1.0f);
     }
     EXPECT_GT (energy[1], 2.0 * energy[0]); // 25 s instead of the program's decay
 }
@@ -208,25 +215,13 @@ TEST (HostView, AnEditRightAfterAProgramChangeIsHeard)
 // then overwrites it.
 TEST (HostView, DISABLED_JuceHostEchoesAProgramsValuesOverLaterEdits)
 {
-    auto instance = createInstance (48000.0, 512);
+    auto instance = programThenDecay (true);
     ASSERT_NE (instance, nullptr);
-    instance->prepareToPlay (48000.0, 512);
     auto* decay = findByTitle (*instance, "Decay");
-    ASSERT_NE (decay, nullptr);
-
-    instance->setCurrentProgram (50);
-    decay->setValueNotifyingHost (1.0f);
     processAndSettle (*instance); // the host's message loop sends its queue
 
     // What the plug-in itself holds is in its state.
-    juce::MemoryBlock state;
-    instance->getStateInformation (state);
-    const auto xml = juce::AudioProcessor::getXmlFromBinary (state.getData(), (int) state.getSize());
-    ASSERT_NE (xml, nullptr);
-    const auto* component = xml->getChildByName ("IComponent");
-    ASSERT_NE (component, nullptr);
-    juce::MemoryBlock stream;
-    ASSERT_TRUE (stream.fromBase64Encoding (component->getAllSubText()));
+    const auto stream = componentStateOf (*instance);
     const auto own = juce::AudioProcessor::getXmlFromBinary (stream.getData(), (int) stream.getSize());
     ASSERT_NE (own, nullptr);
     const auto* decayEntry = own->getChildByAttribute ("id", "decay");

@@ -69,32 +69,6 @@ juce::MemoryBlock pluginState (const std::string& text)
     return out.getMemoryBlock();
 }
 
-// JUCE's hosting keeps the component's own state bytes in base64 inside an XML of its own.
-juce::MemoryBlock hostStateAround (const juce::MemoryBlock& componentState)
-{
-    juce::XmlElement state ("VST3PluginState");
-    state.createNewChildElement ("IComponent")->addTextElement (componentState.toBase64Encoding());
-    juce::MemoryBlock out;
-    juce::AudioProcessor::copyXmlToBinary (state, out);
-    return out;
-}
-
-juce::MemoryBlock componentStateOf (juce::AudioPluginInstance& instance)
-{
-    juce::MemoryBlock hostState, component;
-    instance.getStateInformation (hostState);
-    if (const auto xml = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize()))
-        if (const auto* child = xml->getChildByName ("IComponent"))
-            component.fromBase64Encoding (child->getAllSubText());
-    return component;
-}
-
-void setPluginState (juce::AudioPluginInstance& instance, const juce::MemoryBlock& componentState)
-{
-    const auto hostState = hostStateAround (componentState);
-    instance.setStateInformation (hostState.getData(), (int) hostState.getSize());
-}
-
 const std::string stateOpen = "<VESMER_REVERB_PARAMETERS>", stateClose = "</VESMER_REVERB_PARAMETERS>";
 } // namespace
 

@@ -65,31 +65,6 @@ TEST (Vst3Wrapper, ProcessCallsAllocateNothingAtAnyOversamplingInMonoAndStereo)
         }
 }
 
-// The host's state blob wraps the wrapper's stream (base64 under "IComponent"); these rewrite it.
-juce::MemoryBlock componentStream (const juce::MemoryBlock& hostState)
-{
-    juce::MemoryBlock stream;
-    if (auto xml = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize()))
-        if (auto* component = xml->getChildByName ("IComponent"))
-            stream.fromBase64Encoding (component->getAllSubText());
-    return stream;
-}
-
-juce::MemoryBlock withComponentStream (const juce::MemoryBlock& hostState, const juce::MemoryBlock& stream)
-{
-    auto xml = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize());
-    juce::MemoryBlock result;
-    if (xml == nullptr)
-        return result;
-    if (auto* component = xml->getChildByName ("IComponent"))
-    {
-        component->deleteAllChildElements();
-        component->addTextElement (stream.toBase64Encoding());
-    }
-    juce::AudioProcessor::copyXmlToBinary (*xml, result);
-    return result;
-}
-
 constexpr const char* trailerTag = "JUCEPrivateData";
 
 // The wrapper's stream ends with the private data, its 64-bit size and the tag.
@@ -107,9 +82,7 @@ TEST (Vst3Wrapper, StateWithACorruptTrailerSizeLoadsAsIfTheTrailerWereAbsent)
 
     dryLevel->setValueNotifyingHost (0.25f);
     settle();
-    juce::MemoryBlock saved;
-    instance->getStateInformation (saved);
-    auto stream = componentStream (saved);
+    const auto stream = componentStateOf (*instance);
     ASSERT_GT (stream.getSize(), 32u);
     ASSERT_EQ (std::memcmp (static_cast<const char*> (stream.getData()) + stream.getSize() - std::strlen (trailerTag),
                             trailerTag, std::strlen (trailerTag)), 0);
@@ -133,8 +106,7 @@ TEST (Vst3Wrapper, StateWithACorruptTrailerSizeLoadsAsIfTheTrailerWereAbsent)
 
         dryLevel->setValueNotifyingHost (0.9f);
         settle();
-        const auto blob = withComponentStream (saved, corrupt);
-        instance->setStateInformation (blob.getData(), (int) blob.getSize());
+        setPluginState (*instance, corrupt);
         settle();
         // A size outside the state: read as if there were no trailer, so the plug-in's own state
         // loads. A wrong size inside it hands the plug-in a cut state, which it refuses.
@@ -153,8 +125,7 @@ TEST (Vst3Wrapper, StateWithACorruptTrailerSizeLoadsAsIfTheTrailerWereAbsent)
     bare.append (trailerTag, std::strlen (trailerTag));
     dryLevel->setValueNotifyingHost (0.5f);
     settle();
-    const auto blob = withComponentStream (saved, bare);
-    instance->setStateInformation (blob.getData(), (int) blob.getSize());
+    setPluginState (*instance, bare);
     settle();
     EXPECT_NEAR (dryLevel->getValue(), 0.5f, 1.0e-6f);
 }
