@@ -2,6 +2,8 @@
 
 #include "ParameterLayout.h"
 
+#include <cmath>
+
 void runOnMessageThreadAndWait (std::function<void()> job)
 {
     auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
@@ -62,7 +64,7 @@ void RoundedSwitchEcho::parameterValueChanged (int parameterIndex, float newValu
 {
     if (parameterIndex < 0 || (size_t) parameterIndex >= switches.size() || switches[(size_t) parameterIndex] == nullptr)
         return;
-    if (newValue != switches[(size_t) parameterIndex]->getValue())
+    if (std::islessgreater (newValue, switches[(size_t) parameterIndex]->getValue()))
     {
         rounded[(size_t) parameterIndex].store (true);
         anyRounded.store (true);
@@ -99,7 +101,7 @@ void RestoredStateEcho::handleAsyncUpdate()
     {
         auto* parameter = parameters[i];
         const float value = restored[(size_t) i].load();
-        if (parameter->getValue() != value)
+        if (std::islessgreater (parameter->getValue(), value))
             parameter->setValueNotifyingHost (value);
         else
             parameter->sendValueChangedMessageToListeners (value);

@@ -3,6 +3,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <array>
+#include <cmath>
 
 // Host parameters: the choice lists, the style tables shared with the FX code and editor, and the
 // one parameter class of our own. The layout itself is VesmerReverbAudioProcessor::createParameterLayout.
@@ -189,7 +190,7 @@ protected:
     {
         auto& parameter = static_cast<juce::AudioProcessorParameter&> (*this);
         const float exact = on ? 1.0f : 0.0f;
-        if (parameter.getValue() != exact)
+        if (std::islessgreater (parameter.getValue(), exact) || std::isnan (parameter.getValue()))
             parameter.setValue (exact);
     }
 };

@@ -224,7 +224,7 @@ bool loadHostState (juce::AudioProcessorValueTreeState& apvts,
     double program = 0.0;
     if (xml->hasAttribute (hostProgramAttribute)
         && parseStoredNumber (xml->getStringAttribute (hostProgramAttribute), program)
-        && program == std::floor (program) && std::abs (program) < 1.0e6)
+        && std::abs (program) < 1.0e6 && ! std::islessgreater (program, std::floor (program)))
         storedProgram = static_cast<int> (program);
 
     auto tree = juce::ValueTree::fromXml (*xml);

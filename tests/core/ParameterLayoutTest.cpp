@@ -178,7 +178,7 @@ TEST (ParameterLayout, SwitchesHoldExactlyOffOrOn)
         if (! parameter->isBoolean())
             continue;
         ++switches;
-        for (const auto [written, held] : { std::pair { 0.663f, 1.0f }, std::pair { 0.3f, 0.0f }, std::pair { 0.5f, 1.0f },
+        for (const auto& [written, held] : { std::pair { 0.663f, 1.0f }, std::pair { 0.3f, 0.0f }, std::pair { 0.5f, 1.0f },
                                             std::pair { 0.49f, 0.0f }, std::pair { 1.0f, 1.0f }, std::pair { 0.0f, 0.0f } })
         {
             parameter->setValueNotifyingHost (written);

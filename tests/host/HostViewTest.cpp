@@ -64,9 +64,13 @@ TEST (HostView, StateRoundTripGivesBackEveryHostValueAndTheProgram)
     writeRandomValues (37);
     const auto saved = hostValues (*instance);
     for (int i = 0; i < ownParameters; ++i)
+    {
         if (params[i]->isBoolean())
-            EXPECT_TRUE (saved[(size_t) i] == 0.0f || saved[(size_t) i] == 1.0f)
+        {
+            EXPECT_TRUE (juce::approximatelyEqual (saved[(size_t) i], 0.0f) || juce::approximatelyEqual (saved[(size_t) i], 1.0f))
                 << params[i]->getName (100) << " shows " << saved[(size_t) i];
+        }
+    }
     juce::MemoryBlock state;
     instance->getStateInformation (state);
 
@@ -202,7 +206,9 @@ TEST (HostView, AnEditRightAfterAProgramChangeIsHeard)
         ASSERT_NE (instance, nullptr);
         energy[edit ? 1 : 0] = tailEnergy (*instance);
         if (edit)
+        {
             EXPECT_EQ (findByTitle (*instance, "Decay")->getValue(), 1.0f);
+        }
     }
     EXPECT_GT (energy[1], 2.0 * energy[0]); // 25 s instead of the program's decay
 }
