@@ -1,4 +1,5 @@
 #include "BenchSupport.h"
+#include "Denormals.h"
 
 #include "firstbank/FirstBankTestRig.h"
 
@@ -10,6 +11,7 @@
 // the block loop does. Arguments: algorithm index 0..10 (UI order), character position 0..2.
 static void BM_FirstBankAlgorithm (benchmark::State& state)
 {
+    testsupport::ScopedFlushDenormals flush;
     constexpr int blockSize = 512;
     firstbanktest::Settings settings;
     settings.decay = 4.0f;

@@ -1,4 +1,5 @@
 #include "BenchSupport.h"
+#include "Denormals.h"
 
 #include "secondbank/NovaBankEngine.h"
 
@@ -13,6 +14,7 @@ static void BM_NovaAlgorithm (benchmark::State& state)
 {
     const int algorithm = static_cast<int> (state.range (0));
     const int position = static_cast<int> (state.range (1));
+    testsupport::ScopedFlushDenormals flush;
     constexpr int blockSize = 512;
 
     auto bank = std::make_unique<NovaBankEngine>();

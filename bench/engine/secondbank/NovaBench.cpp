@@ -1,4 +1,5 @@
 #include "BenchSupport.h"
+#include "Denormals.h"
 
 #include "secondbank/NovaBankEngine.h"
 
@@ -12,6 +13,7 @@ static void BM_KilonovaAfterglow (benchmark::State& state)
 {
     const int position = static_cast<int> (state.range (0));
     const int factor = static_cast<int> (state.range (1));
+    testsupport::ScopedFlushDenormals flush;
     const int hostBlock = 512;
     const int block = hostBlock * factor;
 
