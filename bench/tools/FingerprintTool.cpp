@@ -1,8 +1,8 @@
 // Writes the sound fingerprint table the engine tests compare against, or checks the current
 // engine against it.
 //
-//   vesmer_fingerprint write FILE    renders every scene, measures how far a one-ulp change of the
-//                                    input moves its fingerprint, and writes the table to FILE
+//   vesmer_fingerprint write FILE    renders every scene, measures how far one-ulp changes of the
+//                                    input move its fingerprint, and writes the table to FILE
 //                                    (tests/engine/fingerprint/fingerprints.inc)
 //   vesmer_fingerprint check         each scene's distance from the checked-in table, against its
 //                                    tolerance
@@ -22,13 +22,6 @@ namespace
 {
 using namespace fingerprint;
 
-// Headroom over the measured spread, and the least tolerance: a scene whose rendering barely
-// reacts to a one-ulp change still has to admit a rewrite that rounds differently (a polynomial in
-// place of a library call moves windows by a few thousandths of a dB). Never more than 1 dB or 2 %.
-constexpr float spreadHeadroom = 2.0f;
-constexpr float leastToleranceDb = 0.05f, mostToleranceDb = 1.0f;
-constexpr float leastToleranceRt60 = 0.005f, mostToleranceRt60 = 0.02f;
-
 void writeFloat (FILE* f, float v)
 {
     std::fprintf (f, "%.2ff,", static_cast<double> (v));
@@ -40,13 +33,14 @@ int write (const char* path)
     if (f == nullptr)
         return 1;
     std::fprintf (f, "// Written by vesmer_fingerprint (bench/tools/FingerprintTool.cpp); regenerate only for a\n"
-                     "// deliberate change of sound. Per scene: id, dB tolerance, decay-time tolerance, compared\n"
+                     "// deliberate change of sound. Per scene: id, dB spread, decay-time spread, compared\n"
                      "// windows, decay times compared, levels[channel][band][window] in dB, decay time per band in s.\n");
     for (const auto& scene : makeScenes())
     {
         const auto reference = reduce (render (scene));
-        const auto spread = largerOf (difference (reference, reduce (render (scene, 1))),
-                                      difference (reference, reduce (render (scene, 2))));
+        Difference spread;
+        for (int perturbation : { 1, 2, 3 })
+            spread = largerOf (spread, difference (reference, reduce (render (scene, perturbation))));
 
         // Windows from the first one that rounding alone moves beyond what may be pinned are left
         // out; so are decay times rounding moves too far.
@@ -54,15 +48,15 @@ int write (const char* path)
         while (windows < numWindows && spread.levelDb[static_cast<std::size_t> (windows)] * spreadHeadroom <= mostToleranceDb)
             ++windows;
         const bool rt60Compared = spread.largestRt60() * spreadHeadroom <= mostToleranceRt60;
-        const float tolDb = std::clamp (spread.largestLevelDb (windows) * spreadHeadroom, leastToleranceDb, mostToleranceDb);
-        const float tolRt = std::clamp ((rt60Compared ? spread.largestRt60() : 0.0f) * spreadHeadroom, leastToleranceRt60, mostToleranceRt60);
-        std::printf ("%-28s spread %.4f dB (all windows %.4f) %.4f  tolerance %.3f dB %.4f  windows %d%s\n", scene.id.c_str(),
-                     static_cast<double> (spread.largestLevelDb (windows)), static_cast<double> (spread.largestLevelDb()),
-                     static_cast<double> (spread.largestRt60()), static_cast<double> (tolDb), static_cast<double> (tolRt),
+        const float spreadDb = spread.largestLevelDb (windows);
+        const float spreadRt = rt60Compared ? spread.largestRt60() : 0.0f;
+        std::printf ("%-28s spread %.4f dB (all windows %.4f) %.4f (all bands %.4f)  windows %d%s\n", scene.id.c_str(),
+                     static_cast<double> (spreadDb), static_cast<double> (spread.largestLevelDb()),
+                     static_cast<double> (spreadRt), static_cast<double> (spread.largestRt60()),
                      windows, rt60Compared ? "" : ", decay times not compared");
 
-        std::fprintf (f, "{ \"%s\", %.3ff, %.4ff, %d, %s, { {", scene.id.c_str(), static_cast<double> (tolDb),
-                      static_cast<double> (tolRt), windows, rt60Compared ? "true" : "false");
+        std::fprintf (f, "{ \"%s\", %.5ff, %.5ff, %d, %s, { {", scene.id.c_str(), static_cast<double> (spreadDb),
+                      static_cast<double> (spreadRt), windows, rt60Compared ? "true" : "false");
         for (int ch = 0; ch < 2; ++ch)
         {
             std::fprintf (f, ch == 0 ? " {" : "\n  {");
@@ -98,8 +92,8 @@ int check()
         }
         const auto v = judge (*entry, reduce (render (scene)));
         std::printf ("%-28s %.4f of %.3f dB  %.4f of %.4f%s\n", scene.id.c_str(), static_cast<double> (v.levelDb),
-                     static_cast<double> (entry->toleranceDb), static_cast<double> (v.rt60),
-                     static_cast<double> (entry->toleranceRt60), v.within ? "" : "  OUTSIDE");
+                     static_cast<double> (entry->toleranceDb()), static_cast<double> (v.rt60),
+                     static_cast<double> (entry->toleranceRt60()), v.within ? "" : "  OUTSIDE");
         if (! v.within)
             status = 2;
     }
@@ -114,7 +108,7 @@ int detail (const char* id)
         if (scene.id != id)
             continue;
         const auto reference = reduce (render (scene));
-        for (int perturbation : { 1, 2 })
+        for (int perturbation : { 1, 2, 3 })
         {
             const auto moved = reduce (render (scene, perturbation));
             for (int ch = 0; ch < 2; ++ch)

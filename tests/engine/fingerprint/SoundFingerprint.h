@@ -143,8 +143,9 @@ inline std::vector<Scene> makeScenes()
     return scenes;
 }
 
-// Input: an impulse on each side, then a noise burst, then silence. `perturbation` 1 moves the
-// first impulse and 2 the first noise sample by one ulp, to measure how far rounding carries.
+// Input: an impulse on each side, then a noise burst, then silence. To measure how far rounding
+// carries, `perturbation` 1 moves the first impulse by one ulp, 2 the first noise sample, and 3
+// every sample that is not silent (as a rewrite that rounds differently moves every sample).
 class Input
 {
 public:
@@ -168,6 +169,11 @@ public:
                 r = noise();
                 if (n == burstFrom && perturbation == 2)
                     l = std::nextafter (l, 1.0f);
+            }
+            if (perturbation == 3)
+            {
+                l = l != 0.0f ? std::nextafter (l, 1.0f) : l;
+                r = r != 0.0f ? std::nextafter (r, -1.0f) : r;
             }
             left[i] = l;
             right[i] = r;

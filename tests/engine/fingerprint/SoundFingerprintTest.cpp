@@ -35,13 +35,13 @@ TEST_P (SoundFingerprint, StaysWithinTheMeasuredSpreadOfItsTable)
             {
                 const float was = entry->fingerprint.levels[ch][band][w], is = now.levels[ch][band][w];
                 if (std::max (was, is) > comparedAboveDb)
-                    EXPECT_LE (std::abs (is - was), entry->toleranceDb)
+                    EXPECT_LE (std::abs (is - was), entry->toleranceDb())
                         << (ch == 0 ? "left" : "right") << ", " << bandCentres[static_cast<std::size_t> (band)]
                         << " Hz band, window " << w << " (" << w * 100 << " ms)";
             }
     if (entry->rt60Compared)
         for (int band = 0; band < numBands; ++band)
-            EXPECT_LE (d.rt60[static_cast<std::size_t> (band)], entry->toleranceRt60)
+            EXPECT_LE (d.rt60[static_cast<std::size_t> (band)], entry->toleranceRt60())
                 << "decay time of the " << bandCentres[static_cast<std::size_t> (band)] << " Hz band: "
                 << entry->fingerprint.rt60[band] << " s in the table, " << now.rt60[band] << " s now";
 }
