@@ -7,6 +7,7 @@
 //   vesmer_fingerprint check         each scene's distance from the checked-in table, against its
 //                                    tolerance
 //   vesmer_fingerprint detail SCENE  where a one-ulp change of the input moves one scene most
+//   vesmer_fingerprint render SCENE  renders one scene only, for profiling
 //
 // Regenerating the table accepts the engine's current sound: do it only for a deliberate change
 // of sound, and say so in the commit.
@@ -128,6 +129,21 @@ int detail (const char* id)
     }
     return 1;
 }
+// Renders one scene without reducing it, for profilers (callgrind counts the engine alone).
+int renderOnly (const char* id)
+{
+    for (const auto& scene : makeScenes())
+        if (scene.id == id)
+        {
+            const auto out = render (scene);
+            double sum = 0.0;
+            for (float x : out.left)
+                sum += std::abs (x);
+            std::printf ("%s mean abs %.6g\n", id, sum / static_cast<double> (out.left.size()));
+            return 0;
+        }
+    return 1;
+}
 } // namespace
 
 int main (int argc, char** argv)
@@ -136,8 +152,10 @@ int main (int argc, char** argv)
         return write (argv[2]);
     if (argc >= 2 && std::strcmp (argv[1], "check") == 0)
         return check();
+    if (argc >= 3 && std::strcmp (argv[1], "render") == 0)
+        return renderOnly (argv[2]);
     if (argc >= 3 && std::strcmp (argv[1], "detail") == 0)
         return detail (argv[2]);
-    std::fprintf (stderr, "usage: %s write FILE | check | detail SCENE\n", argv[0]);
+    std::fprintf (stderr, "usage: %s write FILE | check | detail SCENE | render SCENE\n", argv[0]);
     return 1;
 }
