@@ -70,7 +70,7 @@ float PreampChannel::processSample (float x, int model, float drive) noexcept
         {
             stages[0].process (g, 380.0f * fr, 0.9f, rate, &l1, &b1, &h1);
             g = g + 0.35f * b1 + 1.5f * biasTrim;
-            const float t = std::tanh ((1.5f * d + 1.15f) * g);
+            const float t = fastTanh ((1.5f * d + 1.15f) * g);
             stages[1].process (t + 0.09f * std::sin (2.2f * g), 13800.0f * fr, 0.707f, rate, &l2, &b2, &h2);
             m = 0.95f * l2;
             break;
@@ -78,9 +78,9 @@ float PreampChannel::processSample (float x, int model, float drive) noexcept
         case 3: // class-A iron
         {
             modelEnvelope += 0.012f * rr * (g - modelEnvelope);
-            const float u = 0.16f * std::tanh ((3.0f * d + 2.5f) * modelEnvelope) + g;
+            const float u = 0.16f * fastTanh ((3.0f * d + 2.5f) * modelEnvelope) + g;
             stages[0].process (u, 720.0f * fr, 1.65f, rate, &l1, &b1, &h1);
-            const float t = std::tanh (((0.45f * d + 0.52f) * b1 + u + 0.03f * fr) * (1.95f * d + 1.28f));
+            const float t = fastTanh (((0.45f * d + 0.52f) * b1 + u + 0.03f * fr) * (1.95f * d + 1.28f));
             stages[1].process (t, 10200.0f * fr, 1.1f, rate, &l2, &b2, &h2);
             m = 1.05f * (0.3f * b2 + t);
             break;
@@ -98,11 +98,11 @@ float PreampChannel::processSample (float x, int model, float drive) noexcept
         {
             stages[0].process (g, 260.0f * fr, 1.1f, rate, &l1, &b1, &h1);
             stages[1].process (h1, 1180.0f * fr, 2.3f, rate, &l2, &b2, &h2);
-            m = std::tanh (((2.0f * d + 1.0f) * 0.14f * biasTrim + 0.45f * l2 + 0.75f * b2) * (2.4f * d + 1.6f));
+            m = fastTanh (((2.0f * d + 1.0f) * 0.14f * biasTrim + 0.45f * l2 + 0.75f * b2) * (2.4f * d + 1.6f));
             break;
         }
         default: // console bus
-            m = 0.92f * (0.85f * std::sin (0.618034f * g) + 0.45f * std::tanh (g));
+            m = 0.92f * (0.85f * std::sin (0.618034f * g) + 0.45f * fastTanh (g));
             break;
     }
 
@@ -116,8 +116,8 @@ float PreampChannel::processSample (float x, int model, float drive) noexcept
     stages[2].process (m, 145.0f * fr, 1.15f, rate, &l3, &b3, &h3);
     stages[3].process (m, 8200.0f * fr, 1.1f, rate, &l4, &b4, &h4);
 
-    const float a = std::tanh ((0.65f * b3 + l3) * 2.09f);
-    const float y = std::tanh (0.252f * (0.48f * a + 0.34f * 1.35f * (v * v - 0.18f) * t
+    const float a = fastTanh ((0.65f * b3 + l3) * 2.09f);
+    const float y = fastTanh (0.252f * (0.48f * a + 0.34f * 1.35f * (v * v - 0.18f) * t
                                          + 0.42f * (0.75f * std::abs (h4) + 1.0f) * (h4 + b4))
                                + m);
 
