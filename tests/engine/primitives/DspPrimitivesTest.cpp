@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -336,4 +338,34 @@ TEST (DspPrimitives, ResonatorBankStartsWithUnsetCoefficients)
         EXPECT_EQ (f.state1, 0.0f);
         EXPECT_EQ (f.a1, 0.0f);
     }
+}
+
+// fastTanh stands in for std::tanh in every saturator: it must round like it, within two ulp,
+// across all three of its forms and their seams, and keep NaN and the infinities sensible.
+TEST (FastTanh, MatchesTheLibraryWithinTwoUlp)
+{
+    const auto ulpDistance = [] (float a, float b)
+    {
+        int32_t ia = 0, ib = 0;
+        std::memcpy (&ia, &a, sizeof ia);
+        std::memcpy (&ib, &b, sizeof ib);
+        return std::abs (static_cast<int64_t> (ia) - static_cast<int64_t> (ib));
+    };
+    int64_t worst = 0;
+    float worstAt = 0.0f;
+    for (float x = 1.0e-6f; x < 12.0f; x *= 1.0001f)
+        for (float v : { x, -x })
+        {
+            const int64_t d = ulpDistance (fastTanh (v), std::tanh (v));
+            if (d > worst)
+            {
+                worst = d;
+                worstAt = v;
+            }
+        }
+    EXPECT_LE (worst, 2) << "at " << worstAt;
+    EXPECT_EQ (fastTanh (0.0f), 0.0f);
+    EXPECT_EQ (fastTanh (std::numeric_limits<float>::infinity()), 1.0f);
+    EXPECT_EQ (fastTanh (-std::numeric_limits<float>::infinity()), -1.0f);
+    EXPECT_TRUE (std::isnan (fastTanh (std::numeric_limits<float>::quiet_NaN())));
 }
