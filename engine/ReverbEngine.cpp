@@ -694,6 +694,17 @@ void ReverbEngine::process (float* left, float* right, int numSamples,
     const float lfoStep0 = 0.6180339f / r;
     const float lfoStep1 = 1.6180339f / r;
 
+    // FX LFOs nothing in the audio path reads this block (slot 1's keeps running for the editor's
+    // display, slot 2's while it is on) advance once for the whole block.
+    const bool lfoRuns[2] { true, fx2Enabled };
+    bool lfoHeard[2];
+    for (int k = 0; k < 2; ++k)
+        lfoHeard[k] = lfoRuns[k] && (block.slotActive[k] || modulatesPanners[k]);
+    if (lfoRuns[0] && ! lfoHeard[0])
+        fxSlots[0].advanceLfoBlock (fxLfoSync, fxLfoDiv, fxLfoWave, bpm, numSamples);
+    if (lfoRuns[1] && ! lfoHeard[1])
+        fxSlots[1].advanceLfoBlock (fx2LfoSync, fx2LfoDiv, fx2LfoWave, bpm, numSamples);
+
     for (int i = 0; i < numSamples; ++i)
     {
         // 1. Smoothed levels.
@@ -822,9 +833,10 @@ void ReverbEngine::process (float* left, float* right, int numSamples,
             wR = m - s;
         }
 
-        // 18. FX LFOs.
-        fxSlots[0].advanceLfo (fxLfoSync, fxLfoDiv, fxLfoWave, bpm);
-        if (fx2Enabled)
+        // 18. FX LFOs, sample by sample where the audio path reads them.
+        if (lfoHeard[0])
+            fxSlots[0].advanceLfo (fxLfoSync, fxLfoDiv, fxLfoWave, bpm);
+        if (lfoHeard[1])
             fxSlots[1].advanceLfo (fx2LfoSync, fx2LfoDiv, fx2LfoWave, bpm);
 
         // 19. Panner modulation by the orbiting FX types.

@@ -279,7 +279,7 @@ int FxSlotEngine::updateTypeCrossfade (int type, bool active) noexcept
 }
 
 //==============================================================================================
-void FxSlotEngine::advanceLfo (bool sync, int division, int wave, double hostBpm) noexcept
+int FxSlotEngine::setLfoClock (bool sync, int division, int wave, double hostBpm) noexcept
 {
     // A broken tempo must not stop or explode the clock: non-finite counts as the default tempo,
     // an absurdly high one is capped (the rate clamp below makes the cap inaudible).
@@ -302,10 +302,14 @@ void FxSlotEngine::advanceLfo (bool sync, int division, int wave, double hostBpm
         rate = 1.0 / (0.5 * lfoDivisionBeats[12]);
     }
     lfoRate = std::clamp (static_cast<float> (rate), 0.02f, 18.0f);
+    lfoBeatIncrement = sync ? static_cast<float> (beatsPerSecond) : std::max (2.0f * lfoRate, 0.5f);
+    return wave;
+}
 
+void FxSlotEngine::stepLfoClock() noexcept
+{
     const auto sr = static_cast<float> (sampleRate);
-    const float beatIncrement = sync ? static_cast<float> (beatsPerSecond) : std::max (2.0f * lfoRate, 0.5f);
-    lfoBeatPhase += beatIncrement / sr;
+    lfoBeatPhase += lfoBeatIncrement / sr;
     if (lfoBeatPhase >= 1.0f)
         lfoBeatPhase -= std::floor (lfoBeatPhase);
 
@@ -317,19 +321,41 @@ void FxSlotEngine::advanceLfo (bool sync, int division, int wave, double hostBpm
         if (lfoCycleSeed >= cycleSeedWrap)
             lfoCycleSeed -= cycleSeedWrap;
     }
+}
 
+std::array<float, 3> FxSlotEngine::lfoTargets (int wave) const noexcept
+{
     const auto shifted = [this] (float offset) noexcept
     {
         const float p = lfoPhase + offset;
         return p >= 1.0f ? p - 1.0f : p;
     };
+    return { lfoWaveValue (wave, lfoPhase, lfoCycleSeed),
+             lfoWaveValue (wave, shifted (0.381966f), lfoCycleSeed + 0.6180339f),
+             lfoWaveValue (wave, shifted (0.618034f), lfoCycleSeed + 1.2360679f) };
+}
+
+void FxSlotEngine::advanceLfo (bool sync, int division, int wave, double hostBpm) noexcept
+{
+    wave = setLfoClock (sync, division, wave, hostBpm);
+    stepLfoClock();
+    const auto targets = lfoTargets (wave);
     const float c = lfoSmoothing;
-    const float target0 = lfoWaveValue (wave, lfoPhase, lfoCycleSeed);
-    const float target1 = lfoWaveValue (wave, shifted (0.381966f), lfoCycleSeed + 0.6180339f);
-    const float target2 = lfoWaveValue (wave, shifted (0.618034f), lfoCycleSeed + 1.2360679f);
-    lfoOutputs[0] += c * (target0 - lfoOutputs[0]);
-    lfoOutputs[1] += c * (target1 - lfoOutputs[1]);
-    lfoOutputs[2] += c * (target2 - lfoOutputs[2]);
+    for (std::size_t k = 0; k < 3; ++k)
+        lfoOutputs[k] += c * (targets[k] - lfoOutputs[k]);
+}
+
+void FxSlotEngine::advanceLfoBlock (bool sync, int division, int wave, double hostBpm, int numSamples) noexcept
+{
+    if (numSamples <= 0)
+        return;
+    wave = setLfoClock (sync, division, wave, hostBpm);
+    for (int i = 0; i < numSamples; ++i)
+        stepLfoClock();
+    const auto targets = lfoTargets (wave);
+    const float glide = 1.0f - std::pow (1.0f - lfoSmoothing, static_cast<float> (numSamples));
+    for (std::size_t k = 0; k < 3; ++k)
+        lfoOutputs[k] += glide * (targets[k] - lfoOutputs[k]);
 }
 
 //==============================================================================================

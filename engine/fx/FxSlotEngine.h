@@ -82,11 +82,25 @@ struct FxSlotEngine
     // Advances the LFO clock by one sample.
     void advanceLfo (bool sync, int division, int wave, double hostBpm) noexcept;
 
+    // Advances the LFO clock by a whole block while nothing in the audio path reads the outputs
+    // (the slot is off): the clock moves exactly as sample by sample, the waves are worked out once
+    // at the end of the block and the outputs glide toward them as their smoothing would.
+    void advanceLfoBlock (bool sync, int division, int wave, double hostBpm, int numSamples) noexcept;
+
     // One stereo sample. depth and the four knobs are 0..1. Writes the slot's wet signal.
     void processSample (float inL, float inR, int type, bool lfoSync, int wave, float depth,
                         float feedback, float tune, float mod, float tone, float* outL, float* outR) noexcept;
 
     void updateTimeConstants() noexcept;
+
+private:
+    // Rate and wave for this tempo and setting; advances the clock by one sample.
+    int setLfoClock (bool sync, int division, int wave, double hostBpm) noexcept;
+    void stepLfoClock() noexcept;
+    // The three wave values at the clock's current phase.
+    std::array<float, 3> lfoTargets (int wave) const noexcept;
+
+public:
 
     //==========================================================================================
     // Per-sample inputs and requested settings (written by the engine / audio callback)
@@ -115,6 +129,7 @@ struct FxSlotEngine
     bool styleKnobsReset = true;
     float depthScale = 1.0f;
     float lfoRate = 0.309017f;
+    float lfoBeatIncrement = 0.0f;  // beat clock step per second, set with the rate
 
     // Octave-jump guard of the pitch tracker
     int jumpCount = 0;

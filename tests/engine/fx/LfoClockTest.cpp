@@ -166,3 +166,35 @@ TEST (LfoClock, ClearingTheSlotRestartsTheClock)
     EXPECT_NO_ALLOCATION (slot->reset());
     EXPECT_EQ (slot->lfoPhase, 0.0f);
 }
+
+// While a slot is off its clock moves a block at a time: the clock must land exactly where sample
+// by sample would put it (the editor and a later switch-on read it), and the outputs close by
+// (a steep wave reached once per block lags its per-sample glide by a few hundredths).
+TEST (LfoClock, BlockAdvanceLandsWhereSampleBySampleDoes)
+{
+    testsupport::ScopedFlushDenormals ftz;
+    struct Case
+    {
+        bool sync;
+        int division, wave;
+        double bpm;
+        int block;
+    };
+    for (const auto& c : { Case { true, 11, 17, 120.0, 512 }, Case { true, 0, 14, 400.0, 64 }, Case { false, 3, 5, 133.0, 1024 },
+                           Case { true, 6, 2, 97.0, 1 } })
+    {
+        auto bySample = makeSlot (96000.0), byBlock = makeSlot (96000.0);
+        for (int b = 0; b < 300; ++b)
+        {
+            run (*bySample, c.block, c.sync, c.division, c.wave, c.bpm);
+            testsupport::ScopedAllocationGuard guard;
+            byBlock->advanceLfoBlock (c.sync, c.division, c.wave, c.bpm, c.block);
+        }
+        EXPECT_EQ (byBlock->lfoPhase, bySample->lfoPhase) << c.wave;
+        EXPECT_EQ (byBlock->lfoBeatPhase, bySample->lfoBeatPhase) << c.wave;
+        EXPECT_EQ (byBlock->lfoCycleSeed, bySample->lfoCycleSeed) << c.wave;
+        EXPECT_EQ (byBlock->lfoRate, bySample->lfoRate) << c.wave;
+        for (std::size_t k = 0; k < 3; ++k)
+            EXPECT_NEAR (byBlock->lfoOutputs[k], bySample->lfoOutputs[k], 0.1f) << c.wave << " output " << k;
+    }
+}
