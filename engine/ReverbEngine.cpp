@@ -130,6 +130,7 @@ void ReverbEngine::resetTankState() noexcept
     sharedEnvelope = sharedBlend = 0.0f;
     classicGateEnvelope = classicGateHold = 0.0f;
     hallSpin = 0.0;
+    hallSegmentIndex = hallSegmentLength;
     resetFirstBankState();
 }
 

@@ -8,6 +8,7 @@
 #include "channel/Panner3D.h"
 #include "channel/PreampChannel.h"
 
+#include <array>
 #include <cmath>
 #include <cstdint>
 
@@ -177,6 +178,10 @@ public:
 
     // Smooth pseudo-random wave in -1..1 of the Studio Classics random hall, offset by `a`.
     float quasiRandomLfo (float a) const noexcept;
+    static float quasiRandomLfoAt (float a, double spin) noexcept;
+    // The hall's four waves (offsets 0, 1.618, 3.236, 4.854) at the current spin; spinStep is
+    // the spin's step per sample.
+    std::array<float, 4> hallModulation (double spinStep) noexcept;
 
     void processConchShell (float inL, float inR, float& earlyL, float& earlyR, float& lateL, float& lateR) noexcept;
     void processIndigoPineCone (float inL, float inR, float& earlyL, float& earlyR, float& lateL, float& lateR) noexcept;
@@ -248,6 +253,12 @@ public:
     // Kept in double: in float its per-sample step falls below the rounding step long before the
     // 618 wrap (near 256 at 48 kHz), and the hall's modulation would stop.
     double hallSpin = 0.0;
+    // Straight-line segments of the hall's waves; a new one starts every 16 samples, after a reset
+    // and at every block (the spin's step may have changed).
+    static constexpr int32_t hallSegmentLength = 16;
+    int32_t hallSegmentIndex = hallSegmentLength;
+    float hallSegmentStart[4] {};
+    float hallSegmentSlope[4] {};
 
     // Per-block values handed to the first bank, and the engine LFOs of the current sample.
     FirstBankBlockValues firstBankBlock {};

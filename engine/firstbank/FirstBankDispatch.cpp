@@ -26,6 +26,7 @@ void ReverbEngine::prepareFirstBankBlock (int engineCase, const FirstBankBlockVa
     b.v = std::clamp<int32_t> (b.v, 0, 4);
     b.position = std::clamp<int32_t> (b.position, 0, 2);
     firstBankBlock = b;
+    hallSegmentIndex = hallSegmentLength;
 
     classicsMobiusLogGain = -std::log (std::clamp (b.fb, 0.15f, 0.9935f));
     classicsGateRelease = std::exp (-std::clamp (14.0f / std::max (0.25f, b.M1), 3.5f, 38.0f) / b.r);

@@ -1,6 +1,7 @@
 #include "firstbank/FirstBankTables.h"
 #include "ReverbEngine.h"
 
+#include <array>
 #include <cmath>
 
 // Building blocks shared by several first-bank algorithms.
@@ -54,7 +55,42 @@ float ReverbEngine::mixDelayEnergies (const float* outputs, int i0, int i1, int 
 
 float ReverbEngine::quasiRandomLfo (float a) const noexcept
 {
+    return quasiRandomLfoAt (a, hallSpin);
+}
+
+float ReverbEngine::quasiRandomLfoAt (float a, double spin) noexcept
+{
     constexpr float twoPi = 6.2831853f;
-    const float t = twoPi * (a + static_cast<float> (hallSpin));
+    const float t = twoPi * (a + static_cast<float> (spin));
     return 0.45f * std::sin (0.381966f * t) + 0.33f * std::cos (0.618034f * t) + 0.22f * std::sin (t);
+}
+
+std::array<float, 4> ReverbEngine::hallModulation (double spinStep) noexcept
+{
+    // The four waves change by well under a thousandth of a cycle over a segment: worked out exactly
+    // at its ends and followed in a straight line between, they are off by about 1e-7, below the
+    // rounding of their float argument, for an eighth of the sine calls.
+    static constexpr float offsets[4] { 0.0f, 1.618f, 3.236f, 4.854f };
+    std::array<float, 4> q;
+    if (hallSegmentIndex >= hallSegmentLength)
+    {
+        const double end = hallSpin + spinStep * hallSegmentLength;
+        if (end >= 618.0)
+        {
+            // The wrap falls inside the segment: sample by sample until it is past.
+            for (std::size_t k = 0; k < 4; ++k)
+                q[k] = quasiRandomLfoAt (offsets[k], hallSpin);
+            return q;
+        }
+        for (std::size_t k = 0; k < 4; ++k)
+        {
+            hallSegmentStart[k] = quasiRandomLfoAt (offsets[k], hallSpin);
+            hallSegmentSlope[k] = (quasiRandomLfoAt (offsets[k], end) - hallSegmentStart[k]) / static_cast<float> (hallSegmentLength);
+        }
+        hallSegmentIndex = 0;
+    }
+    const auto n = static_cast<float> (hallSegmentIndex++);
+    for (std::size_t k = 0; k < 4; ++k)
+        q[k] = hallSegmentStart[k] + hallSegmentSlope[k] * n;
+    return q;
 }

@@ -137,13 +137,11 @@ void ReverbEngine::processStudioHall (float inL, float inR, float& earlyL, float
     const FirstBankBlockValues& b = firstBankBlock;
     const float r = b.r, e = b.e, G = b.G;
 
-    hallSpin += static_cast<double> (0.42f * b.M3 / r);
+    const double spinStep = static_cast<double> (0.42f * b.M3 / r);
+    hallSpin += spinStep;
     if (hallSpin >= 618.0)
         hallSpin -= 618.0;
-    const float qa = quasiRandomLfo (0.0f);
-    const float qb = quasiRandomLfo (1.618f);
-    const float qc = quasiRandomLfo (3.236f);
-    const float qd = quasiRandomLfo (4.854f);
+    const auto [qa, qb, qc, qd] = hallModulation (spinStep);
 
     // Input diffusion; the modulation depth is itself scaled by e, so it grows with e squared.
     const float md = 6.5f * e * b.M3;

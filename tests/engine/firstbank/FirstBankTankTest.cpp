@@ -158,3 +158,39 @@ TEST (QuasiRandomLfo, StaysWithinUnitRangeOverTheWholeSpinCycle)
     EXPECT_GT (highest, 0.95f);
     EXPECT_LT (lowest, -0.5f);
 }
+
+// The random hall's waves come from straight-line segments between values worked out exactly at
+// their ends. Against the waves computed in double they must be no further off than working each
+// sample out in float already is (its argument's rounding), also across the spin's wrap and a
+// change of its step.
+TEST (StudioHallModulation, SegmentsAreAsCloseAsSampleBySampleEvaluation)
+{
+    auto engine = std::make_unique<ReverbEngine>();
+    auto& e = *engine;
+    e.hallSpin = 617.9;
+    static constexpr double offsets[4] { 0.0, 1.618, 3.236, 4.854 };
+    const auto wave = [] (double a, double spin)
+    {
+        const double t = 6.283185307179586 * (a + spin);
+        return 0.45 * std::sin (0.381966 * t) + 0.33 * std::cos (0.618034 * t) + 0.22 * std::sin (t);
+    };
+    double worstSegment = 0.0, worstSampleBySample = 0.0;
+    for (int i = 0; i < 400000; ++i)
+    {
+        const double step = i < 200000 ? 0.42 * 1.75 / 48000.0 : 0.42 * 0.25 / 96000.0;
+        if (i == 200000)
+            e.hallSegmentIndex = ReverbEngine::hallSegmentLength; // a new block with another step
+        e.hallSpin += step;
+        if (e.hallSpin >= 618.0)
+            e.hallSpin -= 618.0;
+        const auto q = e.hallModulation (step);
+        for (std::size_t k = 0; k < 4; ++k)
+        {
+            const double exact = wave (offsets[k], e.hallSpin);
+            worstSegment = std::max (worstSegment, std::abs (q[k] - exact));
+            worstSampleBySample = std::max (worstSampleBySample,
+                                            std::abs (ReverbEngine::quasiRandomLfoAt (static_cast<float> (offsets[k]), e.hallSpin) - exact));
+        }
+    }
+    EXPECT_LE (worstSegment, worstSampleBySample + 1.0e-6);
+}
