@@ -1,3 +1,4 @@
+#include "ScratchFolder.h"
 #include "X11Atoms.h"
 
 #include <gtest/gtest.h>
@@ -10,8 +11,7 @@ int main (int argc, char** argv)
     ::testing::InitGoogleTest (&argc, argv);
     // The plug-in writes preset files under the user's Documents folder; point its home at a
     // scratch folder so a test run never touches the real one.
-    const auto scratch = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                             .getNonexistentChildFile ("vesmer-host-tests", {}, false);
+    const auto scratch = uniqueScratchFolder ("vesmer-host-tests");
     scratch.createDirectory();
     setenv ("HOME", scratch.getFullPathName().toRawUTF8(), 1);
     unsetenv ("XDG_DOCUMENTS_DIR");

@@ -1,3 +1,4 @@
+#include "ScratchFolder.h"
 #include "platform/PlatformFolders.h"
 
 #include <gtest/gtest.h>
@@ -12,8 +13,7 @@
 int main (int argc, char** argv)
 {
     ::testing::InitGoogleTest (&argc, argv);
-    const auto scratch = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                             .getNonexistentChildFile ("vesmer-ui-tests", {}, false);
+    const auto scratch = uniqueScratchFolder ("vesmer-ui-tests");
     scratch.createDirectory();
     setenv ("HOME", scratch.getFullPathName().toRawUTF8(), 1);
     int result = 0;

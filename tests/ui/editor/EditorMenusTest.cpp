@@ -1,3 +1,4 @@
+#include "ScratchFolder.h"
 #include "EditorMenus.h"
 
 #include "FxVocabulary.h"
@@ -54,8 +55,7 @@ const juce::PopupMenu* subMenuNamed (const juce::PopupMenu& menu, const juce::St
 // A processor with its own Documents folder, so user presets start empty in every test.
 struct MenuTest : ::testing::Test
 {
-    juce::File scratch = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                             .getNonexistentChildFile ("vesmer-menus", {}, false);
+    juce::File scratch = uniqueScratchFolder ("vesmer-menus");
     std::unique_ptr<platform::ScopedFolderOverride> folders;
     std::unique_ptr<VesmerReverbAudioProcessor> owned;
     juce::String clipboard;

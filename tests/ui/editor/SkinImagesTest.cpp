@@ -1,3 +1,4 @@
+#include "ScratchFolder.h"
 #include "SkinImages.h"
 
 #include "platform/PlatformFolders.h"
@@ -9,8 +10,7 @@ namespace
 // A scratch folder per test; skin files are written into it as the user would.
 struct SkinFolderTest : ::testing::Test
 {
-    juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                            .getNonexistentChildFile ("vesmer-skin", {}, false);
+    juce::File folder = uniqueScratchFolder ("vesmer-skin");
 
     void SetUp() override { ASSERT_TRUE (folder.createDirectory()); }
     void TearDown() override { folder.deleteRecursively(); }
