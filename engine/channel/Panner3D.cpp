@@ -1,4 +1,5 @@
 #include "channel/Panner3D.h"
+#include "primitives/ExactCompare.h"
 
 #include <algorithm>
 #include <cmath>
@@ -134,7 +135,7 @@ void Panner3D::processSample (float& left, float& right, float xTarget, float yT
     // Shape terms; the centre skips the transcendental work, and so does a position that has
     // settled (the glide stops moving once its steps fall below rounding).
     float theta = 0.0f, h = 0.0f, e = 1.0f, gl = 1.0f, gr = 1.0f, fe = 2850.0f;
-    if (shapeValid && x == shapeX && y == shapeY && z == shapeZ)
+    if (shapeValid && vesmer::exactlyEqual (x, shapeX) && vesmer::exactlyEqual (y, shapeY) && vesmer::exactlyEqual (z, shapeZ))
     {
         theta = shapeTheta;
         h = shapeH;
@@ -143,7 +144,7 @@ void Panner3D::processSample (float& left, float& right, float xTarget, float yT
         gr = shapeGr;
         fe = shapeFe;
     }
-    else if (x != 0.0f || y != 0.0f || z != 0.0f)
+    else if (! vesmer::exactlyEqual (x, 0.0f) || ! vesmer::exactlyEqual (y, 0.0f) || ! vesmer::exactlyEqual (z, 0.0f))
     {
         const float ax = std::fabs (x);
         theta = std::atan2 (ax, (0.85f * std::fabs (y) + 0.15f) * (1.0f - 0.85f * ax));
@@ -190,7 +191,7 @@ void Panner3D::processSample (float& left, float& right, float xTarget, float yT
     r = lo2R + (1.0f - 0.4f * b) * (r - lo2R);
 
     // At rest in the centre the stages below are weighted by zero: keep their input instead.
-    const bool centred = x == 0.0f && y == 0.0f && z == 0.0f;
+    const bool centred = vesmer::exactlyEqual (x, 0.0f) && vesmer::exactlyEqual (y, 0.0f) && vesmer::exactlyEqual (z, 0.0f);
     if (centred && restHistoryLength > 0)
     {
         restHistory[0][static_cast<std::size_t> (restHistoryPos)] = l;

@@ -1,4 +1,5 @@
 #include "channel/PreampChannel.h"
+#include "primitives/ExactCompare.h"
 
 #include <algorithm>
 #include <cmath>
@@ -46,7 +47,7 @@ float PreampChannel::processSample (float x, int model, float drive) noexcept
     const float rate = static_cast<float> (sampleRate);
     const float fr = frequencyTrim;
     auto& k = derived;
-    if (! (rate == k.rate && drive == k.drive && gainTrim == k.gainTrim))
+    if (! (vesmer::exactlyEqual (rate, k.rate) && vesmer::exactlyEqual (drive, k.drive) && vesmer::exactlyEqual (gainTrim, k.gainTrim)))
     {
         k.rate = rate;
         k.drive = drive;

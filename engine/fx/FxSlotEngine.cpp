@@ -1,4 +1,5 @@
 #include "fx/FxSlotEngine.h"
+#include "primitives/ExactCompare.h"
 
 #include <algorithm>
 #include <cmath>
@@ -409,12 +410,12 @@ void FxSlotEngine::processSample (float inL, float inR, int type, bool lfoSyncFl
     }
 
     // 6. Knob curves.
-    if (knobs[1] != tuneGainKey)
+    if (! vesmer::exactlyEqual (knobs[1], tuneGainKey))
     {
         tuneGainKey = knobs[1];
         tuneGain = std::exp2 ((knobs[1] - 0.5f) * 1.5f);
     }
-    if (knobs[3] != toneGainKey)
+    if (! vesmer::exactlyEqual (knobs[3], toneGainKey))
     {
         toneGainKey = knobs[3];
         toneGain = std::exp2 ((knobs[3] - 0.5f) * 2.0f);

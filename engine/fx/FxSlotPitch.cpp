@@ -1,4 +1,5 @@
 #include "fx/FxSlotEngine.h"
+#include "primitives/ExactCompare.h"
 
 #include <algorithm>
 #include <cmath>
@@ -84,7 +85,7 @@ float FxSlotEngine::trackPitch (float key, bool guardOctaves) noexcept
             quantiseNote (pitchDetector.frequency, pitchDetector.confidence);
     }
 
-    if (targetNote != glideTarget)
+    if (! vesmer::exactlyEqual (targetNote, glideTarget))
     {
         const bool big = std::abs (targetNote - glideTarget) > 0.3f;
         glideTarget = targetNote;
@@ -101,7 +102,7 @@ float FxSlotEngine::trackPitch (float key, bool guardOctaves) noexcept
             glideNote = glideTarget;
     }
 
-    if (glideNote != glideFrequencyKey)
+    if (! vesmer::exactlyEqual (glideNote, glideFrequencyKey))
     {
         glideFrequencyKey = glideNote;
         trackedFrequency = 440.0f * std::exp2 ((glideNote - 69.0f) / 12.0f);

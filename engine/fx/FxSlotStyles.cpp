@@ -1,4 +1,5 @@
 #include "fx/FxSlotEngine.h"
+#include "primitives/ExactCompare.h"
 
 #include <algorithm>
 #include <cmath>
@@ -92,7 +93,7 @@ namespace
 // One-pole low-pass at base * ratio^knob Hz; the cutoff is recomputed only when the knob moved.
 float styleLowPass (FxSlotEngine::StyleLowPass& lp, float x, float base, float ratio, float knob, double rate) noexcept
 {
-    if (knob != lp.frequencyKey)
+    if (! vesmer::exactlyEqual (knob, lp.frequencyKey))
     {
         lp.frequencyKey = knob;
         const double f = std::min (static_cast<double> (base) * std::pow (static_cast<double> (ratio), static_cast<double> (knob)), 0.45 * rate);
@@ -161,6 +162,8 @@ void FxSlotEngine::processStyled (int type, float inL, float inR, const FxKnobs&
             if (activeStyles[3] == static_cast<int> (PhaserStyle::vibe))
                 return processVibe (inL, inR, knobs, outL, outR);
             break;
+        case FxType::pingPong: case FxType::binaural: case FxType::halo: case FxType::pump:
+        case FxType::ringMod: case FxType::choir: case FxType::gate: case FxType::orbit3D:
         default:
             break;
     }
@@ -200,7 +203,7 @@ void FxSlotEngine::processOvertone (float inL, float inR, const FxKnobs& knobs, 
     {
         controlCounter = 16;
         const float q = 8.0f * std::pow (12.0f, knobs.feedback);
-        if (std::abs (f0 - o.lastHarmonicFrequency) > 0.0005f * f0 || q != o.lastHarmonicQ)
+        if (std::abs (f0 - o.lastHarmonicFrequency) > 0.0005f * f0 || ! vesmer::exactlyEqual (q, o.lastHarmonicQ))
             updateOvertoneBands (f0, q);
 
         const float base = 10.5f * knobs.tune + 1.5f;
@@ -477,7 +480,7 @@ void FxSlotEngine::processSectionChorus (float inL, float inR, const FxKnobs& kn
     mainLines[0].write (inL);
     mainLines[1].write (inR);
 
-    if (knobs.mod != sc.spreadKey)
+    if (! vesmer::exactlyEqual (knobs.mod, sc.spreadKey))
     {
         sc.spreadKey = knobs.mod;
         sc.spreadTarget = 9.5f * std::pow (std::min (knobs.mod / 0.16f, 6.25f), 0.8f);
@@ -643,7 +646,7 @@ void FxSlotEngine::processTapeChorus (float inL, float inR, const FxKnobs& knobs
         const std::array<float, 2> targets { (el * flutterDepth + g) * rate, (er * flutterDepth + g) * rate };
         for (std::size_t ch = 0; ch < 2; ++ch)
         {
-            if (tp.delays[ch] == 0.0f) // first tick after a clear
+            if (vesmer::exactlyEqual (tp.delays[ch], 0.0f)) // first tick after a clear
                 tp.delays[ch] = targets[ch];
             tp.delaySteps[ch] = (targets[ch] - tp.delays[ch]) / 16.0f;
         }

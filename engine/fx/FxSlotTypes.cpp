@@ -36,6 +36,7 @@ void FxSlotEngine::processType (int type, float inL, float inR, const FxKnobs& k
         case FxType::flanger: processFlanger (inL, inR, knobs, outL, outR); break;
         case FxType::chorus: processChorus (inL, inR, knobs, outL, outR); break;
         case FxType::phaser: processPhaser (inL, inR, knobs, outL, outR); break;
+        case FxType::gate: case FxType::orbit3D:
         default:
             *outL = inL;
             *outR = inR;

@@ -176,7 +176,7 @@ void SaturatingStateVariableFilter::updateCoefficients (float frequency, float q
 //==============================================================================
 void EngineCoefficients::setSampleRate (float rate) noexcept
 {
-    if (rate == sampleRate)
+    if (vesmer::exactlyEqual (rate, sampleRate))
         return;
     sampleRate = rate;
     coeff5ms = onePoleTimeCoefficient (rate, 0.005);

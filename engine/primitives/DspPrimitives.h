@@ -1,5 +1,7 @@
 #pragma once
 
+#include "primitives/ExactCompare.h"
+
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -150,7 +152,7 @@ struct ResonatorBank
 namespace dspdetail
 {
 // A NaN in either value counts as a change, so coefficients are always recomputed from it.
-inline bool differs (float a, float b) noexcept { return ! (a == b); }
+inline bool differs (float a, float b) noexcept { return ! vesmer::exactlyEqual (a, b); }
 } // namespace dspdetail
 
 inline void DelayLine::write (float x) noexcept

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "primitives/ExactCompare.h"
 #include "secondbank/NovaBankEngine.h"
 #include "secondbank/NovaPrimitives.h"
 
@@ -68,7 +69,7 @@ inline float readDampedLine (const PowerOfTwoDelayLine& line, float delay, OnePo
 inline int macroStep (float macro, int steps) noexcept
 {
     const float scaled = macro * static_cast<float> (steps);
-    if (! (scaled == scaled))
+    if (! vesmer::exactlyEqual (scaled, scaled))
         return 0;
     return std::clamp (static_cast<int> (std::round (std::clamp (scaled, -1.0f, static_cast<float> (steps) + 1.0f))), 0, steps);
 }
@@ -113,7 +114,7 @@ inline void rotateStereo (float& left, float& right, float angle) noexcept
 inline void NovaBankEngine::readHallLines (float* y) noexcept
 {
     for (int i = 0; i < 8; ++i)
-        y[i] = novaalgo::readDampedLine (longLines[static_cast<size_t> (i)], delayLength[i], dampingFilters[static_cast<size_t> (i)],
+        y[i] = novaalgo::readDampedLine (longLines[static_cast<size_t> (i)], delayLength[static_cast<size_t> (i)], dampingFilters[static_cast<size_t> (i)],
                                          lowCutFilters[static_cast<size_t> (i)]);
 }
 
@@ -124,5 +125,5 @@ inline void NovaBankEngine::feedHallLines (float* y, float dL, float dR, float k
     householderReflect (y, 8);
     for (int i = 0; i < 8; ++i)
         longLines[static_cast<size_t> (i)].write (
-            softKneeClip (y[i] * feedbackGain[i] * keep + novaalgo::hallInputWeight (i) * ((i & 1) == 0 ? dL : dR), 2.4f));
+            softKneeClip (y[i] * feedbackGain[static_cast<size_t> (i)] * keep + novaalgo::hallInputWeight (i) * ((i & 1) == 0 ? dL : dR), 2.4f));
 }

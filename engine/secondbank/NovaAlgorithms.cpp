@@ -7,8 +7,8 @@
 
 void NovaBankEngine::setupNovaLine (int line, float lengthSamples, float dampingHz, float lowCutHz) noexcept
 {
-    delayLength[line] = lengthSamples;
-    feedbackGain[line] = decayGainForDelay (lengthSamples, params.decaySeconds, sampleRate);
+    delayLength[static_cast<size_t> (line)] = lengthSamples;
+    feedbackGain[static_cast<size_t> (line)] = decayGainForDelay (lengthSamples, params.decaySeconds, sampleRate);
     dampingFilters[static_cast<size_t> (line)].setCutoff (dampingHz, sampleRate);
     lowCutFilters[static_cast<size_t> (line)].setCutoff (lowCutHz, sampleRate);
 }

@@ -61,7 +61,7 @@ void NovaBankEngine::processGlymphaticTide (float inL, float inR, float& earlyL,
     for (int i = 0; i < 8; ++i)
     {
         const float drift = (0.08f * static_cast<float> (i) + 0.7f) * ((i & 1) != 0 ? e : -e) * driftDepth;
-        const float raw = longLines[static_cast<size_t> (i)].readCubic (delayLength[i] + drift);
+        const float raw = longLines[static_cast<size_t> (i)].readCubic (delayLength[static_cast<size_t> (i)] + drift);
         float& state = algo.tideDampState[i];
         state += sweptCoefficient * (raw - state);
         y[i] = onePoleLowCut (lowCutFilters[static_cast<size_t> (i)], state);
@@ -175,6 +175,6 @@ void NovaBankEngine::processTimeReflectionHall (float inL, float inR, float& ear
     for (int i = 0; i < 8; ++i)
     {
         const float injection = (i & 1) == 0 ? reinjection * mirrorL + dL : reinjection * mirrorR + dR;
-        longLines[static_cast<size_t> (i)].write (softKneeClip (y[i] * feedbackGain[i] + hallInputWeight (i) * injection, 2.4f));
+        longLines[static_cast<size_t> (i)].write (softKneeClip (y[i] * feedbackGain[static_cast<size_t> (i)] + hallInputWeight (i) * injection, 2.4f));
     }
 }

@@ -81,10 +81,10 @@ void NovaBankEngine::setupCrystalSponge() noexcept
     for (int i = 0; i < 8; ++i)
     {
         const float shell = dense ? shellsDense[i] : shellsSimple[i];
-        delayLength[i] = std::max (std::sqrt (shell) * spacing, 0.6f) * 0.001f * rate;
+        delayLength[static_cast<size_t> (i)] = std::max (std::sqrt (shell) * spacing, 0.6f) * 0.001f * rate;
         dampingFilters[static_cast<size_t> (i)].setCutoff (cavityDamping, rate);
         lowCutFilters[static_cast<size_t> (i)].setCutoff (60.0f, rate);
-        feedbackGain[i] = std::pow (10.0f, -3.0f * delayLength[i] / (cavityDecay * rate));
+        feedbackGain[static_cast<size_t> (i)] = std::pow (10.0f, -3.0f * delayLength[static_cast<size_t> (i)] / (cavityDecay * rate));
     }
 
     const float stretch = params.decayAmount * 0.3f + 0.9f;
@@ -117,7 +117,7 @@ void NovaBankEngine::processCrystalSponge (float inL, float inR, float& earlyL, 
     float energy = 0.0f;
     for (int i = 0; i < 8; ++i)
     {
-        const float delay = expansion * delayLength[i] + ((i & 1) != 0 ? wobble : -wobble);
+        const float delay = expansion * delayLength[static_cast<size_t> (i)] + ((i & 1) != 0 ? wobble : -wobble);
         cavity[i] = readDampedLine (longLines[static_cast<size_t> (i)], delay, dampingFilters[static_cast<size_t> (i)],
                                     lowCutFilters[static_cast<size_t> (i)]);
         energy += cavity[i] * cavity[i];
@@ -132,11 +132,11 @@ void NovaBankEngine::processCrystalSponge (float inL, float inR, float& earlyL, 
     fastHadamard8 (mixed);
     for (int i = 0; i < 8; ++i)
         longLines[static_cast<size_t> (i)].write (
-            softKneeClip (mixed[i] * feedbackGain[i] + 0.32f * freeFraction * ((i & 1) == 0 ? inL : inR), 2.0f));
+            softKneeClip (mixed[i] * feedbackGain[static_cast<size_t> (i)] + 0.32f * freeFraction * ((i & 1) == 0 ? inL : inR), 2.0f));
 
     float y[8];
     for (int j = 0; j < 8; ++j)
-        y[j] = readDampedLine (longLines[static_cast<size_t> (8 + j)], delayLength[8 + j], dampingFilters[static_cast<size_t> (8 + j)],
+        y[j] = readDampedLine (longLines[static_cast<size_t> (8 + j)], delayLength[static_cast<size_t> (8 + j)], dampingFilters[static_cast<size_t> (8 + j)],
                                lowCutFilters[static_cast<size_t> (8 + j)]);
     lateL = networkTap (y, 0);
     lateR = networkTap (y, 1);
@@ -145,7 +145,7 @@ void NovaBankEngine::processCrystalSponge (float inL, float inR, float& earlyL, 
     const float coupling = std::clamp (params.macroScale[2] * 0.22f, 0.05f, 0.6f);
     for (int j = 0; j < 8; ++j)
     {
-        const float value = coupling * cavity[(j + 3) & 7] + 0.3f * direct * ((j & 1) == 0 ? inL : inR) + y[j] * feedbackGain[8 + j];
+        const float value = coupling * cavity[(j + 3) & 7] + 0.3f * direct * ((j & 1) == 0 ? inL : inR) + y[j] * feedbackGain[static_cast<size_t> (8 + j)];
         longLines[static_cast<size_t> (8 + j)].write (softKneeClip (value, 2.4f));
     }
 }
@@ -261,7 +261,7 @@ void NovaBankEngine::processPulsarTimingArray (float inL, float inR, float& earl
     for (int k = 0; k < n; ++k)
     {
         algo.pulsarDrift[k] += algo.pulsarDriftStep[k];
-        const float delay = delayLength[k] + (algo.pulsarDrift[k] + 1.2f) * depth;
+        const float delay = delayLength[static_cast<size_t> (k)] + (algo.pulsarDrift[k] + 1.2f) * depth;
         y[k] = readDampedLine (longLines[static_cast<size_t> (k)], delay, dampingFilters[static_cast<size_t> (k)],
                                lowCutFilters[static_cast<size_t> (k)]);
         const float sign = k % 3 == 1 ? -1.0f : 1.0f;
@@ -275,6 +275,6 @@ void NovaBankEngine::processPulsarTimingArray (float inL, float inR, float& earl
     for (int k = 0; k < n; ++k)
     {
         const float injection = 0.36f * (dL * algo.pulsarPanLeft[k] + dR * algo.pulsarPanRight[k]);
-        longLines[static_cast<size_t> (k)].write (softKneeClip (injection + y[k] * feedbackGain[k], 2.4f));
+        longLines[static_cast<size_t> (k)].write (softKneeClip (injection + y[k] * feedbackGain[static_cast<size_t> (k)], 2.4f));
     }
 }

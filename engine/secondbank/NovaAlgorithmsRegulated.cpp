@@ -24,7 +24,7 @@ void NovaBankEngine::setupTregToleranceHall() noexcept
 
     float largest = 0.0f;
     for (int i = 0; i < 8; ++i)
-        largest = std::max (largest, feedbackGain[i]);
+        largest = std::max (largest, feedbackGain[static_cast<size_t> (i)]);
     algo.tregHeadroom = (1.0f / std::max (largest, 0.5f) - 1.0f) * 0.85f;
 
     const float q = std::max (params.macro[0] * 3.0f + 1.5f, 0.3f);
@@ -52,7 +52,7 @@ void NovaBankEngine::processTregToleranceHall (float inL, float inR, float& earl
     float y[8];
     for (int i = 0; i < 8; ++i)
     {
-        const float x = readDampedLine (longLines[static_cast<size_t> (i)], delayLength[i], dampingFilters[static_cast<size_t> (i)],
+        const float x = readDampedLine (longLines[static_cast<size_t> (i)], delayLength[static_cast<size_t> (i)], dampingFilters[static_cast<size_t> (i)],
                                         lowCutFilters[static_cast<size_t> (i)]);
         SvfCoefficients& first = svfSections[static_cast<size_t> (i)];
         const float once = x - first.k * svfTick (first, x).band * algo.tregRegulator[i];
@@ -120,12 +120,12 @@ void NovaBankEngine::setupQuantumWells() noexcept
 
     for (int i = 0; i < 4; ++i)
     {
-        delayLength[i] = size * wellMs[i] * 0.001f * rate;
-        delayLength[4 + i] = ratio * delayLength[i];
+        delayLength[static_cast<size_t> (i)] = size * wellMs[i] * 0.001f * rate;
+        delayLength[static_cast<size_t> (4 + i)] = ratio * delayLength[static_cast<size_t> (i)];
     }
     for (int i = 0; i < 8; ++i)
     {
-        feedbackGain[i] = std::pow (10.0f, -3.0f * delayLength[i] / (decay * rate));
+        feedbackGain[static_cast<size_t> (i)] = std::pow (10.0f, -3.0f * delayLength[static_cast<size_t> (i)] / (decay * rate));
         dampingFilters[static_cast<size_t> (i)].setCutoff (std::min (7400.0f, 0.45f * rate), rate);
         lowCutFilters[static_cast<size_t> (i)].setCutoff (std::min (24.0f, 0.45f * rate), rate);
     }
@@ -151,9 +151,9 @@ void NovaBankEngine::processQuantumWells (float inL, float inR, float& earlyL, f
     float energyB = 0.0f;
     for (int i = 0; i < 4; ++i)
     {
-        a[i] = readDampedLine (longLines[static_cast<size_t> (i)], delayLength[i], dampingFilters[static_cast<size_t> (i)],
+        a[i] = readDampedLine (longLines[static_cast<size_t> (i)], delayLength[static_cast<size_t> (i)], dampingFilters[static_cast<size_t> (i)],
                                lowCutFilters[static_cast<size_t> (i)]);
-        b[i] = readDampedLine (longLines[static_cast<size_t> (4 + i)], delayLength[4 + i], dampingFilters[static_cast<size_t> (4 + i)],
+        b[i] = readDampedLine (longLines[static_cast<size_t> (4 + i)], delayLength[static_cast<size_t> (4 + i)], dampingFilters[static_cast<size_t> (4 + i)],
                                lowCutFilters[static_cast<size_t> (4 + i)]);
         energyA += a[i] * a[i];
         energyB += b[i] * b[i];
@@ -228,8 +228,8 @@ void NovaBankEngine::processQuantumWells (float inL, float inR, float& earlyL, f
     const float s = std::sin (theta);
     for (int i = 0; i < 4; ++i)
     {
-        longLines[static_cast<size_t> (i)].write (softKneeClip ((a[i] * c + b[i] * s) * feedbackGain[i] + 0.42f * dL, 2.4f));
-        longLines[static_cast<size_t> (4 + i)].write (softKneeClip ((b[i] * c - a[i] * s) * feedbackGain[4 + i] + 0.42f * dR, 2.4f));
+        longLines[static_cast<size_t> (i)].write (softKneeClip ((a[i] * c + b[i] * s) * feedbackGain[static_cast<size_t> (i)] + 0.42f * dL, 2.4f));
+        longLines[static_cast<size_t> (4 + i)].write (softKneeClip ((b[i] * c - a[i] * s) * feedbackGain[static_cast<size_t> (4 + i)] + 0.42f * dR, 2.4f));
     }
 }
 

@@ -206,7 +206,7 @@ void NovaBankEngine::processHatMonotileRoom (float inL, float inR, float& earlyL
     float early[2] = { 0.0f, 0.0f };
     for (int ear = 0; ear < 2; ++ear)
     {
-        const PowerOfTwoDelayLine& history = historyLines[ear];
+        const PowerOfTwoDelayLine& history = historyLines[static_cast<size_t> (ear)];
         const int count = std::min (algo.hatTapCount[ear], NovaAlgorithmState::maxHatTaps);
         float sum = 0.0f;
         for (int j = 0; j < count; ++j)
@@ -234,7 +234,7 @@ void NovaBankEngine::processHatMonotileRoom (float inL, float inR, float& earlyL
     for (int i = 0; i < 8; ++i)
     {
         const float swing = ((i & 1) != 0 ? w : -w) * 3.0f * rateRatio * (1.0f + 0.1f * static_cast<float> (i));
-        y[i] = readDampedLine (longLines[i], delayLength[i] + swing, dampingFilters[i], lowCutFilters[i]);
+        y[i] = readDampedLine (longLines[static_cast<size_t> (i)], delayLength[static_cast<size_t> (i)] + swing, dampingFilters[static_cast<size_t> (i)], lowCutFilters[static_cast<size_t> (i)]);
     }
 
     float outL = networkTap (y, 0);
@@ -248,7 +248,7 @@ void NovaBankEngine::processHatMonotileRoom (float inL, float inR, float& earlyL
     for (int i = 0; i < 8; ++i)
     {
         const float injection = (i < 4 ? 0.42f : 0.3f) * ((i & 1) == 0 ? dL : dR);
-        longLines[i].write (softKneeClip (y[i] * feedbackGain[i] + injection, 2.4f));
+        longLines[static_cast<size_t> (i)].write (softKneeClip (y[i] * feedbackGain[static_cast<size_t> (i)] + injection, 2.4f));
     }
 }
 
@@ -321,7 +321,7 @@ void NovaBankEngine::processRainbowMetamaterial (float inL, float inR, float& ea
         for (int i = 0; i < 8; ++i)
         {
             const float injection = (i & 1) == 0 ? 0.3f * sumL + 0.06f * inL : 0.3f * sumR + 0.06f * inR;
-            longLines[i].write (softKneeClip (y[i] * feedbackGain[i] + injection, 2.4f));
+            longLines[static_cast<size_t> (i)].write (softKneeClip (y[i] * feedbackGain[static_cast<size_t> (i)] + injection, 2.4f));
         }
         return;
     }
@@ -344,7 +344,7 @@ void NovaBankEngine::processRainbowMetamaterial (float inL, float inR, float& ea
     for (int i = 0; i < 8; ++i)
     {
         const float injection = i < 6 ? 0.55f * band[i] : (i == 6 ? 0.25f * sumL : 0.25f * sumR);
-        longLines[i].write (softKneeClip (mixed[(i + 7) & 7] * feedbackGain[i] + injection, 2.4f));
+        longLines[static_cast<size_t> (i)].write (softKneeClip (mixed[(i + 7) & 7] * feedbackGain[static_cast<size_t> (i)] + injection, 2.4f));
     }
 }
 
@@ -365,11 +365,11 @@ void NovaBankEngine::setupAcousticBlackHole() noexcept
 
     for (int i = 0; i < 6; ++i)
     {
-        delayLength[i] = std::min (longest, delay);
-        delayLength[6 + i] = std::min (longest, 1.043f * delay);
+        delayLength[static_cast<size_t> (i)] = std::min (longest, delay);
+        delayLength[static_cast<size_t> (6 + i)] = std::min (longest, 1.043f * delay);
         const float t = std::max ((0.085f * static_cast<float> (i) + 0.2f) * params.decaySeconds, 0.12f);
-        feedbackGain[i] = std::min (std::pow (10.0f, -3.0f * delayLength[i] / (t * rate)), 0.9f);
-        feedbackGain[6 + i] = std::min (std::pow (10.0f, -3.0f * delayLength[6 + i] / (t * rate)), 0.9f);
+        feedbackGain[static_cast<size_t> (i)] = std::min (std::pow (10.0f, -3.0f * delayLength[static_cast<size_t> (i)] / (t * rate)), 0.9f);
+        feedbackGain[static_cast<size_t> (6 + i)] = std::min (std::pow (10.0f, -3.0f * delayLength[static_cast<size_t> (6 + i)] / (t * rate)), 0.9f);
         dampingFilters[static_cast<size_t> (i)].setCutoff (damping, rate);
         dampingFilters[static_cast<size_t> (6 + i)].setCutoff (0.96f * damping, rate);
         algo.blackHoleDiffuserDelay[i] = (2.7f * static_cast<float> (i) + 6.0f) * 0.001f * rate;
@@ -395,9 +395,9 @@ void NovaBankEngine::processAcousticBlackHole (float inL, float inR, float& earl
     {
         const float d = swirl ? (0.9f * static_cast<float> (i) + 0.6f) * u * rateRatio : 0.0f;
         const float a = onePoleLow (dampingFilters[static_cast<size_t> (i)],
-                                    longLines[static_cast<size_t> (i)].processAllpass (xL, delayLength[i] + d, feedbackGain[i]));
+                                    longLines[static_cast<size_t> (i)].processAllpass (xL, delayLength[static_cast<size_t> (i)] + d, feedbackGain[static_cast<size_t> (i)]));
         const float c = onePoleLow (dampingFilters[static_cast<size_t> (6 + i)],
-                                    longLines[static_cast<size_t> (6 + i)].processAllpass (xR, delayLength[6 + i] - d, feedbackGain[6 + i]));
+                                    longLines[static_cast<size_t> (6 + i)].processAllpass (xR, delayLength[static_cast<size_t> (6 + i)] - d, feedbackGain[static_cast<size_t> (6 + i)]));
         const float left = shortLines[static_cast<size_t> (i)].processAllpass (a, algo.blackHoleDiffuserDelay[i], 0.5f);
         const float right = shortLines[static_cast<size_t> (6 + i)].processAllpass (c, 1.07f * algo.blackHoleDiffuserDelay[i], 0.5f);
 
