@@ -353,8 +353,8 @@ void VesmerReverbAudioProcessor::processChunk (juce::AudioBuffer<float>& buffer)
 
     // Host tempo.
     double bpm = defaultBpm;
-    if (auto* playHead = getPlayHead())
-        if (const auto position = playHead->getPosition())
+    if (auto* hostPlayHead = getPlayHead())
+        if (const auto position = hostPlayHead->getPosition())
             if (const auto hostTempo = position->getBpm())
                 if (std::isfinite (*hostTempo))
                     bpm = std::clamp (*hostTempo, 20.0, 400.0);

@@ -6,6 +6,7 @@
 #include "FxViewButtons.h"
 #include "ParameterLayout.h"
 #include "fx/LfoWaves.h"
+#include "primitives/ExactCompare.h"
 
 #include <algorithm>
 #include <array>
@@ -592,11 +593,11 @@ int SmoothWaveShapeButton::getShownShape() const
 
 void SmoothWaveShapeButton::setPhase (float newPhase, float newSeed)
 {
-    const bool isOn = isEffectOn();
-    const bool unchanged = isOn == wasFxOn && newSeed == cycleSeed && (! isOn || newPhase == phase);
+    const bool effectOn = isEffectOn();
+    const bool unchanged = effectOn == wasFxOn && vesmer::exactlyEqual (newSeed, cycleSeed) && (! effectOn || vesmer::exactlyEqual (newPhase, phase));
     phase = newPhase;
     cycleSeed = newSeed;
-    wasFxOn = isOn;
+    wasFxOn = effectOn;
     if (! unchanged)
         repaint();
 }
@@ -638,7 +639,7 @@ void SmoothWaveShapeButton::paintButton (juce::Graphics& g, bool isHighlighted, 
     const float W = (float) getWidth(), H = (float) getHeight();
     const float w = std::max (W - 1.6f, 0.0f), h = std::max (H - 1.6f, 0.0f);
     const auto accent = slotAccent (isSecondSlot);
-    const bool isOn = isEffectOn();
+    const bool effectOn = isEffectOn();
     const int shape = getShownShape();
 
     const juce::Rectangle<float> face (0.8f, 0.8f, w, h);
@@ -665,10 +666,10 @@ void SmoothWaveShapeButton::paintButton (juce::Graphics& g, bool isHighlighted, 
         else
             wave.lineTo (p);
     }
-    g.setColour (isOn ? accent : juce::Colour (0xff64748bu));
+    g.setColour (effectOn ? accent : juce::Colour (0xff64748bu));
     g.strokePath (wave, juce::PathStrokeType (1.5f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
 
-    if (isOn)
+    if (effectOn)
     {
         const float p = phase - std::floor (phase);
         g.setColour (juce::Colour (0xffffea00u));

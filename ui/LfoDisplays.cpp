@@ -3,6 +3,7 @@
 #include "Fonts.h"
 #include "Palette.h"
 #include "fx/LfoWaves.h"
+#include "primitives/ExactCompare.h"
 
 #include <algorithm>
 #include <cmath>
@@ -125,7 +126,7 @@ void LfoScopeComponent::setLfoState (int newWave, float newPhase, float newSeed,
     const int w = juce::jlimit (0, numLfoWaveShapes - 1, newWave);
     const float p = newPhase - std::floor (newPhase);
     const bool changed = w != waveIndex || fxOn != isFxOn || clickable != isClickable || newSlot != slot
-                         || newSeed != cycleSeed || (fxOn && std::abs (p - phase) > 0.0001f);
+                         || ! vesmer::exactlyEqual (newSeed, cycleSeed) || (fxOn && std::abs (p - phase) > 0.0001f);
     waveIndex = w;
     phase = p;
     cycleSeed = newSeed;

@@ -183,7 +183,7 @@ FxSlotValues toFxSlotValues (const FxSlotSettings& s)
     v[aRingBloom] = static_cast<float> (s.ringBloom);
     const int row = fxStyleRow (s.type);
     if (row >= 0)
-        v[styleColumns[row]] = s.style < 0 ? 0.0f : static_cast<float> (juce::jmin (s.style, fxStyleCounts[row] - 1));
+        v[static_cast<size_t> (styleColumns[row])] = s.style < 0 ? 0.0f : static_cast<float> (juce::jmin (s.style, fxStyleCounts[row] - 1));
     v[aTarget] = static_cast<float> (juce::jlimit (0, 2, s.target));
     return v;
 }
@@ -195,16 +195,16 @@ bool fxPresetMatches (const FxSlotValues& p, const FxSlotValues& s)
     if (s[aLfoSync] > 0.5f && ! (agrees (p[aLfoDiv], s[aLfoDiv], 0.5f) && agrees (p[aLfoWave], s[aLfoWave], 0.5f)))
         return false;
     for (int a : { aDepth, aFeedback, aTune, aMod, aTone })
-        if (! agrees (p[a], s[a], 0.06f))
+        if (! agrees (p[static_cast<size_t> (a)], s[static_cast<size_t> (a)], 0.06f))
             return false;
 
     const int t = nearestInt (s[aType]);
     const int row = fxStyleRow (t);
-    if (row >= 0 && ! agrees (p[styleColumns[row]], s[styleColumns[row]], 0.5f))
+    if (row >= 0 && ! agrees (p[static_cast<size_t> (styleColumns[row])], s[static_cast<size_t> (styleColumns[row])], 0.5f))
         return false;
     if (t == 5 || (t == 4 && nearestInt (s[aFilterStyle]) == 1))
         for (int a : { aRingPitch, aRingKey, aRingGlide })
-            if (! agrees (p[a], s[a], 0.5f))
+            if (! agrees (p[static_cast<size_t> (a)], s[static_cast<size_t> (a)], 0.5f))
                 return false;
     if (usesBloomControl (t) && ! agrees (p[aRingBloom], s[aRingBloom], 0.5f))
         return false;

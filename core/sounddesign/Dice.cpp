@@ -218,8 +218,8 @@ void VesmerReverbAudioProcessor::rollDiceWithSeed (int die, std::uint32_t seed)
     ++stateChangeCounter;
     currentMemorySlot = -1;
 
-    std::mt19937 engine (seed);
-    const auto draw = [&engine] (Span span) { return randomInRange (engine, span.lo, span.hi); };
+    std::mt19937 generator (seed);
+    const auto draw = [&generator] (Span span) { return randomInRange (generator, span.lo, span.hi); };
     const auto write = [this] (const char* id, float value, G group) { setParameterUnlessLocked (*this, id, value, group); };
 
     // The sound as it stands, before anything changes.
@@ -233,7 +233,7 @@ void VesmerReverbAudioProcessor::rollDiceWithSeed (int die, std::uint32_t seed)
 
     if (! isClosed (*this, G::algorithm))
     {
-        a = randomIntInclusive (engine, 0, numDecayRangeAlgorithms - 1);
+        a = randomIntInclusive (generator, 0, numDecayRangeAlgorithms - 1);
         write ("algo", static_cast<float> (a % 11), G::algorithm);
         write ("algoBank", a >= 11 ? 1.0f : 0.0f, G::algorithm);
         for (const char* id : { "algoMod1", "algoMod2", "algoMod3" })
@@ -243,11 +243,11 @@ void VesmerReverbAudioProcessor::rollDiceWithSeed (int die, std::uint32_t seed)
     if (! isClosed (*this, G::characterPosition))
     {
         if (size == DieSize::shortSpace)
-            p = static_cast<int> (engine() >> 31);
+            p = static_cast<int> (generator() >> 31);
         else if (size == DieSize::mediumSpace)
-            p = randomIntInclusive (engine, 0, 2);
+            p = randomIntInclusive (generator, 0, 2);
         else
-            p = randomIntInclusive (engine, 1, 2);
+            p = randomIntInclusive (generator, 1, 2);
         write ("charMode", static_cast<float> (p + 1), G::characterPosition);
     }
 
@@ -269,7 +269,7 @@ void VesmerReverbAudioProcessor::rollDiceWithSeed (int die, std::uint32_t seed)
     write ("late", draw (ranges.late), G::lateReflections);
     write ("hpHz", draw (ranges.hpHz), G::highPass);
     write ("lpHz", draw (ranges.lpHz), G::lowPass);
-    write ("preampModel", static_cast<float> (randomIntInclusive (engine, ranges.lowestPreampModel, 5)), G::preampModel);
+    write ("preampModel", static_cast<float> (randomIntInclusive (generator, ranges.lowestPreampModel, 5)), G::preampModel);
     write ("preampDrive", draw (ranges.preampDrive), G::preampDrive);
     write ("width", draw (ranges.width), G::stereoWidth);
 
@@ -278,8 +278,8 @@ void VesmerReverbAudioProcessor::rollDiceWithSeed (int die, std::uint32_t seed)
         // The short and medium dice only ever touch FX slot 1.
         if (fx1On)
         {
-            const int type = randomIntInclusive (engine, 0, highestRolledFxType);
-            rollFxSlotFrom (*this, engine, 0, type, size == DieSize::shortSpace ? shortFx : mediumFx);
+            const int type = randomIntInclusive (generator, 0, highestRolledFxType);
+            rollFxSlotFrom (*this, generator, 0, type, size == DieSize::shortSpace ? shortFx : mediumFx);
         }
         return;
     }
@@ -288,22 +288,22 @@ void VesmerReverbAudioProcessor::rollDiceWithSeed (int die, std::uint32_t seed)
     int type1 = integerPart (rawValue (*this, "fxType", 0.0f), 0, 11);
     if (fx1On && ! isClosed (*this, G::fxSlot1))
     {
-        type1 = randomIntInclusive (engine, 0, highestRolledFxType);
+        type1 = randomIntInclusive (generator, 0, highestRolledFxType);
         // A locked FX 2 keeps its effect, so FX 1 steps away from it.
         if (fx2On && isClosed (*this, G::fxSlot2) && type1 == currentFx2Type)
-            type1 = (type1 + randomIntInclusive (engine, 1, highestRolledFxType)) % 11;
-        rollFxSlotFrom (*this, engine, 0, type1, longFx1);
+            type1 = (type1 + randomIntInclusive (generator, 1, highestRolledFxType)) % 11;
+        rollFxSlotFrom (*this, generator, 0, type1, longFx1);
     }
 
     if (fx2On)
     {
-        int type2 = randomIntInclusive (engine, 0, highestRolledFxType);
+        int type2 = randomIntInclusive (generator, 0, highestRolledFxType);
         if (fx1On && type2 == type1)
-            type2 = (type2 + randomIntInclusive (engine, 1, highestRolledFxType)) % 11;
-        rollFxSlotFrom (*this, engine, 1, type2, longFx2);
+            type2 = (type2 + randomIntInclusive (generator, 1, highestRolledFxType)) % 11;
+        rollFxSlotFrom (*this, generator, 1, type2, longFx2);
 
         // Under FX 2's padlock too, so the routing changes only when both slots are open.
         if (fx1On && ! isClosed (*this, G::fxSlot1))
-            write ("fxParallel", static_cast<float> (randomIntInclusive (engine, 0, 1)), G::fxSlot2);
+            write ("fxParallel", static_cast<float> (randomIntInclusive (generator, 0, 1)), G::fxSlot2);
     }
 }
