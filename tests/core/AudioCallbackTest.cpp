@@ -1,6 +1,7 @@
 #include "AllocationGuard.h"
 #include "CoreTestHelpers.h"
 #include "PluginProcessor.h"
+#include "primitives/ExactCompare.h"
 
 #include <gtest/gtest.h>
 
@@ -428,7 +429,7 @@ bool isSilent (const juce::AudioBuffer<float>& buffer)
 {
     for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
         for (int i = 0; i < buffer.getNumSamples(); ++i)
-            if (buffer.getSample (ch, i) != 0.0f)
+            if (! vesmer::exactlyEqual (buffer.getSample (ch, i), 0.0f))
                 return false;
     return true;
 }

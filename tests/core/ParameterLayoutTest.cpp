@@ -126,7 +126,9 @@ TEST (ParameterLayout, EveryParameterMatchesItsDefinition)
         EXPECT_FLOAT_EQ (range.end, e.end);
         EXPECT_FLOAT_EQ (range.interval, e.interval);
         if (e.kind == Kind::floating)
+        {
             EXPECT_FLOAT_EQ (range.skew, e.skew);
+        }
         EXPECT_NEAR (range.convertFrom0to1 (p->getDefaultValue()), e.defaultValue, 1.0e-4f + 1.0e-6f * std::abs (e.defaultValue));
 
         switch (e.kind)

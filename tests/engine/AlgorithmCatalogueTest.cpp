@@ -59,7 +59,7 @@ TEST (AlgorithmCatalogue, DecayRisesMonotonicallyOverTheKnob)
                 ASSERT_GE (seconds, previous) << algorithm << "/" << position << " at " << decay;
                 previous = seconds;
             }
-            EXPECT_NEAR (previous, engineMaxDecaySeconds[algorithm][position], 1.0e-3f);
+            EXPECT_NEAR (previous, engineMaxDecaySeconds[static_cast<std::size_t> (algorithm)][static_cast<std::size_t> (position)], 1.0e-3f);
         }
 }
 
@@ -105,14 +105,14 @@ TEST (AlgorithmCatalogue, RecordsHaveTheirNamesLabelsVariantsCasesAndTrims)
 {
     for (int i = 0; i < numAlgorithms; ++i)
     {
-        const auto& info = algorithmInfoTable[i];
+        const auto& info = algorithmInfoTable[static_cast<std::size_t> (i)];
         const auto& expected = expectedRecords[i];
         SCOPED_TRACE (expected.name);
         EXPECT_STREQ (info.name, expected.name);
         EXPECT_STREQ (info.controlLabel, expected.label);
         EXPECT_EQ (info.positionVariants, expected.variants);
-        EXPECT_EQ (algorithmEngineIndex[i], expected.engineCase);
-        EXPECT_FLOAT_EQ (algorithmOutputTrim[algorithmEngineIndex[i]], expected.trim);
+        EXPECT_EQ (algorithmEngineIndex[static_cast<std::size_t> (i)], expected.engineCase);
+        EXPECT_FLOAT_EQ (algorithmOutputTrim[static_cast<std::size_t> (algorithmEngineIndex[static_cast<std::size_t> (i)])], expected.trim);
     }
 }
 
@@ -122,12 +122,12 @@ TEST (AlgorithmCatalogue, EngineCasesAreAPermutationWithSecondBankOnItsOwnIndex)
     EXPECT_EQ (cases.size(), static_cast<std::size_t> (numAlgorithms));
     for (int i = 0; i < numAlgorithms; ++i)
     {
-        EXPECT_GE (algorithmEngineIndex[i], 0);
-        EXPECT_LT (algorithmEngineIndex[i], numAlgorithms);
+        EXPECT_GE (algorithmEngineIndex[static_cast<std::size_t> (i)], 0);
+        EXPECT_LT (algorithmEngineIndex[static_cast<std::size_t> (i)], numAlgorithms);
         if (i >= numAlgorithmsPerBank)
-            EXPECT_EQ (algorithmEngineIndex[i], i);
+            EXPECT_EQ (algorithmEngineIndex[static_cast<std::size_t> (i)], i);
         else
-            EXPECT_LT (algorithmEngineIndex[i], numAlgorithmsPerBank);
+            EXPECT_LT (algorithmEngineIndex[static_cast<std::size_t> (i)], numAlgorithmsPerBank);
     }
 }
 
@@ -141,10 +141,10 @@ TEST (AlgorithmCatalogue, PositionTextsAreNumberedAndEveryTextIsPresent)
         EXPECT_GT (std::string (info.description).size(), 20u);
         for (int p = 0; p < 3; ++p)
         {
-            ASSERT_NE (info.positionNames[p], nullptr);
-            ASSERT_NE (info.positionDescriptions[p], nullptr);
-            EXPECT_EQ (std::string (info.positionNames[p]).rfind (numerals[p], 0), 0u) << info.positionNames[p];
-            EXPECT_GT (std::string (info.positionDescriptions[p]).size(), 20u);
+            ASSERT_NE (info.positionNames[static_cast<std::size_t> (p)], nullptr);
+            ASSERT_NE (info.positionDescriptions[static_cast<std::size_t> (p)], nullptr);
+            EXPECT_EQ (std::string (info.positionNames[static_cast<std::size_t> (p)]).rfind (numerals[p], 0), 0u) << info.positionNames[static_cast<std::size_t> (p)];
+            EXPECT_GT (std::string (info.positionDescriptions[static_cast<std::size_t> (p)]).size(), 20u);
         }
     }
 }

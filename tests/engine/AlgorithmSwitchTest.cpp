@@ -1,5 +1,6 @@
 #include "Denormals.h"
 #include "EngineTestSupport.h"
+#include "primitives/ExactCompare.h"
 
 #include <gtest/gtest.h>
 
@@ -33,7 +34,7 @@ FadeCounts measureSwitch (ReverbEngine& engine, EngineProcessArgs from, EnginePr
         runSamples (engine, 1, 0.2f, to);
         if (engine.switchState == 1 && engine.fadeOutGain < outBefore)
             ++counts.fadeOut;
-        if (engine.fadeInGain < 1.0f || (inBefore < 1.0f && engine.fadeInGain == 1.0f))
+        if (engine.fadeInGain < 1.0f || (inBefore < 1.0f && vesmer::exactlyEqual (engine.fadeInGain, 1.0f)))
             ++counts.fadeIn;
         if (engine.switchState == 2)
             ++counts.silentBlocks;
@@ -72,7 +73,7 @@ TEST (AlgorithmSwitch, FadeTimesFollowTheWorkingRate)
         to.algorithm = 1;   // Notre Taj of Chartres
         const auto counts = measureSwitch (*engine, from, to);
         const int expected = static_cast<int> (std::lround (0.015 * rate));
-        if (rate == 48000.0)
+        if (vesmer::exactlyEqual (rate, 48000.0))
         {
             EXPECT_EQ (counts.fadeOut, 720);
             EXPECT_EQ (counts.fadeIn, 720);

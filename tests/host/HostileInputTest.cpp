@@ -15,6 +15,19 @@ using namespace hosttest;
 
 namespace
 {
+// The loaded plug-in's own VST3 component, reached through JUCE's extensions visitor.
+Steinberg::Vst::IComponent* vst3Component (juce::AudioPluginInstance& instance)
+{
+    struct Visitor : juce::ExtensionsVisitor
+    {
+        void visitVST3Client (const VST3Client& client) override { component = client.getIComponentPtr(); }
+        Steinberg::Vst::IComponent* component = nullptr;
+    };
+    Visitor visitor;
+    instance.getExtensions (visitor);
+    return visitor.component;
+}
+
 // A home folder of its own for one test, so the plug-in starts from the preset tree it sets up.
 class ScopedHome
 {
@@ -116,7 +129,7 @@ TEST (HostileInput, ProcessingBeforeActivationIsSilentAtEveryOversampling)
                                                 + "\"/>" + stateClose));
 
         // What some hosts do: set up processing, then process without ever activating.
-        auto* component = static_cast<Steinberg::Vst::IComponent*> (instance->getPlatformSpecificData());
+        auto* component = vst3Component (*instance);
         ASSERT_NE (component, nullptr);
         Steinberg::Vst::IAudioProcessor* processor = nullptr;
         ASSERT_EQ (component->queryInterface (Steinberg::Vst::IAudioProcessor::iid, reinterpret_cast<void**> (&processor)),

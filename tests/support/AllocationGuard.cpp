@@ -73,7 +73,9 @@ ScopedAllocationGuard::~ScopedAllocationGuard()
     const auto seen = guardedCount - startCount;
     guardActive = wasActive;
     if (! wasActive)
+    {
         EXPECT_EQ (seen, 0u) << "heap allocation or release on a real-time path";
+    }
 }
 
 std::size_t ScopedAllocationGuard::allocations() const { return guardedCount - startCount; }

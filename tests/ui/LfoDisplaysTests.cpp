@@ -146,8 +146,10 @@ TEST (GateDisplay, RendersEachStyleAndItsLevelBar)
         EXPECT_LT (uitest::pixelAt (image, barX, 30.0f, 2.0f).getBlue(), 0x40) << style;
         // Expander styles follow the diagonal above the threshold (-30 dB): at -10 dB in, -10 dB out.
         if (style >= 2)
+        {
             EXPECT_TRUE (uitest::isNear (uitest::pixelAt (image, 10.5f + 265.0f * 50.0f / 60.0f, bottom - 85.0f * 50.0f / 60.0f, 2.0f),
                                          fx1AccentColour, 40)) << style;
+        }
     }
 
     // Nearly closed or switched off: an empty bar; a hold of 0 is drawn as 1 ms.

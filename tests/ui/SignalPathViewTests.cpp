@@ -96,7 +96,9 @@ TEST (SignalPathView, DropsMoveAChipOnlyInsideTheGrownArea)
         EXPECT_EQ (rig.view.chips[0].place, moved ? c.expectedPlace : 0) << c.drop.toString();
         ASSERT_EQ (rig.calls.size(), moved ? 1u : 0u) << c.drop.toString();
         if (moved)
+        {
             EXPECT_EQ (rig.calls[0], "place 0 " + juce::String (c.expectedPlace));
+        }
         EXPECT_EQ (rig.view.pressedChip, -1);
         EXPECT_FALSE (rig.view.isDragging);
     }

@@ -1,6 +1,7 @@
 #include "CoreTestHelpers.h"
 #include "presets/FactoryPrograms.h"
 #include "ParameterMappings.h"
+#include "primitives/ExactCompare.h"
 
 #include <gtest/gtest.h>
 
@@ -58,7 +59,7 @@ TEST (FactoryProgramTable, SharedValuesAndCountsHold)
         EXPECT_GT (knob, 0.1f);
         EXPECT_LT (knob, 25.0f);
 
-        defaultDucker += (p.ducking == 0.0f && p.duckThresh == -18.9f && p.duckRange == 18.0f && p.duckRelease == 115.0f) ? 1 : 0;
+        defaultDucker += (vesmer::exactlyEqual (p.ducking, 0.0f) && vesmer::exactlyEqual (p.duckThresh, -18.9f) && vesmer::exactlyEqual (p.duckRange, 18.0f) && vesmer::exactlyEqual (p.duckRelease, 115.0f)) ? 1 : 0;
         cleanPreamp += p.preampModel == 0 ? 1 : 0;
         if (p.preDelayDivision >= 0)
         {
@@ -66,7 +67,7 @@ TEST (FactoryProgramTable, SharedValuesAndCountsHold)
             EXPECT_EQ (i, 59);
             EXPECT_EQ (p.preDelayDivision, 2);
         }
-        EXPECT_TRUE (p.preampModel != 0 || p.preampDrive == 0.0f);
+        EXPECT_TRUE (p.preampModel != 0 || vesmer::exactlyEqual (p.preampDrive, 0.0f));
     }
     EXPECT_EQ (names.size(), 122u);
     EXPECT_EQ (withFx, 19);
@@ -230,7 +231,7 @@ TEST (FactoryProgram, ClosedPadlocksKeepTheirGroups)
             if (guarded)
             {
                 EXPECT_EQ (value, start.at (id)) << id;
-                kept += value != unlocked.at (id) ? 1 : 0;
+                kept += vesmer::exactlyEqual (value, unlocked.at (id)) ? 0 : 1;
             }
             else if (! decayFollowsLock)
             {
@@ -251,7 +252,9 @@ TEST (FactoryProgram, ClosedPadlocksKeepTheirGroups)
     EXPECT_EQ (proc.stateChangeCounter.load(), counter + 1);
     for (const auto& [id, value] : snapshot (proc))
         if (! id.startsWith ("duck"))
+        {
             EXPECT_EQ (value, start.at (id)) << id;
+        }
 }
 
 TEST (FactoryProgram, LockedAlgorithmGovernsTheDecayConversion)

@@ -125,7 +125,9 @@ TEST_F (PresetFiles, ReinstallingDeletesOnlyFactoryFiles)
     {
         EXPECT_EQ (c.file.exists(), c.kept) << c.file.getFullPathName();
         if (c.kept)
+        {
             EXPECT_EQ (c.file.loadFileAsString(), "<VESMER_REVERB_PARAMETERS/>");
+        }
     }
     EXPECT_TRUE (concert.loadFileAsString().contains ("VESMER_REVERB_PARAMETERS")); // rewritten
 }

@@ -4,6 +4,7 @@
 #include "ParameterLayout.h"
 #include "ParameterMappings.h"
 #include "PluginProcessor.h"
+#include "primitives/ExactCompare.h"
 
 #include <gtest/gtest.h>
 
@@ -189,7 +190,8 @@ TEST (DiceRoll, EveryDieStaysInsideItsRangesOverManySeeds)
         std::set<int> positions, preamps, algorithms, fxTypes;
         for (std::uint32_t seed = 1; seed <= 300; ++seed)
         {
-            const auto context = "D" + std::to_string (die.sides) + " seed " + std::to_string (seed);
+            // Appended piece by piece: "D" + std::string trips a false -Wrestrict in GCC 12.
+            const auto context = std::string ("D").append (std::to_string (die.sides)).append (" seed ").append (std::to_string (seed));
             const int counterBefore = p.stateChangeCounter.load();
             const auto before = values (p);
             p.storeMemorySlot (0);
@@ -227,9 +229,13 @@ TEST (DiceRoll, EveryDieStaysInsideItsRangesOverManySeeds)
             EXPECT_GE (at (v, ParamIndex::fxFeedback), die.feedbackLo - 0.051f) << context;
             EXPECT_LE (at (v, ParamIndex::fxFeedback), die.feedbackHi + 0.051f) << context;
             if (type == 5)
+            {
                 EXPECT_TRUE (std::set<float> ({ 25.0f, 37.5f, 50.0f, 62.5f }).count (at (v, ParamIndex::fxTune))) << context;
+            }
             if (type == 6)
+            {
                 EXPECT_EQ (std::fmod (at (v, ParamIndex::fxTone), 25.0f), 0.0f) << context;
+            }
             if (type == 8)
             {
                 EXPECT_GE (at (v, ParamIndex::fxMod), 12.0f - 0.051f) << context;
@@ -240,7 +246,9 @@ TEST (DiceRoll, EveryDieStaysInsideItsRangesOverManySeeds)
             // parameters outside its reach.
             for (int i = 0; i < numHostParameters; ++i)
                 if (die.sides != 20 && (isFx2Parameter (i) || i == ParamIndex::fxParallel))
+                {
                     EXPECT_EQ (at (v, i), at (before, i)) << hostParameterIds[(size_t) i] << ", " << context;
+                }
             for (int i : untouchedByDice())
                 EXPECT_EQ (at (v, i), at (before, i)) << hostParameterIds[(size_t) i] << ", " << context;
         }
@@ -283,7 +291,9 @@ TEST (DiceRoll, EveryClosedPadlockKeepsItsParameters)
                                           && (group == padlockIndex (PadlockGroup::fxSlot1)
                                               || group == padlockIndex (PadlockGroup::fxSlot2)));
                     if (guarded)
+                    {
                         EXPECT_EQ (at (after, i), at (before, i)) << id << ", " << context;
+                    }
                 }
 
                 // A locked algorithm or position still governs the decay conversion.
@@ -354,13 +364,17 @@ TEST (DiceRoll, LongDieKeepsTheTwoEffectsApartAndRollsTheRoutingOnlyWhenBothSlot
             const int t1 = static_cast<int> (at (v, ParamIndex::fxType));
             const int t2 = static_cast<int> (at (v, ParamIndex::fx2Type));
             if (c.typesDiffer)
+            {
                 ASSERT_NE (t1, t2) << c.what << ", seed " << seed;
+            }
             if (c.lock2)
+            {
                 ASSERT_NE (t1, 8) << c.what << ", seed " << seed;
+            }
             EXPECT_LE (t1, 10) << c.what;
             EXPECT_LE (t2, 10) << c.what;
             for (int i = 0; i < numHostParameters; ++i)
-                if (isFx2Parameter (i) && at (v, i) != at (start, i))
+                if (isFx2Parameter (i) && ! vesmer::exactlyEqual (at (v, i), at (start, i)))
                     fx2Changed = true;
             parallel.insert (at (v, ParamIndex::fxParallel));
         }
@@ -385,7 +399,9 @@ TEST (DiceRoll, ShortAndMediumDiceLeaveTheEffectsAloneWhileFx1IsOff)
             const auto after = values (p);
             for (int i = 0; i < numHostParameters; ++i)
                 if (isFxParameter (i))
+                {
                     ASSERT_EQ (at (after, i), at (before, i)) << hostParameterIds[(size_t) i] << ", D" << sides;
+                }
         }
     }
 }

@@ -63,7 +63,9 @@ TEST (GainMatch, MeasuredLevelsGiveTheRatioInDecibelsWithinTheGainRange)
     {
         EXPECT_EQ (hasMeasuredLevels (c.input, c.output), c.measured) << c.input << " / " << c.output;
         if (c.measured)
+        {
             EXPECT_NEAR (measuredGainMatchDb (c.input, c.output), c.db, 1.0e-3f) << c.input << " / " << c.output;
+        }
     }
 }
 

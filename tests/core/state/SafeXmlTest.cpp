@@ -100,10 +100,14 @@ TEST (SafeXml, ReadsTrickyInputsAsAStrictParserDoes)
             EXPECT_NE (parsed, nullptr) << c.name;
             EXPECT_TRUE (document.getLastParseError().isEmpty()) << c.name << ": " << document.getLastParseError();
             if (parsed != nullptr)
+            {
                 EXPECT_EQ (parsed->getTagName(), juce::String (root)) << c.name;
+            }
         }
         if (parsed == nullptr || document.getLastParseError().isNotEmpty())
+        {
             EXPECT_FALSE (isPlainXmlWithinDepth (text, 2)) << c.name;
+        }
 
         const auto safe = parseXmlTextSafely (text, 2);
         EXPECT_EQ (safe != nullptr, c.accepted) << c.name;

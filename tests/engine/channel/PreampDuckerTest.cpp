@@ -1,6 +1,7 @@
 #include "Denormals.h"
 #include "EngineTestSupport.h"
 #include "channel/PreampChannel.h"
+#include "primitives/ExactCompare.h"
 
 #include <gtest/gtest.h>
 
@@ -146,7 +147,7 @@ TEST (Preamp, DualMonoGivesIdenticalSidesAndLevelMatchRestoresInputLevel)
             const float x = sine (i, 220.0, 0.9f);
             float l = x, r = x;
             engine->processPreamp (l, r, 3, 1.0f);
-            identical = identical && l == r;
+            identical = identical && vesmer::exactlyEqual (l, r);
             if (i >= n / 2)
             {
                 inSquares += static_cast<double> (x) * x;
@@ -242,7 +243,7 @@ TEST (Ducker, RangeLimitsTheReductionAndZeroRangeDisablesIt)
             lowest = std::min (lowest, engine->duckerDetect (duck, x, x, gLow, gHigh));
         }
         EXPECT_GE (lowest, -range);
-        if (range == 0.0f)
+        if (vesmer::exactlyEqual (range, 0.0f))
             EXPECT_EQ (lowest, 0.0f);
         else
             EXPECT_LT (lowest, -0.5f * range);

@@ -76,7 +76,8 @@ inline void defaultProgram (EngineProcessArgs& a)
 
 inline std::string twoDigits (int v)
 {
-    return (v < 10 ? "0" : "") + std::to_string (v);
+    // Appended, not "0" + std::string, which trips a false -Wrestrict in GCC 12.
+    return std::string (v < 10 ? "0" : "").append (std::to_string (v));
 }
 
 inline std::vector<Scene> makeScenes()
@@ -149,7 +150,7 @@ inline std::vector<Scene> makeScenes()
 class Input
 {
 public:
-    Input (double rate, int perturbation) : rate (rate), perturbation (perturbation) {}
+    Input (double sampleRate, int perturbationMode) : rate (sampleRate), perturbation (perturbationMode) {}
 
     void fill (float* left, float* right, int numSamples)
     {

@@ -35,15 +35,19 @@ TEST_P (SoundFingerprint, StaysWithinTheMeasuredSpreadOfItsTable)
             {
                 const float was = entry->fingerprint.levels[ch][band][w], is = now.levels[ch][band][w];
                 if (std::max (was, is) > comparedAboveDb)
+                {
                     EXPECT_LE (std::abs (is - was), entry->toleranceDb())
                         << (ch == 0 ? "left" : "right") << ", " << bandCentres[static_cast<std::size_t> (band)]
                         << " Hz band, window " << w << " (" << w * 100 << " ms)";
+                }
             }
     if (entry->rt60Compared)
+    {
         for (int band = 0; band < numBands; ++band)
             EXPECT_LE (d.rt60[static_cast<std::size_t> (band)], entry->toleranceRt60())
                 << "decay time of the " << bandCentres[static_cast<std::size_t> (band)] << " Hz band: "
                 << entry->fingerprint.rt60[band] << " s in the table, " << now.rt60[band] << " s now";
+    }
 }
 
 TEST (SoundFingerprintTable, HoldsEveryScene)
@@ -53,5 +57,5 @@ TEST (SoundFingerprintTable, HoldsEveryScene)
 }
 
 INSTANTIATE_TEST_SUITE_P (Scenes, SoundFingerprint, ::testing::ValuesIn (makeScenes()),
-                          [] (const ::testing::TestParamInfo<Scene>& info) { return info.param.id; });
+                          [] (const ::testing::TestParamInfo<Scene>& paramInfo) { return paramInfo.param.id; });
 } // namespace

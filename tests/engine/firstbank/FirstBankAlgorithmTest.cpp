@@ -1,6 +1,7 @@
 #include "AllocationGuard.h"
 #include "Denormals.h"
 #include "firstbank/FirstBankTestRig.h"
+#include "primitives/ExactCompare.h"
 
 #include <gtest/gtest.h>
 
@@ -92,7 +93,7 @@ TEST_P (EveryFirstBankPosition, SilenceInGivesSilenceOut)
     EXPECT_NO_ALLOCATION (
         for (int i = 0; i < rig.samples (0.25); ++i) {
             const Outputs o = rig.step (0.0f, 0.0f);
-            silent = silent && o.earlyL == 0.0f && o.earlyR == 0.0f && o.lateL == 0.0f && o.lateR == 0.0f;
+            silent = silent && vesmer::exactlyEqual (o.earlyL, 0.0f) && vesmer::exactlyEqual (o.earlyR, 0.0f) && vesmer::exactlyEqual (o.lateL, 0.0f) && vesmer::exactlyEqual (o.lateR, 0.0f);
         });
     EXPECT_TRUE (silent);
 }

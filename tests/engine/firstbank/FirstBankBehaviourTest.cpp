@@ -1,6 +1,7 @@
 #include "AllocationGuard.h"
 #include "Denormals.h"
 #include "firstbank/FirstBankTestRig.h"
+#include "primitives/ExactCompare.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +16,7 @@ using namespace firstbanktest;
 
 namespace
 {
-bool untouched (const StateVariableFilter& f) { return f.lastFrequency == -1.0f; }
+bool untouched (const StateVariableFilter& f) { return vesmer::exactlyEqual (f.lastFrequency, -1.0f); }
 
 // Runs an impulse and then silence, keeping every output.
 std::vector<Outputs> impulseRun (Rig& rig, int numSamples)
@@ -81,7 +82,7 @@ TEST (NotreTaj, FormantsFromPositionIIAndTheSanctuaryOnlyInPositionIII)
         const auto& e = *rig.engine;
         int resonatorsUsed = 0;
         for (int k = 0; k < 8; ++k)
-            resonatorsUsed += (untouched (e.resonatorsLeft.filters[k]) ? 0 : 1) + (untouched (e.resonatorsRight.filters[k]) ? 0 : 1);
+            resonatorsUsed += (untouched (e.resonatorsLeft.filters[static_cast<std::size_t> (k)]) ? 0 : 1) + (untouched (e.resonatorsRight.filters[static_cast<std::size_t> (k)]) ? 0 : 1);
         const bool sanctuary = e.diffuserLines[10].hasContent && e.diffuserLines[11].hasContent
                                && ! untouched (e.resonatorsLeft.filters[5]) && ! untouched (e.resonatorsRight.filters[5]);
         EXPECT_EQ (resonatorsUsed, position == 0 ? 0 : (position == 1 ? 4 : 6)) << position;
@@ -167,7 +168,7 @@ TEST (SunflowerGalaxy, TapCountFollowsTheFirstMacroWithinSixToThirtyFour)
         const auto out = impulseRun (rig, 3000);
         int last = -1;
         for (int i = 0; i < static_cast<int> (out.size()); ++i)
-            if (out[static_cast<std::size_t> (i)].earlyL != 0.0f || out[static_cast<std::size_t> (i)].earlyR != 0.0f)
+            if (! vesmer::exactlyEqual (out[static_cast<std::size_t> (i)].earlyL, 0.0f) || ! vesmer::exactlyEqual (out[static_cast<std::size_t> (i)].earlyR, 0.0f))
                 last = i;
         EXPECT_NEAR (last, spread * std::sqrt (static_cast<double> (c.taps)), 3.0) << c.taps;
     }

@@ -402,7 +402,9 @@ TEST (FxPitchTracking, ModesOnASteadyNoteAndSilence)
         trackSine (*slot, 220.0, 0.5);
         EXPECT_NEAR (slot->trackedFrequency, 220.0f, 0.5f);
         if (mode != followExact)
+        {
             EXPECT_NEAR (slot->currentNote, 57.0f, 1.0e-3f);
+        }
 
         // Once the sine's end has left the analysis window, nothing moves any more.
         trackSilence (*slot, 4800);

@@ -1,6 +1,7 @@
 #include "AllocationGuard.h"
 #include "Denormals.h"
 #include "fx/FxSlotEngine.h"
+#include "primitives/ExactCompare.h"
 
 #include <gtest/gtest.h>
 
@@ -46,7 +47,7 @@ void fillMainLines (FxSlotEngine& slot, int samples, float value)
 bool lineIsSilent (const DelayLine& line)
 {
     for (int i = 0; i < line.length; ++i)
-        if (line.buffer[static_cast<std::size_t> (i)] != 0.0f)
+        if (! vesmer::exactlyEqual (line.buffer[static_cast<std::size_t> (i)], 0.0f))
             return false;
     return true;
 }
@@ -79,10 +80,12 @@ TEST (FxSlotCrossfade, FadesOutHoldsAndFadesInOnTime)
         {
             ASSERT_LT (out[i], 1.0f);
             if (i > 0)
+            {
                 ASSERT_LT (out[i], out[i - 1]);
+            }
             ++fadeOut;
         }
-        for (; i < out.size() && out[i] == 0.65f; ++i)
+        for (; i < out.size() && vesmer::exactlyEqual (out[i], 0.65f); ++i)
             ++hold;
         const std::size_t fadeInStart = i;
         for (; i < out.size() && out[i] < 1.0f; ++i)

@@ -2,6 +2,7 @@
 #include "Denormals.h"
 #include "fx/FxSlotEngine.h"
 #include "fx/FxSlotTestSupport.h"
+#include "primitives/ExactCompare.h"
 
 #include <gtest/gtest.h>
 
@@ -184,7 +185,7 @@ TEST (FxOvertone, WindowCentreAndWidth)
             EXPECT_NEAR (sumSquares, 1.0, 1.0e-3); // normalised window
         }
         // The window is a squared cosine: harmonic 6 (0.75 from the centre) against 7 (0.25 away).
-        if (c.tone == 0.5f)
+        if (vesmer::exactlyEqual (c.tone, 0.5f))
         {
             const float width = 2.6f - 1.85f * 0.5f;
             const auto weight = [width] (float d) { const float w = std::cos (1.5707963f * d / width); return w * w; };
@@ -282,7 +283,7 @@ DawnTimes dawnAfterOnset (bool sync, float tone, double seconds)
              {
                  if (s.dawn.dawnClosing)
                      ++t.closing;
-                 else if (s.dawn.dawnOpen == 0.0f)
+                 else if (vesmer::exactlyEqual (s.dawn.dawnOpen, 0.0f))
                      closed = true;
                  if (closed && s.dawn.dawnOpen < 1.0f)
                      ++t.opening;

@@ -1,6 +1,7 @@
 #include "AllocationGuard.h"
 #include "Denormals.h"
 #include "fx/GateExpander.h"
+#include "primitives/ExactCompare.h"
 
 #include <gtest/gtest.h>
 
@@ -203,7 +204,7 @@ TEST (GateKeyFilter, ToneShapesWhatOpensTheGate)
     {
         auto gate = makeGate (0, 0.5f, 0.0f, 0.0f, c.tone); // opens above 0.0316
         const auto gains = runKey (gate, sine (c.frequency, 0.1f, 9600), 1.0f);
-        EXPECT_EQ (gains.back() == 1.0f, c.opens) << "tone " << c.tone << " at " << c.frequency << " Hz";
+        EXPECT_EQ (vesmer::exactlyEqual (gains.back(), 1.0f), c.opens) << "tone " << c.tone << " at " << c.frequency << " Hz";
     }
     EXPECT_EQ (makeGate (0, 0.5f, 0.0f, 0.0f, 0.5f).keyFilterMode, 0);
     EXPECT_EQ (makeGate (0, 0.5f, 0.0f, 0.0f, 0.2f).keyFilterMode, 1);

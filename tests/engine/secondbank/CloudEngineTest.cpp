@@ -211,7 +211,9 @@ TEST (SpectralCloudEngine, ClearStepSpendsTheBudget)
         testsupport::ScopedAllocationGuard guard;
         done = cloud.clearStep (budget);
         if (! done)
+        {
             EXPECT_EQ (budget, 0);
+        }
         ++steps;
     }
     EXPECT_TRUE (done);

@@ -1,6 +1,7 @@
 #include "AllocationGuard.h"
 #include "Denormals.h"
 #include "secondbank/NovaBankEngine.h"
+#include "primitives/ExactCompare.h"
 
 #include <gtest/gtest.h>
 
@@ -175,8 +176,8 @@ TEST_P (NovaAlgorithmResponse, OtherRatesStayInsideTheLines)
 INSTANTIATE_TEST_SUITE_P (
     EveryAlgorithmAndPosition, NovaAlgorithmResponse,
     ::testing::Combine (::testing::Values (0, 1, 2, 3, 4, 5, 6, 8, 9, 10), ::testing::Values (0, 1, 2)),
-    [] (const ::testing::TestParamInfo<std::tuple<int, int>>& info) {
-        return std::string (algorithmNames[std::get<0> (info.param)]) + "_Position" + std::to_string (std::get<1> (info.param) + 1);
+    [] (const ::testing::TestParamInfo<std::tuple<int, int>>& paramInfo) {
+        return std::string (algorithmNames[std::get<0> (paramInfo.param)]) + "_Position" + std::to_string (std::get<1> (paramInfo.param) + 1);
     });
 
 //==============================================================================
@@ -483,7 +484,9 @@ TEST (NovaAlgorithmBehaviour, QuantumWellsStepTheTailDownOnceTheInputStops)
         const float in = n < 24000 ? 0.3f * std::sin (0.03f * static_cast<float> (n)) : 0.0f;
         bank->processSample (in, in, &out[0], &out[1], &out[2], &out[3]);
         if (n == 20000)
+        {
             EXPECT_EQ (bank->algo.wellStepDb, 0.0f);
+        }
     }
     // Each step: 0.5 s x 60 / 2 s x 2/3 x (1.0 x 0.4 + 0.6) = 10 dB.
     const float steps = -bank->algo.wellStepDb / 10.0f;
@@ -538,7 +541,7 @@ TEST (NovaAlgorithmBehaviour, WellBurstsNeedEnergy)
             if (bank->algo.wellBurst > before)
                 ++bursts;
         }
-        if (amplitude == 0.0f)
+        if (vesmer::exactlyEqual (amplitude, 0.0f))
             EXPECT_EQ (bursts, 0);
         else
             EXPECT_GT (bursts, 0);

@@ -1,6 +1,7 @@
 #include "AllocationGuard.h"
 #include "Denormals.h"
 #include "secondbank/NovaBankEngine.h"
+#include "primitives/ExactCompare.h"
 
 #include <gtest/gtest.h>
 
@@ -23,7 +24,7 @@ NovaParams blockFor (int algorithm, int position, float rate = 48000.0f, int num
 struct Outputs
 {
     float v[4] {};
-    bool allZero() const { return v[0] == 0.0f && v[1] == 0.0f && v[2] == 0.0f && v[3] == 0.0f; }
+    bool allZero() const { return vesmer::exactlyEqual (v[0], 0.0f) && vesmer::exactlyEqual (v[1], 0.0f) && vesmer::exactlyEqual (v[2], 0.0f) && vesmer::exactlyEqual (v[3], 0.0f); }
 };
 
 Outputs step (NovaBankEngine& bank, float inL = 0.1f, float inR = -0.1f)
@@ -85,7 +86,7 @@ bool everythingClear (NovaBankEngine& bank)
 {
     for (int i = 0; i < NovaBankEngine::numLines; ++i)
         for (float v : bank.lineAt (i).buffer)
-            if (v != 0.0f)
+            if (! vesmer::exactlyEqual (v, 0.0f))
                 return false;
     for (auto& cloud : bank.clouds)
         if (! cloud.isClear)

@@ -100,9 +100,13 @@ TEST (PowerOfTwoDelayLine, AllpassPreservesEnergy)
             const float y = line.processAllpass (n == 0 ? 1.0f : 0.0f, 10.0f, g);
             energy += static_cast<double> (y) * y;
             if (n == 0)
+            {
                 EXPECT_FLOAT_EQ (y, -g);
+            }
             if (n == 11)
+            {
                 EXPECT_FLOAT_EQ (y, 1.0f - g * g); // delay 10 returns the write of 11 samples ago
+            }
         }
         EXPECT_NEAR (energy, 1.0, 1e-4) << g;
     }

@@ -78,7 +78,9 @@ TEST_F (SkinFolderTest, EachFileNameFillsItsRole)
     EXPECT_EQ (set.algoDescImages[21].getWidth(), 22);
     for (size_t i = 0; i < set.algoDescImages.size(); ++i)
         if (i != 6 && i != 21)
+        {
             EXPECT_FALSE (set.algoDescImages[i].isValid()) << "description " << i + 1;
+        }
 
     ASSERT_EQ (set.titleImages.size(), 4u);
     EXPECT_EQ (set.titleImages.at ("title_main").getWidth(), 4);
