@@ -11,6 +11,7 @@
 #include "Denormals.h"
 #include "EngineProcessArgs.h"
 #include "ReverbEngine.h"
+#include "primitives/ExactCompare.h"
 
 #include <algorithm>
 #include <array>
@@ -173,8 +174,8 @@ public:
             }
             if (perturbation == 3)
             {
-                l = l != 0.0f ? std::nextafter (l, 1.0f) : l;
-                r = r != 0.0f ? std::nextafter (r, -1.0f) : r;
+                l = vesmer::exactlyEqual (l, 0.0f) ? l : std::nextafter (l, 1.0f);
+                r = vesmer::exactlyEqual (r, 0.0f) ? r : std::nextafter (r, -1.0f);
             }
             left[i] = l;
             right[i] = r;
