@@ -80,10 +80,11 @@ public:
             ButtonType::mouseUp (e);
         }
 
-        bool keyPressed (const juce::KeyPress& key) override
+        // Keyboard and accessibility presses arrive as the button's click command.
+        void handleCommandMessage (int commandId) override
         {
             const juce::ScopedValueSetter<bool> inClick (clickFromUser, true);
-            return ButtonType::keyPressed (key);
+            ButtonType::handleCommandMessage (commandId);
         }
 
         bool clickFromUser = false;

@@ -261,6 +261,13 @@ TEST_F (EditorCallbacks, SwitchesMovedByTheHostWriteNothingElse)
     EXPECT_EQ (e.fxHighlight, 0.0f) << "lit by the next tick, not by the box";
     tick();
     EXPECT_NEAR (e.fxHighlight, 0.985f, 1e-5f);
+
+    // A press from the keyboard or an accessibility client is the user's, too.
+    e.lfoSyncButtons[0].handleCommandMessage (0x2f3f4f99); // JUCE's click command, as Button::triggerClick posts it
+    EXPECT_EQ (get ("fxLfoSync"), 1.0f);
+    e.lfoSyncButtons[0].handleCommandMessage (0x2f3f4f99);
+    EXPECT_EQ (get ("fxLfoSync"), 0.0f);
+    EXPECT_EQ (get ("fxLfoDiv"), 12.0f);
 }
 
 TEST_F (EditorCallbacks, PreDelaySyncResetsTheDivisionUnlessLocked)
