@@ -150,6 +150,15 @@ TEST_F (EditorConstruction, GuiScaleResizesTheWindowAtTheNextTick)
         EXPECT_EQ (e.getPosition(), juce::Point<int> (30, 40));
         EXPECT_EQ (e.canvas.getBounds(), juce::Rectangle<int> (0, 0, 1160, 652)) << "the canvas is scaled, not resized";
     }
+
+    // The raw value is read as it is and clamped.
+    auto* raw = processor->apvts.getRawParameterValue ("guiScale");
+    raw->store (7.0f);
+    tick();
+    EXPECT_EQ (e.getWidth(), 2320);
+    raw->store (-1.0f);
+    tick();
+    EXPECT_EQ (e.getWidth(), 870);
 }
 
 TEST_F (EditorConstruction, RendersAtOneHundredAndTwoHundredPercent)
