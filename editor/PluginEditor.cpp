@@ -1,5 +1,6 @@
 #include "PluginEditor.h"
 
+#include "EasterEggs.h"
 #include "FxVocabulary.h"
 #include "ParameterLayout.h"
 #include "EasterEggs.h"
@@ -570,54 +571,3 @@ void VesmerReverbAudioProcessorEditor::writeParameter (const char* id, float pla
     if (withGesture)
         param->endChangeGesture();
 }
-
-//==================================================================================================
-// Presets, FX presets, dice, memory slots, padlocks, skin images and Easter eggs. Their menus,
-// choosers and dialogs are not built yet; until then each control does its plain action.
-
-void VesmerReverbAudioProcessorEditor::showPresetMenu() {}
-
-void VesmerReverbAudioProcessorEditor::stepPreset (int direction)
-{
-    processorRef.scanUserPresets();
-    const int n = processorRef.getNumPrograms();
-    if (n > 0)
-    {
-        const int c = processorRef.getCurrentProgram();
-        processorRef.setCurrentProgram (direction < 0 ? (c + n - 1) % n : (c + 1) % n);
-    }
-    presetNameButton.setButtonText (processorRef.currentPresetName);
-    refreshCanvas();
-}
-
-void VesmerReverbAudioProcessorEditor::openPresetFileChooser (bool) {}
-void VesmerReverbAudioProcessorEditor::stepFxPreset (int) {}
-void VesmerReverbAudioProcessorEditor::showFxPresetMenu() {}
-void VesmerReverbAudioProcessorEditor::openSaveFxPresetChooser() {}
-
-void VesmerReverbAudioProcessorEditor::handleDiceRoll (int sides)
-{
-    padlocksVisible = true;
-    processorRef.rollDice (sides);
-    presetNameButton.setButtonText (processorRef.currentPresetName);
-    refreshCanvas();
-}
-
-void VesmerReverbAudioProcessorEditor::showDiceMenu (int, juce::Component*) {}
-
-void VesmerReverbAudioProcessorEditor::memorySlotClicked (int slot, bool openMenu)
-{
-    if (openMenu || slot < 0 || slot > 2)
-        return;
-    if (processorRef.memorySlotUsed[slot])
-        processorRef.recallMemorySlot (slot);
-    else
-        processorRef.storeMemorySlot (slot);
-    presetNameButton.setButtonText (processorRef.currentPresetName);
-    refreshCanvas();
-}
-
-void VesmerReverbAudioProcessorEditor::showPadlockMenu (juce::Component*) {}
-void VesmerReverbAudioProcessorEditor::loadSkinImages() {}
-int VesmerReverbAudioProcessorEditor::getCurrentEasterEgg() { return 0; }
-void VesmerReverbAudioProcessorEditor::easterEggAreaClicked (juce::TextButton&) {}

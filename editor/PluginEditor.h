@@ -1,5 +1,7 @@
 #pragma once
 
+#include "EditorDialogs.h"
+#include "EditorMenus.h"
 #include "EditorWidgets.h"
 #include "PluginProcessor.h"
 
@@ -136,21 +138,39 @@ public:
                            const juce::String& text, float fontHeight, juce::Colour colour,
                            juce::Justification justification);
 
-    // Presets, FX presets, dice, memory slots, padlocks, skin images and Easter eggs: the menus and
-    // dialogs that these controls open are still to come; for now each does the plain action.
-    void showPresetMenu();
+    // Presets and preset DNA (EditorMenuActions.cpp). Menus, choosers and dialogs open through
+    // `dialogs`; their answers come back to the handlers below only while the editor exists.
     void stepPreset (int direction);
+    void showPresetMenu();
+    void handlePresetMenuResult (int id);
     void openPresetFileChooser (bool save);
+    void presetFileChooserResult (bool save, const juce::File& file);
+
+    // FX presets of the selected slot (EditorMenuActions.cpp)
     void stepFxPreset (int direction);
     void showFxPresetMenu();
+    void handleFxPresetMenuResult (int slot, int id); // slot: the one selected when the menu opened
     void openSaveFxPresetChooser();
+    void saveFxPresetChooserResult (int slot, const juce::File& file);
+
+    // Dice, memory slots and padlocks (EditorMenuActions.cpp)
     void handleDiceRoll (int sides);
     void showDiceMenu (int sides, juce::Component* anchor);
+    void diceMenuResult (int sides, int id);
     void memorySlotClicked (int slot, bool openMenu);
+    void showMemorySlotMenu (int slot);
+    void memorySlotMenuResult (int slot, int id);
     void showPadlockMenu (juce::Component* anchor);
+    void padlockMenuResult (int id);
+    void unlockAllPadlocksAndSync();
+    void applyMenuOutcome (const MenuOutcome& outcome);
+
+    // Skin images and Easter eggs (EditorSkinAndEggs.cpp)
     void loadSkinImages();
     int getCurrentEasterEgg();
     void easterEggAreaClicked (juce::TextButton& area);
+    void showEasterEggDialog (int egg);
+    void easterEggDialogResult (int egg, int result);
 
     //==============================================================================================
     // Members, in construction order.
@@ -164,6 +184,7 @@ public:
     juce::Image algoDescImages[22];
     std::map<juce::String, juce::Image> titleImages;
     std::unique_ptr<juce::FileChooser> fileChooser;
+    std::unique_ptr<EditorDialogs> dialogs = makeDesktopEditorDialogs (fileChooser);
 
     ClickableAlgoRotarySlider algoKnob;
     NovaBankToggleButton novaBankToggle;
