@@ -3,6 +3,7 @@
 #include "EasterEggs.h"
 #include "EditorDialogs.h"
 #include "EditorMenus.h"
+#include "ParameterMappings.h"
 #include "SkinImages.h"
 #include "platform/PlatformFolders.h"
 #include "presets/FactoryPrograms.h"
@@ -250,6 +251,7 @@ TEST_F (EditorDialogsTest, TheDiceFxTipShowsOnceAfterTheFirstRollWhenAnFxSlotIsO
     EXPECT_FALSE (editor->diceFxTipOverlay.isVisible());
 
     // With both slots on the tip is never shown, but the first roll still uses it up.
+    editor.reset();
     processor = std::make_unique<VesmerReverbAudioProcessor>();
     open();
     editortest::setPlain (*processor, "fxEnabled", 1.0f);
@@ -517,4 +519,89 @@ TEST_F (EditorDialogsTest, EggDialogsClearTheClickEggsAndOpenThePageOnlyWhenAske
     e.showEasterEggDialog (12);
     e.showEasterEggDialog (0);
     EXPECT_EQ (log.eggs.size(), 1u);
+}
+
+namespace
+{
+void writeSkinPng (const juce::File& folder, const juce::String& name, const juce::Image& image)
+{
+    juce::MemoryOutputStream out;
+    ASSERT_TRUE (juce::PNGImageFormat().writeImageToStream (image, out));
+    ASSERT_TRUE (folder.getChildFile (name).replaceWithData (out.getData(), out.getDataSize()));
+}
+
+juce::Image paintedImage (int w, int h, const std::function<void (juce::Graphics&)>& paint)
+{
+    juce::Image image (juce::Image::ARGB, w, h, true);
+    juce::Graphics g (image);
+    paint (g);
+    return image;
+}
+} // namespace
+
+TEST_F (EditorDialogsTest, SkinReloadFillsTheEditorAndAnEmptiedFolderRestoresTheBuiltInDrawing)
+{
+    const juce::Colour faceplate (0xff1f5f4f), description (0xffd02090), knob (0xffff8c1a);
+    auto& e = open();
+    e.timerCallback();
+    const auto plain = e.createComponentSnapshot (e.getLocalBounds(), true, 1.0f);
+
+    const auto folder = skinFolder();
+    ASSERT_TRUE (folder.isDirectory()); // made when the editor opened
+    writeSkinPng (folder, "faceplate.png", paintedImage (1160, 652, [&] (juce::Graphics& g) {
+                      g.fillAll (faceplate);
+                      g.setColour (faceplate.brighter (0.4f));
+                      for (int x = -652; x < 1160; x += 48)
+                          g.drawLine ((float) x, 652.0f, (float) x + 652.0f, 0.0f, 6.0f);
+                  }));
+    const int algorithm = juce::jlimit (0, 21, algorithmIndex (processor->apvts));
+    writeSkinPng (folder, "algo_desc_" + juce::String (algorithm + 1) + ".png",
+                  paintedImage (300, 78, [&] (juce::Graphics& g) { g.fillAll (description); }));
+    writeSkinPng (folder, "Knob.png", paintedImage (64, 64, [&] (juce::Graphics& g) {
+                      g.setColour (knob);
+                      g.fillEllipse (2.0f, 2.0f, 60.0f, 60.0f);
+                      g.setColour (juce::Colours::white);
+                      g.fillRect (30.0f, 4.0f, 4.0f, 20.0f);
+                  }));
+    writeSkinPng (folder, "title_main.png", paintedImage (234, 48, [&] (juce::Graphics& g) {
+                      g.fillAll (juce::Colours::black);
+                      g.setColour (juce::Colours::gold);
+                      g.fillRoundedRectangle (4.0f, 8.0f, 226.0f, 32.0f, 8.0f);
+                  }));
+    writeSkinPng (folder, "led_on.png", paintedImage (32, 32, [] (juce::Graphics& g) { g.fillAll (juce::Colours::lime); }));
+
+    e.lfoLed.layerCache[0].image = juce::Image (juce::Image::ARGB, 4, 4, true);
+    e.lfoLed.layerCache[0].size = 4;
+    e.skinReloadButton.onClick();
+    EXPECT_TRUE (e.backgroundImage.isValid());
+    EXPECT_TRUE (e.algoDescImages[algorithm].isValid());
+    EXPECT_TRUE (e.whiteBlueLookAndFeel.mainKnobImage.isValid());
+    EXPECT_TRUE (e.whiteBlueLookAndFeel.filterKnobImage.isNull());
+    EXPECT_EQ (e.titleImages.count ("title_main"), 1u);
+    EXPECT_TRUE (e.lfoLed.skins[0].on.isValid());
+    EXPECT_TRUE (e.lfoLed.skins[1].on.isValid()); // FX 2 shows FX 1's (generic) layers
+    EXPECT_TRUE (e.lfoLed.layerCache[0].image.isNull());
+    EXPECT_EQ (e.lfoLed.layerCache[0].size, 0);
+    EXPECT_EQ (e.getCurrentEasterEgg(), 10);
+
+    e.timerCallback();
+    const auto skinned = e.createComponentSnapshot (e.getLocalBounds(), true, 1.0f);
+    uitest::writeSnapshot (skinned, "editor_skinned");
+    EXPECT_TRUE (uitest::isNear (uitest::pixelAt (skinned, 4, 640), faceplate, 60)) << uitest::pixelAt (skinned, 4, 640).toString();
+    EXPECT_TRUE (uitest::isNear (uitest::averageColour (skinned, { 350, 356, 40, 20 }), description, 60));
+
+    for (const auto& f : folder.findChildFiles (juce::File::findFiles, false))
+        f.deleteFile();
+    e.skinReloadButton.onClick();
+    EXPECT_TRUE (e.backgroundImage.isNull());
+    EXPECT_TRUE (e.algoDescImages[algorithm].isNull());
+    EXPECT_TRUE (e.whiteBlueLookAndFeel.mainKnobImage.isNull());
+    EXPECT_TRUE (e.titleImages.empty());
+    EXPECT_TRUE (e.lfoLed.skins[0].on.isNull() && e.lfoLed.skins[1].on.isNull());
+
+    e.skinReloadEggFound = false; // the egg glow aside, the window is drawn as before any skin
+    e.timerCallback();
+    const auto restored = e.createComponentSnapshot (e.getLocalBounds(), true, 1.0f);
+    uitest::writeSnapshot (restored, "editor_skin_removed");
+    EXPECT_TRUE (uitest::imagesMatch (restored, plain, 8));
 }
