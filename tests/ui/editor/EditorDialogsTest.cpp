@@ -88,34 +88,15 @@ std::vector<float> allValues (VesmerReverbAudioProcessor& p)
 // recorded, and clipboard and browser kept in the test.
 struct EditorDialogsTest : ::testing::Test
 {
-    juce::File scratch = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                             .getNonexistentChildFile ("vesmer-editor-dialogs", {}, false);
-    std::unique_ptr<platform::ScopedFolderOverride> folders;
-    juce::String clipboard;
-    juce::StringArray browsed;
-    platform::ScopedDesktopOverride desktop { [this] (const juce::String& t) { clipboard = t; },
-                                              [this] (const juce::String& a) { browsed.add (a); },
-                                              [this] { return clipboard; },
-                                              [this] (const juce::File& f) { browsed.add (f.getFullPathName()); } };
-    std::unique_ptr<VesmerReverbAudioProcessor> processor;
+    editortest::ScratchDesktop desk;
+    juce::String& clipboard = desk.clipboard;
+    std::vector<juce::String>& browsed = desk.opened;
+    const juce::File& scratch = desk.scratch;
+    std::unique_ptr<VesmerReverbAudioProcessor> processor = std::make_unique<VesmerReverbAudioProcessor>();
     std::unique_ptr<VesmerReverbAudioProcessorEditor> editor;
     DialogLog log;
 
-    void SetUp() override
-    {
-        scratch.createDirectory();
-        folders = std::make_unique<platform::ScopedFolderOverride> (scratch.getChildFile ("Documents"),
-                                                                     scratch.getChildFile ("AppData"));
-        processor = std::make_unique<VesmerReverbAudioProcessor>();
-    }
-
-    void TearDown() override
-    {
-        editor.reset();
-        processor.reset();
-        folders.reset();
-        scratch.deleteRecursively();
-    }
+    void TearDown() override { editor.reset(); }
 
     VesmerReverbAudioProcessorEditor& open()
     {
@@ -174,7 +155,7 @@ TEST_F (EditorDialogsTest, AnswersArrivingAfterTheEditorClosedDoNothing)
     EXPECT_TRUE (processor->padlocks[padlockIndex (PadlockGroup::decay)].load());
     EXPECT_FALSE (processor->memorySlotUsed[0]);
     EXPECT_FALSE (scratch.getChildFile ("late.vfxpreset").exists());
-    EXPECT_TRUE (browsed.isEmpty()) << browsed.joinIntoString (", ");
+    EXPECT_TRUE (browsed.empty());
     juce::ignoreUnused (name);
 }
 
@@ -492,15 +473,15 @@ TEST_F (EditorDialogsTest, EggDialogsClearTheClickEggsAndOpenThePageOnlyWhenAske
         e.websiteButton.onClick();
         ASSERT_EQ (log.eggs.size(), 1u) << c.name;
         EXPECT_EQ (log.eggs[0].title, easterEggDialogTitle (*findEasterEgg (c.egg))) << c.name;
-        EXPECT_TRUE (browsed.isEmpty()) << c.name;
+        EXPECT_TRUE (browsed.empty()) << c.name;
 
         log.eggs[0].answer (c.answer);
         EXPECT_EQ (e.getCurrentEasterEgg(), 0) << c.name;
         EXPECT_FALSE (e.glyphEggFound || e.skinReloadEggFound) << c.name;
         if (c.answer == 1)
-            EXPECT_EQ (browsed, juce::StringArray (easterEggUrl (*findEasterEgg (c.egg)))) << c.name;
+            EXPECT_EQ (browsed, std::vector<juce::String> { easterEggUrl (*findEasterEgg (c.egg)) }) << c.name;
         else
-            EXPECT_TRUE (browsed.isEmpty()) << c.name;
+            EXPECT_TRUE (browsed.empty()) << c.name;
     }
 
     // With no egg the website button opens the maker's home page; the algorithm-11 area opens its
@@ -509,13 +490,13 @@ TEST_F (EditorDialogsTest, EggDialogsClearTheClickEggsAndOpenThePageOnlyWhenAske
     browsed.clear();
     auto& e = open();
     e.websiteButton.onClick();
-    EXPECT_EQ (browsed, juce::StringArray (makerWebsiteUrl));
+    EXPECT_EQ (browsed, std::vector<juce::String> { makerWebsiteUrl });
     EXPECT_TRUE (log.eggs.empty());
     e.algo11EggButton.onClick();
     ASSERT_EQ (log.eggs.size(), 1u);
     EXPECT_EQ (log.eggs[0].title, easterEggDialogTitle (*findEasterEgg (5)));
     log.eggs[0].answer (0);
-    EXPECT_EQ (browsed.size(), 1);
+    EXPECT_EQ (browsed.size(), 1u);
     e.showEasterEggDialog (12);
     e.showEasterEggDialog (0);
     EXPECT_EQ (log.eggs.size(), 1u);

@@ -1,5 +1,5 @@
-#include "ScratchFolder.h"
 #include "EditorMenus.h"
+#include "EditorTestSupport.h"
 
 #include "FxVocabulary.h"
 #include "PluginProcessor.h"
@@ -55,30 +55,10 @@ const juce::PopupMenu* subMenuNamed (const juce::PopupMenu& menu, const juce::St
 // A processor with its own Documents folder, so user presets start empty in every test.
 struct MenuTest : ::testing::Test
 {
-    juce::File scratch = uniqueScratchFolder ("vesmer-menus");
-    std::unique_ptr<platform::ScopedFolderOverride> folders;
-    std::unique_ptr<VesmerReverbAudioProcessor> owned;
-    juce::String clipboard;
-    std::vector<juce::String> opened;
-    platform::ScopedDesktopOverride desktop {
-        [this] (const juce::String& t) { clipboard = t; }, [this] (const juce::String& a) { opened.push_back (a); },
-        [this] { return clipboard; }, [this] (const juce::File& f) { opened.push_back (f.getFullPathName()); }
-    };
-
-    void SetUp() override
-    {
-        scratch.createDirectory();
-        folders = std::make_unique<platform::ScopedFolderOverride> (scratch.getChildFile ("Documents"),
-                                                                     scratch.getChildFile ("AppData"));
-        owned = std::make_unique<VesmerReverbAudioProcessor>();
-    }
-
-    void TearDown() override
-    {
-        owned.reset();
-        folders.reset();
-        scratch.deleteRecursively();
-    }
+    editortest::ScratchDesktop desk;
+    juce::String& clipboard = desk.clipboard;
+    std::vector<juce::String>& opened = desk.opened;
+    std::unique_ptr<VesmerReverbAudioProcessor> owned = std::make_unique<VesmerReverbAudioProcessor>();
 
     VesmerReverbAudioProcessor& processor() { return *owned; }
 

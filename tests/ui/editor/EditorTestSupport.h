@@ -2,12 +2,15 @@
 
 #include "PluginEditor.h"
 #include "PluginProcessor.h"
+#include "ScratchFolder.h"
 #include "UiTestSupport.h"
+#include "platform/PlatformFolders.h"
 
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <memory>
+#include <vector>
 
 // A processor with its editor open, the timer stepped by hand (the tests run no message loop, so
 // the editor's own timer never fires), and helpers to set parameters and render the window.
@@ -45,6 +48,26 @@ struct HostSpy : juce::AudioProcessorListener
     void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int) override { ++gestureBegins; }
     void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int) override { ++gestureEnds; }
     void reset() { valueChanges = gestureBegins = gestureEnds = 0; changedIds.clear(); }
+};
+
+// Folders and desktop of a test's own: Documents and application data in a scratch folder (no user
+// presets, no skin; removed afterwards), the clipboard's text kept here and every web address or
+// folder the code opens listed. Make it before the processor and drop it after.
+struct ScratchDesktop
+{
+    juce::File scratch = uniqueScratchFolder ("vesmer-editor");
+    platform::ScopedFolderOverride folders { scratch.getChildFile ("Documents"), scratch.getChildFile ("AppData") };
+    juce::String clipboard;
+    std::vector<juce::String> opened;
+    platform::ScopedDesktopOverride desktop {
+        [this] (const juce::String& t) { clipboard = t; }, [this] (const juce::String& a) { opened.push_back (a); },
+        [this] { return clipboard; }, [this] (const juce::File& f) { opened.push_back (f.getFullPathName()); }
+    };
+
+    ScratchDesktop() { scratch.createDirectory(); }
+    ~ScratchDesktop() { scratch.deleteRecursively(); }
+    ScratchDesktop (const ScratchDesktop&) = delete;
+    ScratchDesktop& operator= (const ScratchDesktop&) = delete;
 };
 
 class EditorFixture : public ::testing::Test
