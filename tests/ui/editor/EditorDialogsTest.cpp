@@ -306,7 +306,11 @@ TEST_F (EditorDialogsTest, PresetFileChoosersLoadAndSaveAndIgnoreACancel)
     EXPECT_EQ (e.presetNameButton.getButtonText(), processor->currentPresetName);
     EXPECT_EQ (processor->currentPresetName, "Wide Night");
 
+    // The load chooser writes the factory preset files again first when their stamp is gone.
+    ASSERT_TRUE (factoryPresetStampFile().existsAsFile());
+    ASSERT_TRUE (factoryPresetStampFile().deleteFile());
     e.loadPresetButton.onClick();
+    EXPECT_TRUE (factoryPresetStampFile().existsAsFile());
     ASSERT_EQ (log.choosers.size(), 2u);
     EXPECT_EQ (log.choosers[1].title, "Load Vesmer Reverb Preset");
     EXPECT_EQ (log.choosers[1].start, presetsRootFolder());
