@@ -147,7 +147,8 @@ inline std::vector<Scene> makeScenes()
 
 // Input: an impulse on each side, then a noise burst, then silence. To measure how far rounding
 // carries, `perturbation` 1 moves the first impulse by one ulp, 2 the first noise sample, and 3
-// every sample that is not silent (as a rewrite that rounds differently moves every sample).
+// every sample that is not silent up or down at random (as a rewrite that rounds differently
+// moves every sample).
 class Input
 {
 public:
@@ -174,8 +175,11 @@ public:
             }
             if (perturbation == 3)
             {
-                l = vesmer::exactlyEqual (l, 0.0f) ? l : std::nextafter (l, 1.0f);
-                r = vesmer::exactlyEqual (r, 0.0f) ? r : std::nextafter (r, -1.0f);
+                // Rounding noise: each sample one ulp up or down, by a generator of its own.
+                jitter = jitter * 1664525u + 1013904223u;
+                const float big = 1.0f, small = -1.0f;
+                l = vesmer::exactlyEqual (l, 0.0f) ? l : std::nextafter (l, (jitter & 0x10000u) != 0 ? big : small);
+                r = vesmer::exactlyEqual (r, 0.0f) ? r : std::nextafter (r, (jitter & 0x20000u) != 0 ? big : small);
             }
             left[i] = l;
             right[i] = r;
@@ -193,6 +197,7 @@ private:
     int perturbation;
     int64_t n = 0;
     std::uint32_t seed = 12345u;
+    std::uint32_t jitter = 777u;
 };
 
 struct Render
