@@ -688,7 +688,14 @@ void ReverbEngine::process (float* left, float* right, int numSamples,
         novaBank.goIdle();
     }
 
-    const float engageStep = 1.0f / (0.01f * r);
+    block.engageStep = 1.0f / (0.01f * r);
+    for (int k = 0; k < 2; ++k)
+        block.modulatesPanners[k] = modulatesPanners[k];
+    block.panX = panX;
+    block.panY = panY;
+    block.panZ = panZ;
+    block.panReverbOnly = panReverbOnly;
+    block.panDryOnly = panDryOnly;
     // Whole-block flags: most blocks run no FX slot and no gate, so their per-sample calls go.
     const bool anySlotActive = block.slotActive[0] || block.slotActive[1];
     const bool anyGateRunning = block.gateRunning[0] || block.gateRunning[1];
@@ -771,50 +778,9 @@ void ReverbEngine::process (float* left, float* right, int numSamples,
             inR = predelayRight.readCubic (pdRight);
         }
 
-        // 11. Fade-in of a new algorithm.
-        if (fadeInGain < 1.0f)
-        {
-            if (mode == 2)
-            {
-                fadeInGain += fadeStep;
-                if (fadeInGain >= 1.0f)
-                {
-                    fadeInGain = 1.0f;
-                    mode = 0;
-                }
-            }
-            inL *= fadeInGain;
-            inR *= fadeInGain;
-        }
-
-        // 12. Algorithm.
+        // 11-14. The running algorithm, faded in or out across a switch.
         float earlyL = 0.0f, earlyR = 0.0f, lateL = 0.0f, lateR = 0.0f;
-        if (mode != 3)
-        {
-            if (engineCase < 11)
-                processFirstBank (engineCase, inL, inR, earlyL, earlyR, lateL, lateR);
-            else
-                novaBank.processSample (inL, inR, &earlyL, &earlyR, &lateL, &lateR);
-        }
-
-        // 13. Key of the FX at the reverb.
-        fxSlots[0].keyInput = 0.5f * (inL + inR);
-        fxSlots[1].keyInput = 0.5f * (inL + inR);
-
-        // 14. Fade-out of the old algorithm.
-        if (mode == 1)
-        {
-            fadeOutGain -= fadeStep;
-            if (fadeOutGain <= 0.0f)
-            {
-                fadeOutGain = 0.0f;
-                mode = 3;
-            }
-            earlyL *= fadeOutGain;
-            earlyR *= fadeOutGain;
-            lateL *= fadeOutGain;
-            lateR *= fadeOutGain;
-        }
+        runAlgorithm (engineCase, mode, fadeStep, inL, inR, earlyL, earlyR, lateL, lateR);
 
         // 15. Early/late mix.
         float wL = (lateL * lateS + earlyL * earlyS) * trim;
@@ -840,97 +806,8 @@ void ReverbEngine::process (float* left, float* right, int numSamples,
         if (lfoHeard[1])
             fxSlots[1].advanceLfo (fx2LfoSync, fx2LfoDiv, fx2LfoWave, bpm);
 
-        // 19. Panner modulation by the orbiting FX types.
-        float wetOffset[3] {}, dryOffset[3] {};
-        bool wetOffsetBySlot = false, dryOffsetBySlot = false;
-        for (int k = 0; k < 2; ++k)
-        {
-            if (! modulatesPanners[k])
-                continue;
-            const float j = std::clamp (2.0f * block.slotKnobs[k][2], 0.1f, 1.8f);
-            const float dk = block.effectiveDepth[k];
-            const auto& o = fxSlots[k].lfoOutputs;
-            float off[3];
-            if (types[k] == 2)
-            {
-                off[0] = j * dk * 0.75f * o[1];
-                off[1] = j * dk * 0.35f * o[2];
-                off[2] = j * dk * 0.95f * o[0];
-            }
-            else
-            {
-                off[0] = j * dk * 0.9f * o[0];
-                off[1] = j * dk * 0.9f * o[1];
-                off[2] = j * dk * 0.8f * o[2];
-            }
-            if (activeFxTarget[k] != 1)
-            {
-                wetOffsetBySlot = true;
-                for (int c = 0; c < 3; ++c)
-                    wetOffset[c] += off[c];
-            }
-            if (activeFxTarget[k] != 0)
-            {
-                dryOffsetBySlot = true;
-                for (int c = 0; c < 3; ++c)
-                    dryOffset[c] += off[c];
-            }
-        }
-
-        // 20. Panner engagement.
-        const bool wetWanted = ! panDryOnly || wetOffsetBySlot;
-        const bool dryWanted = panDryOnly || panDryOnly == panReverbOnly || dryOffsetBySlot;
-        if (wetPannerEngage < 0.0f)
-            wetPannerEngage = wetWanted ? 1.0f : 0.0f;
-        if (dryPannerEngage < 0.0f)
-            dryPannerEngage = dryWanted ? 1.0f : 0.0f;
-        wetPannerEngage = moveToward (wetPannerEngage, wetWanted ? 1.0f : 0.0f, engageStep);
-        dryPannerEngage = moveToward (dryPannerEngage, dryWanted ? 1.0f : 0.0f, engageStep);
-
-        // 21. Wet panner.
-        if (wetPannerEngage > 0.0f)
-        {
-            const float bx = panDryOnly ? 0.0f : panX;
-            const float by = panDryOnly ? 0.0f : panY;
-            const float bz = panDryOnly ? 0.0f : panZ;
-            float pL = wL, pR = wR;
-            wetPanner.processSample (pL, pR, std::clamp (bx + wetOffset[0], -1.0f, 1.0f),
-                                     std::clamp (by + wetOffset[1], -1.0f, 1.0f),
-                                     std::clamp (bz + wetOffset[2], -1.0f, 1.0f));
-            if (wetPannerEngage >= 1.0f)
-            {
-                wL = pL;
-                wR = pR;
-            }
-            else
-            {
-                wL += wetPannerEngage * (pL - wL);
-                wR += wetPannerEngage * (pR - wR);
-            }
-        }
-
-        // 22. Dry panner.
-        if (dryPannerEngage > 0.0f)
-        {
-            const bool useKnobs = panDryOnly || panDryOnly == panReverbOnly;
-            const float bx = useKnobs ? panX : 0.0f;
-            const float by = useKnobs ? panY : 0.0f;
-            const float bz = useKnobs ? panZ : 0.0f;
-            float pL = xL, pR = xR;
-            dryPanner.processSample (pL, pR, std::clamp (bx + dryOffset[0], -1.0f, 1.0f),
-                                     std::clamp (by + dryOffset[1], -1.0f, 1.0f),
-                                     std::clamp (bz + dryOffset[2], -1.0f, 1.0f));
-            if (dryPannerEngage >= 1.0f)
-            {
-                xL = pL;
-                xR = pR;
-            }
-            else
-            {
-                xL += dryPannerEngage * (pL - xL);
-                xR += dryPannerEngage * (pR - xR);
-            }
-        }
+        // 19-22. Panners, moved by the orbiting FX types.
+        panSample (wL, wR, xL, xR);
 
         // 23. FX and gates on the dry path.
         if (anySlotActive)
@@ -939,45 +816,8 @@ void ReverbEngine::process (float* left, float* right, int numSamples,
             processGateAtPlacement (1, xL, xR);
 
         // 24. FX on the reverb.
-        const bool on1 = block.slotActive[0] && activeFxTarget[0] == 0;
-        const bool on2 = block.slotActive[1] && activeFxTarget[1] == 0;
-        const float wetBoost = std::max (0.35f, rev);
         float oL, oR;
-        if (on1 && on2)
-        {
-            float s1L = 0.0f, s1R = 0.0f, s2L = 0.0f, s2R = 0.0f;
-            runSlot (0, wL, wR, s1L, s1R);
-            if (fxParallel)
-            {
-                runSlot (1, wL, wR, s2L, s2R);
-                const float dry1 = rev * (1.0f - 0.65f * std::max (d1, d2));
-                const float norm = wetBoost / std::sqrt (1.0f + 0.85f * d1 * d2);
-                oL = wL * dry1 + norm * (d1 * s1L + d2 * s2L);
-                oR = wR * dry1 + norm * (d1 * s1R + d2 * s2R);
-            }
-            else
-            {
-                runSlot (1, d1 * s1L + (1.0f - d1) * wL, d1 * s1R + (1.0f - d1) * wR, s2L, s2R);
-                const float dry1 = rev * (1.0f - 0.65f * d1) * (1.0f - 0.65f * d2);
-                const float norm = wetBoost / (1.0f + 0.35f * d1 * d2);
-                oL = wL * dry1 + norm * (d2 * s2L + (1.0f - 0.65f * d2) * d1 * s1L);
-                oR = wR * dry1 + norm * (d2 * s2R + (1.0f - 0.65f * d2) * d1 * s1R);
-            }
-        }
-        else if (on1 || on2)
-        {
-            const int k = on1 ? 0 : 1;
-            const float dk = on1 ? d1 : d2;
-            float sL = 0.0f, sR = 0.0f;
-            runSlot (k, wL, wR, sL, sR);
-            oL = wL * rev * (1.0f - 0.65f * dk) + wetBoost * dk * sL;
-            oR = wR * rev * (1.0f - 0.65f * dk) + wetBoost * dk * sR;
-        }
-        else
-        {
-            oL = wL * rev;
-            oR = wR * rev;
-        }
+        mixFxIntoReverb (wL, wR, rev, oL, oR);
 
         // 25. Gates on the reverb.
         if (anyGateRunning)
@@ -999,4 +839,192 @@ void ReverbEngine::process (float* left, float* right, int numSamples,
         switchState = 0;
     else if (mode == 2)
         switchState = 3;
+}
+
+//==============================================================================
+void ReverbEngine::panSample (float& wL, float& wR, float& xL, float& xR) noexcept
+{
+    // 19. Panner modulation by the orbiting FX types.
+    float wetOffset[3] {}, dryOffset[3] {};
+    bool wetOffsetBySlot = false, dryOffsetBySlot = false;
+    for (int k = 0; k < 2; ++k)
+    {
+        if (! block.modulatesPanners[k])
+            continue;
+        const float j = std::clamp (2.0f * block.slotKnobs[k][2], 0.1f, 1.8f);
+        const float dk = block.effectiveDepth[k];
+        const auto& o = fxSlots[k].lfoOutputs;
+        float off[3];
+        if (block.slotType[k] == 2)
+        {
+            off[0] = j * dk * 0.75f * o[1];
+            off[1] = j * dk * 0.35f * o[2];
+            off[2] = j * dk * 0.95f * o[0];
+        }
+        else
+        {
+            off[0] = j * dk * 0.9f * o[0];
+            off[1] = j * dk * 0.9f * o[1];
+            off[2] = j * dk * 0.8f * o[2];
+        }
+        if (activeFxTarget[k] != 1)
+        {
+            wetOffsetBySlot = true;
+            for (int c = 0; c < 3; ++c)
+                wetOffset[c] += off[c];
+        }
+        if (activeFxTarget[k] != 0)
+        {
+            dryOffsetBySlot = true;
+            for (int c = 0; c < 3; ++c)
+                dryOffset[c] += off[c];
+        }
+    }
+
+    // 20. Panner engagement.
+    const bool wetWanted = ! block.panDryOnly || wetOffsetBySlot;
+    const bool dryWanted = block.panDryOnly || block.panDryOnly == block.panReverbOnly || dryOffsetBySlot;
+    if (wetPannerEngage < 0.0f)
+        wetPannerEngage = wetWanted ? 1.0f : 0.0f;
+    if (dryPannerEngage < 0.0f)
+        dryPannerEngage = dryWanted ? 1.0f : 0.0f;
+    wetPannerEngage = moveToward (wetPannerEngage, wetWanted ? 1.0f : 0.0f, block.engageStep);
+    dryPannerEngage = moveToward (dryPannerEngage, dryWanted ? 1.0f : 0.0f, block.engageStep);
+
+    // 21. Wet panner.
+    if (wetPannerEngage > 0.0f)
+    {
+        const float bx = block.panDryOnly ? 0.0f : block.panX;
+        const float by = block.panDryOnly ? 0.0f : block.panY;
+        const float bz = block.panDryOnly ? 0.0f : block.panZ;
+        float pL = wL, pR = wR;
+        wetPanner.processSample (pL, pR, std::clamp (bx + wetOffset[0], -1.0f, 1.0f),
+                                 std::clamp (by + wetOffset[1], -1.0f, 1.0f),
+                                 std::clamp (bz + wetOffset[2], -1.0f, 1.0f));
+        if (wetPannerEngage >= 1.0f)
+        {
+            wL = pL;
+            wR = pR;
+        }
+        else
+        {
+            wL += wetPannerEngage * (pL - wL);
+            wR += wetPannerEngage * (pR - wR);
+        }
+    }
+
+    // 22. Dry panner.
+    if (dryPannerEngage > 0.0f)
+    {
+        const bool useKnobs = block.panDryOnly || block.panDryOnly == block.panReverbOnly;
+        const float bx = useKnobs ? block.panX : 0.0f;
+        const float by = useKnobs ? block.panY : 0.0f;
+        const float bz = useKnobs ? block.panZ : 0.0f;
+        float pL = xL, pR = xR;
+        dryPanner.processSample (pL, pR, std::clamp (bx + dryOffset[0], -1.0f, 1.0f),
+                                 std::clamp (by + dryOffset[1], -1.0f, 1.0f),
+                                 std::clamp (bz + dryOffset[2], -1.0f, 1.0f));
+        if (dryPannerEngage >= 1.0f)
+        {
+            xL = pL;
+            xR = pR;
+        }
+        else
+        {
+            xL += dryPannerEngage * (pL - xL);
+            xR += dryPannerEngage * (pR - xR);
+        }
+    }
+}
+
+void ReverbEngine::mixFxIntoReverb (float wL, float wR, float rev, float& oL, float& oR) noexcept
+{
+    const float d1 = block.effectiveDepth[0];
+    const float d2 = block.effectiveDepth[1];
+    const bool on1 = block.slotActive[0] && activeFxTarget[0] == 0;
+    const bool on2 = block.slotActive[1] && activeFxTarget[1] == 0;
+    const float wetBoost = std::max (0.35f, rev);
+    if (on1 && on2)
+    {
+        float s1L = 0.0f, s1R = 0.0f, s2L = 0.0f, s2R = 0.0f;
+        runSlot (0, wL, wR, s1L, s1R);
+        if (block.parallel)
+        {
+            runSlot (1, wL, wR, s2L, s2R);
+            const float dry1 = rev * (1.0f - 0.65f * std::max (d1, d2));
+            const float norm = wetBoost / std::sqrt (1.0f + 0.85f * d1 * d2);
+            oL = wL * dry1 + norm * (d1 * s1L + d2 * s2L);
+            oR = wR * dry1 + norm * (d1 * s1R + d2 * s2R);
+        }
+        else
+        {
+            runSlot (1, d1 * s1L + (1.0f - d1) * wL, d1 * s1R + (1.0f - d1) * wR, s2L, s2R);
+            const float dry1 = rev * (1.0f - 0.65f * d1) * (1.0f - 0.65f * d2);
+            const float norm = wetBoost / (1.0f + 0.35f * d1 * d2);
+            oL = wL * dry1 + norm * (d2 * s2L + (1.0f - 0.65f * d2) * d1 * s1L);
+            oR = wR * dry1 + norm * (d2 * s2R + (1.0f - 0.65f * d2) * d1 * s1R);
+        }
+    }
+    else if (on1 || on2)
+    {
+        const int k = on1 ? 0 : 1;
+        const float dk = on1 ? d1 : d2;
+        float sL = 0.0f, sR = 0.0f;
+        runSlot (k, wL, wR, sL, sR);
+        oL = wL * rev * (1.0f - 0.65f * dk) + wetBoost * dk * sL;
+        oR = wR * rev * (1.0f - 0.65f * dk) + wetBoost * dk * sR;
+    }
+    else
+    {
+        oL = wL * rev;
+        oR = wR * rev;
+    }
+}
+
+void ReverbEngine::runAlgorithm (int engineCase, int& mode, float fadeStep, float inL, float inR,
+                                 float& earlyL, float& earlyR, float& lateL, float& lateR) noexcept
+{
+    // 11. Fade-in of a new algorithm.
+    if (fadeInGain < 1.0f)
+    {
+        if (mode == 2)
+        {
+            fadeInGain += fadeStep;
+            if (fadeInGain >= 1.0f)
+            {
+                fadeInGain = 1.0f;
+                mode = 0;
+            }
+        }
+        inL *= fadeInGain;
+        inR *= fadeInGain;
+    }
+
+    // 12. Algorithm.
+    if (mode != 3)
+    {
+        if (engineCase < 11)
+            processFirstBank (engineCase, inL, inR, earlyL, earlyR, lateL, lateR);
+        else
+            novaBank.processSample (inL, inR, &earlyL, &earlyR, &lateL, &lateR);
+    }
+
+    // 13. Key of the FX at the reverb.
+    fxSlots[0].keyInput = 0.5f * (inL + inR);
+    fxSlots[1].keyInput = 0.5f * (inL + inR);
+
+    // 14. Fade-out of the old algorithm.
+    if (mode == 1)
+    {
+        fadeOutGain -= fadeStep;
+        if (fadeOutGain <= 0.0f)
+        {
+            fadeOutGain = 0.0f;
+            mode = 3;
+        }
+        earlyL *= fadeOutGain;
+        earlyR *= fadeOutGain;
+        lateL *= fadeOutGain;
+        lateR *= fadeOutGain;
+    }
 }

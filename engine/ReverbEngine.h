@@ -281,6 +281,10 @@ private:
         bool parallel = false;
         float effectiveDepth[2] {};
         float keyL = 0.0f, keyR = 0.0f;
+        bool modulatesPanners[2] {};  // an orbiting FX type moves the panners
+        float panX = 0.0f, panY = 0.0f, panZ = 0.0f;
+        bool panReverbOnly = false, panDryOnly = false;
+        float engageStep = 0.0f;      // panner engage fade per sample
     };
     BlockContext block {};
 
@@ -288,4 +292,12 @@ private:
                               float panX, float panY, float panZ,
                               bool panReverbOnly, bool panDryOnly) noexcept;
     void runSlot (int slot, float inL, float inR, float& outL, float& outR) noexcept;
+    // One sample of the running algorithm; `mode` is the block's fade mode (see
+    // updateAlgorithmSwitch) and moves on when a fade completes.
+    void runAlgorithm (int engineCase, int& mode, float fadeStep, float inL, float inR,
+                       float& earlyL, float& earlyR, float& lateL, float& lateR) noexcept;
+    // One sample of both panners: the reverb pair w and the dry pair x, with the FX orbits.
+    void panSample (float& wL, float& wR, float& xL, float& xR) noexcept;
+    // The FX slots on the reverb pair mixed with it at reverb level `rev`.
+    void mixFxIntoReverb (float wL, float wR, float rev, float& oL, float& oR) noexcept;
 };
