@@ -244,8 +244,8 @@ inline void SaturatingStateVariableFilter::process (float x, float frequency, fl
     const float lp = state2 + a2 * state1 + a3 * u;
     const float s1 = sanitizeSample (2.0f * bp - state1);
     const float s2 = sanitizeSample (2.0f * lp - state2);
-    state1 = 1.05f * std::tanh (0.95f * s1);
-    state2 = 1.05f * std::tanh (0.95f * s2);
+    state1 = 1.05f * fastTanh (0.95f * s1);
+    state2 = 1.05f * fastTanh (0.95f * s2);
     if (low != nullptr)
         *low = sanitizeSample (lp);
     if (band != nullptr)
