@@ -97,6 +97,12 @@ void RestoredStateEcho::stateRestored()
 
 void RestoredStateEcho::handleAsyncUpdate()
 {
+    if (restoresInProgress.load() > 0)
+    {
+        triggerAsyncUpdate();
+        return;
+    }
+
     for (int i = 0; i < parameters.size(); ++i)
     {
         auto* parameter = parameters[i];

@@ -54,8 +54,19 @@ public:
     // Any thread: takes the values the parameters now hold and schedules their report.
     void stateRestored();
 
+    // Brackets the processor's own restore: the wrapper drops every report made while it is
+    // restoring, so the report waits until the restore has returned.
+    struct RestoreScope
+    {
+        explicit RestoreScope (RestoredStateEcho& e) : echo (e) { ++echo.restoresInProgress; }
+        ~RestoreScope() { --echo.restoresInProgress; }
+        RestoredStateEcho& echo;
+    };
+
 private:
     void handleAsyncUpdate() override;
+
+    std::atomic<int> restoresInProgress { 0 };
 
     juce::Array<juce::AudioProcessorParameter*> parameters;
     std::unique_ptr<std::atomic<float>[]> restored;

@@ -220,6 +220,7 @@ void VesmerReverbAudioProcessor::getStateInformation (juce::MemoryBlock& destDat
 
 void VesmerReverbAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
+    const RestoredStateEcho::RestoreScope restoring (restoredStateEcho);
     int storedProgram = currentProgram;
     if (! loadHostState (apvts, stateChangeCounter, data, sizeInBytes, storedProgram))
         return;
@@ -240,7 +241,10 @@ void VesmerReverbAudioProcessor::setStateInformation (const void* data, int size
 
 void VesmerReverbAudioProcessor::updateTrackProperties (const TrackProperties& properties)
 {
-    handleTrackName (apvts, padlocks, auxTrackDetected, hostStateRestored, trackNameText (properties.name));
+    // Hosts name the track from their own thread; the aux rule's changes must reach the host at
+    // once (see HostEcho.h), before a state the host restores next.
+    const auto name = trackNameText (properties.name);
+    runOnMessageThreadAndWait ([this, name] { handleTrackName (apvts, padlocks, auxTrackDetected, hostStateRestored, name); });
 }
 
 //==================================================================================================

@@ -119,7 +119,10 @@ TEST (HostView, ASavedStateWinsOverAProgramOrTheAuxTrackRuleInEitherOrder)
             ASSERT_NE (instance, nullptr);
             instance->prepareToPlay (48000.0, 512);
             if (! stateFirst)
+            {
                 steps[k] (*instance);
+                settle(); // JUCE's host sends reported values back late: see JuceHostEchoesAProgramsValuesOverLaterEdits
+            }
             instance->setStateInformation (saved.getData(), (int) saved.getSize());
             if (stateFirst && k == 1) // a program selected after the state is the user's choice
                 steps[k] (*instance);
