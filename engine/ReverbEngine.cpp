@@ -21,6 +21,26 @@ inline float moveToward (float value, float target, float step) noexcept
         return std::min (value + step, target);
     return std::max (value - step, target);
 }
+
+// One sample of a panner at knob position (x, y, z) plus an FX orbit's offset, blended into the
+// pair by how far the panner is engaged.
+inline void panEngaged (Panner3D& panner, float engage, float& a, float& b, float x, float y, float z,
+                        const float (&offset)[3]) noexcept
+{
+    float pL = a, pR = b;
+    panner.processSample (pL, pR, std::clamp (x + offset[0], -1.0f, 1.0f), std::clamp (y + offset[1], -1.0f, 1.0f),
+                          std::clamp (z + offset[2], -1.0f, 1.0f));
+    if (engage >= 1.0f)
+    {
+        a = pL;
+        b = pR;
+    }
+    else
+    {
+        a += engage * (pL - a);
+        b += engage * (pR - b);
+    }
+}
 } // namespace
 
 //==============================================================================
@@ -897,20 +917,7 @@ void ReverbEngine::panSample (float& wL, float& wR, float& xL, float& xR) noexce
         const float bx = block.panDryOnly ? 0.0f : block.panX;
         const float by = block.panDryOnly ? 0.0f : block.panY;
         const float bz = block.panDryOnly ? 0.0f : block.panZ;
-        float pL = wL, pR = wR;
-        wetPanner.processSample (pL, pR, std::clamp (bx + wetOffset[0], -1.0f, 1.0f),
-                                 std::clamp (by + wetOffset[1], -1.0f, 1.0f),
-                                 std::clamp (bz + wetOffset[2], -1.0f, 1.0f));
-        if (wetPannerEngage >= 1.0f)
-        {
-            wL = pL;
-            wR = pR;
-        }
-        else
-        {
-            wL += wetPannerEngage * (pL - wL);
-            wR += wetPannerEngage * (pR - wR);
-        }
+        panEngaged (wetPanner, wetPannerEngage, wL, wR, bx, by, bz, wetOffset);
     }
 
     // 22. Dry panner.
@@ -920,20 +927,7 @@ void ReverbEngine::panSample (float& wL, float& wR, float& xL, float& xR) noexce
         const float bx = useKnobs ? block.panX : 0.0f;
         const float by = useKnobs ? block.panY : 0.0f;
         const float bz = useKnobs ? block.panZ : 0.0f;
-        float pL = xL, pR = xR;
-        dryPanner.processSample (pL, pR, std::clamp (bx + dryOffset[0], -1.0f, 1.0f),
-                                 std::clamp (by + dryOffset[1], -1.0f, 1.0f),
-                                 std::clamp (bz + dryOffset[2], -1.0f, 1.0f));
-        if (dryPannerEngage >= 1.0f)
-        {
-            xL = pL;
-            xR = pR;
-        }
-        else
-        {
-            xL += dryPannerEngage * (pL - xL);
-            xR += dryPannerEngage * (pR - xR);
-        }
+        panEngaged (dryPanner, dryPannerEngage, xL, xR, bx, by, bz, dryOffset);
     }
 }
 
