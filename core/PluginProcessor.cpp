@@ -364,53 +364,11 @@ void VesmerReverbAudioProcessor::processChunk (juce::AudioBuffer<float>& buffer)
                     bpm = std::clamp (*hostTempo, 20.0, 400.0);
     hostBpm.store (static_cast<float> (bpm));
 
-    // Parameter snapshot in engine units.
+    // Output gain: the engine applies it; the limiter measures as if it were 0 dB.
     const float gainDb = readParameter (gain);
     const float linearGain = gainDb > -96.0f ? std::pow (10.0f, 0.05f * gainDb) : 0.0f;
 
-    const int algorithm = algorithmIndex (readParameter (algo), readParameter (algoBank));
-    const int position = readIndex (charMode, 1, 3) - 1;
-
-    float preDelayMs = readParameter (preDelay);
-    if (readSwitch (syncPreDelay))
-        preDelayMs = static_cast<float> (60000.0 / bpm * preDelayDivisionBeats[readIndex (preDelayDiv, 0, 7)]);
-
-    float decayKnob = readParameter (decay);
-    if (readSwitch (syncDecay))
-        decayKnob = decaySecondsToKnob (static_cast<float> (60.0 / bpm * decayDivisionBeats[readIndex (decayDiv, 0, 7)]),
-                                        algorithm, position);
-
-    // Ring modulator, style and placement settings of both FX slots.
-    const int ringIds[2][4] { { fxRingPitch, fxRingKey, fxRingBloom, fxRingGlide },
-                              { fx2RingPitch, fx2RingKey, fx2RingBloom, fx2RingGlide } };
-    for (int s = 0; s < 2; ++s)
-    {
-        auto& slot = engine.fxSlots[s];
-        slot.ringPitchMode = readIndex (ringIds[s][0], 0, 4);
-        slot.ringKey = readIndex (ringIds[s][1], 0, 11);
-        slot.ringBloom = static_cast<float> (readIndex (ringIds[s][2], 0, 4)) * 0.25f;
-        const int glide = readIndex (ringIds[s][3], 0, 4);
-        if (glide != slot.ringGlide)
-        {
-            slot.ringGlide = glide;
-            slot.ringGlideSamples = std::max (1, static_cast<int> (std::lround (ringGlideSeconds[glide] * slot.sampleRate)));
-            slot.ringFineGlideSamples = std::max (1, static_cast<int> (std::lround (slot.sampleRate * 0.005)));
-        }
-    }
-
-    for (int s = 0; s < 2; ++s)
-    {
-        const int base = fxFilterStyle + s * numFxStyleRows;
-        auto& slot = engine.fxSlots[s];
-        slot.filterStyle = readIndex (base + 0, 0, fxStyleCounts[0] - 1);
-        slot.flangerStyle = readIndex (base + 1, 0, fxStyleCounts[1] - 1);
-        slot.chorusStyle = readIndex (base + 2, 0, fxStyleCounts[2] - 1);
-        slot.phaserStyle = readIndex (base + 3, 0, fxStyleCounts[3] - 1);
-        engine.gateStyle[s] = readIndex (base + 4, 0, fxStyleCounts[4] - 1);
-    }
-
-    engine.fxTarget[0] = readIndex (fxTarget, 0, 2);
-    engine.fxTarget[1] = readIndex (fx2Target, 0, 2);
+    applyFxSlotSettings();
 
     // Oversampling follows its parameter at chunk boundaries.
     const int requestedOversampling = readIndex (oversampling, 0, 2);
@@ -424,56 +382,7 @@ void VesmerReverbAudioProcessor::processChunk (juce::AudioBuffer<float>& buffer)
     }
 
     // One snapshot per chunk: every engine call of the chunk gets the same values.
-    EngineProcessArgs args;
-    args.algorithm = algorithm;
-    args.position = position;
-    args.dryLevel = readParameter (dryLevel) / 100.0f;
-    args.reverbLevel = readParameter (reverbLevel) / 100.0f;
-    args.fxDepth = readParameter (fxDepth) / 100.0f;
-    args.decay = decayKnob;
-    args.preDelay = preDelayMs;
-    args.early = readParameter (early) / 100.0f;
-    args.late = readParameter (late) / 100.0f;
-    args.lpHz = readParameter (lpHz);
-    args.hpHz = readParameter (hpHz);
-    args.preampModel = readIndex (preampModel, 0, (int) preampModelNames.size() - 1);
-    args.preampDrive = readParameter (preampDrive) / 100.0f;
-    args.dualMono = readSwitch (dualMono);
-    args.width = readParameter (width) / 100.0f;
-    args.gain = linearGain;
-    args.fxEnabled = readSwitch (fxEnabled);
-    args.fxType = readIndex (fxType, 0, (int) fxTypeNames.size() - 1);
-    args.fxLfoSync = readSwitch (fxLfoSync);
-    args.fxLfoDiv = readIndex (fxLfoDiv, 0, (int) lfoClockDivisionNames.size() - 1);
-    args.fxLfoWave = readIndex (fxLfoWave, 0, numLfoWaveShapes - 1);
-    args.bpm = bpm;
-    args.ducking = readParameter (ducking) / 100.0f;
-    args.panX = readParameter (panX) / 100.0f;
-    args.panY = readParameter (panY) / 100.0f;
-    args.panZ = readParameter (panZ) / 100.0f;
-    args.fxFeedback = readParameter (fxFeedback) / 100.0f;
-    args.fxTune = readParameter (fxTune) / 100.0f;
-    args.fxMod = readParameter (fxMod) / 100.0f;
-    args.fxTone = readParameter (fxTone) / 100.0f;
-    args.duckThresh = readParameter (duckThresh);
-    args.duckRange = readParameter (duckRange);
-    args.duckRelease = readParameter (duckRelease);
-    args.algoMod1 = readParameter (algoMod1) / 100.0f;
-    args.algoMod2 = readParameter (algoMod2) / 100.0f;
-    args.algoMod3 = readParameter (algoMod3) / 100.0f;
-    args.panReverbOnly = readSwitch (panReverbOnly);
-    args.panDryOnly = readSwitch (panDryOnly);
-    args.fx2Enabled = readSwitch (fx2Enabled);
-    args.fx2Type = readIndex (fx2Type, 0, (int) fxTypeNames.size() - 1);
-    args.fx2LfoSync = readSwitch (fx2LfoSync);
-    args.fx2LfoDiv = readIndex (fx2LfoDiv, 0, (int) lfoClockDivisionNames.size() - 1);
-    args.fx2LfoWave = readIndex (fx2LfoWave, 0, numLfoWaveShapes - 1);
-    args.fx2Depth = readParameter (fx2Depth) / 100.0f;
-    args.fx2Feedback = readParameter (fx2Feedback) / 100.0f;
-    args.fx2Tune = readParameter (fx2Tune) / 100.0f;
-    args.fx2Mod = readParameter (fx2Mod) / 100.0f;
-    args.fx2Tone = readParameter (fx2Tone) / 100.0f;
-    args.fxParallel = readSwitch (fxParallel);
+    const EngineProcessArgs args = readEngineArgs (bpm, linearGain);
 
     if (oversamplingIndex == 0)
     {
@@ -570,4 +479,111 @@ void VesmerReverbAudioProcessor::processChunk (juce::AudioBuffer<float>& buffer)
     publishedLfo[1].cycleSeed.store (static_cast<float> (slot2.lfoCycleSeed));
 
     lastBlockTimeMs.store (juce::Time::getMillisecondCounter());
+}
+
+// Ring modulator, style and placement settings of both FX slots, which the engine reads as members.
+void VesmerReverbAudioProcessor::applyFxSlotSettings() noexcept
+{
+    using namespace ParamIndex;
+
+    const int ringIds[2][4] { { fxRingPitch, fxRingKey, fxRingBloom, fxRingGlide },
+                              { fx2RingPitch, fx2RingKey, fx2RingBloom, fx2RingGlide } };
+    for (int s = 0; s < 2; ++s)
+    {
+        auto& slot = engine.fxSlots[s];
+        slot.ringPitchMode = readIndex (ringIds[s][0], 0, 4);
+        slot.ringKey = readIndex (ringIds[s][1], 0, 11);
+        slot.ringBloom = static_cast<float> (readIndex (ringIds[s][2], 0, 4)) * 0.25f;
+        const int glide = readIndex (ringIds[s][3], 0, 4);
+        if (glide != slot.ringGlide)
+        {
+            slot.ringGlide = glide;
+            slot.ringGlideSamples = std::max (1, static_cast<int> (std::lround (ringGlideSeconds[glide] * slot.sampleRate)));
+            slot.ringFineGlideSamples = std::max (1, static_cast<int> (std::lround (slot.sampleRate * 0.005)));
+        }
+    }
+
+    for (int s = 0; s < 2; ++s)
+    {
+        const int base = fxFilterStyle + s * numFxStyleRows;
+        auto& slot = engine.fxSlots[s];
+        slot.filterStyle = readIndex (base + 0, 0, fxStyleCounts[0] - 1);
+        slot.flangerStyle = readIndex (base + 1, 0, fxStyleCounts[1] - 1);
+        slot.chorusStyle = readIndex (base + 2, 0, fxStyleCounts[2] - 1);
+        slot.phaserStyle = readIndex (base + 3, 0, fxStyleCounts[3] - 1);
+        engine.gateStyle[s] = readIndex (base + 4, 0, fxStyleCounts[4] - 1);
+    }
+
+    engine.fxTarget[0] = readIndex (fxTarget, 0, 2);
+    engine.fxTarget[1] = readIndex (fx2Target, 0, 2);
+}
+
+// Every parameter in engine units, the tempo-synced times worked out at `bpm`.
+EngineProcessArgs VesmerReverbAudioProcessor::readEngineArgs (double bpm, float linearGain) const noexcept
+{
+    using namespace ParamIndex;
+
+    const int algorithm = algorithmIndex (readParameter (algo), readParameter (algoBank));
+    const int position = readIndex (charMode, 1, 3) - 1;
+
+    float preDelayMs = readParameter (preDelay);
+    if (readSwitch (syncPreDelay))
+        preDelayMs = static_cast<float> (60000.0 / bpm * preDelayDivisionBeats[readIndex (preDelayDiv, 0, 7)]);
+
+    float decayKnob = readParameter (decay);
+    if (readSwitch (syncDecay))
+        decayKnob = decaySecondsToKnob (static_cast<float> (60.0 / bpm * decayDivisionBeats[readIndex (decayDiv, 0, 7)]),
+                                        algorithm, position);
+
+    EngineProcessArgs args;
+    args.algorithm = algorithm;
+    args.position = position;
+    args.dryLevel = readParameter (dryLevel) / 100.0f;
+    args.reverbLevel = readParameter (reverbLevel) / 100.0f;
+    args.fxDepth = readParameter (fxDepth) / 100.0f;
+    args.decay = decayKnob;
+    args.preDelay = preDelayMs;
+    args.early = readParameter (early) / 100.0f;
+    args.late = readParameter (late) / 100.0f;
+    args.lpHz = readParameter (lpHz);
+    args.hpHz = readParameter (hpHz);
+    args.preampModel = readIndex (preampModel, 0, (int) preampModelNames.size() - 1);
+    args.preampDrive = readParameter (preampDrive) / 100.0f;
+    args.dualMono = readSwitch (dualMono);
+    args.width = readParameter (width) / 100.0f;
+    args.gain = linearGain;
+    args.fxEnabled = readSwitch (fxEnabled);
+    args.fxType = readIndex (fxType, 0, (int) fxTypeNames.size() - 1);
+    args.fxLfoSync = readSwitch (fxLfoSync);
+    args.fxLfoDiv = readIndex (fxLfoDiv, 0, (int) lfoClockDivisionNames.size() - 1);
+    args.fxLfoWave = readIndex (fxLfoWave, 0, numLfoWaveShapes - 1);
+    args.bpm = bpm;
+    args.ducking = readParameter (ducking) / 100.0f;
+    args.panX = readParameter (panX) / 100.0f;
+    args.panY = readParameter (panY) / 100.0f;
+    args.panZ = readParameter (panZ) / 100.0f;
+    args.fxFeedback = readParameter (fxFeedback) / 100.0f;
+    args.fxTune = readParameter (fxTune) / 100.0f;
+    args.fxMod = readParameter (fxMod) / 100.0f;
+    args.fxTone = readParameter (fxTone) / 100.0f;
+    args.duckThresh = readParameter (duckThresh);
+    args.duckRange = readParameter (duckRange);
+    args.duckRelease = readParameter (duckRelease);
+    args.algoMod1 = readParameter (algoMod1) / 100.0f;
+    args.algoMod2 = readParameter (algoMod2) / 100.0f;
+    args.algoMod3 = readParameter (algoMod3) / 100.0f;
+    args.panReverbOnly = readSwitch (panReverbOnly);
+    args.panDryOnly = readSwitch (panDryOnly);
+    args.fx2Enabled = readSwitch (fx2Enabled);
+    args.fx2Type = readIndex (fx2Type, 0, (int) fxTypeNames.size() - 1);
+    args.fx2LfoSync = readSwitch (fx2LfoSync);
+    args.fx2LfoDiv = readIndex (fx2LfoDiv, 0, (int) lfoClockDivisionNames.size() - 1);
+    args.fx2LfoWave = readIndex (fx2LfoWave, 0, numLfoWaveShapes - 1);
+    args.fx2Depth = readParameter (fx2Depth) / 100.0f;
+    args.fx2Feedback = readParameter (fx2Feedback) / 100.0f;
+    args.fx2Tune = readParameter (fx2Tune) / 100.0f;
+    args.fx2Mod = readParameter (fx2Mod) / 100.0f;
+    args.fx2Tone = readParameter (fx2Tone) / 100.0f;
+    args.fxParallel = readSwitch (fxParallel);
+    return args;
 }

@@ -4,6 +4,7 @@
 #include "presets/FxPresets.h"
 #include "ParameterLayout.h"
 #include "presets/PresetFolders.h"
+#include "EngineProcessArgs.h"
 #include "ReverbEngine.h"
 #include "state/FiniteParameterGuard.h"
 
@@ -126,6 +127,8 @@ private:
     void timerCallback() override;
     void selectProgram (int index);
     void processChunk (juce::AudioBuffer<float>& buffer);
+    void applyFxSlotSettings() noexcept;
+    EngineProcessArgs readEngineArgs (double bpm, float linearGain) const noexcept;
 
     // A parameter as the audio thread reads it: the raw value with the range it must stay in and
     // the value that replaces anything non-finite.
