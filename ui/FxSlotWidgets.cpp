@@ -65,6 +65,25 @@ void strokeChevron (juce::Graphics& g, juce::Point<float> a, juce::Point<float> 
     g.setColour (colour);
     g.strokePath (chevron, juce::PathStrokeType (thickness, juce::PathStrokeType::mitered, juce::PathStrokeType::butt));
 }
+// The face of a custom menu entry: gold-framed while highlighted, a quieter frame while ticked.
+void drawMenuEntryFace (juce::Graphics& g, juce::Rectangle<float> entry, bool highlighted, bool ticked,
+                        juce::Colour tickedOutline)
+{
+    if (highlighted)
+    {
+        g.setColour (juce::Colour (0xff2b3340u));
+        g.fillRoundedRectangle (entry, 4.0f);
+        g.setColour (juce::Colour (0xffffd700u));
+        g.drawRoundedRectangle (entry, 4.0f, 1.2f);
+    }
+    else if (ticked)
+    {
+        g.setColour (juce::Colour (0xff1d2430u));
+        g.fillRoundedRectangle (entry, 4.0f);
+        g.setColour (tickedOutline);
+        g.drawRoundedRectangle (entry, 4.0f, 1.0f);
+    }
+}
 } // namespace
 
 //==================================================================================================
@@ -227,20 +246,7 @@ void FxTypeMenuItemComponent::paint (juce::Graphics& g)
     const juce::Rectangle<float> entry (2.0f, 1.5f, std::max (w - 4.0f, 0.0f), std::max (h - 3.0f, 0.0f));
     const bool highlighted = isItemHighlighted();
 
-    if (highlighted)
-    {
-        g.setColour (juce::Colour (0xff2b3340u));
-        g.fillRoundedRectangle (entry, 4.0f);
-        g.setColour (juce::Colour (0xffffd700u));
-        g.drawRoundedRectangle (entry, 4.0f, 1.2f);
-    }
-    else if (isTicked)
-    {
-        g.setColour (juce::Colour (0xff1d2430u));
-        g.fillRoundedRectangle (entry, 4.0f);
-        g.setColour (juce::Colour (0x88d4af37u));
-        g.drawRoundedRectangle (entry, 4.0f, 1.0f);
-    }
+    drawMenuEntryFace (g, entry, highlighted, isTicked, juce::Colour (0x88d4af37u));
 
     g.setFont (makeFont (11.5f, juce::Font::bold));
     g.setColour (juce::Colour (highlighted ? 0xffffea00u : (isTicked ? 0xffffd700u : 0xffffffffu)));
@@ -527,20 +533,7 @@ void WaveShapeMenuItemComponent::paint (juce::Graphics& g)
     const bool highlighted = isItemHighlighted();
 
     const juce::Rectangle<float> entry (2.0f, 1.5f, c, d);
-    if (highlighted)
-    {
-        g.setColour (juce::Colour (0xff2b3340u));
-        g.fillRoundedRectangle (entry, 4.0f);
-        g.setColour (juce::Colour (0xffffd700u));
-        g.drawRoundedRectangle (entry, 4.0f, 1.2f);
-    }
-    else if (isTicked)
-    {
-        g.setColour (juce::Colour (0xff1d2430u));
-        g.fillRoundedRectangle (entry, 4.0f);
-        g.setColour (juce::Colour (0x99d4af37u));
-        g.drawRoundedRectangle (entry, 4.0f, 1.0f);
-    }
+    drawMenuEntryFace (g, entry, highlighted, isTicked, juce::Colour (0x99d4af37u));
 
     const juce::Rectangle<float> preview (7.0f, 4.0f, 56.0f, d - 5.0f);
     g.setColour (juce::Colour (0xff07090du));
