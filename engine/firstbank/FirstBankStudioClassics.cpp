@@ -161,13 +161,20 @@ void ReverbEngine::processStudioHall (float inL, float inR, float& earlyL, float
     const float E0 = e * (0.38f * G + 0.72f) * b.M2;
     const float oa = 1.4f * qa * md;
     const float ob = 1.4f * qb * md;
-    float eL = 0.0f, eR = 0.0f;
-    for (int k = 0; k < 6; ++k)
+    CubicReads<12> taps; // left taps in 0..5, right taps in 6..11
+    for (std::size_t k = 0; k < 6; ++k)
     {
         const float off = (k & 1) == 0 ? ob : oa;
-        const float tl = earlyLines[0].readCubic (off + E0 * hallTapsLeft[k]);
-        const float tr = earlyLines[1].readCubic (E0 * hallTapsRight[k] - off);
-        const float w = 0.26f * classicsPowers083[static_cast<std::size_t> (k)];
+        taps.gather (k, earlyLines[0], off + E0 * hallTapsLeft[k]);
+        taps.gather (k + 6, earlyLines[1], E0 * hallTapsRight[k] - off);
+    }
+    taps.evaluate();
+    float eL = 0.0f, eR = 0.0f;
+    for (std::size_t k = 0; k < 6; ++k)
+    {
+        const float tl = taps.value[k];
+        const float tr = taps.value[k + 6];
+        const float w = 0.26f * classicsPowers083[k];
         eL += w * (tl + 0.22f * tr);
         eR += w * (tr - 0.22f * tl);
     }
@@ -181,13 +188,21 @@ void ReverbEngine::processStudioHall (float inL, float inR, float& earlyL, float
     const float cut = std::clamp (5800.0f / (0.35f * b.M2 + 0.65f), 1800.0f, 14000.0f);
     const float ag = 0.56f * b.M1;
     const float q[4] { qa, qb, qc, qd };
-    float yv[8];
-    for (int j = 0; j < 8; ++j)
+    // Every line's two reads come before any write to those lines, so all sixteen are taken together.
+    CubicReads<8> lineReads, allpassReads;
+    for (std::size_t j = 0; j < 8; ++j)
     {
         const float fj = static_cast<float> (j);
         const float o = j >= 4 ? -q[j % 4] : q[j % 4];
-        float yj = tankLines[j].readCubic (md2 * o * (1.0f + 0.15f * fj) + bs * hall[j]);
-        yj = diffuserLines[4 + j].processAllpass (yj, e * (4.5f * o + 23.0f * fj + 89.0f), ag);
+        lineReads.gather (j, tankLines[j], md2 * o * (1.0f + 0.15f * fj) + bs * hall[j]);
+        allpassReads.gather (j, diffuserLines[4 + j], e * (4.5f * o + 23.0f * fj + 89.0f));
+    }
+    lineReads.evaluate();
+    allpassReads.evaluate();
+    float yv[8];
+    for (std::size_t j = 0; j < 8; ++j)
+    {
+        const float yj = diffuserLines[4 + j].processAllpassWithRead (lineReads.value[j], allpassReads.value[j], ag);
         yv[j] = sanitizeSample (dampingFilters[8 + j].processHighPass (dampingFilters[j].processLowPass (yj, cut, r), 26.0f, r));
     }
 

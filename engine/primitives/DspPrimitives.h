@@ -38,6 +38,15 @@ inline float fastTanh (float x) noexcept
     return std::isnan (x) ? x : std::copysign (1.0f, x);
 }
 
+// Cubic through y0..y3 at fraction t between y1 and y2.
+inline float cubicInterpolate (float y0, float y1, float y2, float y3, float t) noexcept
+{
+    const float c1 = 0.5f * (y2 - y0);
+    const float c2 = y0 - 2.5f * y1 + 2.0f * y2 - 0.5f * y3;
+    const float c3 = 1.5f * (y1 - y2) + 0.5f * (y3 - y0);
+    return ((c3 * t + c2) * t + c1) * t + y1;
+}
+
 // Circular float buffer with cubic fractional reads. Delay 0 is the sample written last.
 struct DelayLine
 {
@@ -60,13 +69,70 @@ struct DelayLine
     inline void write (float x) noexcept;
     inline float readCubic (float delaySamples) const noexcept;
     inline float processAllpass (float x, float delaySamples, float gain) noexcept;
+    // The allpass step around a read already taken at its delay (see CubicReads).
+    inline float processAllpassWithRead (float x, float read, float gain) noexcept;
+    // The four points and the fraction readCubic interpolates, when its direct read applies.
+    inline bool gatherCubic (float delaySamples, float* points, float& fraction) const noexcept;
     void clear() noexcept;
     bool clearStep (int& budget) noexcept;
     void clearRecent (int numSamples) noexcept;
 
 private:
+    friend struct CubicReadsAccess;
     float readWrapped (int32_t index) const noexcept;
     float readCubicSlow (float delaySamples) const noexcept;
+};
+
+struct CubicReadsAccess
+{
+    static float slow (const DelayLine& line, float d) noexcept { return line.readCubicSlow (d); }
+};
+
+// N cubic reads taken together: the points are fetched read by read, then the polynomial runs
+// over all reads in one loop the compiler vectorises, with readCubic's operations in its order,
+// so every value equals readCubic's. Reads off the direct path take the exact slow read.
+template <std::size_t N>
+struct CubicReads
+{
+    alignas (16) float y0[N];
+    alignas (16) float y1[N];
+    alignas (16) float y2[N];
+    alignas (16) float y3[N];
+    alignas (16) float fraction[N];
+    alignas (16) float value[N];
+    float slowValue[N];
+    bool slow[N];
+    bool anySlow = false;
+
+
+    void gather (std::size_t k, const DelayLine& line, float d) noexcept
+    {
+        float points[4];
+        slow[k] = ! line.gatherCubic (d, points, fraction[k]);
+        if (slow[k])
+        {
+            points[0] = points[1] = points[2] = points[3] = 0.0f;
+            fraction[k] = 0.0f;
+            slowValue[k] = CubicReadsAccess::slow (line, d);
+            anySlow = true;
+        }
+        y0[k] = points[0];
+        y1[k] = points[1];
+        y2[k] = points[2];
+        y3[k] = points[3];
+    }
+
+    void evaluate() noexcept
+    {
+        for (std::size_t k = 0; k < N; ++k)
+        {
+            value[k] = cubicInterpolate (y0[k], y1[k], y2[k], y3[k], fraction[k]);
+        }
+        if (anySlow)
+            for (std::size_t k = 0; k < N; ++k)
+                if (slow[k])
+                    value[k] = slowValue[k];
+    }
 };
 
 struct OnePoleFilter
@@ -167,30 +233,44 @@ inline void DelayLine::write (float x) noexcept
 
 inline float DelayLine::readCubic (float d) const noexcept
 {
+    float points[4];
+    float t;
+    if (gatherCubic (d, points, t))
+        return cubicInterpolate (points[0], points[1], points[2], points[3], t);
+    return readCubicSlow (d);
+}
+
+inline bool DelayLine::gatherCubic (float d, float* points, float& fraction) const noexcept
+{
     // Common case: a finite delay whose four points lie inside the buffer without wrapping.
     if (d > 0.001f && d <= directReadLimit)
     {
-        // With 0.001 < d <= length - 4 the position lies in [0, length]: the conversion
-        // truncates exactly like std::trunc, and the index test sends the edges to the slow read.
         float p = static_cast<float> (writePos - 1) - d;
         if (p < 0.0f)
             p += static_cast<float> (length);
+        // With 0.001 < d <= length - 4 the position lies in [0, length]: the conversion
+        // truncates exactly like std::trunc, and the index test sends the edges to the slow read.
         const int32_t i = static_cast<int32_t> (p);
         if (i >= 1 && i + 2 < length)
         {
-            const float t = p - static_cast<float> (i);
+            fraction = p - static_cast<float> (i);
             const float* at = buffer.data() + i;
-            const float y0 = at[-1];
-            const float y1 = at[0];
-            const float y2 = at[1];
-            const float y3 = at[2];
-            const float c1 = 0.5f * (y2 - y0);
-            const float c2 = y0 - 2.5f * y1 + 2.0f * y2 - 0.5f * y3;
-            const float c3 = 1.5f * (y1 - y2) + 0.5f * (y3 - y0);
-            return ((c3 * t + c2) * t + c1) * t + y1;
+            points[0] = at[-1];
+            points[1] = at[0];
+            points[2] = at[1];
+            points[3] = at[2];
+            return true;
         }
     }
-    return readCubicSlow (d);
+    return false;
+}
+
+inline float DelayLine::processAllpassWithRead (float x, float r, float g) noexcept
+{
+    x = sanitizeSample (x);
+    const float w = sanitizeSample (x - g * r);
+    write (w);
+    return r + g * w;
 }
 
 inline float DelayLine::processAllpass (float x, float d, float g) noexcept
