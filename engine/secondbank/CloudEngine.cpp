@@ -92,6 +92,10 @@ void SpectralCloudEngine::setFrameSize (int newOrder, float sampleRate) noexcept
     overlapMask = 2 * frameSize - 1;
     strideShift = allocOrder - order;
     workPerSample = 5 * order + 28;
+    // A bin costs far more than a butterfly or a windowed sample, so it is counted as the largest
+    // share that still lets a frame's work (2N + 2 x N/2 x order + N/2 x bin units) finish inside
+    // its hop: the cost then spreads over the whole hop instead of bunching up in the bins' blocks.
+    binWorkUnits = (order + 20) / 2;
     const float rate = sampleRate > 8000.0f ? sampleRate : 8000.0f; // NaN takes the floor
     framePeriod = static_cast<float> (hop) / rate;
 
@@ -383,11 +387,11 @@ void SpectralCloudEngine::advanceFrame (int work) noexcept
                 break;
             case 3:
             {
-                const int bins = std::max (work / 4, 1);
+                const int bins = std::max (work / binWorkUnits, 1);
                 const int count = std::min (bins, halfSize - stagePosition);
                 processBins (stagePosition, count);
                 stagePosition += count;
-                work -= 4 * count;
+                work -= binWorkUnits * count;
                 if (stagePosition >= halfSize)
                 {
                     // DC and Nyquist sit at bit-reversed positions 0 and 1.

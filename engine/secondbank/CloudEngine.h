@@ -72,6 +72,7 @@ public:
     int overlapMask = 1023;
     int strideShift = 0;
     int workPerSample = 64;
+    int binWorkUnits = 16;
     float framePeriod = 0.01f;
 
     bool isClear = true;

@@ -62,6 +62,26 @@ TEST (SpectralCloudEngine, OrdersAreClampedToTheAllocation)
     }
 }
 
+// The per-sample budget must carry a whole frame within its hop at every order: a frame still open
+// at the next hop is finished in one go, which puts a spike into that host block.
+TEST (SpectralCloudEngine, EachFrameFinishesWithinItsHop)
+{
+    for (int frameOrder = 8; frameOrder <= 16; ++frameOrder)
+    {
+        SpectralCloudEngine cloud;
+        cloud.init (16, 7u);
+        cloud.setFrameSize (frameOrder, 48000.0f);
+        setPassThroughSettings (cloud);
+        float l = 0.0f, r = 0.0f;
+        for (int i = 0; i < cloud.hop; ++i)
+            cloud.processSample (0.5f, -0.25f, &l, &r);
+        EXPECT_NE (cloud.frameStage, 0) << "order " << frameOrder;
+        for (int i = 1; i < cloud.hop; ++i)
+            cloud.processSample (0.5f, -0.25f, &l, &r);
+        EXPECT_EQ (cloud.frameStage, 0) << "order " << frameOrder;
+    }
+}
+
 // Forward transform against a direct DFT (spectrum in bit-reversed order), then back to N x input,
 // including frames smaller than the allocation (twiddles read with a stride).
 TEST (SpectralCloudEngine, TransformsMatchTheDftAndRoundTrip)
