@@ -104,7 +104,6 @@ struct CubicReads
     bool slow[N];
     bool anySlow = false;
 
-
     void gather (std::size_t k, const DelayLine& line, float d) noexcept
     {
         float points[4];
