@@ -10,6 +10,17 @@ bool isSecondaryPress (const juce::MouseEvent& e)
     return e.mods.isRightButtonDown() || e.mods.isShiftDown() || e.mods.isAltDown();
 }
 
+bool takeSecondaryPress (const juce::MouseEvent& e, const std::function<void()>& onSecondary)
+{
+    if (! isSecondaryPress (e))
+        return false;
+
+    if (onSecondary)
+        onSecondary();
+
+    return true;
+}
+
 namespace
 {
     const juce::Colour padlockDarkColour { 0xff0a1018 };
@@ -289,15 +300,8 @@ std::unique_ptr<PolyhedralDieButton> makePolyhedralDieButton (int sides, const j
 
 void PolyhedralDieButton::mouseDown (const juce::MouseEvent& e)
 {
-    if (isSecondaryPress (e))
-    {
-        if (onSecondaryClick)
-            onSecondaryClick();
-
-        return;
-    }
-
-    juce::Button::mouseDown (e);
+    if (! takeSecondaryPress (e, onSecondaryClick))
+        juce::Button::mouseDown (e);
 }
 
 void PolyhedralDieButton::paintButton (juce::Graphics& g, bool highlighted, bool down)

@@ -9,6 +9,10 @@
 // A press with the right button, Shift or Alt: it opens a widget's menu instead of clicking it.
 bool isSecondaryPress (const juce::MouseEvent& e);
 
+// A secondary press goes to onSecondary (when bound) and is swallowed; returns true when it was one,
+// so the caller skips the button's own mouseDown.
+bool takeSecondaryPress (const juce::MouseEvent& e, const std::function<void()>& onSecondary);
+
 //==================================================================================================
 // One dice padlock. It draws the processor's flag itself (true = closed), so a flag changed by
 // another path shows at the next repaint; a left click toggles the flag, a right click only

@@ -107,13 +107,8 @@ void FxSlotTabButton::setIndicators (bool selected, bool fxOn, bool locked)
 
 void FxSlotTabButton::mouseDown (const juce::MouseEvent& e)
 {
-    if (isSecondaryPress (e))
-    {
-        if (onSecondaryClick)
-            onSecondaryClick();
-        return;
-    }
-    juce::Button::mouseDown (e);
+    if (! takeSecondaryPress (e, onSecondaryClick))
+        juce::Button::mouseDown (e);
 }
 
 void FxSlotTabButton::paintButton (juce::Graphics& g, bool isHighlighted, bool isDown)
@@ -175,13 +170,8 @@ FxToggleBoxButton::FxToggleBoxButton (bool secondSlot) : isSecondSlot (secondSlo
 
 void FxToggleBoxButton::mouseDown (const juce::MouseEvent& e)
 {
-    if (isSecondaryPress (e))
-    {
-        if (onSecondaryClick)
-            onSecondaryClick();
-        return;
-    }
-    juce::TextButton::mouseDown (e);
+    if (! takeSecondaryPress (e, onSecondaryClick))
+        juce::TextButton::mouseDown (e);
 }
 
 void FxToggleBoxButton::paintButton (juce::Graphics& g, bool isHighlighted, bool isDown)
