@@ -459,24 +459,19 @@ void VesmerReverbAudioProcessor::processChunk (juce::AudioBuffer<float>& buffer)
     }
 
     // Meters and LFO positions for the editor.
-    const auto& slot1 = engine.fxSlots[0];
-    publishedLfo[0].phase.store (static_cast<float> (slot1.lfoPhase));
-    publishedLfo[0].beatPhase.store (static_cast<float> (slot1.lfoBeatPhase));
     for (int s = 0; s < 2; ++s)
     {
         gateOpenAmount[s].store (engine.gateOpenMeter[s]);
         engine.gateOpenMeter[s] = 0.0f;
-    }
-    for (int k = 0; k < 3; ++k)
-        publishedLfo[0].outputs[k].store (static_cast<float> (slot1.lfoOutputs[(size_t) k]));
-    publishedLfo[0].cycleSeed.store (static_cast<float> (slot1.lfoCycleSeed));
 
-    const auto& slot2 = engine.fxSlots[1];
-    publishedLfo[1].phase.store (static_cast<float> (slot2.lfoPhase));
-    publishedLfo[1].beatPhase.store (static_cast<float> (slot2.lfoBeatPhase));
-    for (int k = 0; k < 3; ++k)
-        publishedLfo[1].outputs[k].store (static_cast<float> (slot2.lfoOutputs[(size_t) k]));
-    publishedLfo[1].cycleSeed.store (static_cast<float> (slot2.lfoCycleSeed));
+        const auto& slot = engine.fxSlots[s];
+        auto& published = publishedLfo[s];
+        published.phase.store (static_cast<float> (slot.lfoPhase));
+        published.beatPhase.store (static_cast<float> (slot.lfoBeatPhase));
+        for (int k = 0; k < 3; ++k)
+            published.outputs[k].store (static_cast<float> (slot.lfoOutputs[(size_t) k]));
+        published.cycleSeed.store (static_cast<float> (slot.lfoCycleSeed));
+    }
 
     lastBlockTimeMs.store (juce::Time::getMillisecondCounter());
 }
