@@ -151,10 +151,7 @@ void FxSlotTabButton::paintButton (juce::Graphics& g, bool isHighlighted, bool i
     const auto labelArea = juce::Rectangle<float>::leftTopRightBottom (m + 11.0f, m, right, m + h);
     g.setFont (makeFont (fontHeight, juce::Font::bold));
     g.setColour (isSelected ? juce::Colours::white : (isFxOn ? accent : juce::Colour (0xff94a3b8u)));
-    g.drawText (label,
-                juce::Rectangle<int> (juce::roundToInt (labelArea.getX()), juce::roundToInt (labelArea.getY()),
-                                      juce::roundToInt (labelArea.getWidth()), juce::roundToInt (labelArea.getHeight())),
-                juce::Justification::centred, false);
+    g.drawText (label, labelArea.toNearestInt(), juce::Justification::centred, false);
 
     if (isLocked)
         drawPadlockIcon (g, tab.getRight() - 12.0f, light.y - 4.8f, 9.5f, juce::Colour (0xffffd700u));

@@ -26,11 +26,6 @@ void fillGoldPill (juce::Graphics& g, juce::Rectangle<float> face, float corner,
                                                        juce::Colour (isHighlighted ? 0xffddaa2au : 0xffc99a1eu), face.getBottom()));
     g.fillRoundedRectangle (face, corner);
 }
-
-juce::Rectangle<int> roundedRect (float x, float y, float w, float h)
-{
-    return { juce::roundToInt (x), juce::roundToInt (y), juce::roundToInt (w), juce::roundToInt (h) };
-}
 } // namespace
 
 //==================================================================================================
@@ -122,7 +117,7 @@ void FxControlButton::paintButton (juce::Graphics& g, bool isHighlighted, bool i
     g.setFont (makeFont (10.5f, juce::Font::bold));
     g.setColour (fxViewOpen ? darkInk : juce::Colours::white);
     g.drawFittedText (fxViewOpen ? "EXIT FX CTRL" : "FX CONTROL",
-                      roundedRect (m + textOffset, m, std::max (w - textOffset - 3.0f, 0.0f), h),
+                      juce::Rectangle<float> (m + textOffset, m, std::max (w - textOffset - 3.0f, 0.0f), h).toNearestInt(),
                       juce::Justification::centred, 1, 0.8f);
 }
 
@@ -152,6 +147,6 @@ void FxBackPillButton::paintButton (juce::Graphics& g, bool isHighlighted, bool 
     g.strokePath (arrow, juce::PathStrokeType (1.7f, juce::PathStrokeType::mitered, juce::PathStrokeType::rounded));
 
     g.setFont (makeFont (11.0f, juce::Font::bold));
-    g.drawFittedText (getButtonText(), roundedRect (m + 23.0f, m, std::max (w - 23.0f - 6.0f, 0.0f), h),
+    g.drawFittedText (getButtonText(), juce::Rectangle<float> (m + 23.0f, m, std::max (w - 23.0f - 6.0f, 0.0f), h).toNearestInt(),
                       juce::Justification::centred, 1, 0.8f);
 }

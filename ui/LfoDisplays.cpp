@@ -18,11 +18,6 @@ const char* const gateTooltip = "The gate: how it opens on each hit, holds and s
                                 "the quiet parts down (Expander, Tail Tightener: level in across, level out up). "
                                 "The bar on the right shows how open it is now.";
 
-juce::Rectangle<int> roundedRect (float x, float y, float w, float h)
-{
-    return { juce::roundToInt (x), juce::roundToInt (y), juce::roundToInt (w), juce::roundToInt (h) };
-}
-
 float waveAt (int shape, float phase, float seed) { return juce::jlimit (-1.0f, 1.0f, lfoWaveValue (shape, phase, seed)); }
 
 // The plot of both modes: w x h the framed size, pw the plot width.
@@ -272,7 +267,7 @@ void LfoScopeComponent::paintGateDisplay (juce::Graphics& g)
 
         g.setColour (labelColour);
         g.drawText ("THRESHOLD", juce::Rectangle<int> (juce::roundToInt (xT - 60.0f), 26, 56, 11), juce::Justification::centredRight, false);
-        g.drawText ("IN", roundedRect (plotLeft + pw - 24.0f, bottom - 12.0f, 22.0f, 11.0f), juce::Justification::centredRight, false);
+        g.drawText ("IN", juce::Rectangle<float> (plotLeft + pw - 24.0f, bottom - 12.0f, 22.0f, 11.0f).toNearestInt(), juce::Justification::centredRight, false);
         g.drawText ("OUT", juce::Rectangle<int> (12, 26, 30, 11), juce::Justification::centredLeft, false);
     }
     else
@@ -301,10 +296,10 @@ void LfoScopeComponent::paintGateDisplay (juce::Graphics& g)
         dashedVertical (g, xHold, plotTop, bottom);
 
         g.setColour (labelColour);
-        g.drawFittedText ("HIT", roundedRect (10.0f, bottom - 12.0f, std::max (xHit - 12.5f, 12.0f), 11.0f),
+        g.drawFittedText ("HIT", juce::Rectangle<float> (10.0f, bottom - 12.0f, std::max (xHit - 12.5f, 12.0f), 11.0f).toNearestInt(),
                           juce::Justification::centredRight, 1, 0.7f);
-        g.drawFittedText (reverse ? "SWELL" : "HOLD", roundedRect (xHit, 26.0f, xHold - xHit, 11.0f), juce::Justification::centred, 1, 0.7f);
-        g.drawFittedText ("RELEASE", roundedRect (xHold, 26.0f, std::max (xRel - xHold, 36.0f), 11.0f),
+        g.drawFittedText (reverse ? "SWELL" : "HOLD", juce::Rectangle<float> (xHit, 26.0f, xHold - xHit, 11.0f).toNearestInt(), juce::Justification::centred, 1, 0.7f);
+        g.drawFittedText ("RELEASE", juce::Rectangle<float> (xHold, 26.0f, std::max (xRel - xHold, 36.0f), 11.0f).toNearestInt(),
                           juce::Justification::centredLeft, 1, 0.7f);
     }
 
