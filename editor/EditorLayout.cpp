@@ -95,10 +95,8 @@ void VesmerReverbAudioProcessorEditor::layoutControls()
     fxPlaceButtons[0].setBounds (954, 262, 80, 24);
     fxPlaceButtons[2].setBounds (1036, 262, 80, 24);
 
-    juce::Slider* const fxKnobs[2][4] { { &fxFeedbackKnob, &fxTuneKnob, &fxModKnob, &fxToneKnob },
-                                        { &fx2FeedbackKnob, &fx2TuneKnob, &fx2ModKnob, &fx2ToneKnob } };
     const int fxKnobX[4] { 381, 575, 769, 963 };
-    for (auto& slotKnobs : fxKnobs)
+    for (auto& slotKnobs : fxSlotKnobs)
         for (int i = 0; i < 4; ++i)
             slotKnobs[i]->setBounds (fxKnobX[i], 322, 112, 112);
     for (int k = 0; k < 2; ++k)

@@ -81,15 +81,13 @@ void VesmerReverbAudioProcessorEditor::updateViewVisibility()
                                 static_cast<juce::Component*> (&fxViewSlotTabs[0]), static_cast<juce::Component*> (&fxViewSlotTabs[1]) })
         c->setVisible (fxViewOpen);
 
-    juce::Slider* const fxKnobs[2][4] { { &fxFeedbackKnob, &fxTuneKnob, &fxModKnob, &fxToneKnob },
-                                        { &fx2FeedbackKnob, &fx2TuneKnob, &fx2ModKnob, &fx2ToneKnob } };
     for (int s = 0; s < 2; ++s)
     {
         const bool shown = fxViewOpen && s == (second ? 1 : 0);
         const int type = juce::jlimit (0, 11, (int) rawParameter (s == 0 ? "fxType" : "fx2Type"));
         const float alpha = rawParameter (s == 0 ? "fxEnabled" : "fx2Enabled") > 0.5f ? 1.0f : 0.45f;
 
-        for (auto* knob : fxKnobs[s])
+        for (auto* knob : fxSlotKnobs[s])
         {
             knob->setVisible (shown);
             applyComponentFade (*knob, alpha);

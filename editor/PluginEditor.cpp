@@ -114,12 +114,9 @@ VesmerReverbAudioProcessorEditor::VesmerReverbAudioProcessorEditor (VesmerReverb
     setupKnob (earlyKnob, "main", " %", 64);
     setupKnob (lateKnob, "main", " %", 64);
 
-    juce::Slider* const fx1Knobs[4] { &fxFeedbackKnob, &fxTuneKnob, &fxModKnob, &fxToneKnob };
-    juce::Slider* const fx2Knobs[4] { &fx2FeedbackKnob, &fx2TuneKnob, &fx2ModKnob, &fx2ToneKnob };
-    for (int i = 0; i < 4; ++i)
-        setupKnob (*fx1Knobs[i], "blueGain", {}, i == 0 ? 68 : 64);
-    for (int i = 0; i < 4; ++i)
-        setupKnob (*fx2Knobs[i], "tealGain", {}, i == 0 ? 68 : 64);
+    for (int s = 0; s < 2; ++s)
+        for (int i = 0; i < 4; ++i)
+            setupKnob (*fxSlotKnobs[s][i], s == 0 ? "blueGain" : "tealGain", {}, i == 0 ? 68 : 64);
 
     setupKnob (duckThreshKnob, "blueGain", " dB", 64);
     duckThreshKnob.setTooltip ("Ducker Threshold: Sidechain sensitivity at 100% Ducking (-36 dB = ultra-sensitive, -18.9 dB = default)");
@@ -444,7 +441,7 @@ VesmerReverbAudioProcessorEditor::VesmerReverbAudioProcessorEditor (VesmerReverb
     attachComboBox (next, "fx2LfoDiv", lfoDivBoxes[1]);
     const char* const fxKnobIds[8] { "fxFeedback", "fxTune", "fxMod", "fxTone", "fx2Feedback", "fx2Tune", "fx2Mod", "fx2Tone" };
     for (int i = 0; i < 8; ++i)
-        attachSlider (next, fxKnobIds[i], i < 4 ? *fx1Knobs[i] : *fx2Knobs[i - 4]);
+        attachSlider (next, fxKnobIds[i], *fxSlotKnobs[i / 4][i % 4]);
     attachSlider (next, "duckThresh", duckThreshKnob);
     attachSlider (next, "duckRange", duckRangeKnob);
     attachSlider (next, "duckRelease", duckReleaseKnob);
@@ -459,8 +456,8 @@ VesmerReverbAudioProcessorEditor::VesmerReverbAudioProcessorEditor (VesmerReverb
     // to their own values instead (the FX knobs to those of the default FX types).
     for (int i = 0; i < 4; ++i)
     {
-        setDoubleClick (*fx1Knobs[i], 50.0);
-        setDoubleClick (*fx2Knobs[i], i == 2 ? 16.0 : 50.0);
+        setDoubleClick (*fxSlotKnobs[0][i], 50.0);
+        setDoubleClick (*fxSlotKnobs[1][i], i == 2 ? 16.0 : 50.0);
     }
     setDoubleClick (duckThreshKnob, -18.9);
     setDoubleClick (duckRangeKnob, 18.0);
@@ -471,8 +468,8 @@ VesmerReverbAudioProcessorEditor::VesmerReverbAudioProcessorEditor (VesmerReverb
     decayKnob.textFromValueFunction = [this] (double v) { return decayTextFromValue (v); };
     decayKnob.valueFromTextFunction = [this] (const juce::String& t) { return decayValueFromText (t); };
     decayKnob.updateText();
-    installFxKnobCallbacks (fx1Knobs, 0);
-    installFxKnobCallbacks (fx2Knobs, 1);
+    installFxKnobCallbacks (fxSlotKnobs[0], 0);
+    installFxKnobCallbacks (fxSlotKnobs[1], 1);
 
     for (int i = 0; i < 8; ++i)
     {

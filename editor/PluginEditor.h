@@ -194,6 +194,9 @@ public:
         fx2DepthViewKnob, decayKnob, preDelayKnob, earlyKnob, lateKnob, lpHzKnob, hpHzKnob, fxFeedbackKnob,
         fxTuneKnob, fxModKnob, fxToneKnob, fx2FeedbackKnob, fx2TuneKnob, fx2ModKnob, fx2ToneKnob, duckThreshKnob,
         duckRangeKnob, duckReleaseKnob, algoMod1Knob, algoMod2Knob, algoMod3Knob;
+    // The four FX knobs (Feedback, Tune, Mod, Tone) of each slot.
+    juce::Slider* const fxSlotKnobs[2][4] { { &fxFeedbackKnob, &fxTuneKnob, &fxModKnob, &fxToneKnob },
+                                            { &fx2FeedbackKnob, &fx2TuneKnob, &fx2ModKnob, &fx2ToneKnob } };
     DuckerGearButton duckerGearButton { "DuckerGear", "Ducker Setup: Click to toggle Ducker Threshold, Ducker Range, and Ducker Release controls!" };
     DuckerGearButton algoGearButton { "AlgoGear", "Algorithm Power-User Lab: Click to reveal 3 custom macro controls for the active reverb algorithm!" };
     Vesmer3DPannerWidget pannerWidget { processorRef.apvts };
