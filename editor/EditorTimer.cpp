@@ -187,8 +187,6 @@ void VesmerReverbAudioProcessorEditor::updateMacroAndFxTooltips (int algorithm, 
         algoMod3Knob.setTooltip (algoMacroTooltip (algorithm, 2));
     }
 
-    juce::Slider* const knobs[2][4] { { &fxFeedbackKnob, &fxTuneKnob, &fxModKnob, &fxToneKnob },
-                                      { &fx2FeedbackKnob, &fx2TuneKnob, &fx2ModKnob, &fx2ToneKnob } };
     const int types[2] { fxType, fx2Type };
     for (int slot = 0; slot < 2; ++slot)
     {
@@ -205,11 +203,11 @@ void VesmerReverbAudioProcessorEditor::updateMacroAndFxTooltips (int algorithm, 
             const char* text = styleInfo != nullptr ? styleInfo->knobTooltips[knob] : nullptr;
             if (text == nullptr && type >= 0 && type < 12)
                 text = fxTypeKnobTooltips[type][knob];
-            knobs[slot][knob]->setTooltip (fxText (text));
-            knobs[slot][knob]->updateText();
+            fxSlotKnobs[slot][knob]->setTooltip (fxText (text));
+            fxSlotKnobs[slot][knob]->updateText();
         }
-        knobs[slot][1]->setDoubleClickReturnValue (true, type == fxRingMod ? 37.5 : 50.0);
-        knobs[slot][2]->setDoubleClickReturnValue (true, type == fxChorus ? 16.0 : 50.0);
+        fxSlotKnobs[slot][1]->setDoubleClickReturnValue (true, type == fxRingMod ? 37.5 : 50.0);
+        fxSlotKnobs[slot][2]->setDoubleClickReturnValue (true, type == fxChorus ? 16.0 : 50.0);
 
         const int row = fxStyleRow (type);
         if (row >= 0)
@@ -322,12 +320,16 @@ void VesmerReverbAudioProcessorEditor::timerCallback()
     applyComponentFade (decayDivBox, decaySynced ? activeAlpha : disabledAlpha);
 
     // 8. Texts that depend on other parameters.
-    juce::Slider* const fxKnobs[2][4] { { &fxFeedbackKnob, &fxTuneKnob, &fxModKnob, &fxToneKnob },
-                                        { &fx2FeedbackKnob, &fx2TuneKnob, &fx2ModKnob, &fx2ToneKnob } };
-    for (auto* knob : { &decayKnob, &preDelayKnob, fxKnobs[0][0], fxKnobs[0][1], fxKnobs[0][2], fxKnobs[0][3],
-                        fxKnobs[1][0], fxKnobs[1][1], fxKnobs[1][2], fxKnobs[1][3] })
-        if (! knob->isMouseButtonDown())
-            knob->updateText();
+    const auto refreshText = [] (juce::Slider& knob)
+    {
+        if (! knob.isMouseButtonDown())
+            knob.updateText();
+    };
+    refreshText (decayKnob);
+    refreshText (preDelayKnob);
+    for (auto& slotKnobs : fxSlotKnobs)
+        for (auto* knob : slotKnobs)
+            refreshText (*knob);
 
     // 9. Preamp.
     const bool preampActive = (int) rawParameter ("preampModel") > 0;
@@ -337,17 +339,20 @@ void VesmerReverbAudioProcessorEditor::timerCallback()
     applyComponentFade (dualMonoToggle, preampActive ? activeAlpha : disabledAlpha);
 
     // 10. FX state.
-    const char* const prefixes[2] { "fx", "fx2" };
+    // Whole ids, so the tick builds no strings to look them up.
+    struct SlotIds { const char *enabled, *lfoSync, *lfoWave, *type, *lfoDiv; };
+    static constexpr SlotIds slotIds[2] { { "fxEnabled", "fxLfoSync", "fxLfoWave", "fxType", "fxLfoDiv" },
+                                          { "fx2Enabled", "fx2LfoSync", "fx2LfoWave", "fx2Type", "fx2LfoDiv" } };
     bool on[2], synced[2];
     int wave[2], type[2], division[2];
     for (int s = 0; s < 2; ++s)
     {
-        const juce::String p (prefixes[s]);
-        on[s] = rawParameter ((p + "Enabled").toRawUTF8()) > 0.5f;
-        synced[s] = rawParameter ((p + "LfoSync").toRawUTF8()) > 0.5f;
-        wave[s] = choiceOf (rawParameter ((p + "LfoWave").toRawUTF8()), numLfoWaveShapes);
-        type[s] = choiceOf (rawParameter ((p + "Type").toRawUTF8()), 12);
-        division[s] = choiceOf (rawParameter ((p + "LfoDiv").toRawUTF8()), numLfoDivisions);
+        const auto& ids = slotIds[s];
+        on[s] = rawParameter (ids.enabled) > 0.5f;
+        synced[s] = rawParameter (ids.lfoSync) > 0.5f;
+        wave[s] = choiceOf (rawParameter (ids.lfoWave), numLfoWaveShapes);
+        type[s] = choiceOf (rawParameter (ids.type), 12);
+        division[s] = choiceOf (rawParameter (ids.lfoDiv), numLfoDivisions);
     }
     const bool anyOn = on[0] || on[1];
     const int sel = selectedFxSlot == 1 ? 1 : 0;
@@ -583,10 +588,7 @@ void VesmerReverbAudioProcessorEditor::timerCallback()
     // 24. Padlocks and their badge.
     {
         using G = PadlockGroup;
-        int lockedCount = 0;
-        for (int i = 0; i < numPadlockGroups; ++i)
-            if (i != padlockIndex (G::outputGain) && processorRef.padlocks[i].load())
-                ++lockedCount;
+        const int lockedCount = lockedPadlockCount (processorRef);
         hideLocksBadge.setLockState (padlocksVisible, lockedCount);
         hideLocksBadge.setVisible (padlocksVisible || lockedCount > 0);
 
