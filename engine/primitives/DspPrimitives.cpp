@@ -69,15 +69,7 @@ float DelayLine::readCubicSlow (float d) const noexcept
         i = 0;
     const float t = p - truncated;
 
-    const float y0 = at (i - 1);
-    const float y1 = at (i);
-    const float y2 = at (i + 1);
-    const float y3 = at (i + 2);
-
-    const float c1 = 0.5f * (y2 - y0);
-    const float c2 = y0 - 2.5f * y1 + 2.0f * y2 - 0.5f * y3;
-    const float c3 = 1.5f * (y1 - y2) + 0.5f * (y3 - y0);
-    return ((c3 * t + c2) * t + c1) * t + y1;
+    return cubicInterpolate (at (i - 1), at (i), at (i + 1), at (i + 2), t);
 }
 
 void DelayLine::clear() noexcept
