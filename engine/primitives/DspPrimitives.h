@@ -274,11 +274,7 @@ inline float DelayLine::processAllpassWithRead (float x, float r, float g) noexc
 
 inline float DelayLine::processAllpass (float x, float d, float g) noexcept
 {
-    x = sanitizeSample (x);
-    const float r = readCubic (d);
-    const float w = sanitizeSample (x - g * r);
-    write (w);
-    return r + g * w;
+    return processAllpassWithRead (x, readCubic (d), g);
 }
 
 inline float OnePoleFilter::processLowPass (float x, float frequency, float sampleRate) noexcept
