@@ -245,23 +245,12 @@ VesmerReverbAudioProcessorEditor::VesmerReverbAudioProcessorEditor (VesmerReverb
     };
     signalPathView.onLightClicked = [this] (int slot)
     {
-        const char* id = slot == 0 ? "fxEnabled" : "fx2Enabled";
-        if (auto* param = processorRef.apvts.getParameter (id))
-        {
-            param->beginChangeGesture();
-            param->setValueNotifyingHost (param->getValue() > 0.5f ? 0.0f : 1.0f);
-            param->endChangeGesture();
-        }
+        toggleSwitchParameter (slot == 0 ? "fxEnabled" : "fx2Enabled");
         refreshCanvas();
     };
     signalPathView.onSerialParallelToggled = [this]
     {
-        if (auto* param = processorRef.apvts.getParameter ("fxParallel"))
-        {
-            param->beginChangeGesture();
-            param->setValueNotifyingHost (param->getValue() > 0.5f ? 0.0f : 1.0f);
-            param->endChangeGesture();
-        }
+        toggleSwitchParameter ("fxParallel");
         refreshCanvas();
     };
     canvas.addChildComponent (signalPathView);
@@ -567,4 +556,9 @@ void VesmerReverbAudioProcessorEditor::writeParameter (const char* id, float pla
     param->setValueNotifyingHost (param->convertTo0to1 (plainValue));
     if (withGesture)
         param->endChangeGesture();
+}
+
+void VesmerReverbAudioProcessorEditor::toggleSwitchParameter (const char* id)
+{
+    writeParameter (id, rawParameter (id) > 0.5f ? 0.0f : 1.0f, true);
 }

@@ -272,6 +272,7 @@ private:
     void attachButton (int& next, const char* id, juce::Button& button);
     void attachComboBox (int& next, const char* id, juce::ComboBox& box);
     void writeParameter (const char* id, float plainValue, bool withGesture);
+    void toggleSwitchParameter (const char* id); // an on/off parameter, in one gesture
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VesmerReverbAudioProcessorEditor)
 };
