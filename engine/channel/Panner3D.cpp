@@ -1,4 +1,5 @@
 #include "channel/Panner3D.h"
+#include "channel/FloatSaturation.h"
 #include "primitives/ExactCompare.h"
 
 #include <algorithm>
@@ -21,6 +22,17 @@ inline float clampCoordinate (float v, float low, float high) noexcept
 inline int32_t lineLength (double rate, double seconds) noexcept
 {
     return std::max<int32_t> (512, 80 + static_cast<int32_t> (seconds * rate));
+}
+
+// The sample written two samples before the latest: the line's read at a delay of exactly 2.
+inline float twoSamplesBack (const DelayLine& line) noexcept
+{
+    if (! line.isReady())
+        return 0.0f;
+    int32_t p = line.writePos - 3;
+    if (p < 0)
+        p += line.length;
+    return line.buffer[static_cast<std::size_t> (p)];
 }
 
 void clearFilter (StateVariableFilter& f) noexcept
@@ -98,8 +110,11 @@ void Panner3D::catchUpFromRest (float rate) noexcept
     {
         // Paused longer than the stages remember: start them from silence over the kept input.
         for (int ch = 0; ch < 2; ++ch)
+        {
             for (auto* f : { &backNotch[ch], &backBody[ch], &frontPresence[ch], &elevationPeak[ch] })
                 f->state1 = f->state2 = 0.0f;
+            shadowLow[ch].state = backShade[ch].state = 0.0f;
+        }
     }
 
     // In the centre every stage of an ear hears the same signal, with the centre's frequencies.
@@ -110,6 +125,10 @@ void Panner3D::catchUpFromRest (float rate) noexcept
     {
         const float l = restHistory[0][static_cast<std::size_t> (pos)];
         const float r = restHistory[1][static_cast<std::size_t> (pos)];
+        shadowLow[0].processLowPass (l, 2000.0f, rate);
+        shadowLow[1].processLowPass (r, 2000.0f, rate);
+        backShade[0].processLowPass (l, 2400.0f, rate);
+        backShade[1].processLowPass (r, 2400.0f, rate);
         backNotch[0].processBandPass (l, 4200.0f, 0.9f, rate);
         backNotch[1].processBandPass (r, 4200.0f, 0.9f, rate);
         backBody[0].processBandPass (l, 1100.0f, 1.0f, rate);
@@ -131,6 +150,29 @@ void Panner3D::processSample (float& left, float& right, float xTarget, float yT
     smoothZ += smoothing * (clampCoordinate (zTarget, -1.0f, 1.0f) - smoothZ);
     const float x = smoothX, y = smoothY, z = smoothZ;
     const float rate = static_cast<float> (sampleRate);
+
+    // At rest in the centre every shaping stage passes its input on unchanged (up to rounding): the
+    // ears hear the input two samples late through the output curve. The stages pause and keep
+    // their input for catching up once the position moves.
+    const bool centred = vesmer::exactlyEqual (x, 0.0f) && vesmer::exactlyEqual (y, 0.0f) && vesmer::exactlyEqual (z, 0.0f);
+    if (centred && restHistoryLength > 0)
+    {
+        delayLeft.write (left);
+        delayRight.write (right);
+        const float l = twoSamplesBack (delayLeft);
+        const float r = twoSamplesBack (delayRight);
+        restHistory[0][static_cast<std::size_t> (restHistoryPos)] = l;
+        restHistory[1][static_cast<std::size_t> (restHistoryPos)] = r;
+        if (++restHistoryPos >= restHistoryLength)
+            restHistoryPos = 0;
+        if (restSamples <= restHistoryLength)
+            ++restSamples;
+        left = 1.052f * tanhFloat (0.95f * l);
+        right = 1.052f * tanhFloat (0.95f * r);
+        return;
+    }
+    if (restSamples > 0)
+        catchUpFromRest (rate);
 
     // Shape terms; the centre skips the transcendental work, and so does a position that has
     // settled (the glide stops moving once its steps fall below rounding).
@@ -190,23 +232,6 @@ void Panner3D::processSample (float& left, float& right, float xTarget, float yT
     l = lo2L + (1.0f - 0.4f * b) * (l - lo2L);
     r = lo2R + (1.0f - 0.4f * b) * (r - lo2R);
 
-    // At rest in the centre the stages below are weighted by zero: keep their input instead.
-    const bool centred = vesmer::exactlyEqual (x, 0.0f) && vesmer::exactlyEqual (y, 0.0f) && vesmer::exactlyEqual (z, 0.0f);
-    if (centred && restHistoryLength > 0)
-    {
-        restHistory[0][static_cast<std::size_t> (restHistoryPos)] = l;
-        restHistory[1][static_cast<std::size_t> (restHistoryPos)] = r;
-        if (++restHistoryPos >= restHistoryLength)
-            restHistoryPos = 0;
-        if (restSamples <= restHistoryLength)
-            ++restSamples;
-        left = 1.052f * fastTanh (0.95f * l);
-        right = 1.052f * fastTanh (0.95f * r);
-        return;
-    }
-    if (restSamples > 0)
-        catchUpFromRest (rate);
-
     l += -0.5555556f * b * backNotch[0].processBandPass (l, 4200.0f, 0.9f, rate);
     r += -0.5555556f * b * backNotch[1].processBandPass (r, 4200.0f, 0.9f, rate);
     l += 0.26f * b * backBody[0].processBandPass (l, 1100.0f, 1.0f, rate);
@@ -226,8 +251,8 @@ void Panner3D::processSample (float& left, float& right, float xTarget, float yT
     const float cr = x > 0.0f ? 0.16f * x * l : 0.0f;
 
     const float v = 1.0f + 0.08f * f - 0.1f * b;
-    left = 1.052f * fastTanh (0.95f * v * ((1.0f - h + gl * h) * l + cl));
-    right = 1.052f * fastTanh (0.95f * v * ((1.0f - h + gr * h) * r + cr));
+    left = 1.052f * tanhFloat (0.95f * v * ((1.0f - h + gl * h) * l + cl));
+    right = 1.052f * tanhFloat (0.95f * v * ((1.0f - h + gr * h) * r + cr));
 }
 
 //==============================================================================

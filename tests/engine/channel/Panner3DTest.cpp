@@ -88,6 +88,35 @@ TEST (Panner3D, CentreGivesEqualChannelsDelayedByTwoSamples)
     }
 }
 
+// A panner paused at rest in the centre must leave it sounding like one that kept every stage
+// running: a position a hair off the centre never rests and serves as the reference.
+TEST (Panner3D, LeavingTheCentreAfterARestMatchesAPannerThatNeverRested)
+{
+    testsupport::ScopedFlushDenormals ftz;
+    std::mt19937 rng (11);
+    std::uniform_real_distribution<float> noise (-0.5f, 0.5f);
+
+    for (const int restSamples : { 40, 300, 4800 })
+        for (const Position away : { Position { 0.5f, -0.6f, 0.3f }, Position { -0.8f, 0.7f, -0.4f } })
+        {
+            Panner3D rested, reference;
+            rested.prepare (rate);
+            reference.prepare (rate);
+            float largest = 0.0f;
+            for (int i = 0; i < restSamples + 2000; ++i)
+            {
+                const bool moved = i >= restSamples;
+                const float inL = noise (rng), inR = noise (rng);
+                float l1 = inL, r1 = inR, l2 = inL, r2 = inR;
+                rested.processSample (l1, r1, moved ? away.x : 0.0f, moved ? away.y : 0.0f, moved ? away.z : 0.0f);
+                reference.processSample (l2, r2, moved ? away.x : 1.0e-30f, moved ? away.y : 0.0f, moved ? away.z : 0.0f);
+                if (moved)
+                    largest = std::max ({ largest, std::abs (l1 - l2), std::abs (r1 - r2) });
+            }
+            EXPECT_LT (largest, 2.0e-5f) << "rest " << restSamples << " samples, away to x " << away.x;
+        }
+}
+
 // Far ear delayed by the Woodworth time difference and strongly attenuated; near ear louder.
 TEST (Panner3D, HardSideGivesInterauralDelayAndLevelDifference)
 {
