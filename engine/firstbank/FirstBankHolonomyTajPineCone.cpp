@@ -15,9 +15,9 @@ void ReverbEngine::processBerryHolonomy (float inL, float inR, float& earlyL, fl
     // Signal features: level, spectral tilt and stereo side.
     const float hi = resonatorsLeft.filters[7].processBandPass (inL, 1650.0f, 1.0f, r);
     const float lo = resonatorsRight.filters[7].processBandPass (inR, 340.0f, 1.0f, r);
-    const float level = std::tanh (4.0f * 0.5f * (std::fabs (inL) + std::fabs (inR)));
-    const float tilt = std::tanh (4.0f * (std::fabs (hi) - std::fabs (lo)));
-    const float side = std::tanh (0.35f * lfoSin1 + 4.0f * 0.5f * (inL - inR));
+    const float level = fastTanh (4.0f * 0.5f * (std::fabs (inL) + std::fabs (inR)));
+    const float tilt = fastTanh (4.0f * (std::fabs (hi) - std::fabs (lo)));
+    const float side = fastTanh (0.35f * lfoSin1 + 4.0f * 0.5f * (inL - inR));
 
     const float c = coefficients.coeff18ms;
     const auto smooth = [c] (float& stateValue, float feature, float& change) noexcept
@@ -61,42 +61,62 @@ void ReverbEngine::processBerryHolonomy (float inL, float inR, float& earlyL, fl
     q.y *= norm;
     q.z *= norm;
 
-    // Early taps bent by the rotation.
+    // Every line is read before any of them is written, so all 32 reads of this sample are taken
+    // together: the taps' interpolation then runs as one vectorised loop.
     earlyLines[0].write (inL);
     earlyLines[1].write (inR);
+    static constexpr std::size_t leftTaps = 0, rightTaps = 6, earlyAllpasses = 12, lateLines = 16, lateAllpasses = 24;
     static constexpr float earlyBase[6] { 127.0f, 205.0f, 332.0f, 537.0f, 869.0f, 1406.0f };
-    const float s = e * (0.32f * G + 0.68f);
-    float L = 0.0f, R = 0.0f;
-    for (int k = 0; k < 6; ++k)
-    {
-        const float d = s * earlyBase[k];
-        const float tl = earlyLines[0].readCubic (d * (1.0f + 0.015f * q.x));
-        const float tr = earlyLines[1].readCubic (1.038f * d * (1.0f - 0.015f * q.y));
-        const float wk = 0.25f * classicsPowers081[static_cast<std::size_t> (k)];
-        L += wk * (tl + 0.35f * q.z * tr);
-        R += wk * (tr - 0.35f * q.z * tl);
-    }
-
-    float eL = diffuserLines[0].processAllpass (L, e * (144.0f + 4.0f * q.x), 0.6180339f);
-    float eR = diffuserLines[1].processAllpass (R, e * (233.0f - 4.0f * q.y), -0.6180339f);
-    eL = diffuserLines[2].processAllpass (eL, e * 377.0f, 0.5f);
-    eR = diffuserLines[3].processAllpass (eR, e * 463.0f, -0.5f);
-    earlyL = eL;
-    earlyR = eR;
-
-    // Late reads, modulated by the rotation and diffused by one allpass each.
     static constexpr float lateBase[8] { 631.0f, 1021.0f, 1652.0f, 2673.0f, 787.0f, 1273.0f, 2060.0f, 3333.0f };
+    const float s = e * (0.32f * G + 0.68f);
     const float u = e * G * (0.12f * v + 0.85f);
     const float m = e * (1.4f * v + 2.8f) * b.M2;
-    float y[8];
-    float energy = 0.0f;
-    for (int i = 0; i < 8; ++i)
+    CubicReads<32> reads;
+    for (std::size_t k = 0; k < 6; ++k)
+    {
+        const float d = s * earlyBase[k];
+        reads.gather (leftTaps + k, earlyLines[0], d * (1.0f + 0.015f * q.x));
+        reads.gather (rightTaps + k, earlyLines[1], 1.038f * d * (1.0f - 0.015f * q.y));
+    }
+    reads.gather (earlyAllpasses + 0, diffuserLines[0], e * (144.0f + 4.0f * q.x));
+    reads.gather (earlyAllpasses + 1, diffuserLines[1], e * (233.0f - 4.0f * q.y));
+    reads.gather (earlyAllpasses + 2, diffuserLines[2], e * 377.0f);
+    reads.gather (earlyAllpasses + 3, diffuserLines[3], e * 463.0f);
+    for (std::size_t i = 0; i < 8; ++i)
     {
         const float sg = i < 4 ? 1.0f : -1.0f;
         const float mq = (i & 1) != 0 ? q.x : q.y;
         const float fi = static_cast<float> (i);
-        const float yi = sanitizeSample (tankLines[i].readCubic (std::max (16.0f, u * lateBase[i] + sg * mq * m)));
-        y[i] = sanitizeSample (diffuserLines[4 + i].processAllpass (yi, e * (2.5f * sg * q.w + 17.0f * fi + 53.0f), 0.52f * sg));
+        reads.gather (lateLines + i, tankLines[i], std::max (16.0f, u * lateBase[i] + sg * mq * m));
+        reads.gather (lateAllpasses + i, diffuserLines[4 + i], e * (2.5f * sg * q.w + 17.0f * fi + 53.0f));
+    }
+    reads.evaluate();
+
+    // Early taps bent by the rotation.
+    float L = 0.0f, R = 0.0f;
+    for (std::size_t k = 0; k < 6; ++k)
+    {
+        const float tl = reads.value[leftTaps + k];
+        const float tr = reads.value[rightTaps + k];
+        const float wk = 0.25f * classicsPowers081[k];
+        L += wk * (tl + 0.35f * q.z * tr);
+        R += wk * (tr - 0.35f * q.z * tl);
+    }
+
+    float eL = diffuserLines[0].processAllpassWithRead (L, reads.value[earlyAllpasses + 0], 0.6180339f);
+    float eR = diffuserLines[1].processAllpassWithRead (R, reads.value[earlyAllpasses + 1], -0.6180339f);
+    eL = diffuserLines[2].processAllpassWithRead (eL, reads.value[earlyAllpasses + 2], 0.5f);
+    eR = diffuserLines[3].processAllpassWithRead (eR, reads.value[earlyAllpasses + 3], -0.5f);
+    earlyL = eL;
+    earlyR = eR;
+
+    // Late lines, each diffused by one allpass (which sanitises its input itself).
+    float y[8];
+    float energy = 0.0f;
+    for (std::size_t i = 0; i < 8; ++i)
+    {
+        const float sg = i < 4 ? 1.0f : -1.0f;
+        y[i] = sanitizeSample (diffuserLines[4 + i].processAllpassWithRead (reads.value[lateLines + i], reads.value[lateAllpasses + i], 0.52f * sg));
         energy += y[i] * y[i];
     }
 
@@ -113,14 +133,15 @@ void ReverbEngine::processBerryHolonomy (float inL, float inR, float& earlyL, fl
     {
         const float f = 264.0f * (1.0f + 0.14f * q.z);
         const float Q = 1.4f * win + 1.9f;
+        shareBandPassSetting (resonatorsLeft.filters[5], resonatorsRight.filters[5], 2.0f * f, 2.1f, r);
         const float rl = resonatorsLeft.filters[6].processBandPass (y[2] + y[0], f, Q, r)
                          + 0.65f * resonatorsLeft.filters[5].processBandPass (y[1] + y[3], 2.0f * f, 2.1f, r);
         const float rr = resonatorsRight.filters[6].processBandPass (y[4] + y[6], 1.618034f * f, Q, r)
                          + 0.65f * resonatorsRight.filters[5].processBandPass (y[7] + y[5], 2.0f * f, 2.1f, r);
         const float dr = (b.v == 4 ? 1.55f : 1.15f) * b.M3;
         const float kn = 0.18f * win + 0.2f;
-        injL = b.M3 * (0.28f * rl + kn * std::tanh (dr * (y[0] - y[5])));
-        injR = b.M3 * (0.28f * rr + kn * std::tanh (dr * (y[4] - y[1])));
+        injL = b.M3 * (0.28f * rl + kn * fastTanh (dr * (y[0] - y[5])));
+        injR = b.M3 * (0.28f * rr + kn * fastTanh (dr * (y[4] - y[1])));
     }
 
     // Feedback vector rotated by the quaternion, four lines at a time.
@@ -135,6 +156,7 @@ void ReverbEngine::processBerryHolonomy (float inL, float inR, float& earlyL, fl
     const float xr = inR + 0.5f * eR;
     const float kw = b.v >= 2 ? 1.0f - (0.04f * win + 0.045f) : 1.0f;
     const float cut = 2800.0f * win + 6800.0f - 450.0f * v;
+    shareOnePoleSetting (dampingFilters, 8, cut, r);
     for (int l = 0; l < 8; ++l)
     {
         float inj = ((l & 1) != 0 ? injR : injL) * 0.075f;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "primitives/DspPrimitives.h"
+
 #include <cmath>
 
 // Small value types shared by the first-bank algorithms.
@@ -53,3 +55,33 @@ struct Quaternion
                  q.w * h.z + q.x * h.y - q.y * h.x + q.z * h.w };
     }
 };
+
+// Filters that run at one setting share its coefficients: the first works them out (only when the
+// setting moved, as its own update would) and the rest take them over, so their update check
+// finds nothing to do. Saves a coefficient update per filter wherever a setting moves per sample.
+inline void shareOnePoleSetting (OnePoleFilter* filters, int count, float frequency, float rate) noexcept
+{
+    OnePoleFilter& first = filters[0];
+    if (dspdetail::differs (frequency, first.lastFrequency) || dspdetail::differs (rate, first.lastSampleRate))
+        first.updateCoefficient (frequency, rate);
+    for (int k = 1; k < count; ++k)
+    {
+        filters[k].lastFrequency = first.lastFrequency;
+        filters[k].lastSampleRate = first.lastSampleRate;
+        filters[k].coefficient = first.coefficient;
+    }
+}
+
+inline void shareBandPassSetting (StateVariableFilter& first, StateVariableFilter& second, float frequency, float q,
+                                  float rate) noexcept
+{
+    if (dspdetail::differs (frequency, first.lastFrequency) || dspdetail::differs (q, first.lastQ)
+        || dspdetail::differs (rate, first.lastSampleRate))
+        first.updateCoefficients (frequency, q, rate);
+    second.lastFrequency = first.lastFrequency;
+    second.lastQ = first.lastQ;
+    second.lastSampleRate = first.lastSampleRate;
+    second.a1 = first.a1;
+    second.a2 = first.a2;
+    second.a3 = first.a3;
+}
