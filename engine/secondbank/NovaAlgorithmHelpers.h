@@ -26,6 +26,14 @@ inline float onePoleLowCut (OnePoleCoefficients& f, float x) noexcept
     return x - onePoleLow (f, x);
 }
 
+// std::clamp on values rather than references (NaN passes through as there), which lets the
+// compiler turn a loop of them into vector min/max steps.
+inline float clampValue (float x, float low, float high) noexcept
+{
+    const float raised = x < low ? low : x;
+    return high < raised ? high : raised;
+}
+
 // Advances a 0..1 phase and wraps it.
 inline float advancePhase (float& phase, float increment) noexcept
 {

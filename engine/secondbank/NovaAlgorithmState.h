@@ -1,5 +1,7 @@
 #pragma once
 
+#include "secondbank/NovaPrimitives.h"
+
 #include <cstdint>
 
 // Private state of the second bank's algorithms: everything that does not live in the bank's
@@ -62,11 +64,16 @@ struct NovaAlgorithmState
     int pulsarControlCountdown = 0;
     double pulsarTime = 0.0;
 
-    // Tolerance hall.
+    // Tolerance hall. Loop band-stops: lanes 0..7 are the loops' first sections, 8..15 their
+    // second ones (bands i and 8 + i). Detectors: lanes 0..15 follow the tail, 16..31 the music,
+    // each with its level follower's rise and fall rates for this block.
     float tregHeadroom = 0.0f;
     float tregRegulator[tregBands] {};
-    float tregTailLevel[tregBands] {};
-    float tregMusicLevel[tregBands] {};
+    SvfLanes<tregBands> tregLoopBands;
+    SvfLanes<2 * tregBands> tregDetectors;
+    float tregDetectorLevel[2 * tregBands] {};
+    float tregDetectorRise[2 * tregBands] {};
+    float tregDetectorFall[2 * tregBands] {};
 
     // Quantum wells.
     float wellLevel = 0.0f;
@@ -106,8 +113,12 @@ struct NovaAlgorithmState
         for (int k = 0; k < pulsarCount; ++k)
             pulsarDrift[k] = pulsarDriftTarget[k] = pulsarDriftStep[k] = 0.0f;
 
-        for (int b = 0; b < tregBands; ++b)
-            tregRegulator[b] = tregTailLevel[b] = tregMusicLevel[b] = 0.0f;
+        for (auto& r : tregRegulator)
+            r = 0.0f;
+        for (auto& level : tregDetectorLevel)
+            level = 0.0f;
+        tregLoopBands.clear();
+        tregDetectors.clear();
 
         wellLevel = wellInputLevel = wellGainDb = wellStepDb = wellStepCounter = wellBurst = 0.0f;
 

@@ -31,9 +31,20 @@ void NovaBankEngine::setupTregToleranceHall() noexcept
     for (int b = 0; b < NovaAlgorithmState::tregBands; ++b)
     {
         const float frequency = 100.0f * std::pow (80.0f, static_cast<float> (b) / 15.0f);
-        svfSections[static_cast<size_t> (b)].setCutoff (frequency, q, rate);
-        svfSections[static_cast<size_t> (16 + b)].setCutoff (frequency, q, rate);
-        svfSections[static_cast<size_t> (32 + b)].setCutoff (frequency, q, rate);
+        algo.tregLoopBands.setCutoff (b, frequency, q, rate);
+        algo.tregDetectors.setCutoff (b, frequency, q, rate);
+        algo.tregDetectors.setCutoff (NovaAlgorithmState::tregBands + b, frequency, q, rate);
+    }
+
+    // The tail follower moves at one rate both ways; the music follower attacks fast.
+    const float tailRate = 1.0f / (0.06f * rate);
+    const float musicAttack = 1.0f / (0.005f * rate);
+    const float musicRelease = 1.0f / (0.7f * rate);
+    for (int b = 0; b < NovaAlgorithmState::tregBands; ++b)
+    {
+        algo.tregDetectorRise[b] = algo.tregDetectorFall[b] = tailRate;
+        algo.tregDetectorRise[NovaAlgorithmState::tregBands + b] = musicAttack;
+        algo.tregDetectorFall[NovaAlgorithmState::tregBands + b] = musicRelease;
     }
 }
 
@@ -48,60 +59,80 @@ void NovaBankEngine::processTregToleranceHall (float inL, float inR, float& earl
     earlyL = 0.5f * dL;
     earlyR = 0.5f * dR;
 
-    // Each loop carries two band-stop regulators: bands i and 8 + i.
+    // Each loop carries two band-stop regulators, bands i and 8 + i, run as two vector steps.
+    float x[8];
+    readHallLines (x);
+    float kBand[2 * bands];
+    algo.tregLoopBands.tickBand (0, 8, x, kBand);
+    float once[8];
+    for (int i = 0; i < 8; ++i)
+        once[i] = x[i] - kBand[i] * algo.tregRegulator[i];
+    algo.tregLoopBands.tickBand (8, 8, once, kBand);
     float y[8];
     for (int i = 0; i < 8; ++i)
-    {
-        const float x = readDampedLine (longLines[static_cast<size_t> (i)], delayLength[static_cast<size_t> (i)], dampingFilters[static_cast<size_t> (i)],
-                                        lowCutFilters[static_cast<size_t> (i)]);
-        SvfCoefficients& first = svfSections[static_cast<size_t> (i)];
-        const float once = x - first.k * svfTick (first, x).band * algo.tregRegulator[i];
-        SvfCoefficients& second = svfSections[static_cast<size_t> (8 + i)];
-        y[i] = once - second.k * svfTick (second, once).band * algo.tregRegulator[8 + i];
-    }
+        y[i] = once[i] - kBand[i] * algo.tregRegulator[8 + i];
 
     const float outL = networkTap (y, 0);
     const float outR = networkTap (y, 1);
     lateL = outL;
     lateR = outR;
+
+    // Band levels of the tail and of the music, all 32 followers in one step.
+    float detectorInput[2 * bands];
     const float tail = 0.5f * (outL + outR);
     const float music = 0.5f * (inL + inR);
-
-    const float tailRate = 1.0f / (0.06f * rate);
-    const float musicAttack = 1.0f / (0.005f * rate);
-    const float musicRelease = 1.0f / (0.7f * rate);
+    std::fill_n (detectorInput, bands, tail);
+    std::fill_n (detectorInput + bands, bands, music);
+    algo.tregDetectors.tickBand (0, 2 * bands, detectorInput, kBand);
+    float* level = algo.tregDetectorLevel;
+    for (int n = 0; n < 2 * bands; ++n)
+    {
+        const float bandLevel = std::abs (kBand[n]);
+        const float riseRate = algo.tregDetectorRise[n];
+        const float fallRate = algo.tregDetectorFall[n];
+        level[n] += (bandLevel - level[n]) * (bandLevel > level[n] ? riseRate : fallRate);
+    }
     float tailTotal = 1.0e-7f;
     float musicTotal = 1.0e-7f;
     for (int b = 0; b < bands; ++b)
     {
-        SvfCoefficients& tailBand = svfSections[static_cast<size_t> (16 + b)];
-        const float tailLevel = std::abs (tailBand.k * svfTick (tailBand, tail).band);
-        algo.tregTailLevel[b] += (tailLevel - algo.tregTailLevel[b]) * tailRate;
-
-        SvfCoefficients& musicBand = svfSections[static_cast<size_t> (32 + b)];
-        const float musicLevel = std::abs (musicBand.k * svfTick (musicBand, music).band);
-        algo.tregMusicLevel[b] += (musicLevel - algo.tregMusicLevel[b]) * (musicLevel > algo.tregMusicLevel[b] ? musicAttack : musicRelease);
-
-        tailTotal += algo.tregTailLevel[b];
-        musicTotal += algo.tregMusicLevel[b];
+        tailTotal += level[b];
+        musicTotal += level[bands + b];
     }
 
+    // Each regulator closes its band where the tail stands out from the music.
     const float tolerance = params.macro[1] * 1.5f + 1.0f;
     const float strength = std::clamp (params.macroScale[2], 0.0f, 1.75f);
     const float rise = 1.0f / ((position == 1 ? 0.7f : 0.04f) * rate);
     const float fall = 1.0f / (1.5f * rate);
+    float target[bands];
+    if (position != 2)
+    {
+        for (int b = 0; b < bands; ++b)
+        {
+            const float tailShare = level[b] / tailTotal;
+            const float musicShare = level[bands + b] / musicTotal;
+            target[b] = std::clamp ((tailShare - std::max (0.0625f, musicShare) * tolerance) * 9.0f * strength, 0.0f, 0.9f);
+        }
+    }
+    else
+    {
+        // The clamps go to their own loops: a product of a clamp keeps the compiler from
+        // vectorising.
+        float raise[bands];
+        float lower[bands];
+        for (int b = 0; b < bands; ++b)
+            raise[b] = clampValue ((16.0f * (level[b] / tailTotal) - 3.5f) * 0.4f, 0.0f, 1.0f);
+        for (int b = 0; b < bands; ++b)
+            lower[b] = clampValue ((16.0f * (level[bands + b] / musicTotal) - 1.2f) * 0.5f, 0.0f, 1.0f);
+        const float openBy = strength * algo.tregHeadroom;
+        for (int b = 0; b < bands; ++b)
+            target[b] = 0.6f * raise[b] - openBy * lower[b];
+    }
     for (int b = 0; b < bands; ++b)
     {
-        const float tailShare = algo.tregTailLevel[b] / tailTotal;
-        const float musicShare = algo.tregMusicLevel[b] / musicTotal;
-        float target;
-        if (position != 2)
-            target = std::clamp ((tailShare - std::max (0.0625f, musicShare) * tolerance) * 9.0f * strength, 0.0f, 0.9f);
-        else
-            target = 0.6f * std::clamp ((16.0f * tailShare - 3.5f) * 0.4f, 0.0f, 1.0f)
-                     - strength * algo.tregHeadroom * std::clamp ((16.0f * musicShare - 1.2f) * 0.5f, 0.0f, 1.0f);
         float& regulator = algo.tregRegulator[b];
-        regulator += (target - regulator) * (target > regulator ? rise : fall);
+        regulator += (target[b] - regulator) * (target[b] > regulator ? rise : fall);
     }
 
     feedHallLines (y, dL, dR);

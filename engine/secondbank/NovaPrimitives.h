@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -99,6 +100,51 @@ struct SvfCoefficients
 
     // k = 1 / max(q, 0.3); cutoff clamped to 10 Hz..0.42 x rate; returns g = tan(pi f / rate).
     float setCutoff (float frequency, float q, float sampleRate) noexcept;
+};
+
+// N state-variable sections side by side, one array per field, so that a tick of all of them is
+// one loop the compiler vectorises. Each lane computes svfTick's operations in its order.
+template <std::size_t N>
+struct SvfLanes
+{
+    float s1[N] {};
+    float s2[N] {};
+    float a1[N] {};
+    float a2[N] {};
+    float a3[N] {};
+    float k[N] {};
+
+    void setCutoff (int lane, float frequency, float q, float sampleRate) noexcept
+    {
+        SvfCoefficients c;
+        c.setCutoff (frequency, q, sampleRate);
+        const auto n = static_cast<std::size_t> (lane);
+        a1[n] = c.a1;
+        a2[n] = c.a2;
+        a3[n] = c.a3;
+        k[n] = c.k;
+    }
+
+    void clear() noexcept
+    {
+        for (std::size_t n = 0; n < N; ++n)
+            s1[n] = s2[n] = 0.0f;
+    }
+
+    // Ticks lanes first..first+count-1 with inputs x[0..count-1]; kBand gets k times each band output.
+    void tickBand (std::size_t first, std::size_t count, const float* x, float* kBand) noexcept
+    {
+        for (std::size_t j = 0; j < count; ++j)
+        {
+            const std::size_t n = first + j;
+            const float d = x[j] - s2[n];
+            const float band = a1[n] * s1[n] + a2[n] * d;
+            const float low = s2[n] + a2[n] * s1[n] + a3[n] * d;
+            s1[n] = 2.0f * band - s1[n];
+            s2[n] = 2.0f * low - s2[n];
+            kBand[j] = k[n] * band;
+        }
+    }
 };
 
 // In-place 8-point Walsh-Hadamard transform in natural order, scaled by 1/sqrt(8).
