@@ -190,6 +190,7 @@ public:
     void processStudioGate (float inL, float inR, float& earlyL, float& earlyR, float& lateL, float& lateR) noexcept;
     void processStudioPlate (float inL, float inR, float& earlyL, float& earlyR, float& lateL, float& lateR) noexcept;
     void processStudioHall (float inL, float inR, float& earlyL, float& earlyR, float& lateL, float& lateR) noexcept;
+    void prepareStudioHallBlock() noexcept; // fills studioHallBlock from firstBankBlock
     void processMobiusCascade (float inL, float inR, float& earlyL, float& earlyR, float& lateL, float& lateR) noexcept;
     void processSunflowerGalaxy (float inL, float inR, float& earlyL, float& earlyR, float& lateL, float& lateR) noexcept;
     void processEdfuSanctum (float inL, float inR, float& earlyL, float& earlyR, float& lateL, float& lateR) noexcept;
@@ -262,6 +263,7 @@ public:
 
     // Per-block values handed to the first bank, and the engine LFOs of the current sample.
     FirstBankBlockValues firstBankBlock {};
+    StudioHallBlock studioHallBlock {};
     EngineLfoOutput lfoSin1;
     EngineLfoOutput lfoCos1;
     EngineLfoOutput lfoSin2;

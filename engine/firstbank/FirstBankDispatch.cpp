@@ -7,8 +7,6 @@
 
 void ReverbEngine::prepareFirstBankBlock (int engineCase, const FirstBankBlockValues& values) noexcept
 {
-    (void) engineCase;
-
     // A non-finite block value would otherwise settle in a scalar state (chirality, phases) and
     // stay there after the parameter recovers.
     const auto finiteOr = [] (float x, float fallback) noexcept { return std::isfinite (x) ? x : fallback; };
@@ -30,6 +28,8 @@ void ReverbEngine::prepareFirstBankBlock (int engineCase, const FirstBankBlockVa
 
     classicsMobiusLogGain = -std::log (std::clamp (b.fb, 0.15f, 0.9935f));
     classicsGateRelease = std::exp (-std::clamp (14.0f / std::max (0.25f, b.M1), 3.5f, 38.0f) / b.r);
+    if (engineCase == 4)
+        prepareStudioHallBlock();
 }
 
 void ReverbEngine::processFirstBank (int engineCase, float inL, float inR,

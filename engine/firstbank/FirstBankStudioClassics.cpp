@@ -132,42 +132,73 @@ void ReverbEngine::processStudioPlate (float inL, float inR, float& earlyL, floa
     lateR = 0.62f * (y[1] - 0.82f * y[3] + 0.618f * y[5] - 0.52f * y[7]);
 }
 
-void ReverbEngine::processStudioHall (float inL, float inR, float& earlyL, float& earlyR, float& lateL, float& lateR) noexcept
+namespace
+{
+// The random hall's early pairs and tank lines, in samples at 48 kHz.
+constexpr float hallTapsLeft[6] { 211.0f, 342.0f, 553.0f, 895.0f, 1448.0f, 2343.0f };
+constexpr float hallTapsRight[6] { 219.862f, 356.364f, 576.226f, 932.59f, 1508.816f, 2441.40625f };
+constexpr float hallLines[8] { 787.0f, 1273.0f, 2060.0f, 3333.0f, 953.0f, 1542.0f, 2495.0f, 4037.0f };
+} // namespace
+
+void ReverbEngine::prepareStudioHallBlock() noexcept
 {
     const FirstBankBlockValues& b = firstBankBlock;
-    const float r = b.r, e = b.e, G = b.G;
+    StudioHallBlock& h = studioHallBlock;
+    const float e = b.e;
+    h.spinStep = static_cast<double> (0.42f * b.M3 / b.r);
+    h.inputDepth = 6.5f * e * b.M3;
+    h.inputGain1 = std::min (0.95f, 0.618f * b.M1);
+    h.inputGain2 = std::min (0.95f, 0.55f * b.M1);
+    const float E0 = e * (0.38f * b.G + 0.72f) * b.M2;
+    for (std::size_t k = 0; k < 6; ++k)
+    {
+        h.tapBase[k] = E0 * hallTapsLeft[k];
+        h.tapBase[k + 6] = E0 * hallTapsRight[k];
+    }
+    h.lineDepth = 9.5f * e * b.M3;
+    const float bs = e * (0.35f * b.M2 + 0.95f) * b.G;
+    for (std::size_t j = 0; j < 8; ++j)
+        h.lineBase[j] = bs * hallLines[j];
+    h.allpassGain = 0.56f * b.M1;
+    const float cut = std::clamp (5800.0f / (0.35f * b.M2 + 0.65f), 1800.0f, 14000.0f);
+    h.dampingCoefficient = OnePoleFilter::coefficientFor (cut, b.r);
+    h.dcCoefficient = OnePoleFilter::coefficientFor (26.0f, b.r);
+}
 
-    const double spinStep = static_cast<double> (0.42f * b.M3 / r);
-    hallSpin += spinStep;
+void ReverbEngine::processStudioHall (float inL, float inR, float& earlyL, float& earlyR, float& lateL, float& lateR) noexcept
+{
+    const StudioHallBlock& h = studioHallBlock;
+    const float e = firstBankBlock.e;
+
+    hallSpin += h.spinStep;
     if (hallSpin >= 618.0)
         hallSpin -= 618.0;
-    const auto [qa, qb, qc, qd] = hallModulation (spinStep);
+    const auto [qa, qb, qc, qd] = hallModulation (h.spinStep);
 
-    // Input diffusion; the modulation depth is itself scaled by e, so it grows with e squared.
-    const float md = 6.5f * e * b.M3;
-    const float a1 = std::min (0.95f, 0.618f * b.M1);
-    const float a2 = std::min (0.95f, 0.55f * b.M1);
-    float x = diffuserLines[0].processAllpass (inL, e * (149.0f + qa * md), a1);
-    float y = diffuserLines[1].processAllpass (inR, e * (197.0f + qb * md), -a1);
-    x = diffuserLines[2].processAllpass (x, e * (313.0f + qc * md), a2);
-    y = diffuserLines[3].processAllpass (y, e * (439.0f + qd * md), -a2);
+    // Input diffusion.
+    const float md = h.inputDepth;
+    float x = diffuserLines[0].processAllpass (inL, e * (149.0f + qa * md), h.inputGain1);
+    float y = diffuserLines[1].processAllpass (inR, e * (197.0f + qb * md), -h.inputGain1);
+    x = diffuserLines[2].processAllpass (x, e * (313.0f + qc * md), h.inputGain2);
+    y = diffuserLines[3].processAllpass (y, e * (439.0f + qd * md), -h.inputGain2);
 
     earlyLines[0].write (x);
     earlyLines[1].write (y);
 
     // Early pairs with opposite modulation on the two sides.
-    static constexpr float hallTapsLeft[6] { 211.0f, 342.0f, 553.0f, 895.0f, 1448.0f, 2343.0f };
-    static constexpr float hallTapsRight[6] { 219.862f, 356.364f, 576.226f, 932.59f, 1508.816f, 2441.40625f };
-    const float E0 = e * (0.38f * G + 0.72f) * b.M2;
     const float oa = 1.4f * qa * md;
     const float ob = 1.4f * qb * md;
-    CubicReads<12> taps; // left taps in 0..5, right taps in 6..11
+    alignas (16) float tapDelays[12];
     for (std::size_t k = 0; k < 6; ++k)
     {
         const float off = (k & 1) == 0 ? ob : oa;
-        taps.gather (k, earlyLines[0], off + E0 * hallTapsLeft[k]);
-        taps.gather (k + 6, earlyLines[1], E0 * hallTapsRight[k] - off);
+        tapDelays[k] = off + h.tapBase[k];
+        tapDelays[k + 6] = h.tapBase[k + 6] - off;
     }
+    const DelayLine* const left = &earlyLines[0];
+    const DelayLine* const right = &earlyLines[1];
+    CubicReads<12> taps;
+    taps.gather ({ left, left, left, left, left, left, right, right, right, right, right, right }, tapDelays);
     taps.evaluate();
     float eL = 0.0f, eR = 0.0f;
     for (std::size_t k = 0; k < 6; ++k)
@@ -181,41 +212,77 @@ void ReverbEngine::processStudioHall (float inL, float inR, float& earlyL, float
     earlyL = eL;
     earlyR = eR;
 
-    // Hall: eight modulated lines with one allpass each.
-    static constexpr float hall[8] { 787.0f, 1273.0f, 2060.0f, 3333.0f, 953.0f, 1542.0f, 2495.0f, 4037.0f };
-    const float md2 = 9.5f * e * b.M3;
-    const float bs = e * (0.35f * b.M2 + 0.95f) * G;
-    const float cut = std::clamp (5800.0f / (0.35f * b.M2 + 0.65f), 1800.0f, 14000.0f);
-    const float ag = 0.56f * b.M1;
-    const float q[4] { qa, qb, qc, qd };
-    // Every line's two reads come before any write to those lines, so all sixteen are taken together.
-    CubicReads<8> lineReads, allpassReads;
+    // Hall: eight modulated lines with one allpass each, as one step over all eight; the second
+    // four lines take the waves negated.
+    alignas (16) const float o[8] { qa, qb, qc, qd, -qa, -qb, -qc, -qd };
+    alignas (16) float lineDelays[8], allpassDelays[8];
     for (std::size_t j = 0; j < 8; ++j)
     {
         const float fj = static_cast<float> (j);
-        const float o = j >= 4 ? -q[j % 4] : q[j % 4];
-        lineReads.gather (j, tankLines[j], md2 * o * (1.0f + 0.15f * fj) + bs * hall[j]);
-        allpassReads.gather (j, diffuserLines[4 + j], e * (4.5f * o + 23.0f * fj + 89.0f));
+        lineDelays[j] = h.lineDepth * o[j] * (1.0f + 0.15f * fj) + h.lineBase[j];
+        allpassDelays[j] = e * (4.5f * o[j] + 23.0f * fj + 89.0f);
     }
+    // Every line's two reads come before any write to those lines, so all sixteen are taken together.
+    CubicReads<8> lineReads, allpassReads;
+    lineReads.gather ({ &tankLines[0], &tankLines[1], &tankLines[2], &tankLines[3],
+                        &tankLines[4], &tankLines[5], &tankLines[6], &tankLines[7] }, lineDelays);
+    allpassReads.gather ({ &diffuserLines[4], &diffuserLines[5], &diffuserLines[6], &diffuserLines[7],
+                           &diffuserLines[8], &diffuserLines[9], &diffuserLines[10], &diffuserLines[11] }, allpassDelays);
     lineReads.evaluate();
     allpassReads.evaluate();
-    float yv[8];
+
+    // Allpass around each line's read; its clamped inner value is what the allpass line keeps.
+    const float ag = h.allpassGain;
+    alignas (16) float inner[8], yv[8];
     for (std::size_t j = 0; j < 8; ++j)
     {
-        const float yj = diffuserLines[4 + j].processAllpassWithRead (lineReads.value[j], allpassReads.value[j], ag);
-        yv[j] = sanitizeSample (dampingFilters[8 + j].processHighPass (dampingFilters[j].processLowPass (yj, cut, r), 26.0f, r));
+        const float r = allpassReads.value[j];
+        inner[j] = sanitizeSampleLane (sanitizeSampleLane (lineReads.value[j]) - ag * r);
+        yv[j] = r + ag * inner[j];
+    }
+    for (std::size_t j = 0; j < 8; ++j)
+        diffuserLines[4 + j].writeSanitized (inner[j]);
+
+    // Damping low-pass, then the difference from a 26 Hz low-pass as the DC block. The low-pass
+    // output is already clamped, so it feeds the DC stage as it is.
+    alignas (16) float low[8], dc[8];
+    for (std::size_t j = 0; j < 8; ++j)
+    {
+        low[j] = dampingFilters[j].state;
+        dc[j] = dampingFilters[8 + j].state;
+    }
+    const float cLow = h.dampingCoefficient, cDc = h.dcCoefficient;
+    for (std::size_t j = 0; j < 8; ++j)
+    {
+        low[j] = sanitizeSampleLane (low[j] + cLow * (sanitizeSampleLane (yv[j]) - low[j]));
+        dc[j] = sanitizeSampleLane (dc[j] + cDc * (low[j] - dc[j]));
+        yv[j] = sanitizeSampleLane (low[j] - dc[j]);
+    }
+    for (std::size_t j = 0; j < 8; ++j)
+    {
+        dampingFilters[j].state = low[j];
+        dampingFilters[8 + j].state = dc[j];
     }
 
+    // Feedback: the mean-removing mix plus a share of the next line, with the input; the soft
+    // limit keeps every write within +-2.4.
     const float S = 0.25f * (yv[0] + yv[1] + yv[2] + yv[3] + yv[4] + yv[5] + yv[6] + yv[7]);
-    for (int l = 0; l < 8; ++l)
+    const float inEven = x + 0.45f * eL;
+    const float inOdd = y + 0.45f * eR;
+    alignas (16) const float in[8] { inEven, inOdd, inEven, inOdd,
+                                     inEven * 0.618034f, inOdd * 0.618034f, inEven * 0.618034f, inOdd * 0.618034f };
+    const float fb = firstBankBlock.fb;
+    alignas (16) float feed[8];
+    for (std::size_t l = 0; l < 8; ++l)
     {
         const float fbv = 0.78f * (S - yv[l]) + 0.22f * yv[(l + 1) % 8];
-        float in = (l & 1) != 0 ? y + 0.45f * eR : x + 0.45f * eL;
-        if (l >= 4)
-            in *= 0.618034f;
-        const float t = classicsSoft (sanitizeSample (0.35f * in + b.fb * fbv), 2.4f);
+        feed[l] = sanitizeSampleLane (0.35f * in[l] + fb * fbv);
+    }
+    for (std::size_t l = 0; l < 8; ++l)
+    {
+        const float t = classicsSoft (feed[l], 2.4f);
         tankFeedback[l] = t;
-        tankLines[l].write (t);
+        tankLines[l].writeSanitized (t);
     }
 
     lateL = 0.58f * (0.9f * yv[0] - 0.76f * yv[2] + 0.32f * yv[3] + 0.68f * yv[4] - 0.54f * yv[6]);

@@ -85,3 +85,18 @@ inline void shareBandPassSetting (StateVariableFilter& first, StateVariableFilte
     second.a2 = first.a2;
     second.a3 = first.a3;
 }
+
+// What the Studio Classics random hall keeps constant over a block, worked out once per block.
+struct StudioHallBlock
+{
+    double spinStep = 0.0;         // the modulation spin's step per sample
+    float inputDepth = 0.0f;       // modulation depth of the input diffusers (grows with e squared)
+    float inputGain1 = 0.0f;       // gains of the first and second input diffuser pairs
+    float inputGain2 = 0.0f;
+    float tapBase[12] {};          // early tap delays before modulation: left 0..5, right 6..11
+    float lineDepth = 0.0f;        // modulation depth of the tank lines
+    float lineBase[8] {};          // tank line delays before modulation
+    float allpassGain = 0.0f;
+    float dampingCoefficient = 0.0f; // the tank's damping low-pass
+    float dcCoefficient = 0.0f;      // the 26 Hz low-pass whose difference blocks DC
+};

@@ -123,9 +123,14 @@ void OnePoleFilter::updateCoefficient (float frequency, float sampleRate) noexce
 {
     lastFrequency = frequency;
     lastSampleRate = sampleRate;
+    coefficient = coefficientFor (frequency, sampleRate);
+}
+
+float OnePoleFilter::coefficientFor (float frequency, float sampleRate) noexcept
+{
     float w = static_cast<float> (twoPi * frequency / sampleRate);
     w = std::isfinite (w) ? std::clamp (w, 0.0005f, 0.99f) : 0.0005f;
-    coefficient = w / (w + 1.0f);
+    return w / (w + 1.0f);
 }
 
 //==============================================================================

@@ -2,9 +2,11 @@
 
 #include "primitives/ExactCompare.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 // Building blocks of the first bank, the pre-delay, the preamp, the FX slots and the panner.
@@ -18,6 +20,13 @@ inline float sanitizeSample (float x) noexcept
     if (! std::isfinite (x))
         return 0.0f;
     return x > 0.0f ? 8.0f : -8.0f;
+}
+
+// sanitizeSample without branches, for loops the compiler vectorises; the same value for every x.
+inline float sanitizeSampleLane (float x) noexcept
+{
+    const float clamped = std::min (std::max (x, -8.0f), 8.0f);
+    return vesmer::exactlyEqual (x - x, 0.0f) ? clamped : 0.0f; // false for NaN and the infinities
 }
 
 // Hyperbolic tangent worked out in double and rounded once: it matches std::tanh to within two
@@ -67,6 +76,8 @@ struct DelayLine
     bool isReady() const noexcept { return static_cast<int64_t> (buffer.size()) >= length && length > 0; }
 
     inline void write (float x) noexcept;
+    // write() for a value already finite and within +-8 (a loop's own guard has clamped it).
+    inline void writeSanitized (float x) noexcept;
     inline float readCubic (float delaySamples) const noexcept;
     inline float processAllpass (float x, float delaySamples, float gain) noexcept;
     // The allpass step around a read already taken at its delay (see CubicReads).
@@ -88,44 +99,91 @@ struct CubicReadsAccess
     static float slow (const DelayLine& line, float d) noexcept { return line.readCubicSlow (d); }
 };
 
-// N cubic reads taken together: the points are fetched read by read, then the polynomial runs
-// over all reads in one loop the compiler vectorises, with readCubic's operations in its order,
-// so every value equals readCubic's. Reads off the direct path take the exact slow read.
+// N cubic reads taken together: the points are fetched read by read (the batched gather first works
+// out where all reads lie in one loop), then the polynomial runs over all reads in one loop; the
+// loops vectorise and keep readCubic's operations in its order, so every value equals readCubic's.
+// Reads off the direct path take the exact slow read.
 template <std::size_t N>
 struct CubicReads
 {
-    alignas (16) float y0[N];
-    alignas (16) float y1[N];
-    alignas (16) float y2[N];
-    alignas (16) float y3[N];
+    // Each read's four points side by side: one 16-byte copy per read, which the evaluation loads
+    // whole (separate scalar stores read back as a vector would stall the load).
+    alignas (16) float points[N][4];
     alignas (16) float fraction[N];
     alignas (16) float value[N];
     float slowValue[N];
     bool slow[N];
     bool anySlow = false;
 
+    // Read k alone, from line at delay d.
     void gather (std::size_t k, const DelayLine& line, float d) noexcept
     {
-        float points[4];
-        slow[k] = ! line.gatherCubic (d, points, fraction[k]);
+        slow[k] = ! line.gatherCubic (d, points[k], fraction[k]);
         if (slow[k])
         {
-            points[0] = points[1] = points[2] = points[3] = 0.0f;
+            points[k][0] = points[k][1] = points[k][2] = points[k][3] = 0.0f;
             fraction[k] = 0.0f;
             slowValue[k] = CubicReadsAccess::slow (line, d);
             anySlow = true;
         }
-        y0[k] = points[0];
-        y1[k] = points[1];
-        y2[k] = points[2];
-        y3[k] = points[3];
+    }
+
+    // Read k from *lines[k] at delays[k], for every k, with where each lies worked out together.
+
+    void gather (const std::array<const DelayLine*, N>& lines, const float* delays) noexcept
+    {
+        alignas (16) float newest[N];
+        alignas (16) float length[N];
+        alignas (16) float limit[N];
+        alignas (16) int32_t lengthIndex[N];
+        for (std::size_t k = 0; k < N; ++k)
+        {
+            newest[k] = static_cast<float> (lines[k]->writePos - 1);
+            length[k] = static_cast<float> (lines[k]->length);
+            lengthIndex[k] = lines[k]->length;
+            limit[k] = lines[k]->directReadLimit;
+        }
+
+        // gatherCubic's position arithmetic for all reads at once. Written without branches so the
+        // loop vectorises: the wrap adds 0 or the length, and the clamp, which leaves every direct
+        // read's position as it is, keeps the conversion defined for the reads that go the slow way.
+        alignas (16) int32_t index[N];
+        alignas (16) int32_t direct[N];
+        for (std::size_t k = 0; k < N; ++k)
+        {
+            const float d = delays[k];
+            const float wrap = length[k];
+            const bool inRange = (d > 0.001f) & (d <= limit[k]);
+            float p = newest[k] - d;
+            p += p < 0.0f ? wrap : 0.0f;
+            p = std::min (std::max (0.0f, p), wrap);
+            const int32_t i = static_cast<int32_t> (p);
+            index[k] = i;
+            fraction[k] = p - static_cast<float> (i);
+            direct[k] = static_cast<int32_t> (inRange & (i >= 1) & (i + 2 < lengthIndex[k]));
+        }
+
+        anySlow = false;
+        for (std::size_t k = 0; k < N; ++k)
+        {
+            slow[k] = direct[k] == 0;
+            if (slow[k])
+            {
+                points[k][0] = points[k][1] = points[k][2] = points[k][3] = 0.0f;
+                fraction[k] = 0.0f;
+                slowValue[k] = CubicReadsAccess::slow (*lines[k], delays[k]);
+                anySlow = true;
+                continue;
+            }
+            std::memcpy (points[k], lines[k]->buffer.data() + index[k] - 1, sizeof (points[k]));
+        }
     }
 
     void evaluate() noexcept
     {
         for (std::size_t k = 0; k < N; ++k)
         {
-            value[k] = cubicInterpolate (y0[k], y1[k], y2[k], y3[k], fraction[k]);
+            value[k] = cubicInterpolate (points[k][0], points[k][1], points[k][2], points[k][3], fraction[k]);
         }
         if (anySlow)
             for (std::size_t k = 0; k < N; ++k)
@@ -144,6 +202,8 @@ struct OnePoleFilter
     inline float processLowPass (float x, float frequency, float sampleRate) noexcept;
     inline float processHighPass (float x, float frequency, float sampleRate) noexcept;
     void updateCoefficient (float frequency, float sampleRate) noexcept;
+    // The coefficient updateCoefficient sets, for loops that hold it for a whole block.
+    static float coefficientFor (float frequency, float sampleRate) noexcept;
 };
 
 // Trapezoidal (topology-preserving) state-variable filter, band-pass output.
@@ -222,9 +282,14 @@ inline bool differs (float a, float b) noexcept { return ! vesmer::exactlyEqual 
 
 inline void DelayLine::write (float x) noexcept
 {
+    writeSanitized (sanitizeSample (x));
+}
+
+inline void DelayLine::writeSanitized (float x) noexcept
+{
     if (! sized)
         return;
-    buffer[static_cast<std::size_t> (writePos)] = sanitizeSample (x);
+    buffer[static_cast<std::size_t> (writePos)] = x;
     if (++writePos >= length)
         writePos = 0;
     hasContent = true;
@@ -253,11 +318,7 @@ inline bool DelayLine::gatherCubic (float d, float* points, float& fraction) con
         if (i >= 1 && i + 2 < length)
         {
             fraction = p - static_cast<float> (i);
-            const float* at = buffer.data() + i;
-            points[0] = at[-1];
-            points[1] = at[0];
-            points[2] = at[1];
-            points[3] = at[2];
+            std::memcpy (points, buffer.data() + i - 1, 4 * sizeof (float));
             return true;
         }
     }

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -96,6 +97,39 @@ TEST (DspPrimitives, FractionalReadIsCatmullRom)
                                 + t * t * (y0 - 2.5 * y1 + 2.0 * y2 - 0.5 * y3)
                                 + t * t * t * (1.5 * (y1 - y2) + 0.5 * (y3 - y0));
         EXPECT_NEAR (f.line.readCubic (static_cast<float> (delay)), expected, 2.0e-5) << delay;
+    }
+}
+
+TEST (DspPrimitives, BatchedCubicReadsEqualSingleReads)
+{
+    // Every position case of the single read, in one batch over lines in different states: the
+    // batch must give the single read's value bit for bit, slow path included.
+    FilledLine wrapped (64, 150);
+    FilledLine fresh (64, 3);
+    FilledLine tiny (5, 40);
+    DelayLine unsized;
+    const float delays[] = { 0.0f, 0.001f, 0.0011f, 1.0f, 2.25f, 17.8f, 59.9f, 60.0f, 60.5f, 1.0e9f,
+                             -3.0f, qnan, inf, -inf, 0.5f, 3.75f };
+    constexpr std::size_t n = sizeof (delays) / sizeof (delays[0]);
+    for (DelayLine* line : { &wrapped.line, &fresh.line, &tiny.line, &unsized })
+    {
+        // Walk the write position round the circle so reads fall on both sides of the wrap.
+        for (int step = 0; step < 70; ++step)
+        {
+            CubicReads<n> reads;
+            std::array<const DelayLine*, n> lines;
+            lines.fill (line);
+            EXPECT_NO_ALLOCATION (reads.gather (lines, delays));
+            reads.evaluate();
+            for (std::size_t k = 0; k < n; ++k)
+            {
+                const float single = line->readCubic (delays[k]);
+                EXPECT_EQ (std::memcmp (&reads.value[k], &single, sizeof (float)), 0)
+                    << "delay " << delays[k] << " step " << step << ": " << reads.value[k] << " vs " << single;
+            }
+            if (line->isReady())
+                line->write (0.1f * static_cast<float> (step % 7) - 0.3f);
+        }
     }
 }
 
