@@ -240,41 +240,60 @@ void ReverbEngine::processIndigoPineCone (float inL, float inR, float& earlyL, f
     earlyLines[0].write (inL);
     earlyLines[1].write (inR);
 
-    // Early taps stretched by the metric and turned along the golden angle.
+    // Every line is read before any of them is written, so all 38 reads of this sample are taken
+    // together and interpolated in one vectorised step.
+    static constexpr std::size_t leftTaps = 0, rightTaps = 6, earlyAllpasses = 12, directReads = 14,
+                                 oppositeReads = 22, lateAllpasses = 30;
     static constexpr float earlyBase[6] { 109.0f, 177.0f, 286.0f, 463.0f, 749.0f, 1212.0f };
+    static constexpr float lateBase[8] { 587.0f, 950.0f, 1537.0f, 2487.0f, 733.0f, 1186.0f, 1919.0f, 3105.0f };
     const float s = e * (0.38f * G + 0.62f);
+    const float u = e * (0.14f * v + 0.78f) * G;
+    const float modSin = e * 1.6f * lfoSin1 * b.M1;
+    const float modCos = e * 1.6f * lfoCos1 * b.M1;
+    CubicReads<38> reads;
+    for (std::size_t j = 0; j < 6; ++j)
+    {
+        reads.gather (leftTaps + j, earlyLines[0], std::max (9.0f, s * metric[j] * earlyBase[j]));
+        reads.gather (rightTaps + j, earlyLines[1], std::max (9.0f, s * metric[(j + 3) % 8] * earlyBase[j]));
+    }
+    reads.gather (earlyAllpasses + 0, diffuserLines[0], e * 139.0f * metric[0]);
+    reads.gather (earlyAllpasses + 1, diffuserLines[1], e * 227.0f * metric[1]);
+    for (std::size_t l = 0; l < 8; ++l)
+    {
+        const float mod = (l & 1) != 0 ? modSin : modCos;
+        reads.gather (directReads + l, tankLines[l], std::max (18.0f, mod + u * lateBase[l] * metric[l]));
+        reads.gather (oppositeReads + l, tankLines[l], std::max (18.0f, u * lateBase[l] * metric[(l + 4) % 8] - mod));
+        reads.gather (lateAllpasses + l, diffuserLines[l + 4], e * (17.0f * static_cast<float> (l) + 51.0f) * metric[l]);
+    }
+    reads.evaluate();
+
+    // Early taps stretched by the metric and turned along the golden angle.
     float eL = 0.0f, eR = 0.0f;
-    for (int j = 0; j < 6; ++j)
+    for (std::size_t j = 0; j < 6; ++j)
     {
         const float gj = metric[j];
-        const float gk = metric[(j + 3) % 8];
-        const float tl = earlyLines[0].readCubic (std::max (9.0f, s * gj * earlyBase[j]));
-        const float tr = earlyLines[1].readCubic (std::max (9.0f, s * gk * earlyBase[j]));
-        const float w = std::clamp (1.3f - 0.4f * gj, 0.55f, 1.55f) * classicsPowers080[static_cast<std::size_t> (j)] * 0.23f;
-        const float angle = (0.3f * gj + 0.7f) * 2.399963f * static_cast<float> (j);
-        const float ca = std::cos (angle), sa = std::sin (angle);
+        const float tl = reads.value[leftTaps + j];
+        const float tr = reads.value[rightTaps + j];
+        const float w = std::clamp (1.3f - 0.4f * gj, 0.55f, 1.55f) * classicsPowers080[j] * 0.23f;
+        float sa = 0.0f, ca = 1.0f;
+        rotationSinCos ((0.3f * gj + 0.7f) * 2.399963f * static_cast<float> (j), sa, ca);
         eL += w * (tl * ca - tr * sa);
         eR += w * (tl * sa + tr * ca);
     }
-    eL = diffuserLines[0].processAllpass (eL, e * 139.0f * metric[0], 0.58f);
-    eR = diffuserLines[1].processAllpass (eR, e * 227.0f * metric[1], -0.58f);
+    eL = diffuserLines[0].processAllpassWithRead (eL, reads.value[earlyAllpasses + 0], 0.58f);
+    eR = diffuserLines[1].processAllpassWithRead (eR, reads.value[earlyAllpasses + 1], -0.58f);
     earlyL = eL;
     earlyR = eR;
 
     // Late loop reads, crossfaded toward the opposite line while a pinch is active.
-    static constexpr float lateBase[8] { 587.0f, 950.0f, 1537.0f, 2487.0f, 733.0f, 1186.0f, 1919.0f, 3105.0f };
-    const float u = e * (0.14f * v + 0.78f) * G;
     const float blend = 0.55f * sharedBlend;
     float o[8];
     float sq[8];
-    for (int l = 0; l < 8; ++l)
+    for (std::size_t l = 0; l < 8; ++l)
     {
-        const float mod = e * 1.6f * ((l & 1) != 0 ? lfoSin1 : lfoCos1) * b.M1;
-        const float r1 = tankLines[l].readCubic (std::max (18.0f, mod + u * lateBase[l] * metric[l]));
-        const float r2 = tankLines[l].readCubic (std::max (18.0f, u * lateBase[l] * metric[(l + 4) % 8] - mod));
-        const float x = sanitizeSample (blend * r2 + (1.0f - blend) * r1);
-        o[l] = diffuserLines[l + 4].processAllpass (x, e * (17.0f * static_cast<float> (l) + 51.0f) * metric[l],
-                                                    std::clamp (0.7f - 0.48f * metric[l], -0.72f, 0.72f));
+        const float x = sanitizeSample (blend * reads.value[oppositeReads + l] + (1.0f - blend) * reads.value[directReads + l]);
+        o[l] = diffuserLines[l + 4].processAllpassWithRead (x, reads.value[lateAllpasses + l],
+                                                            std::clamp (0.7f - 0.48f * metric[l], -0.72f, 0.72f));
         sq[l] = o[l] * o[l];
     }
 
@@ -292,7 +311,7 @@ void ReverbEngine::processIndigoPineCone (float inL, float inR, float& earlyL, f
             const int ip = (i + 1) % 8;
             const float gi = metric[i], gm = metric[im], gp = metric[ip];
             const float Ri = -0.55f * (gi - 0.5f * (gm + gp) + 0.15f * (gi * gi - 0.5f * (gm * gm + gp * gp)));
-            n[i] = std::clamp (W * (Ri - 0.9f * std::tanh (X * (sq[ip] + sq[i]))) + targetMetric[i], 0.4f, 1.9f);
+            n[i] = std::clamp (W * (Ri - 0.9f * fastTanh (X * (sq[ip] + sq[i]))) + targetMetric[i], 0.4f, 1.9f);
             if (n[i] <= 0.47f && sharedEnvelope < 0.08f)
                 pinch = i;
         }
@@ -329,7 +348,7 @@ void ReverbEngine::processIndigoPineCone (float inL, float inR, float& earlyL, f
     float fM = 0.0f, fO = 0.0f, fN = 0.0f, fL = 0.0f;
     if (focus > 0.02f)
     {
-        const float f = 360.0f * std::pow (1.618034f, 1.35f * focus);
+        const float f = 360.0f * std::exp2 (0.69424191f * 1.35f * focus); // 1.618034^(1.35 focus)
         const float q = 3.2f * focus + 2.0f;
         fM = resonatorsLeft.filters[3].processBandPass (o[0] + o[2], f, q, r);
         fO = resonatorsRight.filters[3].processBandPass (o[1] + o[3], 1.618034f * f, q, r);
@@ -337,15 +356,15 @@ void ReverbEngine::processIndigoPineCone (float inL, float inR, float& earlyL, f
     if (b.v >= 2)
     {
         const float z = (b.v == 2 ? 0.24f : 0.4f) * b.M3 * (0.55f * sharedBlend + 0.45f);
-        fN = z * resonatorsLeft.filters[4].processBandPass (o[0] - o[4], 220.0f * std::pow (1.618034f, 0.5f + 0.5f * lfoSin1), 1.85f, r);
-        fL = z * resonatorsRight.filters[4].processBandPass (o[1] - o[5], 220.0f * std::pow (1.618034f, 0.5f + 0.5f * lfoCos1), 1.85f, r);
+        fN = z * resonatorsLeft.filters[4].processBandPass (o[0] - o[4], 220.0f * std::exp2 (0.69424191f * (0.5f + 0.5f * lfoSin1)), 1.85f, r);
+        fL = z * resonatorsRight.filters[4].processBandPass (o[1] - o[5], 220.0f * std::exp2 (0.69424191f * (0.5f + 0.5f * lfoCos1)), 1.85f, r);
     }
 
     // Feedback, twisted toward the opposite line while the pinch gate is open.
     const float feedL = 0.3f * fN + 0.42f * eL + inL + 0.18f * focus * fM;
     const float feedR = 0.3f * fL + 0.42f * eR + inR + 0.18f * focus * fO;
-    const float angle = sharedBlend * 0.785398f * b.M3;
-    const float ca = std::cos (angle), sa = std::sin (angle);
+    float sa = 0.0f, ca = 1.0f;
+    rotationSinCos (sharedBlend * 0.785398f * b.M3, sa, ca);
     const float S = 0.25f * (o[0] + o[1] + o[2] + o[3] + o[4] + o[5] + o[6] + o[7]);
     const float baseCut = 6800.0f - 480.0f * v;
     for (int l = 0; l < 8; ++l)
