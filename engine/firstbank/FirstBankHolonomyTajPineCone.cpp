@@ -187,20 +187,28 @@ void ReverbEngine::processNotreTaj (float inL, float inR, float& earlyL, float& 
     const FirstBankBlockValues& b = firstBankBlock;
     const float r = b.r, e = b.e;
 
+    // The labyrinth's and the nave's lines are read before any of them is written, so their ten
+    // reads are taken together: left labyrinth 0..3, right labyrinth 4..7, nave 8..9.
+    static constexpr float labyrinth[8] { 89.0f, 144.0f, 233.0f, 377.0f, 92.381996f, 149.472f, 241.854f, 391.326f };
+    CubicReads<10> reads;
+    for (std::size_t k = 0; k < 8; ++k)
+        reads.gather (k, diffuserLines[k], e * labyrinth[k]);
+    reads.gather (8, diffuserLines[8], e * (610.0f + 8.0f * lfoSin1 * b.M3));
+    reads.gather (9, diffuserLines[9], e * (987.0f + 8.0f * lfoCos1 * b.M3));
+    reads.evaluate();
+
     // Labyrinth of Fibonacci allpasses; the right side is 1.038 times longer.
     const float g = std::clamp (0.618f * b.M1, 0.3f, 0.74f);
-    float L = diffuserLines[0].processAllpass (inL, e * 89.0f, g);
-    float R = diffuserLines[4].processAllpass (inR, e * 92.381996f, g);
-    L = diffuserLines[1].processAllpass (L, e * 144.0f, g);
-    R = diffuserLines[5].processAllpass (R, e * 149.472f, g);
-    L = diffuserLines[2].processAllpass (L, e * 233.0f, g);
-    R = diffuserLines[6].processAllpass (R, e * 241.854f, g);
-    L = diffuserLines[3].processAllpass (L, e * 377.0f, g);
-    R = diffuserLines[7].processAllpass (R, e * 391.326f, g);
+    float L = inL, R = inR;
+    for (std::size_t k = 0; k < 4; ++k)
+    {
+        L = diffuserLines[k].processAllpassWithRead (L, reads.value[k], g);
+        R = diffuserLines[4 + k].processAllpassWithRead (R, reads.value[4 + k], g);
+    }
 
     // Nave.
-    const float eL = diffuserLines[8].processAllpass (L, e * (610.0f + 8.0f * lfoSin1 * b.M3), 0.72f);
-    const float eR = diffuserLines[9].processAllpass (R, e * (987.0f + 8.0f * lfoCos1 * b.M3), 0.72f);
+    const float eL = diffuserLines[8].processAllpassWithRead (L, reads.value[8], 0.72f);
+    const float eR = diffuserLines[9].processAllpassWithRead (R, reads.value[9], 0.72f);
 
     float aL = eL, aR = eR;
     if (b.v >= 2)

@@ -298,15 +298,22 @@ void ReverbEngine::processBrutalistModulor (float inL, float inR, float& earlyL,
     const float F0 = spacing[b.v] * b.M1;
     const float baseMs = F0 * 3.294f * b.M2;
 
-    // Six taps in powers of the golden ratio, alternating in sign.
+    // Six taps in powers of the golden ratio, alternating in sign, all twelve read together.
     earlyLines[0].write (inL);
     earlyLines[1].write (inR);
-    float L = 0.0f, R = 0.0f;
-    for (int k = 0; k < 6; ++k)
+    CubicReads<12> taps; // left taps 0..5, right taps 6..11
+    for (std::size_t k = 0; k < 6; ++k)
     {
-        const float d = 0.001f * r * baseMs * classicsPowers1618[static_cast<std::size_t> (k)];
-        const float tl = earlyLines[0].readCubic (d);
-        const float tr = earlyLines[1].readCubic (d * 0.6180339f * 1.047f);
+        const float d = 0.001f * r * baseMs * classicsPowers1618[k];
+        taps.gather (k, earlyLines[0], d);
+        taps.gather (k + 6, earlyLines[1], d * 0.6180339f * 1.047f);
+    }
+    taps.evaluate();
+    float L = 0.0f, R = 0.0f;
+    for (std::size_t k = 0; k < 6; ++k)
+    {
+        const float tl = taps.value[k];
+        const float tr = taps.value[k + 6];
         if ((k & 1) == 0)
         {
             L += 0.25f * tl;
