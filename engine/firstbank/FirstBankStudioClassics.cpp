@@ -158,7 +158,12 @@ void ReverbEngine::prepareStudioHallBlock() noexcept
     h.lineDepth = 9.5f * e * b.M3;
     const float bs = e * (0.35f * b.M2 + 0.95f) * b.G;
     for (std::size_t j = 0; j < 8; ++j)
+    {
+        const float fj = static_cast<float> (j);
         h.lineBase[j] = bs * hallLines[j];
+        h.lineDepthScale[j] = 1.0f + 0.15f * fj;
+        h.allpassSpread[j] = 23.0f * fj;
+    }
     h.allpassGain = 0.56f * b.M1;
     const float cut = std::clamp (5800.0f / (0.35f * b.M2 + 0.65f), 1800.0f, 14000.0f);
     h.dampingCoefficient = OnePoleFilter::coefficientFor (cut, b.r);
@@ -218,9 +223,8 @@ void ReverbEngine::processStudioHall (float inL, float inR, float& earlyL, float
     alignas (16) float lineDelays[8], allpassDelays[8];
     for (std::size_t j = 0; j < 8; ++j)
     {
-        const float fj = static_cast<float> (j);
-        lineDelays[j] = h.lineDepth * o[j] * (1.0f + 0.15f * fj) + h.lineBase[j];
-        allpassDelays[j] = e * (4.5f * o[j] + 23.0f * fj + 89.0f);
+        lineDelays[j] = h.lineDepth * o[j] * h.lineDepthScale[j] + h.lineBase[j];
+        allpassDelays[j] = e * (4.5f * o[j] + h.allpassSpread[j] + 89.0f);
     }
     // Every line's two reads come before any write to those lines, so all sixteen are taken together.
     CubicReads<8> lineReads, allpassReads;
@@ -252,12 +256,13 @@ void ReverbEngine::processStudioHall (float inL, float inR, float& earlyL, float
         dc[j] = dampingFilters[8 + j].state;
     }
     const float cLow = h.dampingCoefficient, cDc = h.dcCoefficient;
+    // One loop per stage: the compiler gives up on vectorising more clamps than that in one loop.
     for (std::size_t j = 0; j < 8; ++j)
-    {
         low[j] = sanitizeSampleLane (low[j] + cLow * (sanitizeSampleLane (yv[j]) - low[j]));
+    for (std::size_t j = 0; j < 8; ++j)
         dc[j] = sanitizeSampleLane (dc[j] + cDc * (low[j] - dc[j]));
+    for (std::size_t j = 0; j < 8; ++j)
         yv[j] = sanitizeSampleLane (low[j] - dc[j]);
-    }
     for (std::size_t j = 0; j < 8; ++j)
     {
         dampingFilters[j].state = low[j];
@@ -272,10 +277,12 @@ void ReverbEngine::processStudioHall (float inL, float inR, float& earlyL, float
     alignas (16) const float in[8] { inEven, inOdd, inEven, inOdd,
                                      inEven * 0.618034f, inOdd * 0.618034f, inEven * 0.618034f, inOdd * 0.618034f };
     const float fb = firstBankBlock.fb;
-    alignas (16) float feed[8];
+    alignas (16) float next[8], feed[8];
+    for (std::size_t l = 0; l < 8; ++l)
+        next[l] = yv[(l + 1) % 8];
     for (std::size_t l = 0; l < 8; ++l)
     {
-        const float fbv = 0.78f * (S - yv[l]) + 0.22f * yv[(l + 1) % 8];
+        const float fbv = 0.78f * (S - yv[l]) + 0.22f * next[l];
         feed[l] = sanitizeSampleLane (0.35f * in[l] + fb * fbv);
     }
     for (std::size_t l = 0; l < 8; ++l)

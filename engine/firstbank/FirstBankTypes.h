@@ -97,6 +97,8 @@ struct StudioHallBlock
     float tapBase[12] {};          // early tap delays before modulation: left 0..5, right 6..11
     float lineDepth = 0.0f;        // modulation depth of the tank lines
     float lineBase[8] {};          // tank line delays before modulation
+    float lineDepthScale[8] {};    // 1 + 0.15 j: deeper modulation on the later lines
+    float allpassSpread[8] {};     // 23 j: the lines' allpass delays spread apart
     float allpassGain = 0.0f;
     float dampingCoefficient = 0.0f; // the tank's damping low-pass
     float dcCoefficient = 0.0f;      // the 26 Hz low-pass whose difference blocks DC
