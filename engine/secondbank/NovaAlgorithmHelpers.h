@@ -66,13 +66,6 @@ inline float networkTap (const float* y, int channel) noexcept
     return 0.5f * (y[channel] - y[channel + 2] + 0.8f * y[channel + 4] - 0.6f * y[channel + 6]);
 }
 
-// Delay line read, damping low-pass and low cut: one loop's return value.
-inline float readDampedLine (const PowerOfTwoDelayLine& line, float delay, OnePoleCoefficients& damping,
-                             OnePoleCoefficients& lowCut) noexcept
-{
-    return onePoleLowCut (lowCut, onePoleLow (damping, line.readCubic (delay)));
-}
-
 // round() with halves away from zero, then clamped: the macros' step selectors.
 inline int macroStep (float macro, int steps) noexcept
 {
@@ -95,15 +88,19 @@ struct StereoSample
 };
 
 // The halls' input diffusion: two allpasses in series on each side, lines 0 then 2 on the left and
-// 1 then 3 on the right. Delays are in seconds, first stage then second.
+// 1 then 3 on the right. Delays are in seconds, first stage then second. The four reads do not
+// depend on this sample's input, so they are taken together.
 template <typename Lines>
 inline StereoSample diffuseInput (Lines& lines, float inL, float inR, float rate, const float (&leftSeconds)[2],
                                   const float (&rightSeconds)[2], float firstGain, float secondGain) noexcept
 {
-    float left = lines[0].processAllpass (inL, leftSeconds[0] * rate, firstGain);
-    left = lines[2].processAllpass (left, leftSeconds[1] * rate, secondGain);
-    float right = lines[1].processAllpass (inR, rightSeconds[0] * rate, firstGain);
-    right = lines[3].processAllpass (right, rightSeconds[1] * rate, secondGain);
+    const float delays[4] = { leftSeconds[0] * rate, rightSeconds[0] * rate, leftSeconds[1] * rate, rightSeconds[1] * rate };
+    float delayed[4];
+    readCubicLanes<4> (lines.data(), delays, delayed);
+    float left = lines[0].processAllpassWithRead (inL, delayed[0], firstGain);
+    left = lines[2].processAllpassWithRead (left, delayed[2], secondGain);
+    float right = lines[1].processAllpassWithRead (inR, delayed[1], firstGain);
+    right = lines[3].processAllpassWithRead (right, delayed[3], secondGain);
     return { left, right };
 }
 
@@ -118,12 +115,20 @@ inline void rotateStereo (float& left, float& right, float angle) noexcept
 }
 } // namespace novaalgo
 
+// Loop returns of lines first..first+N-1 read at the given delays, each through its damping
+// low-pass and low cut.
+template <std::size_t N>
+inline void NovaBankEngine::readDampedLines (std::size_t first, const float* delays, float* y) noexcept
+{
+    readCubicLanes<N> (longLines.data() + first, delays, y);
+    for (std::size_t i = 0; i < N; ++i)
+        y[i] = novaalgo::onePoleLowCut (lowCutFilters[first + i], novaalgo::onePoleLow (dampingFilters[first + i], y[i]));
+}
+
 // The eight-line halls' loop returns, lines 0..7 at their set lengths.
 inline void NovaBankEngine::readHallLines (float* y) noexcept
 {
-    for (int i = 0; i < 8; ++i)
-        y[i] = novaalgo::readDampedLine (longLines[static_cast<size_t> (i)], delayLength[static_cast<size_t> (i)], dampingFilters[static_cast<size_t> (i)],
-                                         lowCutFilters[static_cast<size_t> (i)]);
+    readDampedLines<8> (0, delayLength.data(), y);
 }
 
 // Mixes the eight loop returns and writes them back with their feedback gains (scaled by keep) and

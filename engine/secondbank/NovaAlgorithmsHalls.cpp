@@ -57,13 +57,18 @@ void NovaBankEngine::processGlymphaticTide (float inL, float inR, float& earlyL,
     const float driftDepth = ((w0 * 0.5f + 0.5f) * (depth * 9.0f) + 1.2f) * rateRatio;
     const float e = std::sin (twoPi * advancePhase (algo.tideDriftPhase, 0.29f / rate));
 
-    float y[8];
+    float delays[8];
     for (int i = 0; i < 8; ++i)
     {
         const float drift = (0.08f * static_cast<float> (i) + 0.7f) * ((i & 1) != 0 ? e : -e) * driftDepth;
-        const float raw = longLines[static_cast<size_t> (i)].readCubic (delayLength[static_cast<size_t> (i)] + drift);
+        delays[i] = delayLength[static_cast<size_t> (i)] + drift;
+    }
+    float y[8];
+    readCubicLanes<8> (longLines.data(), delays, y);
+    for (int i = 0; i < 8; ++i)
+    {
         float& state = algo.tideDampState[i];
-        state += sweptCoefficient * (raw - state);
+        state += sweptCoefficient * (y[i] - state);
         y[i] = onePoleLowCut (lowCutFilters[static_cast<size_t> (i)], state);
     }
 

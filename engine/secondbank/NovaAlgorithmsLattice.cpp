@@ -113,15 +113,14 @@ void NovaBankEngine::processCrystalSponge (float inL, float inR, float& earlyL, 
 
     const float wobble = 0.35f * std::sin (twoPi * advancePhase (algo.spongeLfoPhase, 0.37f / rate)) * rateRatio;
 
+    float cavityDelay[8];
+    for (int i = 0; i < 8; ++i)
+        cavityDelay[i] = expansion * delayLength[static_cast<size_t> (i)] + ((i & 1) != 0 ? wobble : -wobble);
     float cavity[8];
+    readDampedLines<8> (0, cavityDelay, cavity);
     float energy = 0.0f;
     for (int i = 0; i < 8; ++i)
-    {
-        const float delay = expansion * delayLength[static_cast<size_t> (i)] + ((i & 1) != 0 ? wobble : -wobble);
-        cavity[i] = readDampedLine (longLines[static_cast<size_t> (i)], delay, dampingFilters[static_cast<size_t> (i)],
-                                    lowCutFilters[static_cast<size_t> (i)]);
         energy += cavity[i] * cavity[i];
-    }
     algo.spongeLevel += (std::sqrt (energy / 8.0f) - algo.spongeLevel) * 0.002f;
 
     earlyL = 0.42f * (cavity[0] - cavity[3] + cavity[5] - cavity[6]);
@@ -135,9 +134,7 @@ void NovaBankEngine::processCrystalSponge (float inL, float inR, float& earlyL, 
             softKneeClip (mixed[i] * feedbackGain[static_cast<size_t> (i)] + 0.32f * freeFraction * ((i & 1) == 0 ? inL : inR), 2.0f));
 
     float y[8];
-    for (int j = 0; j < 8; ++j)
-        y[j] = readDampedLine (longLines[static_cast<size_t> (8 + j)], delayLength[static_cast<size_t> (8 + j)], dampingFilters[static_cast<size_t> (8 + j)],
-                               lowCutFilters[static_cast<size_t> (8 + j)]);
+    readDampedLines<8> (8, delayLength.data() + 8, y);
     lateL = networkTap (y, 0);
     lateR = networkTap (y, 1);
 
@@ -255,15 +252,18 @@ void NovaBankEngine::processPulsarTimingArray (float inL, float inR, float& earl
     earlyR = 0.5f * dR;
 
     const float depth = depthByPosition[position] * params.macroScale[0] * 0.001f * rate;
+    float delays[n];
+    for (int k = 0; k < n; ++k)
+    {
+        algo.pulsarDrift[k] += algo.pulsarDriftStep[k];
+        delays[k] = delayLength[static_cast<size_t> (k)] + (algo.pulsarDrift[k] + 1.2f) * depth;
+    }
     float y[n];
+    readDampedLines<n> (0, delays, y);
     float outL = 0.0f;
     float outR = 0.0f;
     for (int k = 0; k < n; ++k)
     {
-        algo.pulsarDrift[k] += algo.pulsarDriftStep[k];
-        const float delay = delayLength[static_cast<size_t> (k)] + (algo.pulsarDrift[k] + 1.2f) * depth;
-        y[k] = readDampedLine (longLines[static_cast<size_t> (k)], delay, dampingFilters[static_cast<size_t> (k)],
-                               lowCutFilters[static_cast<size_t> (k)]);
         const float sign = k % 3 == 1 ? -1.0f : 1.0f;
         outL += sign * y[k] * algo.pulsarPanLeft[k];
         outR += sign * y[k] * algo.pulsarPanRight[k];

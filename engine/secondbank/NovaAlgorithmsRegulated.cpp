@@ -176,16 +176,17 @@ void NovaBankEngine::processQuantumWells (float inL, float inR, float& earlyL, f
     earlyL = 0.5f * dL;
     earlyR = 0.5f * dR;
 
+    // Lines 0..3 are the first well, 4..7 the second.
+    float wells[8];
+    readHallLines (wells);
     float a[4];
     float b[4];
     float energyA = 0.0f;
     float energyB = 0.0f;
     for (int i = 0; i < 4; ++i)
     {
-        a[i] = readDampedLine (longLines[static_cast<size_t> (i)], delayLength[static_cast<size_t> (i)], dampingFilters[static_cast<size_t> (i)],
-                               lowCutFilters[static_cast<size_t> (i)]);
-        b[i] = readDampedLine (longLines[static_cast<size_t> (4 + i)], delayLength[static_cast<size_t> (4 + i)], dampingFilters[static_cast<size_t> (4 + i)],
-                               lowCutFilters[static_cast<size_t> (4 + i)]);
+        a[i] = wells[i];
+        b[i] = wells[4 + i];
         energyA += a[i] * a[i];
         energyB += b[i] * b[i];
     }
@@ -327,11 +328,16 @@ void NovaBankEngine::processFjordSeiche (float inL, float inR, float& earlyL, fl
     // Two long basins; an inverted loop rings only the odd modes.
     const float sign = position == 0 ? 1.0f : -1.0f;
     const float condensation = std::clamp (params.macroScale[2] * 0.16f, 0.0f, 0.5f);
-    const float basinA = readDampedLine (longLines[8], algo.basinLength[0], dampingFilters[8], lowCutFilters[8]);
-    const float basinB = readDampedLine (longLines[9], algo.basinLength[1], dampingFilters[9], lowCutFilters[9]);
+    float basin[2];
+    readDampedLines<2> (8, algo.basinLength, basin);
+    const float basinA = basin[0];
+    const float basinB = basin[1];
     const bool tuned = position == 2;
-    const float allpassA = shortLines[4].processAllpass (basinA, (tuned ? 0.0007f : 0.0073f) * rate, 0.42f);
-    const float allpassB = shortLines[5].processAllpass (basinB, (tuned ? 0.0009f : 0.0091f) * rate, 0.42f);
+    const float allpassDelay[2] = { (tuned ? 0.0007f : 0.0073f) * rate, (tuned ? 0.0009f : 0.0091f) * rate };
+    float allpassRead[2];
+    readCubicLanes<2> (shortLines.data() + 4, allpassDelay, allpassRead);
+    const float allpassA = shortLines[4].processAllpassWithRead (basinA, allpassRead[0], 0.42f);
+    const float allpassB = shortLines[5].processAllpassWithRead (basinB, allpassRead[1], 0.42f);
     longLines[8].write (softKneeClip (allpassA * sign * algo.basinGain[0] + condensation * hallL, 2.0f));
     longLines[9].write (softKneeClip (allpassB * sign * algo.basinGain[1] + condensation * hallR, 2.0f));
 

@@ -219,23 +219,30 @@ void NovaBankEngine::processHatMonotileRoom (float inL, float inR, float& earlyL
     earlyR = filteredR;
 
     const float h = std::clamp (params.macroScale[2] * 0.13f + 0.5f, 0.3f, 0.72f);
-    float dL = shortLines[0].processAllpass (0.25f * inL + filteredL, 0.0031f * rate, h);
-    dL = shortLines[2].processAllpass (dL, 0.0093f * rate, 0.9f * h);
-    float dR = shortLines[1].processAllpass (0.25f * inR + filteredR, 0.00537f * rate, h);
-    dR = shortLines[3].processAllpass (dR, 0.0161f * rate, -0.9f * h);
+    // Diffusers: lines 0, 2 (and 4) in series on the left, 1, 3 (and 5) on the right; their reads
+    // do not depend on this sample's input, so all six are taken together.
+    const float diffuserDelay[6] = { 0.0031f * rate, 0.00537f * rate, 0.0093f * rate, 0.0161f * rate, 0.0279f * rate, 0.0483f * rate };
+    float diffuserRead[6];
+    readCubicLanes<6> (shortLines.data(), diffuserDelay, diffuserRead);
+    float dL = shortLines[0].processAllpassWithRead (0.25f * inL + filteredL, diffuserRead[0], h);
+    dL = shortLines[2].processAllpassWithRead (dL, diffuserRead[2], 0.9f * h);
+    float dR = shortLines[1].processAllpassWithRead (0.25f * inR + filteredR, diffuserRead[1], h);
+    dR = shortLines[3].processAllpassWithRead (dR, diffuserRead[3], -0.9f * h);
     if (position == 2)
     {
-        dL = shortLines[4].processAllpass (dL, 0.0279f * rate, 0.55f);
-        dR = shortLines[5].processAllpass (dR, 0.0483f * rate, -0.55f);
+        dL = shortLines[4].processAllpassWithRead (dL, diffuserRead[4], 0.55f);
+        dR = shortLines[5].processAllpassWithRead (dR, diffuserRead[5], -0.55f);
     }
 
     const float w = std::sin (twoPi * advancePhase (algo.hatLfoPhase, 0.071f / rate));
-    float y[8];
+    float delays[8];
     for (int i = 0; i < 8; ++i)
     {
         const float swing = ((i & 1) != 0 ? w : -w) * 3.0f * rateRatio * (1.0f + 0.1f * static_cast<float> (i));
-        y[i] = readDampedLine (longLines[static_cast<size_t> (i)], delayLength[static_cast<size_t> (i)] + swing, dampingFilters[static_cast<size_t> (i)], lowCutFilters[static_cast<size_t> (i)]);
+        delays[i] = delayLength[static_cast<size_t> (i)] + swing;
     }
+    float y[8];
+    readDampedLines<8> (0, delays, y);
 
     float outL = networkTap (y, 0);
     float outR = networkTap (y, 1);
@@ -284,6 +291,12 @@ void NovaBankEngine::processRainbowMetamaterial (float inL, float inR, float& ea
     const float trapFeedback = std::clamp (params.macroScale[2] * 0.34f, 0.0f, 0.62f);
     const float panDirection = position == 1 ? -1.0f : 1.0f;
 
+    // The traps' reads (lines 8..13 and their allpasses on short lines 0..5) come before any write.
+    float trapRead[6];
+    float trapAllpassRead[6];
+    readCubicLanes<6> (longLines.data() + 8, algo.rainbowTrapDelay, trapRead);
+    readCubicLanes<6> (shortLines.data(), algo.rainbowTrapAllpassDelay, trapAllpassRead);
+
     float band[6];
     float sumL = 0.0f;
     float sumR = 0.0f;
@@ -295,8 +308,8 @@ void NovaBankEngine::processRainbowMetamaterial (float inL, float inR, float& ea
         if (algo.rainbowTrapDelay[j] > 2.5f)
         {
             PowerOfTwoDelayLine& trap = longLines[static_cast<size_t> (8 + j)];
-            const float t = trap.readCubic (algo.rainbowTrapDelay[j]);
-            const float ap = shortLines[static_cast<size_t> (j)].processAllpass (t, algo.rainbowTrapAllpassDelay[j], 0.55f);
+            const float t = trapRead[j];
+            const float ap = shortLines[static_cast<size_t> (j)].processAllpassWithRead (t, trapAllpassRead[j], 0.55f);
             trap.write (softKneeClip (ap * trapFeedback + b, 2.0f));
             g = 0.6f * t + 0.4f * ap;
         }
@@ -391,15 +404,31 @@ void NovaBankEngine::processAcousticBlackHole (float inL, float inR, float& earl
     float xR = carry * algo.blackHoleCarry[1] + 0.6f * inR;
     float eL = 0.0f, eR = 0.0f, lL = 0.0f, lR = 0.0f;
 
+    // Every allpass of the chain reads its line before writing it, so all 24 reads are taken
+    // together first: long lines 0..5 left and 6..11 right, short lines likewise.
+    float stageDelay[12];
+    float diffuserDelay[12];
     for (int i = 0; i < 6; ++i)
     {
         const float d = swirl ? (0.9f * static_cast<float> (i) + 0.6f) * u * rateRatio : 0.0f;
+        stageDelay[i] = delayLength[static_cast<size_t> (i)] + d;
+        stageDelay[6 + i] = delayLength[static_cast<size_t> (6 + i)] - d;
+        diffuserDelay[i] = algo.blackHoleDiffuserDelay[i];
+        diffuserDelay[6 + i] = 1.07f * algo.blackHoleDiffuserDelay[i];
+    }
+    float stageRead[12];
+    float diffuserRead[12];
+    readCubicLanes<12> (longLines.data(), stageDelay, stageRead);
+    readCubicLanes<12> (shortLines.data(), diffuserDelay, diffuserRead);
+
+    for (int i = 0; i < 6; ++i)
+    {
         const float a = onePoleLow (dampingFilters[static_cast<size_t> (i)],
-                                    longLines[static_cast<size_t> (i)].processAllpass (xL, delayLength[static_cast<size_t> (i)] + d, feedbackGain[static_cast<size_t> (i)]));
+                                    longLines[static_cast<size_t> (i)].processAllpassWithRead (xL, stageRead[i], feedbackGain[static_cast<size_t> (i)]));
         const float c = onePoleLow (dampingFilters[static_cast<size_t> (6 + i)],
-                                    longLines[static_cast<size_t> (6 + i)].processAllpass (xR, delayLength[static_cast<size_t> (6 + i)] - d, feedbackGain[static_cast<size_t> (6 + i)]));
-        const float left = shortLines[static_cast<size_t> (i)].processAllpass (a, algo.blackHoleDiffuserDelay[i], 0.5f);
-        const float right = shortLines[static_cast<size_t> (6 + i)].processAllpass (c, 1.07f * algo.blackHoleDiffuserDelay[i], 0.5f);
+                                    longLines[static_cast<size_t> (6 + i)].processAllpassWithRead (xR, stageRead[6 + i], feedbackGain[static_cast<size_t> (6 + i)]));
+        const float left = shortLines[static_cast<size_t> (i)].processAllpassWithRead (a, diffuserRead[i], 0.5f);
+        const float right = shortLines[static_cast<size_t> (6 + i)].processAllpassWithRead (c, diffuserRead[6 + i], 0.5f);
 
         if (i < 2)
         {

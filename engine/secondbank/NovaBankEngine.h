@@ -131,8 +131,11 @@ public:
     void setupHatEarlyTaps() noexcept;
     // Standard loop set-up: length, 60 dB decay gain, damping and low-cut cutoffs.
     void setupNovaLine (int line, float lengthSamples, float dampingHz, float lowCutHz) noexcept;
-    // The eight-line halls' shared read and feedback steps (defined in NovaAlgorithmHelpers.h).
+    // The damped loop reads and the eight-line halls' shared read and feedback steps (defined in
+    // NovaAlgorithmHelpers.h).
     void readHallLines (float* y) noexcept;
+    template <std::size_t N>
+    void readDampedLines (std::size_t first, const float* delays, float* y) noexcept;
     void feedHallLines (float* y, float dL, float dR, float keep = 1.0f) noexcept;
 
     NovaAlgorithmState algo;

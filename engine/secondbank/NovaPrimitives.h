@@ -61,12 +61,59 @@ struct PowerOfTwoDelayLine
     // Schroeder allpass: v = x + g * delayed is written, the output is delayed - g * v.
     float processAllpass (float x, float delaySamples, float g) noexcept
     {
-        const float delayed = readCubic (delaySamples);
+        return processAllpassWithRead (x, readCubic (delaySamples), g);
+    }
+
+    // The allpass step around a read already taken at its delay (see readCubicLanes).
+    float processAllpassWithRead (float x, float delayed, float g) noexcept
+    {
         const float v = x + g * delayed;
         write (v);
         return delayed - g * v;
     }
 };
+
+// N cubic reads from N neighbouring lines, taken together: the delays are clamped and split as
+// one vector step, the four points are fetched line by line, and the interpolation runs as one
+// vector step. Every value equals lines[n].readCubic (delays[n]). The reads of allpasses may be
+// taken here too, before their writes: an allpass reads its line before it writes it.
+template <std::size_t N>
+inline void readCubicLanes (const PowerOfTwoDelayLine* lines, const float* delays, float* out) noexcept
+{
+    alignas (16) int whole[N];
+    alignas (16) float fraction[N];
+    for (std::size_t n = 0; n < N; ++n)
+    {
+        const float limit = lines[n].maxDelay;
+        float d = delays[n] >= 1.0f ? delays[n] : 1.0f;
+        d = d <= limit ? d : limit;
+        whole[n] = static_cast<int> (d);
+        fraction[n] = d - static_cast<float> (whole[n]);
+    }
+
+    alignas (16) float p0[N];
+    alignas (16) float p1[N];
+    alignas (16) float p2[N];
+    alignas (16) float p3[N];
+    for (std::size_t n = 0; n < N; ++n)
+    {
+        const float* b = lines[n].buffer.data();
+        const int mask = lines[n].mask;
+        const int base = lines[n].writePos - whole[n];
+        p0[n] = b[base & mask];
+        p1[n] = b[(base - 1) & mask];
+        p2[n] = b[(base - 2) & mask];
+        p3[n] = b[(base - 3) & mask];
+    }
+
+    for (std::size_t n = 0; n < N; ++n)
+    {
+        const float t = fraction[n];
+        out[n] = p1[n] + t * (0.5f * (p2[n] - p0[n])
+                              + t * (p0[n] - 2.5f * p1[n] + 2.0f * p2[n] - 0.5f * p3[n]
+                                     + t * (1.5f * (p1[n] - p2[n]) + 0.5f * (p3[n] - p0[n]))));
+    }
+}
 
 // Bare one-pole: state += a * (x - state). As a low cut, the output is x minus the new state.
 struct OnePoleCoefficients
