@@ -8,7 +8,7 @@
 // Saturation curves of the engine's own channel (preamp, panners, output clip) worked out in
 // float. They run several times per sample, and the double-precision forms cost a double division
 // or a library exp each; these stay within a little over one unit in the last place of the exact
-// value and take no branch, so a stereo pair or a block of samples runs as one vector step.
+// value.
 
 // e^y for |y| below about 87: 2^k times a degree-7 Taylor polynomial of the remainder, which lies
 // within ln 2 / 2 of zero, where the polynomial's error is below float rounding.
@@ -28,17 +28,18 @@ inline float expFloat (float y) noexcept
 
 // Hyperbolic tangent within 1.14 units in the last place of the exact value (checked over every
 // float). Below 0.75 a [7/6] Pade form written as x minus a small correction, so the correction's
-// rounding hardly reaches the result; above, 1 - 2 / (e^2|x| + 1). One division either way.
-// NaN stays NaN; beyond 9.5 the value is +-1 in float.
+// rounding hardly reaches the result; above, 1 - 2 / (e^2|x| + 1). NaN stays NaN; beyond 9.5 the
+// value is +-1 in float.
 inline float tanhFloat (float x) noexcept
 {
-    const float a = std::fabs (x) < 9.5f ? std::fabs (x) : 9.5f; // NaN too: keeps the exp finite
-    const float s = x * x;
-    const bool small = a < 0.75f;
-    const float e = expFloat (a + a);
-    const float num = small ? 45045.0f + s * (2772.0f + 27.0f * s) : 2.0f;
-    const float den = small ? 135135.0f + s * (62370.0f + s * (3150.0f + 28.0f * s)) : e + 1.0f;
-    const float q = num / den;
-    const float t = small ? x - x * s * q : std::copysign (1.0f - q, x);
-    return std::isnan (x) ? x : t;
+    const float a = std::fabs (x);
+    if (a < 0.75f)
+    {
+        const float s = x * x;
+        const float q = (45045.0f + s * (2772.0f + 27.0f * s)) / (135135.0f + s * (62370.0f + s * (3150.0f + 28.0f * s)));
+        return x - x * s * q;
+    }
+    if (a < 9.5f)
+        return std::copysign (1.0f - 2.0f / (expFloat (a + a) + 1.0f), x);
+    return std::isnan (x) ? x : std::copysign (1.0f, x);
 }

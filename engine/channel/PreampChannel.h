@@ -1,6 +1,7 @@
 #pragma once
 
 #include "primitives/DspPrimitives.h"
+#include "primitives/ExactCompare.h"
 
 #include <array>
 #include <cstdint>
@@ -22,13 +23,15 @@ struct PreampChannel
     float modelEnvelope = 0.0f;
     float levelEnvelope = 0.0f;
 
-    // Values that follow from the rate, the drive and the gain trim alone, refreshed when one of
-    // them changes rather than on every sample.
+    // Values and stage coefficients that follow from the rate, the model, the drive and the trims
+    // alone, refreshed when one of them changes rather than on every sample.
     struct DerivedValues
     {
         float rate = -1.0f;
         float drive = -1.0f;
         float gainTrim = 0.0f;
+        float frequencyTrim = 0.0f;
+        int32_t model = -1;
         float rateRatio = 1.0f;     // 44100 / rate, clamped
         float d = 0.0f;             // drive, clamped to 0..1
         float inputGain = 1.0f;     // (5.5 d^2 + 1) x gain trim
@@ -47,6 +50,18 @@ struct PreampChannel
     float processSample (float x, int model, float drive) noexcept;
 
 private:
+    void refreshDerived (int model, float drive) noexcept
+    {
+        const auto& k = derived;
+        if (! (vesmer::exactlyEqual (static_cast<float> (sampleRate), k.rate) && vesmer::exactlyEqual (drive, k.drive)
+               && vesmer::exactlyEqual (gainTrim, k.gainTrim) && vesmer::exactlyEqual (frequencyTrim, k.frequencyTrim)
+               && model == k.model))
+            recomputeDerived (model, drive);
+    }
+    void recomputeDerived (int model, float drive) noexcept;
+    // The model's own stages on the driven input g, before the shared output section.
+    float modelFront (int model, float g) noexcept;
+
     static std::array<SaturatingStateVariableFilter, 4> makeStages() noexcept
     {
         std::array<SaturatingStateVariableFilter, 4> s {};
