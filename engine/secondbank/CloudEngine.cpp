@@ -52,14 +52,16 @@ void SpectralCloudEngine::init (int newOrder, uint32_t newSeed)
     }
     binBand.assign (bins, 0.0f);
 
-    twiddleCos.resize (un / 2);
-    twiddleSin.resize (un / 2);
-    for (int i = 0; i < n / 2; ++i)
-    {
-        const double angle = twoPi * i / n;
-        twiddleCos[static_cast<std::size_t> (i)] = static_cast<float> (std::cos (angle));
-        twiddleSin[static_cast<std::size_t> (i)] = static_cast<float> (std::sin (angle));
-    }
+    window.assign (un, 0.0f);
+    spanCos.assign (un, 0.0f);
+    spanSin.assign (un, 0.0f);
+    for (int h = 1; h < n; h *= 2)
+        for (int k = 0; k < h; ++k)
+        {
+            const double angle = twoPi * k / (2 * h);
+            spanCos[static_cast<std::size_t> (h + k)] = static_cast<float> (std::cos (angle));
+            spanSin[static_cast<std::size_t> (h + k)] = static_cast<float> (std::sin (angle));
+        }
     for (int i = 0; i < 256; ++i)
     {
         int r = 0;
@@ -91,11 +93,9 @@ void SpectralCloudEngine::setFrameSize (int newOrder, float sampleRate) noexcept
     frameMask = frameSize - 1;
     overlapMask = 2 * frameSize - 1;
     strideShift = allocOrder - order;
-    workPerSample = 5 * order + 28;
-    // A bin costs far more than a butterfly or a windowed sample, so it is counted as the largest
-    // share that still lets a frame's work (2N + 2 x N/2 x order + N/2 x bin units) finish inside
-    // its hop: the cost then spreads over the whole hop instead of bunching up in the bins' blocks.
-    binWorkUnits = (order + 20) / 2;
+    // Exactly one frame's work (2N windowed samples, N/2 x order butterflies each way, N/2 bins)
+    // per hop of N/4 samples, so a frame ends with its hop and no stretch of the hop idles.
+    workPerSample = 8 * sampleWorkUnits + 4 * order * butterflyWorkUnits + 2 * binWorkUnits;
     const float rate = sampleRate > 8000.0f ? sampleRate : 8000.0f; // NaN takes the floor
     framePeriod = static_cast<float> (hop) / rate;
 
@@ -115,6 +115,17 @@ void SpectralCloudEngine::setFrameSize (int newOrder, float sampleRate) noexcept
                 value = static_cast<float> (b) + std::clamp ((f - lo) / (hi - lo), 0.0f, 1.0f);
             }
             binBand[static_cast<std::size_t> (j)] = value;
+        }
+    }
+
+    // Hann window; cos (2 pi i / N) is the twiddle of the widest span.
+    if (static_cast<int> (window.size()) >= frameSize)
+    {
+        const float* c = spanCos.data() + halfSize;
+        for (int i = 0; i < halfSize; ++i)
+        {
+            window[static_cast<std::size_t> (i)] = 0.5f - 0.5f * c[i];
+            window[static_cast<std::size_t> (i + halfSize)] = 0.5f + 0.5f * c[i];
         }
     }
 
@@ -221,13 +232,6 @@ int SpectralCloudEngine::bitReversed (int index) const noexcept
     return static_cast<int> (r >> (32 - std::max (order, 1)));
 }
 
-float SpectralCloudEngine::hannWeight (int i) const noexcept
-{
-    if (i < halfSize)
-        return 0.5f - 0.5f * twiddleCos[static_cast<std::size_t> (i << strideShift)];
-    return 0.5f + 0.5f * twiddleCos[static_cast<std::size_t> ((i - halfSize) << strideShift)];
-}
-
 void SpectralCloudEngine::processSample (float inL, float inR, float* outL, float* outR) noexcept
 {
     if (order == 0 || ! isAllocated())
@@ -260,63 +264,136 @@ void SpectralCloudEngine::processSample (float inL, float inR, float* outL, floa
         stagePosition = 0;
     }
 
-    if (frameStage != 0)
-        advanceFrame (workPerSample);
+    if (frameStage != 0 && (hopCounter & (workBatch - 1)) == 0)
+        advanceFrame (workPerSample * workBatch);
 }
 
-// One budgeted stretch of the in-place transform. Both directions walk the same butterfly pairs:
-// the forward passes from the widest span down (twiddle after the sum and difference), the inverse
-// passes from the narrowest up (twiddle before).
+namespace
+{
+// A run of butterflies pairing x[q] with y[q] = x[q + h], twiddles c[q], s[q]. The forward
+// transform twiddles after the sum and difference, the inverse before.
+void forwardRun (float* __restrict xr, float* __restrict xi, float* __restrict yr, float* __restrict yi,
+                 const float* __restrict c, const float* __restrict s, int n) noexcept
+{
+    for (int q = 0; q < n; ++q)
+    {
+        const float ar = xr[q], ai = xi[q], br = yr[q], bi = yi[q];
+        xr[q] = ar + br;
+        xi[q] = ai + bi;
+        const float dr = ar - br, di = ai - bi;
+        yr[q] = dr * c[q] + di * s[q];
+        yi[q] = di * c[q] - dr * s[q];
+    }
+}
+
 template <bool inverse>
-bool SpectralCloudEngine::transformStep (int& work) noexcept
+void butterflyPair (float* xr, float* xi, float* yr, float* yi, float c, float s) noexcept
+{
+    if constexpr (inverse)
+    {
+        const float br = *yr, bi = *yi;
+        const float tr = br * c - bi * s;
+        const float ti = br * s + bi * c;
+        const float ar = *xr, ai = *xi;
+        *xr = ar + tr;
+        *xi = ai + ti;
+        *yr = ar - tr;
+        *yi = ai - ti;
+    }
+    else
+    {
+        const float ar = *xr, ai = *xi, br = *yr, bi = *yi;
+        *xr = ar + br;
+        *xi = ai + bi;
+        const float dr = ar - br, di = ai - bi;
+        *yr = dr * c + di * s;
+        *yi = di * c - dr * s;
+    }
+}
+
+void inverseRun (float* __restrict xr, float* __restrict xi, float* __restrict yr, float* __restrict yi,
+                 const float* __restrict c, const float* __restrict s, int n) noexcept
+{
+    for (int q = 0; q < n; ++q)
+    {
+        const float br = yr[q], bi = yi[q];
+        const float tr = br * c[q] - bi * s[q];
+        const float ti = br * s[q] + bi * c[q];
+        const float ar = xr[q], ai = xi[q];
+        xr[q] = ar + tr;
+        xi[q] = ai + ti;
+        yr[q] = ar - tr;
+        yi[q] = ai - ti;
+    }
+}
+} // namespace
+
+// Butterflies first .. first + count - 1 of the current pass. Butterfly b pairs
+// idx = (b mod h) + (b / h) 2h with idx + h, so runs of equal b / h are contiguous.
+template <bool inverse>
+void SpectralCloudEngine::butterflies (int first, int count) noexcept
 {
     float* re = frameRe.data();
     float* im = frameIm.data();
-    const float* twC = twiddleCos.data();
-    const float* twS = twiddleSin.data();
+    const int end = first + count;
+    if (fftPass == 0)
+    {
+        // Neighbours with the twiddle 1: a plain sum and difference, the same in both directions.
+        for (int b = first; b < end; ++b)
+        {
+            const float ar = re[2 * b], br = re[2 * b + 1], ai = im[2 * b], bi = im[2 * b + 1];
+            re[2 * b] = ar + br;
+            re[2 * b + 1] = ar - br;
+            im[2 * b] = ai + bi;
+            im[2 * b + 1] = ai - bi;
+        }
+        return;
+    }
+    const int h = 1 << fftPass;
+    const float* twC = spanCos.data() + h;
+    const float* twS = spanSin.data() + h;
+    int b = first;
+    if (h == 2)
+    {
+        // Runs of two are too short for the run loop: step through whole groups of four.
+        const auto pair = [=] (int i, int k) noexcept
+        { butterflyPair<inverse> (re + i, im + i, re + i + 2, im + i + 2, twC[k], twS[k]); };
+        if ((b & 1) != 0)
+            pair (2 * b - 1, 1), ++b;
+        for (; b + 1 < end; b += 2)
+        {
+            pair (2 * b, 0);
+            pair (2 * b + 1, 1);
+        }
+        if (b < end)
+            pair (2 * b, 0), ++b;
+        return;
+    }
+    while (b < end)
+    {
+        const int k0 = b & (h - 1);
+        const int run = std::min (h - k0, end - b);
+        float* xr = re + ((b >> fftPass) << (fftPass + 1)) + k0;
+        float* xi = im + (xr - re);
+        if constexpr (inverse)
+            inverseRun (xr, xi, xr + h, xi + h, twC + k0, twS + k0, run);
+        else
+            forwardRun (xr, xi, xr + h, xi + h, twC + k0, twS + k0, run);
+        b += run;
+    }
+}
+
+// One budgeted stretch of the in-place transform: the forward passes from the widest span down,
+// the inverse passes from the narrowest up.
+template <bool inverse>
+bool SpectralCloudEngine::transformStep (int& work) noexcept
+{
     while (inverse ? fftPass < order : fftPass >= 0)
     {
-        const int h = 1 << fftPass;
-        const int twShift = allocOrder - fftPass - 1;
-        int remaining = std::min (halfSize - stagePosition, work);
-        work -= remaining;
-        // Butterfly b pairs idx = (b mod h) + (b / h) 2h with idx + h; runs of equal b / h are contiguous.
-        while (remaining > 0)
-        {
-            const int k0 = stagePosition & (h - 1);
-            const int run = std::min (h - k0, remaining);
-            float* xr = re + ((stagePosition >> fftPass) << (fftPass + 1)) + k0;
-            float* xi = im + (xr - re);
-            float* yr = xr + h;
-            float* yi = xi + h;
-            for (int q = 0; q < run; ++q)
-            {
-                const int t = (k0 + q) << twShift;
-                const float c = twC[t], s = twS[t];
-                if constexpr (inverse)
-                {
-                    const float br = yr[q], bi = yi[q];
-                    const float tr = br * c - bi * s;
-                    const float ti = br * s + bi * c;
-                    const float ar = xr[q], ai = xi[q];
-                    xr[q] = ar + tr;
-                    xi[q] = ai + ti;
-                    yr[q] = ar - tr;
-                    yi[q] = ai - ti;
-                }
-                else
-                {
-                    const float ar = xr[q], ai = xi[q], br = yr[q], bi = yi[q];
-                    xr[q] = ar + br;
-                    xi[q] = ai + bi;
-                    const float dr = ar - br, di = ai - bi;
-                    yr[q] = dr * c + di * s;
-                    yi[q] = di * c - dr * s;
-                }
-            }
-            stagePosition += run;
-            remaining -= run;
-        }
+        const int count = std::min (halfSize - stagePosition, std::max (work / butterflyWorkUnits, 1));
+        work -= count * butterflyWorkUnits;
+        butterflies<inverse> (stagePosition, count);
+        stagePosition += count;
         if (stagePosition < halfSize)
             return false;
         stagePosition = 0;
@@ -358,17 +435,11 @@ void SpectralCloudEngine::advanceFrame (int work) noexcept
         {
             case 1:
             {
-                const int count = std::min (frameSize - stagePosition, work);
+                const int count = std::min (frameSize - stagePosition, work / sampleWorkUnits);
                 const int end = stagePosition + count;
-                for (int i = stagePosition; i < end; ++i)
-                {
-                    const float w = hannWeight (i);
-                    const auto src = static_cast<std::size_t> ((i + frameStart) & frameMask);
-                    frameRe[static_cast<std::size_t> (i)] = w * inputLeft[src];
-                    frameIm[static_cast<std::size_t> (i)] = w * inputRight[src];
-                }
+                windowInput (stagePosition, count);
                 stagePosition = end;
-                work -= count;
+                work -= count * sampleWorkUnits;
                 if (stagePosition >= frameSize)
                 {
                     frameStage = 2;
@@ -412,18 +483,11 @@ void SpectralCloudEngine::advanceFrame (int work) noexcept
                 break;
             default:
             {
-                const float scale = 1.0f / static_cast<float> (frameSize);
-                const int count = std::min (frameSize - stagePosition, work);
+                const int count = std::min (frameSize - stagePosition, work / sampleWorkUnits);
                 const int end = stagePosition + count;
-                for (int i = stagePosition; i < end; ++i)
-                {
-                    const float w = hannWeight (i) * scale;
-                    const auto dst = static_cast<std::size_t> ((i + frameOutput) & overlapMask);
-                    overlapLeft[dst] += w * frameRe[static_cast<std::size_t> (i)];
-                    overlapRight[dst] += w * frameIm[static_cast<std::size_t> (i)];
-                }
+                overlapAddOutput (stagePosition, count);
                 stagePosition = end;
-                work -= count;
+                work -= count * sampleWorkUnits;
                 if (stagePosition >= frameSize)
                 {
                     frameStage = 0;
@@ -435,19 +499,129 @@ void SpectralCloudEngine::advanceFrame (int work) noexcept
     }
 }
 
+// Windowed input samples first .. first + count - 1 into the frame; the input ring wraps at most once.
+void SpectralCloudEngine::windowInput (int first, int count) noexcept
+{
+    const float* __restrict w = window.data();
+    float* __restrict re = frameRe.data();
+    float* __restrict im = frameIm.data();
+    const float* __restrict inL = inputLeft.data();
+    const float* __restrict inR = inputRight.data();
+    const int end = first + count;
+    const int wrap = std::clamp (frameSize - frameStart, first, end);
+    const auto segment = [=] (int from, int to, int offset) noexcept
+    {
+        for (int i = from; i < to; ++i)
+        {
+            re[i] = w[i] * inL[i + offset];
+            im[i] = w[i] * inR[i + offset];
+        }
+    };
+    segment (first, wrap, frameStart);
+    segment (wrap, end, frameStart - frameSize);
+}
+
+// Windowed, normalised output samples first .. first + count - 1 added into the overlap rings;
+// the rings wrap at most once.
+void SpectralCloudEngine::overlapAddOutput (int first, int count) noexcept
+{
+    const float scale = 1.0f / static_cast<float> (frameSize);
+    const float* __restrict w = window.data();
+    const float* __restrict re = frameRe.data();
+    const float* __restrict im = frameIm.data();
+    float* __restrict outL = overlapLeft.data();
+    float* __restrict outR = overlapRight.data();
+    const int end = first + count;
+    const int wrap = std::clamp (2 * frameSize - frameOutput, first, end);
+    const auto segment = [=] (int from, int to, int offset) noexcept
+    {
+        for (int i = from; i < to; ++i)
+        {
+            const float g = w[i] * scale;
+            outL[i + offset] += g * re[i];
+            outR[i + offset] += g * im[i];
+        }
+    };
+    segment (first, wrap, frameOutput);
+    segment (wrap, end, frameOutput - 2 * frameSize);
+}
+
+// Bins are handled a chunk at a time in three passes, so that only the reservoir update, which
+// must run bin after bin, stays serial: reading the spectrum (scattered loads) and writing the
+// re-phased bins (square roots, scattered stores) have no chain from one bin to the next.
 void SpectralCloudEngine::processBins (int first, int count) noexcept
 {
+    for (int start = first; start < first + count; start += binChunk)
+    {
+        const int n = std::min (binChunk, first + count - start);
+        readBinEnergies (start, n);
+        updateReservoirs (start, n);
+        writeBins (n);
+    }
+}
+
+void SpectralCloudEngine::readBinEnergies (int first, int count) noexcept
+{
     const SpectralBandSettings& fs = frameSettings;
-    float* re = frameRe.data();
-    float* im = frameIm.data();
-    const int lastBin = halfSize - 1;
+    const float* re = frameRe.data();
+    const float* im = frameIm.data();
     const float cross = fs.crossFeed;
     const float inputGain = fs.inputGain;
+    auto& bs = binScratch;
+
+    // Bins j and N - j sit at bit-reversed positions; step both along instead of reversing each.
+    const int topBit = halfSize;
+    int xIndex = bitReversed (first);
+    int yIndex = bitReversed (frameSize - first);
+    for (int q = 0; q < count; ++q)
+    {
+        if (q != 0)
+        {
+            int bit = topBit; // reversed j + 1: carry from the top bit down
+            while ((xIndex & bit) != 0)
+            {
+                xIndex ^= bit;
+                bit >>= 1;
+            }
+            xIndex |= bit;
+            bit = topBit; // reversed N - j - 1: borrow from the top bit down
+            while ((yIndex & bit) == 0)
+            {
+                yIndex |= bit;
+                bit >>= 1;
+            }
+            yIndex ^= bit;
+        }
+        bs.xIndex[q] = xIndex;
+        bs.yIndex[q] = yIndex;
+
+        const float xr = re[xIndex], xi = im[xIndex];
+        const float yr = re[yIndex], yi = im[yIndex];
+
+        // Unpack the two real channels from the one complex spectrum.
+        const float lr = 0.5f * (xr + yr), li = 0.5f * (xi - yi);
+        const float rr = 0.5f * (xi + yi), ri = -0.5f * (xr - yr);
+        const float pL = lr * lr + li * li;
+        const float pR = rr * rr + ri * ri;
+        bs.energy[0][q] = inputGain * ((1.0f - cross) * pL + cross * pR);
+        bs.energy[1][q] = inputGain * ((1.0f - cross) * pR + cross * pL);
+    }
+}
+
+// Each bin's energy into its reservoirs, bin after bin (octave transfer deposits into later bins,
+// and scattered bins read their neighbours as they stand at that moment); leaves the squared
+// output amplitude and the random phase of each bin.
+void SpectralCloudEngine::updateReservoirs (int first, int count) noexcept
+{
+    const SpectralBandSettings& fs = frameSettings;
+    const int lastBin = halfSize - 1;
     const float onset = fs.onsetEmphasis;
     const float twelfth = fs.twelfthShare;
+    auto& bs = binScratch;
 
-    for (int j = first; j < first + count; ++j)
+    for (int q = 0; q < count; ++q)
     {
+        const int j = first + q;
         const auto uj = static_cast<std::size_t> (j);
         const float position = binBand[uj];
         const int b = std::min (static_cast<int> (position), 30);
@@ -464,23 +638,12 @@ void SpectralCloudEngine::processBins (int first, int count) noexcept
         const float outputGain = lerp (fs.outputGain);
         const float transfer = lerp (fs.octaveTransfer);
 
-        const int xIndex = bitReversed (j);
-        const int yIndex = bitReversed (frameSize - j);
-        const float xr = re[xIndex], xi = im[xIndex];
-        const float yr = re[yIndex], yi = im[yIndex];
-
-        // Unpack the two real channels from the one complex spectrum.
-        const float lr = 0.5f * (xr + yr), li = 0.5f * (xi - yi);
-        const float rr = 0.5f * (xi + yi), ri = -0.5f * (xr - yr);
-        const float pL = lr * lr + li * li;
-        const float pR = rr * rr + ri * ri;
-        const float energy[2] { inputGain * ((1.0f - cross) * pL + cross * pR),
-                                inputGain * ((1.0f - cross) * pR + cross * pL) };
-
         randomState = randomState * 1664525u + 1013904223u;
         const uint32_t r1 = randomState;
         randomState = randomState * 1664525u + 1013904223u;
         const uint32_t r2 = randomState;
+        bs.phase[0][q] = r1 >> 22;
+        bs.phase[1][q] = r2 >> 22;
 
         int destination[2] { j, j };
         if (fs.scatter > 0.0f)
@@ -498,13 +661,12 @@ void SpectralCloudEngine::processBins (int first, int count) noexcept
             }
         }
 
-        float amplitude[2];
         for (int c = 0; c < 2; ++c)
         {
             float* acc = accumulator[c].data();
             float* fastE = fastEnergy[c].data();
             float* slowE = slowEnergy[c].data();
-            const float e = energy[c];
+            const float e = bs.energy[c][q];
 
             float released;
             if (onset > 0.0f)
@@ -548,20 +710,35 @@ void SpectralCloudEngine::processBins (int first, int count) noexcept
                 }
             }
 
-            fastE[j] = flushTiny (fast);
-            slowE[j] = flushTiny (slow);
+            fast = flushTiny (fast);
+            slow = flushTiny (slow);
+            fastE[j] = fast;
+            slowE[j] = slow;
+            // A bin that stays put re-emits what it just stored, without reloading it.
             const int d = destination[c];
-            amplitude[c] = std::sqrt ((fastE[d] + slowE[d]) * outputGain);
+            bs.power[c][q] = (d == j ? fast + slow : fastE[d] + slowE[d]) * outputGain;
         }
+    }
+}
 
-        // Random phases: left rides in the real part, right in the imaginary part.
-        const auto iL = static_cast<std::size_t> (r1 >> 22);
-        const auto iR = static_cast<std::size_t> (r2 >> 22);
-        const float lc = amplitude[0] * cosineTable[iL], ls = amplitude[0] * sineTable[iL];
-        const float rc = amplitude[1] * cosineTable[iR], rs = amplitude[1] * sineTable[iR];
-        re[xIndex] = lc - rs;
-        im[xIndex] = ls + rc;
-        re[yIndex] = lc + rs;
-        im[yIndex] = rc - ls;
+// Random phases: left rides in the real part, right in the imaginary part.
+void SpectralCloudEngine::writeBins (int count) noexcept
+{
+    float* re = frameRe.data();
+    float* im = frameIm.data();
+    const auto& bs = binScratch;
+    for (int q = 0; q < count; ++q)
+    {
+        const float aL = std::sqrt (bs.power[0][q]);
+        const float aR = std::sqrt (bs.power[1][q]);
+        const auto iL = bs.phase[0][q];
+        const auto iR = bs.phase[1][q];
+        const float lc = aL * cosineTable[iL], ls = aL * sineTable[iL];
+        const float rc = aR * cosineTable[iR], rs = aR * sineTable[iR];
+        const int x = bs.xIndex[q], y = bs.yIndex[q];
+        re[x] = lc - rs;
+        im[x] = ls + rc;
+        re[y] = lc + rs;
+        im[y] = rc - ls;
     }
 }

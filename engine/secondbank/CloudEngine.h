@@ -55,7 +55,10 @@ public:
     std::vector<float> frameRe, frameIm;
     std::vector<float> inputLeft, inputRight;
     std::vector<float> overlapLeft, overlapRight;
-    std::vector<float> twiddleCos, twiddleSin;
+    // Twiddles of the butterflies whose partners lie h apart sit at [h, 2h): cos and sin of pi k / h.
+    // Each pass reads its own run contiguously, so the butterfly loops vectorise.
+    std::vector<float> spanCos, spanSin;
+    std::vector<float> window; // Hann window of the current frame size
     std::vector<float> accumulator[2], fastEnergy[2], slowEnergy[2];
     std::vector<float> binBand;
 
@@ -71,8 +74,17 @@ public:
     int frameMask = 511;
     int overlapMask = 1023;
     int strideShift = 0;
+    // A frame's work is counted in units that cost about the same time: a windowed input or output
+    // sample is one, a butterfly two, a bin (reservoirs, random phase, two square roots) far more.
+    // Pacing by these keeps every stretch of the hop equally loaded.
+    static constexpr int sampleWorkUnits = 1;
+    static constexpr int butterflyWorkUnits = 2;
+    static constexpr int binWorkUnits = 80;
     int workPerSample = 64;
-    int binWorkUnits = 16;
+
+    // Frame work runs once every this many samples, with that many samples' budget: long enough
+    // runs for the loops to vectorise, far shorter than any host block.
+    static constexpr int workBatch = 32;
     float framePeriod = 0.01f;
 
     bool isClear = true;
@@ -92,13 +104,29 @@ public:
     int clearOffset = 0;
 
 private:
+    // One chunk of bins between the passes of processBins.
+    static constexpr int binChunk = 64;
+    struct BinScratch
+    {
+        int xIndex[binChunk] {}, yIndex[binChunk] {};
+        uint32_t phase[2][binChunk] {};
+        float energy[2][binChunk] {}, power[2][binChunk] {};
+    };
+    BinScratch binScratch;
+
     void advanceFrame (int work) noexcept;
     template <bool inverse>
     bool transformStep (int& work) noexcept;
     bool forwardStep (int& work) noexcept;
     bool inverseStep (int& work) noexcept;
+    void windowInput (int first, int count) noexcept;
+    void overlapAddOutput (int first, int count) noexcept;
+    template <bool inverse>
+    void butterflies (int first, int count) noexcept;
     void processBins (int first, int count) noexcept;
+    void readBinEnergies (int first, int count) noexcept;
+    void updateReservoirs (int first, int count) noexcept;
+    void writeBins (int count) noexcept;
     void resetStreaming() noexcept;
     float* clearTarget (int index, int& length) noexcept;
-    float hannWeight (int i) const noexcept;
 };

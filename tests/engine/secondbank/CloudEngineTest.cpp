@@ -55,7 +55,11 @@ TEST (SpectralCloudEngine, OrdersAreClampedToTheAllocation)
         EXPECT_EQ (cloud.order, c.expectedFrameOrder);
         EXPECT_EQ (cloud.frameSize, n);
         EXPECT_EQ (cloud.hop, n / 4);
-        EXPECT_EQ (cloud.workPerSample, 5 * c.expectedFrameOrder + 28);
+        // One frame's work units per hop: 2N windowed samples, N/2 x order butterflies each way, N/2 bins.
+        EXPECT_EQ (cloud.workPerSample * cloud.hop,
+                   2 * n * SpectralCloudEngine::sampleWorkUnits
+                       + n * c.expectedFrameOrder * SpectralCloudEngine::butterflyWorkUnits
+                       + n / 2 * SpectralCloudEngine::binWorkUnits);
         EXPECT_EQ (cloud.strideShift, c.allocOrder - c.expectedFrameOrder);
         EXPECT_FLOAT_EQ (cloud.framePeriod, static_cast<float> (n / 4) / 48000.0f);
         EXPECT_EQ (cloud.randomState, 1234u);
