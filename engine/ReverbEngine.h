@@ -197,6 +197,9 @@ public:
     void processPenroseHyperbolic (float inL, float inR, float& earlyL, float& earlyR, float& lateL, float& lateR) noexcept;
     void processBerryHolonomy (float inL, float inR, float& earlyL, float& earlyR, float& lateL, float& lateR) noexcept;
     void processNotreTaj (float inL, float inR, float& earlyL, float& earlyR, float& lateL, float& lateR) noexcept;
+    // Per-block constants of the conch shell, spiral spring, Edfu sanctum and sunflower galaxy.
+    void prepareShellSpringBlock (int engineCase) noexcept;
+    ShellSpringBlock shellSpring {};
     // ---- end first bank ----
 
     //==========================================================================================

@@ -3,91 +3,331 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 // "7. Conch Shell", "8. Spiral Spring", "9. Edfu Inner Sanctum" and "11. M63 Sunflower Galaxy".
+// Their delays that hold for a whole block are set up once per block as fixed taps; only the
+// modulated reads work out their position sample by sample.
 
-void ReverbEngine::processConchShell (float inL, float inR, float& earlyL, float& earlyR, float& lateL, float& lateR) noexcept
+namespace
+{
+constexpr int conchCase = 0;
+constexpr int springCase = 2;
+constexpr int sunflowerCase = 6;
+constexpr int edfuCase = 7;
+
+constexpr float conchSize[5] { 0.55f, 0.78f, 1.0f, 1.32f, 1.68f };
+constexpr float conchDamping[5] { 8200.0f, 6800.0f, 5600.0f, 4800.0f, 3900.0f };
+constexpr float conchTapsLeft[12] { 179, 289, 467, 619, 797, 1009, 1291, 1597, 1931, 2311, 2749, 3251 };
+constexpr float conchTapsRight[12] { 193, 311, 491, 653, 839, 1063, 1361, 1667, 2017, 2417, 2879, 3389 };
+
+constexpr float springTension[5] { 0.618f, 1.0f, 1.272f, 1.618f, 0.809f };
+constexpr float springTone[5] { 9500.0f, 5200.0f, 3200.0f, 2100.0f, 7000.0f };
+constexpr float springFib[8] { 13.0f, 21.0f, 34.0f, 55.0f, 89.0f, 144.0f, 233.0f, 377.0f };
+
+constexpr float edfuSize[5] { 0.85f, 1.0f, 0.55f, 1.25f, 1.618f };
+constexpr float edfuTone[5] { 4800.0f, 6200.0f, 1350.0f, 3800.0f, 7500.0f };
+
+//==============================================================================
+// Fixed taps.
+
+// Sets a tap up for a delay that holds for the block. Its weights are cubicInterpolate's
+// polynomial at the block's fraction, worked out in double and rounded once.
+void setFixedTap (FixedTap& tap, const DelayLine& line, float delay, float gainLeft, float gainRight) noexcept
+{
+    tap.delay = delay;
+    tap.gainLeft = gainLeft;
+    tap.gainRight = gainRight;
+    // The line's direct range (which also keeps NaN out), from one whole sample on.
+    tap.direct = line.sized && delay >= 1.0f && delay <= line.directReadLimit;
+    if (! tap.direct)
+    {
+        // The line's own read stands in as the second point.
+        tap.back = 0;
+        const float left[4] { 0.0f, gainLeft, 0.0f, 0.0f };
+        const float right[4] { 0.0f, gainRight, 0.0f, 0.0f };
+        std::memcpy (tap.weightLeft, left, sizeof (left));
+        std::memcpy (tap.weightRight, right, sizeof (right));
+        return;
+    }
+
+    // `delay` behind the newest sample lies between the points `whole` and `whole + 1` back, at
+    // fraction 1 - f past the older one.
+    const double whole = std::floor (static_cast<double> (delay));
+    const double f = static_cast<double> (delay) - whole;
+    tap.back = static_cast<int32_t> (whole) + (f > 0.0 ? 1 : 0);
+    const double t = f > 0.0 ? 1.0 - f : 0.0;
+    const double t2 = t * t;
+    const double t3 = t2 * t;
+    const double w[4] { -0.5 * t + t2 - 0.5 * t3, 1.0 - 2.5 * t2 + 1.5 * t3,
+                        0.5 * t + 2.0 * t2 - 1.5 * t3, -0.5 * t2 + 0.5 * t3 };
+    for (std::size_t k = 0; k < 4; ++k)
+    {
+        tap.weightLeft[k] = static_cast<float> (w[k] * static_cast<double> (gainLeft));
+        tap.weightRight[k] = static_cast<float> (w[k] * static_cast<double> (gainRight));
+    }
+}
+
+// The four points around a direct tap's read, the second one `back` samples behind the newest.
+inline void gatherFixedTap (const DelayLine& line, int32_t back, float* y) noexcept
+{
+    const int32_t length = line.length;
+    const float* data = line.buffer.data();
+    int32_t i = line.writePos - 1 - back;
+    if (i < 1)
+        i += length;
+    if (i >= 1 && i + 2 < length)
+    {
+        std::memcpy (y, data + i - 1, 4 * sizeof (float));
+        return;
+    }
+    for (int32_t k = 0; k < 4; ++k)
+    {
+        int32_t j = (i - 1 + k) % length;
+        if (j < 0)
+            j += length;
+        y[k] = data[j];
+    }
+}
+
+// One tap read on its own, weighted by its left gain.
+inline float readFixedTap (const DelayLine& line, const FixedTap& tap) noexcept
+{
+    if (! tap.direct)
+        return tap.gainLeft * line.readCubic (tap.delay);
+    float y[4];
+    gatherFixedTap (line, tap.back, y);
+    return (tap.weightLeft[0] * y[0] + tap.weightLeft[1] * y[1]) + (tap.weightLeft[2] * y[2] + tap.weightLeft[3] * y[3]);
+}
+
+// The points of a mix's taps on one line. While none of them wraps round the end of the buffer
+// (nearly always), each is one copy from the line's newest sample back.
+inline void gatherLineTaps (const ShellSpringBlock& c, int32_t line, const DelayLine& delayLine, float (*points)[4]) noexcept
+{
+    const int32_t begin = line == 0 ? 0 : c.firstTapOfSecondLine;
+    const int32_t end = line == 0 ? c.firstTapOfSecondLine : c.tapCount;
+    const int32_t newest = delayLine.writePos - 1;
+    if (c.allTapsDirect && newest - c.farthestBack[line] >= 1)
+    {
+        const float* beforeNewest = delayLine.buffer.data() + (newest - 1);
+        for (int32_t n = begin; n < end; ++n)
+            std::memcpy (points[n], beforeNewest - c.taps[n].back, 4 * sizeof (float));
+        return;
+    }
+    for (int32_t n = begin; n < end; ++n)
+    {
+        const FixedTap& tap = c.taps[n];
+        if (tap.direct)
+        {
+            gatherFixedTap (delayLine, tap.back, points[n]);
+            continue;
+        }
+        // Off the direct range the line reads the tap itself: its value with weights 0, 1, 0, 0.
+        points[n][0] = points[n][2] = points[n][3] = 0.0f;
+        points[n][1] = delayLine.readCubic (tap.delay);
+    }
+}
+
+// The weighted sum of a block's taps over two lines, left and right. The points are gathered
+// first, so the weighing runs as one loop the compiler vectorises, four points at a time.
+inline void mixFixedTaps (const ShellSpringBlock& c, const DelayLine& lineA, const DelayLine& lineB,
+                          float& left, float& right) noexcept
+{
+    alignas (16) float points[ShellSpringBlock::maxTaps][4];
+    gatherLineTaps (c, 0, lineA, points);
+    gatherLineTaps (c, 1, lineB, points);
+
+    float accLeft[4] {};
+    float accRight[4] {};
+    for (int32_t n = 0; n < c.tapCount; ++n)
+    {
+        for (std::size_t k = 0; k < 4; ++k)
+        {
+            accLeft[k] += c.taps[n].weightLeft[k] * points[n][k];
+            accRight[k] += c.taps[n].weightRight[k] * points[n][k];
+        }
+    }
+    left = (accLeft[0] + accLeft[1]) + (accLeft[2] + accLeft[3]);
+    right = (accRight[0] + accRight[1]) + (accRight[2] + accRight[3]);
+}
+
+// Marks where a mix's second line starts and how far back each line's taps reach.
+void finishTapMix (ShellSpringBlock& c, int32_t count, int32_t firstOfSecondLine) noexcept
+{
+    c.tapCount = count;
+    c.firstTapOfSecondLine = firstOfSecondLine;
+    c.allTapsDirect = true;
+    c.farthestBack[0] = c.farthestBack[1] = 0;
+    for (int32_t n = 0; n < count; ++n)
+    {
+        const FixedTap& tap = c.taps[n];
+        c.allTapsDirect = c.allTapsDirect && tap.direct;
+        int32_t& farthest = c.farthestBack[n < firstOfSecondLine ? 0 : 1];
+        farthest = std::max (farthest, tap.back);
+    }
+}
+} // namespace
+
+//==============================================================================
+void ReverbEngine::prepareShellSpringBlock (int engineCase) noexcept
 {
     const FirstBankBlockValues& b = firstBankBlock;
-    const float r = b.r, e = b.e;
+    ShellSpringBlock& c = shellSpring;
+    const float e = b.e;
+    const float v = static_cast<float> (b.v);
+    c.engineCase = engineCase;
+    c.tapCount = 0;
 
-    static constexpr float conchSize[5] { 0.55f, 0.78f, 1.0f, 1.32f, 1.68f };
-    static constexpr float conchDamping[5] { 8200.0f, 6800.0f, 5600.0f, 4800.0f, 3900.0f };
-    static constexpr float tapsLeft[12] { 179, 289, 467, 619, 797, 1009, 1291, 1597, 1931, 2311, 2749, 3251 };
-    static constexpr float tapsRight[12] { 193, 311, 491, 653, 839, 1063, 1361, 1667, 2017, 2417, 2879, 3389 };
+    switch (engineCase)
+    {
+        case conchCase:
+        {
+            const float S = (0.3f * b.G + 0.7f) * conchSize[b.v] * b.M1;
+            const float H = std::clamp (b.M3 * conchDamping[b.v], 1200.0f, 18000.0f);
+            // Twelve taps a side, each also fed to the other side at +-0.24.
+            for (std::size_t j = 0; j < 12; ++j)
+            {
+                const float g = classicsPowers086[j];
+                const float cx = (j & 1) == 0 ? 0.24f : -0.24f;
+                setFixedTap (c.taps[j], earlyLines[0], e * S * conchTapsLeft[j], g, g * cx);
+                setFixedTap (c.taps[12 + j], earlyLines[1], e * S * conchTapsRight[j], g * cx, g);
+            }
+            finishTapMix (c, 24, 12);
+            c.allpassGain = std::clamp (0.382f * b.M2, 0.15f, 0.68f);
+            c.size = S;
+            c.feedback = b.fb;
+            c.damping = H;
+            c.modDepth = 2.4f * e * b.M2;
+            break;
+        }
+
+        case springCase:
+        {
+            const float T = b.M1 * springTension[b.v];
+            const float k = b.v == 3 ? 1.4f : 1.05f;
+            // Keep the driven loop below unity: the tanh's small-signal gain times the loop gain.
+            float fg = std::min (0.94f, 0.9f * b.fb);
+            const float loop = fg * k * b.M3 * 0.7265425f;
+            if (loop > 0.95f)
+                fg *= 0.95f / loop;
+            c.inputGain = fg;
+            c.allpassGain = std::clamp (-0.618034f * b.M2, -0.75f, -0.35f);
+            c.modScale = 0.8f * v + 1.5f;
+            for (std::size_t s = 0; s < 8; ++s)
+            {
+                c.ladderLeft[s] = T * springFib[s];
+                c.ladderRight[s] = 1.038f * T * springFib[s];
+            }
+            c.drive = k * b.M3;
+            c.damping = springTone[b.v];
+            setFixedTap (c.taps[0], tankLines[0], e * T * 1597.0f * b.G, 1.0f, 1.0f);
+            setFixedTap (c.taps[1], tankLines[1], e * T * 2584.0f * b.G, 1.0f, 1.0f);
+            c.tapCount = 2;
+            break;
+        }
+
+        case edfuCase:
+        {
+            const float size = edfuSize[b.v];
+            c.q = (b.v == 4 ? 9.5f : 4.2f) * b.M1;
+            c.drive = (0.1f * v + 0.35f) * b.M1;
+            for (std::size_t s = 0; s < 4; ++s)
+            {
+                const float dL = e * 113.0f * classicsPowers1618[s] * size * b.M2;
+                setFixedTap (c.taps[s], diffuserLines[s], dL, 1.0f, 1.0f);
+                setFixedTap (c.taps[4 + s], diffuserLines[4 + s], 1.0618f * dL, 1.0f, 1.0f);
+            }
+            c.tapCount = 8;
+            c.allpassGain = 0.68f;
+            c.size = b.M2 * b.G * size;
+            c.feedback = b.fb;
+            c.damping = std::clamp (b.M3 * edfuTone[b.v], 800.0f, 16000.0f);
+            c.modDepth = 0.45f * e;
+            break;
+        }
+
+        case sunflowerCase:
+        {
+            // Halves round away from zero; 10, 22 or 34 taps at the middle macro.
+            const int n = std::clamp (static_cast<int> (std::lround ((6.0f * v + 10.0f) * b.M1)), 6, 34);
+            const float norm = 1.35f / std::sqrt (static_cast<float> (n));
+            const float spread = (0.4f * b.G + 0.6f) * 0.001f * b.r * (1.0f + 0.25f * v) * 4.5f;
+            // Odd taps read the left input, even ones the right: the odd ones go first.
+            const int oddTaps = (n + 1) / 2;
+            for (int i = 1; i <= n; ++i)
+            {
+                const ClassicsSunflowerTap& tap = classicsSunflowerTaps[static_cast<std::size_t> (i)];
+                const bool odd = (i & 1) != 0;
+                const int slot = odd ? i / 2 : oddTaps + i / 2 - 1;
+                setFixedTap (c.taps[slot], earlyLines[odd ? 2 : 3], spread * tap.radius, norm * tap.left, norm * tap.right);
+            }
+            finishTapMix (c, n, oddTaps);
+            c.size = (0.22f * v + 1.1f) * b.G * b.M3;
+            c.feedback = std::min (0.993f, (1.0f + 0.003f * v) * b.fb);
+            c.damping = 8500.0f - 900.0f * v;
+            c.modDepth = e * (2.2f * v + 2.5f) * b.M2;
+            break;
+        }
+
+        default: break;
+    }
+}
+
+//==============================================================================
+void ReverbEngine::processConchShell (float inL, float inR, float& earlyL, float& earlyR, float& lateL, float& lateR) noexcept
+{
+    if (shellSpring.engineCase != conchCase)
+        prepareShellSpringBlock (conchCase);
+    const ShellSpringBlock& c = shellSpring;
+    const float e = firstBankBlock.e;
 
     earlyLines[0].write (inL);
     earlyLines[1].write (inR);
 
-    const float S = (0.3f * b.G + 0.7f) * conchSize[b.v] * b.M1;
-    const float H = std::clamp (b.M3 * conchDamping[b.v], 1200.0f, 18000.0f);
-
     // Twelve cross-fed taps.
     float L = 0.0f, R = 0.0f;
-    for (int j = 0; j < 12; ++j)
-    {
-        const float tl = earlyLines[0].readCubic (e * S * tapsLeft[j]);
-        const float tr = earlyLines[1].readCubic (e * S * tapsRight[j]);
-        const float g = classicsPowers086[static_cast<std::size_t> (j)];
-        const float cx = (j & 1) == 0 ? 0.24f : -0.24f;
-        L += g * (tl + cx * tr);
-        R += g * (tr + cx * tl);
-    }
+    mixFixedTaps (c, earlyLines[0], earlyLines[1], L, R);
 
     // The early roll-off runs on the damping filters of tank lines 6 and 7, sharing their state.
-    earlyL = dampingFilters[6].processLowPass (0.26f * L, 1.15f * H, r);
-    earlyR = dampingFilters[7].processLowPass (0.26f * R, 1.15f * H, r);
+    const float r = firstBankBlock.r;
+    earlyL = dampingFilters[6].processLowPass (0.26f * L, 1.15f * c.damping, r);
+    earlyR = dampingFilters[7].processLowPass (0.26f * R, 1.15f * c.damping, r);
 
-    const float a = std::clamp (0.382f * b.M2, 0.15f, 0.68f);
+    const float a = c.allpassGain;
     float x = diffuserLines[0].processAllpass (0.5f * inL + 0.85f * earlyL, e * (173.0f + 2.5f * lfoSin1), a);
     float y = diffuserLines[1].processAllpass (0.5f * inR + 0.85f * earlyR, e * (229.0f + 2.5f * lfoCos1), a);
     x = diffuserLines[2].processAllpass (x, e * (347.0f + 3.0f * lfoSin2), a);
     y = diffuserLines[3].processAllpass (y, e * (419.0f - 3.0f * lfoSin2), a);
 
-    processClassicsTank (x, y, lateL, lateR, S, b.fb, H, 2.4f * e * b.M2, lfoSin1, lfoCos1);
+    processClassicsTank (x, y, lateL, lateR, c.size, c.feedback, c.damping, c.modDepth, lfoSin1, lfoCos1);
 }
 
 void ReverbEngine::processSpiralSpring (float inL, float inR, float& earlyL, float& earlyR, float& lateL, float& lateR) noexcept
 {
-    const FirstBankBlockValues& b = firstBankBlock;
-    const float r = b.r, e = b.e;
-    const float v = static_cast<float> (b.v);
+    if (shellSpring.engineCase != springCase)
+        prepareShellSpringBlock (springCase);
+    const ShellSpringBlock& c = shellSpring;
+    const float r = firstBankBlock.r, e = firstBankBlock.e;
 
-    static constexpr float springTension[5] { 0.618f, 1.0f, 1.272f, 1.618f, 0.809f };
-    static constexpr float springTone[5] { 9500.0f, 5200.0f, 3200.0f, 2100.0f, 7000.0f };
-    static constexpr float fib[8] { 13.0f, 21.0f, 34.0f, 55.0f, 89.0f, 144.0f, 233.0f, 377.0f };
-
-    const float T = b.M1 * springTension[b.v];
-    const float k = b.v == 3 ? 1.4f : 1.05f;
-
-    // Keep the driven loop below unity: the tanh's small-signal gain times the loop gain.
-    float fg = std::min (0.94f, 0.9f * b.fb);
-    const float loop = fg * k * b.M3 * 0.7265425f;
-    if (loop > 0.95f)
-        fg *= 0.95f / loop;
-
-    float xL = inL + fg * tankFeedback[0];
-    float xR = inR + fg * tankFeedback[1];
-    const float a = std::clamp (-0.618034f * b.M2, -0.75f, -0.35f);
+    float xL = inL + c.inputGain * tankFeedback[0];
+    float xR = inR + c.inputGain * tankFeedback[1];
 
     // Chirped ladder of allpasses with negative gains: the spring's dispersion.
-    const float ma = (0.8f * v + 1.5f) * lfoSin1;
-    const float mb = (0.8f * v + 1.5f) * lfoSin2;
-    for (int s = 0; s < 8; ++s)
+    const float ma = c.modScale * lfoSin1;
+    const float mb = c.modScale * lfoSin2;
+    for (std::size_t s = 0; s < 8; ++s)
     {
         const float m = (s & 1) == 0 ? ma : mb;
-        xL = diffuserLines[s].processAllpass (xL, e * (T * fib[s] + m), a);
-        xR = diffuserLines[8 + s].processAllpass (xR, e * (1.038f * T * fib[s] - m), a);
+        xL = diffuserLines[s].processAllpass (xL, e * (c.ladderLeft[s] + m), c.allpassGain);
+        xR = diffuserLines[8 + s].processAllpass (xR, e * (c.ladderRight[s] - m), c.allpassGain);
     }
     earlyL = 0.65f * xL;
     earlyR = 0.65f * xR;
 
-    const float drive = k * b.M3;
-    tankLines[0].write (std::tanh (xL * drive));
-    tankLines[1].write (std::tanh (xR * drive));
-    const float tone = springTone[b.v];
-    const float pL = dampingFilters[0].processLowPass (tankLines[0].readCubic (e * T * 1597.0f * b.G), tone, r);
-    const float pR = dampingFilters[1].processLowPass (tankLines[1].readCubic (e * T * 2584.0f * b.G), tone, r);
+    tankLines[0].write (std::tanh (xL * c.drive));
+    tankLines[1].write (std::tanh (xR * c.drive));
+    const float pL = dampingFilters[0].processLowPass (tankLines[0].readCubic (c.taps[0].delay), c.damping, r);
+    const float pR = dampingFilters[1].processLowPass (tankLines[1].readCubic (c.taps[1].delay), c.damping, r);
 
     // Two pickups mixing both coils.
     tankFeedback[0] = sanitizeSample (0.618034f * pL + 0.381966f * pR);
@@ -98,64 +338,46 @@ void ReverbEngine::processSpiralSpring (float inL, float inR, float& earlyL, flo
 
 void ReverbEngine::processEdfuSanctum (float inL, float inR, float& earlyL, float& earlyR, float& lateL, float& lateR) noexcept
 {
-    const FirstBankBlockValues& b = firstBankBlock;
-    const float r = b.r, e = b.e;
-
-    static constexpr float edfuSize[5] { 0.85f, 1.0f, 0.55f, 1.25f, 1.618f };
-    static constexpr float edfuTone[5] { 4800.0f, 6200.0f, 1350.0f, 3800.0f, 7500.0f };
-
-    const float q = (b.v == 4 ? 9.5f : 4.2f) * b.M1;
-    const float k = 0.1f * static_cast<float> (b.v) + 0.35f;
+    if (shellSpring.engineCase != edfuCase)
+        prepareShellSpringBlock (edfuCase);
+    const ShellSpringBlock& c = shellSpring;
+    const float r = firstBankBlock.r;
 
     // Stone-room bass resonances.
-    const float rl = 0.618034f * resonatorsLeft.filters[5].processBandPass (inL, 178.0f, q, r)
-                     + resonatorsLeft.filters[4].processBandPass (inL, 110.0f, q, r);
-    const float rr = 0.618034f * resonatorsRight.filters[5].processBandPass (inR, 178.0f, q, r)
-                     + resonatorsRight.filters[4].processBandPass (inR, 110.0f, q, r);
+    const float rl = 0.618034f * resonatorsLeft.filters[5].processBandPass (inL, 178.0f, c.q, r)
+                     + resonatorsLeft.filters[4].processBandPass (inL, 110.0f, c.q, r);
+    const float rr = 0.618034f * resonatorsRight.filters[5].processBandPass (inR, 178.0f, c.q, r)
+                     + resonatorsRight.filters[4].processBandPass (inR, 110.0f, c.q, r);
 
-    float left = inL + k * rl * b.M1;
-    float right = inR + k * rr * b.M1;
-    const float size = edfuSize[b.v];
-    for (int s = 0; s < 4; ++s)
+    float left = inL + c.drive * rl;
+    float right = inR + c.drive * rr;
+    for (std::size_t s = 0; s < 4; ++s)
     {
-        const float dL = e * 113.0f * classicsPowers1618[static_cast<std::size_t> (s)] * size * b.M2;
-        left = diffuserLines[s].processAllpass (left, dL, 0.68f);
-        right = diffuserLines[4 + s].processAllpass (right, 1.0618f * dL, 0.68f);
+        left = diffuserLines[s].processAllpassWithRead (left, readFixedTap (diffuserLines[s], c.taps[s]), c.allpassGain);
+        right = diffuserLines[4 + s].processAllpassWithRead (right, readFixedTap (diffuserLines[4 + s], c.taps[4 + s]),
+                                                             c.allpassGain);
     }
     earlyL = 0.8f * left;
     earlyR = 0.8f * right;
 
-    processClassicsTank (earlyL, earlyR, lateL, lateR, b.M2 * b.G * size, b.fb,
-                         std::clamp (b.M3 * edfuTone[b.v], 800.0f, 16000.0f), 0.45f * e, lfoSin1, lfoCos1);
+    processClassicsTank (earlyL, earlyR, lateL, lateR, c.size, c.feedback, c.damping, c.modDepth, lfoSin1, lfoCos1);
 }
 
 void ReverbEngine::processSunflowerGalaxy (float inL, float inR, float& earlyL, float& earlyR, float& lateL, float& lateR) noexcept
 {
-    const FirstBankBlockValues& b = firstBankBlock;
-    const float r = b.r, e = b.e;
-    const float v = static_cast<float> (b.v);
+    if (shellSpring.engineCase != sunflowerCase)
+        prepareShellSpringBlock (sunflowerCase);
+    const ShellSpringBlock& c = shellSpring;
 
     earlyLines[2].write (inL);
     earlyLines[3].write (inR);
 
-    // Halves round away from zero; 10, 22 or 34 taps at the middle macro.
-    const int n = std::clamp (static_cast<int> (std::lround ((6.0f * v + 10.0f) * b.M1)), 6, 34);
-    const float norm = 1.35f / std::sqrt (static_cast<float> (n));
-    const float spread = (0.4f * b.G + 0.6f) * 0.001f * r * (1.0f + 0.25f * v) * 4.5f;
-
+    // Fermat-spiral taps across both inputs.
     float L = 0.0f, R = 0.0f;
-    for (int i = 1; i <= n; ++i)
-    {
-        const ClassicsSunflowerTap& tap = classicsSunflowerTaps[static_cast<std::size_t> (i)];
-        const float d = spread * tap.radius;
-        const float value = norm * ((i & 1) != 0 ? earlyLines[2].readCubic (d) : earlyLines[3].readCubic (d));
-        L += value * tap.left;
-        R += value * tap.right;
-    }
+    mixFixedTaps (c, earlyLines[2], earlyLines[3], L, R);
     earlyL = L;
     earlyR = R;
 
-    processClassicsTank (0.35f * inL + L, 0.35f * inR + R, lateL, lateR, (0.22f * v + 1.1f) * b.G * b.M3,
-                         std::min (0.993f, (1.0f + 0.003f * v) * b.fb), 8500.0f - 900.0f * v,
-                         e * (2.2f * v + 2.5f) * b.M2, lfoSin1, lfoCos1);
+    processClassicsTank (0.35f * inL + L, 0.35f * inR + R, lateL, lateR, c.size, c.feedback, c.damping, c.modDepth,
+                         lfoSin1, lfoCos1);
 }

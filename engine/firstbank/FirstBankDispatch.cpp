@@ -30,6 +30,7 @@ void ReverbEngine::prepareFirstBankBlock (int engineCase, const FirstBankBlockVa
     classicsGateRelease = std::exp (-std::clamp (14.0f / std::max (0.25f, b.M1), 3.5f, 38.0f) / b.r);
     if (engineCase == 4)
         prepareStudioHallBlock();
+    prepareShellSpringBlock (engineCase);
 }
 
 void ReverbEngine::processFirstBank (int engineCase, float inL, float inR,

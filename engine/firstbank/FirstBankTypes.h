@@ -130,3 +130,43 @@ inline void rotationSinCos (float x, float& sine, float& cosine) noexcept
         default: sine = -c; cosine = s; break;
     }
 }
+
+// A read at a delay that holds for a whole block, weighted into a left and a right sum. The
+// whole-sample offset and the cubic's four weights (times the tap's gains) are worked out once per
+// block, so a sample only gathers four points; a delay off the direct range keeps the line's read.
+struct FixedTap
+{
+    float weightLeft[4] {};
+    float weightRight[4] {};
+    float delay = 0.0f;
+    float gainLeft = 0.0f;
+    float gainRight = 0.0f;
+    int32_t back = 0;     // samples from the newest one back to the read's second point
+    bool direct = false;
+};
+
+// Per-block constants of the conch shell, spiral spring, Edfu sanctum and sunflower galaxy, set up
+// by the block preparation for the block's engine case.
+struct ShellSpringBlock
+{
+    int32_t engineCase = -1;      // case the values below belong to
+    // Fixed reads: the early taps (conch shell, sunflower galaxy), the diffusers (Edfu sanctum)
+    // and the two pickups (spiral spring).
+    static constexpr int32_t maxTaps = 34;
+    FixedTap taps[maxTaps] {};
+    int32_t tapCount = 0;
+    int32_t firstTapOfSecondLine = 0; // a mix's taps on its first line come first
+    int32_t farthestBack[2] {};       // per line of a mix: the largest `back` of its taps
+    bool allTapsDirect = false;
+    float size = 1.0f;            // tank length scale
+    float feedback = 0.5f;        // tank loop gain
+    float damping = 8000.0f;      // tank low-pass, Hz
+    float modDepth = 0.0f;        // tank modulation depth, samples
+    float allpassGain = 0.5f;
+    float drive = 1.0f;           // spiral spring: coil drive; Edfu sanctum: resonance mix
+    float inputGain = 0.0f;       // spiral spring: feedback into the coils
+    float modScale = 0.0f;        // spiral spring: ladder modulation depth
+    float q = 1.0f;               // Edfu sanctum: resonance Q
+    float ladderLeft[8] {};       // spiral spring: ladder delays before modulation
+    float ladderRight[8] {};
+};

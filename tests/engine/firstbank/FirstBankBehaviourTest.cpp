@@ -174,6 +174,39 @@ TEST (SunflowerGalaxy, TapCountFollowsTheFirstMacroWithinSixToThirtyFour)
     }
 }
 
+// The early taps are a plain FIR of the input: the first tap (radius 1) arrives when its cubic's
+// newest point reaches the impulse, and an impulse written at the end of the line (the taps then
+// read across the wrap) gives exactly the response of one written at the start.
+TEST (SunflowerGalaxy, EarlyTapsArriveOnTimeAndMatchAcrossTheLineEnd)
+{
+    testsupport::ScopedFlushDenormals ftz;
+    const Settings settings { 0.1f, 0.5f }; // G = 1 / 1.618034; position 1: v = 2, 22 taps
+    Rig reference (sunflowerGalaxy, 1, settings);
+    const double spread = (0.4 / 1.618034 + 0.6) * 48.0 * 1.5 * 4.5; // 274.497...
+    const int span = static_cast<int> (spread * std::sqrt (22.0)) + 8;
+    const auto expected = impulseRun (reference, span);
+    int first = -1;
+    for (int i = 0; i < span && first < 0; ++i)
+        if (! vesmer::exactlyEqual (expected[static_cast<std::size_t> (i)].earlyL, 0.0f))
+            first = i;
+    // The cubic's points sit ceil(d) + 1 down to ceil(d) - 2 samples behind the newest.
+    EXPECT_EQ (first, static_cast<int> (std::ceil (spread)) - 2);
+
+    const int length = reference.engine->earlyLines[2].length;
+    for (int start : { length - 3, length - 2, length - 1, length, length + 1 })
+    {
+        Rig rig (sunflowerGalaxy, 1, settings);
+        for (int i = 0; i < start; ++i)
+            rig.step (0.0f, 0.0f);
+        const auto out = impulseRun (rig, span);
+        for (std::size_t i = 0; i < out.size(); ++i)
+        {
+            ASSERT_TRUE (vesmer::exactlyEqual (out[i].earlyL, expected[i].earlyL)) << "start " << start << ", sample " << i;
+            ASSERT_TRUE (vesmer::exactlyEqual (out[i].earlyR, expected[i].earlyR)) << "start " << start << ", sample " << i;
+        }
+    }
+}
+
 TEST (SpiralSpring, DrivenDarkCoilStaysBelowUnityLoopGainAtFullDrive)
 {
     testsupport::ScopedFlushDenormals ftz;
