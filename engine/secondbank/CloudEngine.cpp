@@ -92,7 +92,6 @@ void SpectralCloudEngine::setFrameSize (int newOrder, float sampleRate) noexcept
     hop = frameSize / 4;
     frameMask = frameSize - 1;
     overlapMask = 2 * frameSize - 1;
-    strideShift = allocOrder - order;
     // Exactly one frame's work (2N windowed samples, N/2 x order butterflies each way, N/2 bins)
     // per hop of N/4 samples, so a frame ends with its hop and no stretch of the hop idles.
     workPerSample = 8 * sampleWorkUnits + 4 * order * butterflyWorkUnits + 2 * binWorkUnits;

@@ -73,7 +73,6 @@ public:
     int hop = 128;
     int frameMask = 511;
     int overlapMask = 1023;
-    int strideShift = 0;
     // A frame's work is counted in units that cost about the same time: a windowed input or output
     // sample is one, a butterfly two, a bin (reservoirs, random phase, two square roots) far more.
     // Pacing by these keeps every stretch of the hop equally loaded.

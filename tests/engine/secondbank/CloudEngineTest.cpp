@@ -60,7 +60,6 @@ TEST (SpectralCloudEngine, OrdersAreClampedToTheAllocation)
                    2 * n * SpectralCloudEngine::sampleWorkUnits
                        + n * c.expectedFrameOrder * SpectralCloudEngine::butterflyWorkUnits
                        + n / 2 * SpectralCloudEngine::binWorkUnits);
-        EXPECT_EQ (cloud.strideShift, c.allocOrder - c.expectedFrameOrder);
         EXPECT_FLOAT_EQ (cloud.framePeriod, static_cast<float> (n / 4) / 48000.0f);
         EXPECT_EQ (cloud.randomState, 1234u);
     }
