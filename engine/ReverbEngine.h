@@ -191,6 +191,7 @@ public:
     void processStudioPlate (float inL, float inR, float& earlyL, float& earlyR, float& lateL, float& lateR) noexcept;
     void processStudioHall (float inL, float inR, float& earlyL, float& earlyR, float& lateL, float& lateR) noexcept;
     void prepareStudioHallBlock() noexcept; // fills studioHallBlock from firstBankBlock
+    void prepareStudioGateBlock() noexcept; // fills studioGateBlock from firstBankBlock
     void processMobiusCascade (float inL, float inR, float& earlyL, float& earlyR, float& lateL, float& lateR) noexcept;
     void processSunflowerGalaxy (float inL, float inR, float& earlyL, float& earlyR, float& lateL, float& lateR) noexcept;
     void processEdfuSanctum (float inL, float inR, float& earlyL, float& earlyR, float& lateL, float& lateR) noexcept;
@@ -267,6 +268,7 @@ public:
     // Per-block values handed to the first bank, and the engine LFOs of the current sample.
     FirstBankBlockValues firstBankBlock {};
     StudioHallBlock studioHallBlock {};
+    StudioGateBlock studioGateBlock {};
     EngineLfoOutput lfoSin1;
     EngineLfoOutput lfoCos1;
     EngineLfoOutput lfoSin2;

@@ -29,7 +29,10 @@ void ReverbEngine::prepareFirstBankBlock (int engineCase, const FirstBankBlockVa
     classicsMobiusLogGain = -std::log (std::clamp (b.fb, 0.15f, 0.9935f));
     classicsGateRelease = std::exp (-std::clamp (14.0f / std::max (0.25f, b.M1), 3.5f, 38.0f) / b.r);
     if (engineCase == 4)
+    {
+        prepareStudioGateBlock();
         prepareStudioHallBlock();
+    }
     prepareShellSpringBlock (engineCase);
 }
 

@@ -14,29 +14,62 @@ void ReverbEngine::processClassicsTank (float a, float b, float& outL, float& ou
     const float r = firstBankBlock.r;
     const float lengthScale = size * r / 48000.0f;
 
-    float y[8];
-    for (int i = 0; i < 8; ++i)
+    // All eight reads together: no line is written before every line has been read.
+    alignas (16) float delays[8];
+    for (std::size_t i = 0; i < 8; ++i)
     {
         const float mod = (i & 1) != 0 ? modOdd : modEven;
-        const float delay = tankDelays[i] * lengthScale + (1.0f + 0.1f * static_cast<float> (i)) * modDepth * mod;
-        const float damped = dampingFilters[i].processLowPass (sanitizeSample (tankLines[i].readCubic (delay)), damping, r);
-        // 28 Hz DC block keeps the loop from drifting.
-        y[i] = sanitizeSample (damped - dampingFilters[8 + i].processLowPass (damped, 28.0f, r));
+        delays[i] = tankDelays[i] * lengthScale + (1.0f + 0.1f * static_cast<float> (i)) * modDepth * mod;
+    }
+    CubicReads<8> reads;
+    reads.gather ({ &tankLines[0], &tankLines[1], &tankLines[2], &tankLines[3],
+                    &tankLines[4], &tankLines[5], &tankLines[6], &tankLines[7] }, delays);
+    reads.evaluate();
+
+    // The eight damping low-passes run at one setting, and so do the eight 28 Hz DC stages: the
+    // first filter of each set keeps the coefficient, updated only when the setting moves.
+    OnePoleFilter& lowSetting = dampingFilters[0];
+    OnePoleFilter& dcSetting = dampingFilters[8];
+    if (dspdetail::differs (damping, lowSetting.lastFrequency) || dspdetail::differs (r, lowSetting.lastSampleRate))
+        lowSetting.updateCoefficient (damping, r);
+    if (dspdetail::differs (28.0f, dcSetting.lastFrequency) || dspdetail::differs (r, dcSetting.lastSampleRate))
+        dcSetting.updateCoefficient (28.0f, r);
+    const float cLow = lowSetting.coefficient, cDc = dcSetting.coefficient;
+
+    // Damping, then the difference from the 28 Hz low-pass keeps the loop from drifting. One clamp
+    // stage per loop, so each loop vectorises; a clamped value is not clamped again.
+    alignas (16) float low[8], dc[8], y[8];
+    for (std::size_t i = 0; i < 8; ++i)
+    {
+        low[i] = dampingFilters[i].state;
+        dc[i] = dampingFilters[8 + i].state;
+    }
+    for (std::size_t i = 0; i < 8; ++i)
+        low[i] = sanitizeSampleLane (low[i] + cLow * (sanitizeSampleLane (reads.value[i]) - low[i]));
+    for (std::size_t i = 0; i < 8; ++i)
+        dc[i] = sanitizeSampleLane (dc[i] + cDc * (low[i] - dc[i]));
+    for (std::size_t i = 0; i < 8; ++i)
+        y[i] = sanitizeSampleLane (low[i] - dc[i]);
+    for (std::size_t i = 0; i < 8; ++i)
+    {
+        dampingFilters[i].state = low[i];
+        dampingFilters[8 + i].state = dc[i];
     }
 
     const float s = 0.25f * (y[0] + y[1] + y[2] + y[3] + y[4] + y[5] + y[6] + y[7]);
 
     // 0.25 J - I is a negated Householder reflection: lossless, so the decay is set by `feedback`
-    // and the filters alone.
-    for (int k = 0; k < 8; ++k)
+    // and the filters alone. The soft limit keeps every write within +-2.5.
+    const float aLow = a * 0.618034f, bLow = b * 0.618034f;
+    alignas (16) const float in[8] { a, b, a, b, aLow, bLow, aLow, bLow };
+    alignas (16) float feed[8];
+    for (std::size_t k = 0; k < 8; ++k)
+        feed[k] = sanitizeSampleLane ((s - y[k]) * feedback + 0.35f * in[k]);
+    for (std::size_t k = 0; k < 8; ++k)
     {
-        float in = (k & 1) != 0 ? b : a;
-        if (k >= 4)
-            in *= 0.618034f;
-        float x = sanitizeSample ((s - y[k]) * feedback + 0.35f * in);
-        x = classicsSoft (x, 2.5f);
+        const float x = classicsSoft (feed[k], 2.5f);
         tankFeedback[k] = x;
-        tankLines[k].write (x);
+        tankLines[k].writeSanitized (x);
     }
 
     outL = 0.55f * (y[0] - 0.78f * y[2] + 0.618f * y[4] - 0.5f * y[6]);

@@ -6,54 +6,79 @@
 
 // "10. Vesmer Studio Classics": a non-linear gate, a plate and a random hall, one per position.
 
-void ReverbEngine::processStudioGate (float inL, float inR, float& earlyL, float& earlyR, float& lateL, float& lateR) noexcept
+namespace
+{
+// The gate's reverse-growing taps, in ms before the size scale.
+constexpr float gateTapsLeft[16] { 4.2f, 6.8f, 11.0f, 17.8f, 23.5f, 28.8f, 38.0f, 46.6f,
+                                   58.5f, 75.4f, 92.0f, 114.5f, 138.0f, 165.0f, 198.0f, 236.0f };
+constexpr float gateTapsRight[16] { 4.7f, 7.4f, 11.9f, 18.9f, 25.1f, 30.6f, 40.2f, 49.3f,
+                                    61.8f, 79.2f, 96.8f, 120.2f, 145.0f, 173.5f, 208.0f, 248.0f };
+} // namespace
+
+void ReverbEngine::prepareStudioGateBlock() noexcept
 {
     const FirstBankBlockValues& b = firstBankBlock;
-    const float r = b.r, e = b.e;
+    StudioGateBlock& g = studioGateBlock;
+    g.hold = std::clamp (b.M2 * (0.08f + 0.28f * b.dn), 0.04f, 0.95f);
+    g.holdStep = 1.0f / b.r;
+    g.drive = 1.4f * b.M1 + 1.8f;
+    const float u = b.M2 * (0.45f + 0.85f * b.dn);
+    const float msToSamples = 0.001f * b.r * u;
+    for (std::size_t j = 0; j < 16; ++j)
+    {
+        g.tapDelays[j] = msToSamples * gateTapsLeft[j];
+        g.tapDelays[16 + j] = msToSamples * gateTapsRight[j];
+        g.tapWeights[j] = 0.038f * classicsPowers1118[j];
+        g.tapCross[j] = 0.28f * ((j & 1) == 0 ? 1.0f : -1.0f);
+    }
+    g.allpassGain = std::clamp (0.58f * b.M3, 0.35f, 0.72f);
+    g.tankSize = 0.52f * u;
+    g.tankDamping = 6400.0f * b.M3;
+    g.tankModDepth = 0.8f * b.e;
+}
 
-    static constexpr float gateTapsLeft[16] { 4.2f, 6.8f, 11.0f, 17.8f, 23.5f, 28.8f, 38.0f, 46.6f,
-                                              58.5f, 75.4f, 92.0f, 114.5f, 138.0f, 165.0f, 198.0f, 236.0f };
-    static constexpr float gateTapsRight[16] { 4.7f, 7.4f, 11.9f, 18.9f, 25.1f, 30.6f, 40.2f, 49.3f,
-                                               61.8f, 79.2f, 96.8f, 120.2f, 145.0f, 173.5f, 208.0f, 248.0f };
+void ReverbEngine::processStudioGate (float inL, float inR, float& earlyL, float& earlyR, float& lateL, float& lateR) noexcept
+{
+    const StudioGateBlock& g = studioGateBlock;
+    const float e = firstBankBlock.e;
 
     earlyLines[0].write (inL);
     earlyLines[1].write (inR);
     const float peak = std::max (std::fabs (inL), std::fabs (inR));
-    const float hold = std::clamp (b.M2 * (0.08f + 0.28f * b.dn), 0.04f, 0.95f);
 
     // Envelope: attack while the input is above the threshold, hold, then release.
     float& env = classicGateEnvelope;
     if (peak > 0.018f)
     {
-        classicGateHold = hold;
+        classicGateHold = g.hold;
         env += 0.08f * (1.0f - env);
     }
     else if (classicGateHold > 0.0f)
     {
-        classicGateHold -= 1.0f / r;
+        classicGateHold -= g.holdStep;
         env += 0.02f * (1.0f - env);
     }
     else
     {
         env *= classicsGateRelease;
     }
-    const float gain = std::tanh (env * (1.4f * b.M1 + 1.8f));
+    const float gain = std::tanh (env * g.drive);
 
-    // Reverse-growing taps: later taps are louder.
-    const float u = b.M2 * (0.45f + 0.85f * b.dn);
-    const float msToSamples = 0.001f * r * u;
+    // Reverse-growing taps: later taps are louder. Left taps are reads 0..15, right 16..31.
+    CubicReads<32> taps;
+    taps.gatherEach ([this] (std::size_t k) -> const DelayLine& { return earlyLines[k < 16 ? 0 : 1]; }, g.tapDelays);
+    taps.evaluate();
     float L = 0.0f, R = 0.0f;
-    for (int j = 0; j < 16; ++j)
+    for (std::size_t j = 0; j < 16; ++j)
     {
-        const float tl = earlyLines[0].readCubic (msToSamples * gateTapsLeft[j]);
-        const float tr = earlyLines[1].readCubic (msToSamples * gateTapsRight[j]);
-        const float w = 0.038f * classicsPowers1118[static_cast<std::size_t> (j)];
-        const float sg = (j & 1) == 0 ? 1.0f : -1.0f;
-        L += w * (tl + 0.28f * sg * tr);
-        R += w * (tr - 0.28f * sg * tl);
+        const float tl = taps.value[j];
+        const float tr = taps.value[16 + j];
+        const float w = g.tapWeights[j];
+        L += w * (tl + g.tapCross[j] * tr);
+        R += w * (tr - g.tapCross[j] * tl);
     }
 
-    const float a = std::clamp (0.58f * b.M3, 0.35f, 0.72f);
+    const float a = g.allpassGain;
     float x = diffuserLines[0].processAllpass (L, e * 113.0f, a);
     float y = diffuserLines[1].processAllpass (R, e * 183.0f, -a);
     x = diffuserLines[2].processAllpass (x, e * 296.0f, -a);
@@ -63,8 +88,8 @@ void ReverbEngine::processStudioGate (float inL, float inR, float& earlyL, float
     earlyR = 1.15f * gain * y;
 
     float tL = 0.0f, tR = 0.0f;
-    processClassicsTank (earlyL, earlyR, tL, tR, 0.52f * u, std::min (0.86f, 0.65f * gain * b.fb),
-                         6400.0f * b.M3, 0.8f * e, lfoSin1, lfoCos1);
+    processClassicsTank (earlyL, earlyR, tL, tR, g.tankSize, std::min (0.86f, 0.65f * gain * firstBankBlock.fb),
+                         g.tankDamping, g.tankModDepth, lfoSin1, lfoCos1);
     lateL = 1.25f * gain * tL;
     lateR = 1.25f * gain * tR;
 }

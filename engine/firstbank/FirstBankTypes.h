@@ -170,3 +170,18 @@ struct ShellSpringBlock
     float ladderLeft[8] {};       // spiral spring: ladder delays before modulation
     float ladderRight[8] {};
 };
+
+// What the Studio Classics gate keeps constant over a block, worked out once per block.
+struct StudioGateBlock
+{
+    float hold = 0.0f;             // hold time in seconds after the input drops below the threshold
+    float holdStep = 0.0f;         // 1 / rate: the hold's step per sample
+    float drive = 0.0f;            // envelope scale inside the gain's tanh
+    float tapDelays[32] {};        // left taps 0..15, right taps 16..31, in samples
+    float tapWeights[16] {};       // 0.038 x 1.118^j
+    float tapCross[16] {};         // +-0.28: the other side's share, alternating in sign
+    float allpassGain = 0.0f;
+    float tankSize = 0.0f;
+    float tankDamping = 0.0f;
+    float tankModDepth = 0.0f;
+};

@@ -129,8 +129,14 @@ struct CubicReads
     }
 
     // Read k from *lines[k] at delays[k], for every k, with where each lies worked out together.
-
     void gather (const std::array<const DelayLine*, N>& lines, const float* delays) noexcept
+    {
+        gatherEach ([&lines] (std::size_t k) -> const DelayLine& { return *lines[k]; }, delays);
+    }
+
+    // The same with read k's line given by lineOf (k), e.g. many taps of one line.
+    template <typename LineOf>
+    void gatherEach (LineOf lineOf, const float* delays) noexcept
     {
         alignas (16) float newest[N];
         alignas (16) float length[N];
@@ -138,10 +144,11 @@ struct CubicReads
         alignas (16) int32_t lengthIndex[N];
         for (std::size_t k = 0; k < N; ++k)
         {
-            newest[k] = static_cast<float> (lines[k]->writePos - 1);
-            length[k] = static_cast<float> (lines[k]->length);
-            lengthIndex[k] = lines[k]->length;
-            limit[k] = lines[k]->directReadLimit;
+            const DelayLine& line = lineOf (k);
+            newest[k] = static_cast<float> (line.writePos - 1);
+            length[k] = static_cast<float> (line.length);
+            lengthIndex[k] = line.length;
+            limit[k] = line.directReadLimit;
         }
 
         // gatherCubic's position arithmetic for all reads at once. Written without branches so the
@@ -171,11 +178,11 @@ struct CubicReads
             {
                 points[k][0] = points[k][1] = points[k][2] = points[k][3] = 0.0f;
                 fraction[k] = 0.0f;
-                slowValue[k] = CubicReadsAccess::slow (*lines[k], delays[k]);
+                slowValue[k] = CubicReadsAccess::slow (lineOf (k), delays[k]);
                 anySlow = true;
                 continue;
             }
-            std::memcpy (points[k], lines[k]->buffer.data() + index[k] - 1, sizeof (points[k]));
+            std::memcpy (points[k], lineOf (k).buffer.data() + index[k] - 1, sizeof (points[k]));
         }
     }
 
