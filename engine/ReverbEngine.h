@@ -192,6 +192,7 @@ public:
     void processStudioHall (float inL, float inR, float& earlyL, float& earlyR, float& lateL, float& lateR) noexcept;
     void prepareStudioHallBlock() noexcept; // fills studioHallBlock from firstBankBlock
     void prepareStudioGateBlock() noexcept; // fills studioGateBlock from firstBankBlock
+    void prepareStudioPlateBlock() noexcept; // fills studioPlateBlock from firstBankBlock
     void processMobiusCascade (float inL, float inR, float& earlyL, float& earlyR, float& lateL, float& lateR) noexcept;
     void processSunflowerGalaxy (float inL, float inR, float& earlyL, float& earlyR, float& lateL, float& lateR) noexcept;
     void processEdfuSanctum (float inL, float inR, float& earlyL, float& earlyR, float& lateL, float& lateR) noexcept;
@@ -269,6 +270,7 @@ public:
     FirstBankBlockValues firstBankBlock {};
     StudioHallBlock studioHallBlock {};
     StudioGateBlock studioGateBlock {};
+    StudioPlateBlock studioPlateBlock {};
     EngineLfoOutput lfoSin1;
     EngineLfoOutput lfoCos1;
     EngineLfoOutput lfoSin2;

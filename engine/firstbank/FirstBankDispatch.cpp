@@ -31,6 +31,7 @@ void ReverbEngine::prepareFirstBankBlock (int engineCase, const FirstBankBlockVa
     if (engineCase == 4)
     {
         prepareStudioGateBlock();
+        prepareStudioPlateBlock();
         prepareStudioHallBlock();
     }
     prepareShellSpringBlock (engineCase);

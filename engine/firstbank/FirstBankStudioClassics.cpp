@@ -126,35 +126,97 @@ void ReverbEngine::processStudioPlate (float inL, float inR, float& earlyL, floa
     earlyL = 0.78f * pL;
     earlyR = 0.78f * pR;
 
-    // Plate tank.
-    static constexpr float plate[8] { 433.0f, 701.0f, 1134.0f, 1835.0f, 521.0f, 843.0f, 1364.0f, 2207.0f };
-    const float base = e * (0.42f * b.G + 0.68f);
-    const float damping = std::clamp (7200.0f * b.M3, 2200.0f, 15000.0f);
-    const float md = 1.65f * e * b.M3;
-    float y[8];
-    for (int i = 0; i < 8; ++i)
+    // Plate tank: every line's reads, its own and its allpass's (lines 0..3), come before any
+    // write, so all twelve are taken together: tank lines in reads 0..7, allpasses in 8..11.
+    const StudioPlateBlock& pb = studioPlateBlock;
+    const float mEven = lfoCos1, mOdd = lfoSin1;
+    alignas (16) float delays[12];
+    for (std::size_t i = 0; i < 8; ++i)
     {
-        const float fi = static_cast<float> (i);
-        const float m = (i & 1) != 0 ? lfoSin1 : lfoCos1;
-        float yi = tankLines[i].readCubic (m * md * (1.0f + 0.12f * fi) + base * plate[i]);
-        if (i < 4)
-            yi = diffuserLines[12 + i].processAllpass (yi, e * (14.0f * fi + 37.0f), 0.52f);
-        y[i] = sanitizeSample (dampingFilters[8 + i].processHighPass (dampingFilters[i].processLowPass (yi, damping, r), 55.0f, r));
+        const float m = (i & 1) != 0 ? mOdd : mEven;
+        delays[i] = m * pb.lineDepth * pb.lineDepthScale[i] + pb.lineBase[i];
+    }
+    for (std::size_t i = 0; i < 4; ++i)
+        delays[8 + i] = pb.allpassDelays[i];
+    CubicReads<12> reads;
+    reads.gatherEach ([this] (std::size_t n) -> const DelayLine& { return n < 8 ? tankLines[n] : diffuserLines[4 + n]; },
+                      delays);
+    reads.evaluate();
+
+    alignas (16) float y[8], inner[4];
+    for (std::size_t i = 0; i < 8; ++i)
+        y[i] = reads.value[i];
+    for (std::size_t i = 0; i < 4; ++i)
+    {
+        const float ar = reads.value[8 + i];
+        inner[i] = sanitizeSampleLane (sanitizeSampleLane (y[i]) - 0.52f * ar);
+        y[i] = ar + 0.52f * inner[i];
+    }
+    for (std::size_t i = 0; i < 4; ++i)
+        diffuserLines[12 + i].writeSanitized (inner[i]);
+
+    // Damping low-pass, then the difference from a 55 Hz low-pass as the DC block; one clamp
+    // stage per loop so each vectorises.
+    OnePoleFilter& lowSetting = dampingFilters[0];
+    OnePoleFilter& dcSetting = dampingFilters[8];
+    if (dspdetail::differs (pb.damping, lowSetting.lastFrequency) || dspdetail::differs (r, lowSetting.lastSampleRate))
+        lowSetting.updateCoefficient (pb.damping, r);
+    if (dspdetail::differs (55.0f, dcSetting.lastFrequency) || dspdetail::differs (r, dcSetting.lastSampleRate))
+        dcSetting.updateCoefficient (55.0f, r);
+    const float cLow = lowSetting.coefficient, cDc = dcSetting.coefficient;
+    alignas (16) float low[8], dc[8];
+    for (std::size_t i = 0; i < 8; ++i)
+    {
+        low[i] = dampingFilters[i].state;
+        dc[i] = dampingFilters[8 + i].state;
+    }
+    for (std::size_t i = 0; i < 8; ++i)
+        low[i] = sanitizeSampleLane (low[i] + cLow * (sanitizeSampleLane (y[i]) - low[i]));
+    for (std::size_t i = 0; i < 8; ++i)
+        dc[i] = sanitizeSampleLane (dc[i] + cDc * (low[i] - dc[i]));
+    for (std::size_t i = 0; i < 8; ++i)
+        y[i] = sanitizeSampleLane (low[i] - dc[i]);
+    for (std::size_t i = 0; i < 8; ++i)
+    {
+        dampingFilters[i].state = low[i];
+        dampingFilters[8 + i].state = dc[i];
     }
 
     const float S = 0.25f * (y[0] + y[1] + y[2] + y[3] + y[4] + y[5] + y[6] + y[7]);
-    for (int i = 0; i < 8; ++i)
+    const float feedL = 0.36f * pL, feedR = 0.36f * pR;
+    const float feedLowL = feedL * 0.618034f, feedLowR = feedR * 0.618034f;
+    alignas (16) const float in[8] { feedL, feedR, feedL, feedR, feedLowL, feedLowR, feedLowL, feedLowR };
+    alignas (16) float drive[8];
+    for (std::size_t i = 0; i < 8; ++i)
+        drive[i] = 0.94f * (in[i] + b.fb * (S - y[i]));
+    for (std::size_t i = 0; i < 8; ++i)
     {
-        float in = 0.36f * ((i & 1) == 0 ? pL : pR);
-        if (i >= 4)
-            in *= 0.618034f;
-        const float t = sanitizeSample (1.06f * std::tanh (0.94f * (in + b.fb * (S - y[i]))));
+        const float t = sanitizeSample (1.06f * std::tanh (drive[i]));
         tankFeedback[i] = t;
-        tankLines[i].write (t);
+        tankLines[i].writeSanitized (t);
     }
 
     lateL = 0.62f * (y[0] - 0.82f * y[2] + 0.618f * y[4] - 0.52f * y[6]);
     lateR = 0.62f * (y[1] - 0.82f * y[3] + 0.618f * y[5] - 0.52f * y[7]);
+}
+
+void ReverbEngine::prepareStudioPlateBlock() noexcept
+{
+    static constexpr float plate[8] { 433.0f, 701.0f, 1134.0f, 1835.0f, 521.0f, 843.0f, 1364.0f, 2207.0f };
+    const FirstBankBlockValues& b = firstBankBlock;
+    const float e = b.e;
+    StudioPlateBlock& p = studioPlateBlock;
+    const float base = e * (0.42f * b.G + 0.68f);
+    p.lineDepth = 1.65f * e * b.M3;
+    for (std::size_t i = 0; i < 8; ++i)
+    {
+        const float fi = static_cast<float> (i);
+        p.lineBase[i] = base * plate[i];
+        p.lineDepthScale[i] = 1.0f + 0.12f * fi;
+        if (i < 4)
+            p.allpassDelays[i] = e * (14.0f * fi + 37.0f);
+    }
+    p.damping = std::clamp (7200.0f * b.M3, 2200.0f, 15000.0f);
 }
 
 namespace

@@ -185,3 +185,13 @@ struct StudioGateBlock
     float tankDamping = 0.0f;
     float tankModDepth = 0.0f;
 };
+
+// What the Studio Classics plate's tank keeps constant over a block, worked out once per block.
+struct StudioPlateBlock
+{
+    float lineDepth = 0.0f;        // modulation depth of the tank lines
+    float lineDepthScale[8] {};    // 1 + 0.12 i
+    float lineBase[8] {};          // tank line delays before modulation
+    float allpassDelays[4] {};     // the allpasses on lines 0..3
+    float damping = 0.0f;          // the damping low-pass frequency in Hz
+};
