@@ -1,6 +1,7 @@
 #include "ReverbEngine.h"
 
 #include "AlgorithmCatalogue.h"
+#include "channel/FloatSaturation.h"
 
 #include <algorithm>
 #include <cmath>
@@ -20,6 +21,20 @@ inline float moveToward (float value, float target, float step) noexcept
     if (value < target)
         return std::min (value + step, target);
     return std::max (value - step, target);
+}
+
+// One-pole steps of the output filters, whose coefficients are set once per block: processLowPass
+// and processHighPass without their per-sample check for a new frequency.
+inline float lowPassStep (OnePoleFilter& f, float x) noexcept
+{
+    f.state = sanitizeSample (f.state + f.coefficient * (sanitizeSample (x) - f.state));
+    return f.state;
+}
+
+inline float highPassStep (OnePoleFilter& f, float x) noexcept
+{
+    const float direct = std::isfinite (x) ? x : 0.0f;
+    return direct - lowPassStep (f, x);
 }
 
 // One sample of a panner at knob position (x, y, z) plus an FX orbit's offset, blended into the
@@ -625,6 +640,22 @@ void ReverbEngine::process (float* left, float* right, int numSamples,
     const float dryTarget = std::clamp (dryLevel, 0.0f, 1.5f);
     const float revTarget = std::clamp (reverbLevel, 0.0f, 1.5f);
 
+    // Smoothed levels: once every smoother sits exactly on its target it stays there, so the
+    // block reads the targets instead of running six smoothers per sample.
+    const float levelTargets[6] { dryTarget, revTarget, gain, width, early, late };
+    bool levelsSettled = true;
+    for (int k = 0; k < 6; ++k)
+        levelsSettled = levelsSettled && smoothers[k].initialised
+                        && vesmer::exactlyEqual (smoothers[k].value, levelTargets[k]);
+
+    // Output filters: the cut-offs only change per block.
+    for (auto* f : { &outputFilters[4], &outputFilters[5] })
+        if (dspdetail::differs (hpHz, f->lastFrequency) || dspdetail::differs (r, f->lastSampleRate))
+            f->updateCoefficient (hpHz, r);
+    for (auto* f : { &outputFilters[2], &outputFilters[3] })
+        if (dspdetail::differs (lpHz, f->lastFrequency) || dspdetail::differs (r, f->lastSampleRate))
+            f->updateCoefficient (lpHz, r);
+
     // 6. FX slot flags.
     const bool enabled[2] { fxEnabled, fx2Enabled };
     const int types[2] { fxType, fx2Type };
@@ -736,12 +767,11 @@ void ReverbEngine::process (float* left, float* right, int numSamples,
     for (int i = 0; i < numSamples; ++i)
     {
         // 1. Smoothed levels.
-        const float dry = smoothers[0].process (dryTarget, smoothing);
-        const float rev = smoothers[1].process (revTarget, smoothing);
-        const float gainS = smoothers[2].process (gain, smoothing);
-        const float widthS = smoothers[3].process (width, smoothing);
-        const float earlyS = smoothers[4].process (early, smoothing);
-        const float lateS = smoothers[5].process (late, smoothing);
+        float level[6];
+        for (int k = 0; k < 6; ++k)
+            level[k] = levelsSettled ? levelTargets[k] : smoothers[k].process (levelTargets[k], smoothing);
+        const float dry = level[0], rev = level[1], gainS = level[2], widthS = level[3], earlyS = level[4],
+                    lateS = level[5];
 
         // 2. Input; also the gates' key.
         float xL = sanitizeSample (left[i]);
@@ -807,10 +837,8 @@ void ReverbEngine::process (float* left, float* right, int numSamples,
         float wR = (lateR * lateS + earlyR * earlyS) * trim;
 
         // 16. Output filters.
-        wL = outputFilters[4].processHighPass (wL, hpHz, r);
-        wR = outputFilters[5].processHighPass (wR, hpHz, r);
-        wL = outputFilters[2].processLowPass (wL, lpHz, r);
-        wR = outputFilters[3].processLowPass (wR, lpHz, r);
+        wL = lowPassStep (outputFilters[2], highPassStep (outputFilters[4], wL));
+        wR = lowPassStep (outputFilters[3], highPassStep (outputFilters[5], wR));
 
         // 17. Width.
         {
@@ -844,8 +872,8 @@ void ReverbEngine::process (float* left, float* right, int numSamples,
             processGateAtPlacement (0, oL, oR);
 
         // 26. Soft clip.
-        oL = 1.12f * fastTanh (0.85f * sanitizeSample (oL));
-        oR = 1.12f * fastTanh (0.85f * sanitizeSample (oR));
+        oL = 1.12f * tanhFloat (0.85f * sanitizeSample (oL));
+        oR = 1.12f * tanhFloat (0.85f * sanitizeSample (oR));
 
         // 27. Ducker.
         duckerApply (duck, gLow, gHigh, oL, oR);
