@@ -747,6 +747,7 @@ void ReverbEngine::process (float* left, float* right, int numSamples,
     block.panZ = panZ;
     block.panReverbOnly = panReverbOnly;
     block.panDryOnly = panDryOnly;
+    block.pannersResting = pannersRestThisBlock();
     // Whole-block flags: most blocks run no FX slot and no gate, so their per-sample calls go.
     const bool anySlotActive = block.slotActive[0] || block.slotActive[1];
     const bool anyGateRunning = block.gateRunning[0] || block.gateRunning[1];
@@ -890,8 +891,37 @@ void ReverbEngine::process (float* left, float* right, int numSamples,
 }
 
 //==============================================================================
+bool ReverbEngine::pannersRestThisBlock() const noexcept
+{
+    if (block.modulatesPanners[0] || block.modulatesPanners[1])
+        return false;
+    const bool wetWanted = ! block.panDryOnly;
+    const bool dryWanted = block.panDryOnly || block.panDryOnly == block.panReverbOnly;
+    const auto settled = [] (float engage, bool wanted) { return vesmer::exactlyEqual (engage, wanted ? 1.0f : 0.0f); };
+    if (! settled (wetPannerEngage, wetWanted) || ! settled (dryPannerEngage, dryWanted))
+        return false;
+    const bool wetKnobs = ! block.panDryOnly;
+    const bool dryKnobs = block.panDryOnly || block.panDryOnly == block.panReverbOnly;
+    const auto restsAt = [this] (const Panner3D& p, bool knobs)
+    {
+        return knobs ? p.restsAt (block.panX, block.panY, block.panZ) : p.restsAt (0.0f, 0.0f, 0.0f);
+    };
+    return (! wetWanted || restsAt (wetPanner, wetKnobs)) && (! dryWanted || restsAt (dryPanner, dryKnobs));
+}
+
 void ReverbEngine::panSample (float& wL, float& wR, float& xL, float& xR) noexcept
 {
+    // No orbit, both engagements settled and each engaged panner at rest in the centre: nothing in
+    // the steps below would move this block.
+    if (block.pannersResting)
+    {
+        if (wetPannerEngage > 0.0f)
+            wetPanner.processAtRest (wL, wR);
+        if (dryPannerEngage > 0.0f)
+            dryPanner.processAtRest (xL, xR);
+        return;
+    }
+
     // 19. Panner modulation by the orbiting FX types.
     float wetOffset[3] {}, dryOffset[3] {};
     bool wetOffsetBySlot = false, dryOffsetBySlot = false;

@@ -294,6 +294,7 @@ private:
         float panX = 0.0f, panY = 0.0f, panZ = 0.0f;
         bool panReverbOnly = false, panDryOnly = false;
         float engageStep = 0.0f;      // panner engage fade per sample
+        bool pannersResting = false;  // see pannersRestThisBlock
     };
     BlockContext block {};
 
@@ -307,6 +308,9 @@ private:
                        float& earlyL, float& earlyR, float& lateL, float& lateR) noexcept;
     // One sample of both panners: the reverb pair w and the dry pair x, with the FX orbits.
     void panSample (float& wL, float& wR, float& xL, float& xR) noexcept;
+    // Whether, for the whole block, no FX orbit moves the panners, both engagements sit where
+    // they are wanted and each engaged panner rests in the centre at its target.
+    bool pannersRestThisBlock() const noexcept;
     // The FX slots on the reverb pair mixed with it at reverb level `rev`.
     void mixFxIntoReverb (float wL, float wR, float rev, float& oL, float& oR) noexcept;
 };

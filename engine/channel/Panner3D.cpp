@@ -1,5 +1,4 @@
 #include "channel/Panner3D.h"
-#include "channel/FloatSaturation.h"
 #include "primitives/ExactCompare.h"
 
 #include <algorithm>
@@ -22,17 +21,6 @@ inline float clampCoordinate (float v, float low, float high) noexcept
 inline int32_t lineLength (double rate, double seconds) noexcept
 {
     return std::max<int32_t> (512, 80 + static_cast<int32_t> (seconds * rate));
-}
-
-// The sample written two samples before the latest: the line's read at a delay of exactly 2.
-inline float twoSamplesBack (const DelayLine& line) noexcept
-{
-    if (! line.isReady())
-        return 0.0f;
-    int32_t p = line.writePos - 3;
-    if (p < 0)
-        p += line.length;
-    return line.buffer[static_cast<std::size_t> (p)];
 }
 
 void clearFilter (StateVariableFilter& f) noexcept
@@ -145,30 +133,23 @@ void Panner3D::catchUpFromRest (float rate) noexcept
 
 void Panner3D::processSample (float& left, float& right, float xTarget, float yTarget, float zTarget) noexcept
 {
+    // Settled in the centre with a centred target: the glide would leave every coordinate at 0.
+    if (restsAt (xTarget, yTarget, zTarget))
+    {
+        processAtRest (left, right);
+        return;
+    }
+
     smoothX += smoothing * (clampCoordinate (xTarget, -1.0f, 1.0f) - smoothX);
     smoothY += smoothing * (clampCoordinate (yTarget, -1.0f, 1.0f) - smoothY);
     smoothZ += smoothing * (clampCoordinate (zTarget, -1.0f, 1.0f) - smoothZ);
     const float x = smoothX, y = smoothY, z = smoothZ;
     const float rate = static_cast<float> (sampleRate);
 
-    // At rest in the centre every shaping stage passes its input on unchanged (up to rounding): the
-    // ears hear the input two samples late through the output curve. The stages pause and keep
-    // their input for catching up once the position moves.
-    const bool centred = vesmer::exactlyEqual (x, 0.0f) && vesmer::exactlyEqual (y, 0.0f) && vesmer::exactlyEqual (z, 0.0f);
-    if (centred && restHistoryLength > 0)
+    // The glide has just arrived in the centre.
+    if (isCentre (x, y, z) && restHistoryLength > 0)
     {
-        delayLeft.write (left);
-        delayRight.write (right);
-        const float l = twoSamplesBack (delayLeft);
-        const float r = twoSamplesBack (delayRight);
-        restHistory[0][static_cast<std::size_t> (restHistoryPos)] = l;
-        restHistory[1][static_cast<std::size_t> (restHistoryPos)] = r;
-        if (++restHistoryPos >= restHistoryLength)
-            restHistoryPos = 0;
-        if (restSamples <= restHistoryLength)
-            ++restSamples;
-        left = 1.052f * tanhFloat (0.95f * l);
-        right = 1.052f * tanhFloat (0.95f * r);
+        processAtRest (left, right);
         return;
     }
     if (restSamples > 0)

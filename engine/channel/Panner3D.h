@@ -1,6 +1,8 @@
 #pragma once
 
+#include "channel/FloatSaturation.h"
 #include "primitives/DspPrimitives.h"
+#include "primitives/ExactCompare.h"
 
 #include <vector>
 
@@ -53,12 +55,54 @@ struct Panner3D
     // One sample pair in place, towards the target position (x, y, z), each clamped to -1..1.
     void processSample (float& left, float& right, float x, float y, float z) noexcept;
 
+    // Whether the panner sits at rest in the centre and a target of (x, y, z) keeps it there: then
+    // processSample gives exactly what processAtRest does.
+    bool restsAt (float x, float y, float z) const noexcept
+    {
+        return restHistoryLength > 0 && isCentre (x, y, z) && isCentre (smoothX, smoothY, smoothZ);
+    }
+
+    // One sample pair at rest in the centre: every shaping stage passes its input on unchanged (up
+    // to rounding), so the ears hear the input two samples late through the output curve. The
+    // stages pause and keep their input for catching up once the position moves.
+    void processAtRest (float& left, float& right) noexcept
+    {
+        delayLeft.write (left);
+        delayRight.write (right);
+        const float l = twoSamplesBack (delayLeft);
+        const float r = twoSamplesBack (delayRight);
+        restHistory[0][static_cast<std::size_t> (restHistoryPos)] = l;
+        restHistory[1][static_cast<std::size_t> (restHistoryPos)] = r;
+        if (++restHistoryPos >= restHistoryLength)
+            restHistoryPos = 0;
+        if (restSamples <= restHistoryLength)
+            ++restSamples;
+        left = 1.052f * tanhFloat (0.95f * l);
+        right = 1.052f * tanhFloat (0.95f * r);
+    }
+
     // 1 - exp(-2 pi 12 / rate).
     static float smoothingForRate (double rate) noexcept;
 
 private:
     // Runs the paused band-pass stages over the kept input, then resumes normal running.
     void catchUpFromRest (float rate) noexcept;
+
+    static bool isCentre (float x, float y, float z) noexcept
+    {
+        return vesmer::exactlyEqual (x, 0.0f) && vesmer::exactlyEqual (y, 0.0f) && vesmer::exactlyEqual (z, 0.0f);
+    }
+
+    // The sample written two samples before the latest: the line's read at a delay of exactly 2.
+    static float twoSamplesBack (const DelayLine& line) noexcept
+    {
+        if (! line.isReady())
+            return 0.0f;
+        int32_t p = line.writePos - 3;
+        if (p < 0)
+            p += line.length;
+        return line.buffer[static_cast<std::size_t> (p)];
+    }
 };
 
 // A lighter binaural voice used inside the FX slots: time difference, distance-dependent shadow,
