@@ -2,6 +2,7 @@
 #include "ReverbEngine.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 
@@ -166,6 +167,13 @@ void finishTapMix (ShellSpringBlock& c, int32_t count, int32_t firstOfSecondLine
         farthest = std::max (farthest, tap.back);
     }
 }
+// A one-pole low-pass step on a filter's state, with a coefficient held for the block. The taps it
+// filters are within bounds, so only the state needs its guard.
+inline float lowPassStep (OnePoleFilter& filter, float x, float coefficient) noexcept
+{
+    filter.state = sanitizeSample (filter.state + coefficient * (x - filter.state));
+    return filter.state;
+}
 } // namespace
 
 //==============================================================================
@@ -220,6 +228,7 @@ void ReverbEngine::prepareShellSpringBlock (int engineCase) noexcept
             }
             c.drive = k * b.M3;
             c.damping = springTone[b.v];
+            c.dampingCoefficient = OnePoleFilter::coefficientFor (c.damping, b.r);
             setFixedTap (c.taps[0], tankLines[0], e * T * 1597.0f * b.G, 1.0f, 1.0f);
             setFixedTap (c.taps[1], tankLines[1], e * T * 2584.0f * b.G, 1.0f, 1.0f);
             c.tapCount = 2;
@@ -307,31 +316,46 @@ void ReverbEngine::processSpiralSpring (float inL, float inR, float& earlyL, flo
     if (shellSpring.engineCase != springCase)
         prepareShellSpringBlock (springCase);
     const ShellSpringBlock& c = shellSpring;
-    const float r = firstBankBlock.r, e = firstBankBlock.e;
+    const float e = firstBankBlock.e;
 
     float xL = inL + c.inputGain * tankFeedback[0];
     float xR = inR + c.inputGain * tankFeedback[1];
 
-    // Chirped ladder of allpasses with negative gains: the spring's dispersion.
+    // Chirped ladder of allpasses with negative gains: the spring's dispersion. Each allpass reads
+    // before it writes, so the sixteen reads are taken together.
     const float ma = c.modScale * lfoSin1;
     const float mb = c.modScale * lfoSin2;
+    std::array<const DelayLine*, 16> lines;
+    alignas (16) float delays[16];
     for (std::size_t s = 0; s < 8; ++s)
     {
         const float m = (s & 1) == 0 ? ma : mb;
-        xL = diffuserLines[s].processAllpass (xL, e * (c.ladderLeft[s] + m), c.allpassGain);
-        xR = diffuserLines[8 + s].processAllpass (xR, e * (c.ladderRight[s] - m), c.allpassGain);
+        lines[s] = &diffuserLines[s];
+        lines[8 + s] = &diffuserLines[8 + s];
+        delays[s] = e * (c.ladderLeft[s] + m);
+        delays[8 + s] = e * (c.ladderRight[s] - m);
+    }
+    CubicReads<16> reads;
+    reads.gather (lines, delays);
+    reads.evaluate();
+    for (std::size_t s = 0; s < 8; ++s)
+    {
+        xL = diffuserLines[s].processAllpassWithRead (xL, reads.value[s], c.allpassGain);
+        xR = diffuserLines[8 + s].processAllpassWithRead (xR, reads.value[8 + s], c.allpassGain);
     }
     earlyL = 0.65f * xL;
     earlyR = 0.65f * xR;
 
-    tankLines[0].write (std::tanh (xL * c.drive));
-    tankLines[1].write (std::tanh (xR * c.drive));
-    const float pL = dampingFilters[0].processLowPass (tankLines[0].readCubic (c.taps[0].delay), c.damping, r);
-    const float pR = dampingFilters[1].processLowPass (tankLines[1].readCubic (c.taps[1].delay), c.damping, r);
+    // The coils' drive: a tanh of a finite sample lies within +-1, so the lines take it as it is.
+    tankLines[0].writeSanitized (fastTanh (xL * c.drive));
+    tankLines[1].writeSanitized (fastTanh (xR * c.drive));
+    const float pL = lowPassStep (dampingFilters[0], readFixedTap (tankLines[0], c.taps[0]), c.dampingCoefficient);
+    const float pR = lowPassStep (dampingFilters[1], readFixedTap (tankLines[1], c.taps[1]), c.dampingCoefficient);
 
-    // Two pickups mixing both coils.
-    tankFeedback[0] = sanitizeSample (0.618034f * pL + 0.381966f * pR);
-    tankFeedback[1] = sanitizeSample (0.618034f * pR - 0.381966f * pL);
+    // Two pickups mixing both coils; the filters keep each pickup within +-8, so the mix needs no
+    // further guard.
+    tankFeedback[0] = 0.618034f * pL + 0.381966f * pR;
+    tankFeedback[1] = 0.618034f * pR - 0.381966f * pL;
     lateL = 0.85f * tankFeedback[0];
     lateR = 0.85f * tankFeedback[1];
 }

@@ -161,6 +161,7 @@ struct ShellSpringBlock
     float size = 1.0f;            // tank length scale
     float feedback = 0.5f;        // tank loop gain
     float damping = 8000.0f;      // tank low-pass, Hz
+    float dampingCoefficient = 0.0f; // its one-pole coefficient, where the algorithm runs it itself
     float modDepth = 0.0f;        // tank modulation depth, samples
     float allpassGain = 0.5f;
     float drive = 1.0f;           // spiral spring: coil drive; Edfu sanctum: resonance mix
