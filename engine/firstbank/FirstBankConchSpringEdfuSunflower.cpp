@@ -201,6 +201,7 @@ void ReverbEngine::prepareShellSpringBlock (int engineCase) noexcept
                 setFixedTap (c.taps[12 + j], earlyLines[1], e * S * conchTapsRight[j], g * cx, g);
             }
             finishTapMix (c, 24, 12);
+            c.earlyCoefficient = OnePoleFilter::coefficientFor (1.15f * H, b.r);
             c.allpassGain = std::clamp (0.382f * b.M2, 0.15f, 0.68f);
             c.size = S;
             c.feedback = b.fb;
@@ -297,16 +298,23 @@ void ReverbEngine::processConchShell (float inL, float inR, float& earlyL, float
     float L = 0.0f, R = 0.0f;
     mixFixedTaps (c, earlyLines[0], earlyLines[1], L, R);
 
-    // The early roll-off runs on the damping filters of tank lines 6 and 7, sharing their state.
-    const float r = firstBankBlock.r;
-    earlyL = dampingFilters[6].processLowPass (0.26f * L, 1.15f * c.damping, r);
-    earlyR = dampingFilters[7].processLowPass (0.26f * R, 1.15f * c.damping, r);
+    // The early roll-off runs on the states of tank lines 6 and 7's damping filters, at its own
+    // frequency: its coefficient is held for the block, so the tank keeps its own setting too.
+    earlyL = lowPassStep (dampingFilters[6], 0.26f * L, c.earlyCoefficient);
+    earlyR = lowPassStep (dampingFilters[7], 0.26f * R, c.earlyCoefficient);
 
+    // The four diffusers read before any of them writes, so their reads are taken together.
+    const std::array<const DelayLine*, 4> lines { &diffuserLines[0], &diffuserLines[1], &diffuserLines[2], &diffuserLines[3] };
+    const float delays[4] { e * (173.0f + 2.5f * lfoSin1), e * (229.0f + 2.5f * lfoCos1),
+                            e * (347.0f + 3.0f * lfoSin2), e * (419.0f - 3.0f * lfoSin2) };
+    CubicReads<4> reads;
+    reads.gather (lines, delays);
+    reads.evaluate();
     const float a = c.allpassGain;
-    float x = diffuserLines[0].processAllpass (0.5f * inL + 0.85f * earlyL, e * (173.0f + 2.5f * lfoSin1), a);
-    float y = diffuserLines[1].processAllpass (0.5f * inR + 0.85f * earlyR, e * (229.0f + 2.5f * lfoCos1), a);
-    x = diffuserLines[2].processAllpass (x, e * (347.0f + 3.0f * lfoSin2), a);
-    y = diffuserLines[3].processAllpass (y, e * (419.0f - 3.0f * lfoSin2), a);
+    float x = diffuserLines[0].processAllpassWithRead (0.5f * inL + 0.85f * earlyL, reads.value[0], a);
+    float y = diffuserLines[1].processAllpassWithRead (0.5f * inR + 0.85f * earlyR, reads.value[1], a);
+    x = diffuserLines[2].processAllpassWithRead (x, reads.value[2], a);
+    y = diffuserLines[3].processAllpassWithRead (y, reads.value[3], a);
 
     processClassicsTank (x, y, lateL, lateR, c.size, c.feedback, c.damping, c.modDepth, lfoSin1, lfoCos1);
 }

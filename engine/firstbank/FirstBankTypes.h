@@ -164,6 +164,7 @@ struct ShellSpringBlock
     float dampingCoefficient = 0.0f; // its one-pole coefficient, where the algorithm runs it itself
     float modDepth = 0.0f;        // tank modulation depth, samples
     float allpassGain = 0.5f;
+    float earlyCoefficient = 0.0f; // conch shell: one-pole coefficient of the early roll-off
     float drive = 1.0f;           // spiral spring: coil drive; Edfu sanctum: resonance mix
     float inputGain = 0.0f;       // spiral spring: feedback into the coils
     float modScale = 0.0f;        // spiral spring: ladder modulation depth
