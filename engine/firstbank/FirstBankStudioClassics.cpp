@@ -1,3 +1,4 @@
+#include "channel/FloatSaturation.h"
 #include "firstbank/FirstBankTables.h"
 #include "ReverbEngine.h"
 
@@ -62,7 +63,7 @@ void ReverbEngine::processStudioGate (float inL, float inR, float& earlyL, float
     {
         env *= classicsGateRelease;
     }
-    const float gain = std::tanh (env * g.drive);
+    const float gain = tanhFloat (env * g.drive);
 
     // Reverse-growing taps: later taps are louder. Left taps are reads 0..15, right 16..31.
     CubicReads<32> taps;
@@ -101,8 +102,8 @@ void ReverbEngine::processStudioPlate (float inL, float inR, float& earlyL, floa
 
     // Drive with even harmonics of opposite sign on the two sides.
     const float k = 0.65f * b.M2 + 1.15f;
-    float xL = std::tanh (k * inL) + 0.06f * inL * inL;
-    float xR = std::tanh (k * inR) - 0.06f * inR * inR;
+    float xL = tanhFloat (k * inL) + 0.06f * inL * inL;
+    float xR = tanhFloat (k * inR) - 0.06f * inR * inR;
 
     // Body resonances, both read from the driven value.
     const float bodyL0 = resonatorsLeft.filters[0].processBandPass (xL, 185.0f, 1.35f, r);
@@ -191,7 +192,7 @@ void ReverbEngine::processStudioPlate (float inL, float inR, float& earlyL, floa
         drive[i] = 0.94f * (in[i] + b.fb * (S - y[i]));
     for (std::size_t i = 0; i < 8; ++i)
     {
-        const float t = sanitizeSample (1.06f * std::tanh (drive[i]));
+        const float t = sanitizeSample (1.06f * tanhFloat (drive[i]));
         tankFeedback[i] = t;
         tankLines[i].writeSanitized (t);
     }
