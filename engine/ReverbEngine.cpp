@@ -535,6 +535,18 @@ float ReverbEngine::duckerDetect (const DuckerBlock& duck, float xL, float xR, f
     return gr;
 }
 
+void ReverbEngine::relaxIdleDucker (int numSamples) noexcept
+{
+    // The same per-sample steps duckerDetect takes while the ducker is off, for a whole block.
+    for (int i = 0; i < numSamples; ++i)
+    {
+        duckFastEnvelope *= 0.995f;
+        duckSlowEnvelope *= 0.998f;
+        duckReference = std::max (0.018f, duckReference * 0.9995f);
+    }
+    duckHoldSamples = 0;
+}
+
 void ReverbEngine::duckerApply (const DuckerBlock& duck, float gLow, float gHigh, float& oL, float& oR) noexcept
 {
     if (! (duck.amount > 0.001f))
@@ -639,6 +651,11 @@ void ReverbEngine::process (float* left, float* right, int numSamples,
     const DuckerBlock duck = makeDuckerBlock (r, ducking, duckThresh, duckRange, duckRelease);
     const float dryTarget = std::clamp (dryLevel, 0.0f, 1.5f);
     const float revTarget = std::clamp (reverbLevel, 0.0f, 1.5f);
+
+    // A ducker switched off only lets its envelopes decay: done for the whole block at once.
+    const bool duckerIdle = ! (duck.amount > 0.001f);
+    if (duckerIdle)
+        relaxIdleDucker (numSamples);
 
     // Smoothed levels: once every smoother sits exactly on its target it stays there, so the
     // block reads the targets instead of running six smoothers per sample.
@@ -806,7 +823,8 @@ void ReverbEngine::process (float* left, float* right, int numSamples,
 
         // 8. Ducker detector on the dry pair.
         float gLow = 1.0f, gHigh = 1.0f;
-        duckerDetect (duck, xL, xR, gLow, gHigh);
+        if (! duckerIdle)
+            duckerDetect (duck, xL, xR, gLow, gHigh);
 
         // 9. Engine LFOs.
         lfoPhases[0] += lfoStep0;

@@ -152,6 +152,8 @@ public:
                                         float releaseMs) noexcept;
     // Detector on the dry pair: writes the low- and high-band gains, returns the reduction in dB.
     float duckerDetect (const DuckerBlock& duck, float xL, float xR, float& gLow, float& gHigh) noexcept;
+    // What duckerDetect does over numSamples samples while the ducker is off.
+    void relaxIdleDucker (int numSamples) noexcept;
     // Applies the two band gains to the reverb pair.
     void duckerApply (const DuckerBlock& duck, float gLow, float gHigh, float& oL, float& oR) noexcept;
 
