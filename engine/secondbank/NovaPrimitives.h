@@ -98,12 +98,23 @@ inline void readCubicLanes (const PowerOfTwoDelayLine* lines, const float* delay
     for (std::size_t n = 0; n < N; ++n)
     {
         const float* b = lines[n].buffer.data();
-        const int mask = lines[n].mask;
         const int base = lines[n].writePos - whole[n];
-        p0[n] = b[base & mask];
-        p1[n] = b[(base - 1) & mask];
-        p2[n] = b[(base - 2) & mask];
-        p3[n] = b[(base - 3) & mask];
+        if (base >= 3) // the four points lie in one run: no wrapping (nearly always)
+        {
+            const float* run = b + (base - 3);
+            p3[n] = run[0];
+            p2[n] = run[1];
+            p1[n] = run[2];
+            p0[n] = run[3];
+        }
+        else
+        {
+            const int mask = lines[n].mask;
+            p0[n] = b[base & mask];
+            p1[n] = b[(base - 1) & mask];
+            p2[n] = b[(base - 2) & mask];
+            p3[n] = b[(base - 3) & mask];
+        }
     }
 
     for (std::size_t n = 0; n < N; ++n)
