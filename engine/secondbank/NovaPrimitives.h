@@ -205,20 +205,28 @@ struct SvfLanes
     }
 };
 
-// In-place 8-point Walsh-Hadamard transform in natural order, scaled by 1/sqrt(8).
+// In-place 8-point Walsh-Hadamard transform in natural order, scaled by 1/sqrt(8): butterflies at
+// distance 1, 2 and 4, written out so that each stage is straight-line code.
 inline void fastHadamard8 (float* v) noexcept
 {
-    for (int h = 1; h < 8; h <<= 1)
-        for (int block = 0; block < 8; block += 2 * h)
-            for (int j = block; j < block + h; ++j)
-            {
-                const float a = v[j];
-                const float b = v[j + h];
-                v[j] = a + b;
-                v[j + h] = a - b;
-            }
-    for (int i = 0; i < 8; ++i)
-        v[i] *= 0.35355338f;
+    float first[8];
+    for (int j = 0; j < 8; j += 2)
+    {
+        first[j] = v[j] + v[j + 1];
+        first[j + 1] = v[j] - v[j + 1];
+    }
+    float second[8];
+    for (int block = 0; block < 8; block += 4)
+        for (int j = block; j < block + 2; ++j)
+        {
+            second[j] = first[j] + first[j + 2];
+            second[j + 2] = first[j] - first[j + 2];
+        }
+    for (int j = 0; j < 4; ++j)
+    {
+        v[j] = (second[j] + second[j + 4]) * 0.35355338f;
+        v[j + 4] = (second[j] - second[j + 4]) * 0.35355338f;
+    }
 }
 
 // Householder reflection I - (2/N) 1 1^T: energy preserving.
