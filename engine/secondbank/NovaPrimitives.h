@@ -73,18 +73,19 @@ struct PowerOfTwoDelayLine
     }
 };
 
-// N cubic reads from N neighbouring lines, taken together: the delays are clamped and split as
-// one vector step, the four points are fetched line by line, and the interpolation runs as one
-// vector step. Every value equals lines[n].readCubic (delays[n]). The reads of allpasses may be
-// taken here too, before their writes: an allpass reads its line before it writes it.
+// N cubic reads from N neighbouring lines of one size (as the bank sizes each group), taken
+// together: the delays are clamped and split as one vector step, the four points are fetched line
+// by line, and the interpolation runs as one vector step. Every value equals
+// lines[n].readCubic (delays[n]). The reads of allpasses may be taken here too, before their
+// writes: an allpass reads its line before it writes it.
 template <std::size_t N>
 inline void readCubicLanes (const PowerOfTwoDelayLine* lines, const float* delays, float* out) noexcept
 {
+    const float limit = lines[0].maxDelay;
     alignas (16) int whole[N];
     alignas (16) float fraction[N];
     for (std::size_t n = 0; n < N; ++n)
     {
-        const float limit = lines[n].maxDelay;
         float d = delays[n] >= 1.0f ? delays[n] : 1.0f;
         d = d <= limit ? d : limit;
         whole[n] = static_cast<int> (d);
