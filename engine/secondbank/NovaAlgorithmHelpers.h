@@ -43,23 +43,6 @@ inline float advancePhase (float& phase, float increment) noexcept
     return phase;
 }
 
-struct SvfOutput
-{
-    float low;
-    float band;
-};
-
-// One tick of a topology-preserving state-variable section.
-inline SvfOutput svfTick (SvfCoefficients& s, float x) noexcept
-{
-    const float d = x - s.s2;
-    const float band = s.a1 * s.s1 + s.a2 * d;
-    const float low = s.s2 + s.a2 * s.s1 + s.a3 * d;
-    s.s1 = 2.0f * band - s.s1;
-    s.s2 = 2.0f * low - s.s2;
-    return { low, band };
-}
-
 // The eight-line networks' stereo output taps: channel 0 reads the even lines, 1 the odd ones.
 inline float networkTap (const float* y, int channel) noexcept
 {

@@ -20,9 +20,12 @@ struct NovaAlgorithmState
     float hatLfoPhase = 0.0f;
     float hatRotationPhase = 0.0f;
 
-    // Rainbow metamaterial: per-block trap delays (samples).
+    // Rainbow metamaterial: per-block trap delays (samples) and band pans, and the six band
+    // filters as lanes.
     float rainbowTrapDelay[6] {};
     float rainbowTrapAllpassDelay[6] {};
+    float rainbowPan[6] {};
+    SvfLanes<6> rainbowBands;
 
     // Acoustic black hole.
     float blackHoleDiffuserDelay[6] {};
@@ -96,6 +99,8 @@ struct NovaAlgorithmState
     {
         hatTapKey = -1;
         hatLfoPhase = hatRotationPhase = 0.0f;
+
+        rainbowBands.clear();
 
         blackHoleLfoPhase = 0.0f;
         blackHoleCarry[0] = blackHoleCarry[1] = 0.0f;

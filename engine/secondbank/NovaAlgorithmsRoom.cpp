@@ -268,9 +268,11 @@ void NovaBankEngine::setupRainbowMetamaterial() noexcept
     const int position = std::clamp (params.position, 0, 2);
     const float rate = sampleRate;
     const float q = params.macroScale[1] * 1.05f + 0.75f;
+    const float panDirection = position == 1 ? -1.0f : 1.0f;
     for (int j = 0; j < 6; ++j)
     {
-        svfSections[static_cast<size_t> (j)].setCutoff (bandHz[j], q, rate);
+        algo.rainbowBands.setCutoff (j, bandHz[j], q, rate);
+        algo.rainbowPan[j] = (static_cast<float> (j) / 5.0f - 0.5f) * 0.38f * panDirection + 0.5f;
         const float order = static_cast<float> (position == 1 ? j : 5 - j);
         algo.rainbowTrapDelay[j] = std::max (2.0f, order / 5.0f * (params.macroScale[0] * 0.3f) * rate);
         algo.rainbowTrapAllpassDelay[j] = (5.3f * static_cast<float> (j) + 11.0f) * 0.001f * rate;
@@ -289,7 +291,6 @@ void NovaBankEngine::processRainbowMetamaterial (float inL, float inR, float& ea
     const int position = std::clamp (params.position, 0, 2);
     const float mono = 0.5f * (inL + inR);
     const float trapFeedback = std::clamp (params.macroScale[2] * 0.34f, 0.0f, 0.62f);
-    const float panDirection = position == 1 ? -1.0f : 1.0f;
 
     // The traps' reads (lines 8..13 and their allpasses on short lines 0..5) come before any write.
     float trapRead[6];
@@ -297,13 +298,16 @@ void NovaBankEngine::processRainbowMetamaterial (float inL, float inR, float& ea
     readCubicLanes<6> (longLines.data() + 8, algo.rainbowTrapDelay, trapRead);
     readCubicLanes<6> (shortLines.data(), algo.rainbowTrapAllpassDelay, trapAllpassRead);
 
+    const float monoInput[6] = { mono, mono, mono, mono, mono, mono };
+    float kBand[6];
+    algo.rainbowBands.tickBand (0, 6, monoInput, kBand);
+
     float band[6];
     float sumL = 0.0f;
     float sumR = 0.0f;
     for (int j = 0; j < 6; ++j)
     {
-        SvfCoefficients& section = svfSections[static_cast<size_t> (j)];
-        const float b = section.k * svfTick (section, mono).band;
+        const float b = kBand[j];
         float g = b;
         if (algo.rainbowTrapDelay[j] > 2.5f)
         {
@@ -314,7 +318,7 @@ void NovaBankEngine::processRainbowMetamaterial (float inL, float inR, float& ea
             g = 0.6f * t + 0.4f * ap;
         }
         band[j] = g;
-        const float pan = (static_cast<float> (j) / 5.0f - 0.5f) * 0.38f * panDirection + 0.5f;
+        const float pan = algo.rainbowPan[j];
         sumL += (1.0f - pan) * g * 1.4f;
         sumR += pan * g * 1.4f;
     }

@@ -110,11 +110,6 @@ void NovaBankEngine::clearStates() noexcept
         f.state = 0.0f;
     for (auto& f : lowCutFilters)
         f.state = 0.0f;
-    for (auto& s : svfSections)
-    {
-        s.s1 = 0.0f;
-        s.s2 = 0.0f;
-    }
     clearAlgorithmStates();
 }
 

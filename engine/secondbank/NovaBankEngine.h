@@ -33,7 +33,6 @@ public:
     static constexpr int numHistoryLines = 2;
     static constexpr int numLines = numLongLines + numShortLines + numHistoryLines; // 34
     static constexpr int numFilters = 24;
-    static constexpr int numSvfSections = 48;
     static constexpr int kilonovaIndex = 7;
 
     // Switch states (shared numbering with the engine's own switch).
@@ -71,7 +70,6 @@ public:
     std::array<PowerOfTwoDelayLine, numHistoryLines> historyLines;
     std::array<OnePoleCoefficients, numFilters> dampingFilters;
     std::array<OnePoleCoefficients, numFilters> lowCutFilters;
-    std::array<SvfCoefficients, numSvfSections> svfSections;
 
     NovaParams params;
     float sampleRate = 48000.0f;

@@ -146,7 +146,7 @@ struct OnePoleCoefficients
     float lowCut (float x) noexcept { return x - lowPass (x); }
 };
 
-// Topology-preserving state-variable section; the tick lives inline in the algorithms:
+// Topology-preserving state-variable section; the tick runs in SvfLanes:
 //   d = x - s2; band = a1 s1 + a2 d; low = s2 + a2 s1 + a3 d; s1 = 2 band - s1; s2 = 2 low - s2.
 struct SvfCoefficients
 {
@@ -162,7 +162,7 @@ struct SvfCoefficients
 };
 
 // N state-variable sections side by side, one array per field, so that a tick of all of them is
-// one loop the compiler vectorises. Each lane computes svfTick's operations in its order.
+// one loop the compiler vectorises. Each lane ticks as SvfCoefficients describes.
 template <std::size_t N>
 struct SvfLanes
 {
