@@ -283,8 +283,8 @@ void ReverbEngine::processIndigoPineCone (float inL, float inR, float& earlyL, f
         const float tl = reads.value[leftTaps + j];
         const float tr = reads.value[rightTaps + j];
         const float w = std::clamp (1.3f - 0.4f * gj, 0.55f, 1.55f) * classicsPowers080[j] * 0.23f;
-        float sa = 0.0f, ca = 1.0f;
-        rotationSinCos ((0.3f * gj + 0.7f) * 2.399963f * static_cast<float> (j), sa, ca);
+        const float angle = (0.3f * gj + 0.7f) * 2.399963f * static_cast<float> (j);
+        const float ca = std::cos (angle), sa = std::sin (angle);
         eL += w * (tl * ca - tr * sa);
         eR += w * (tl * sa + tr * ca);
     }
@@ -371,8 +371,8 @@ void ReverbEngine::processIndigoPineCone (float inL, float inR, float& earlyL, f
     // Feedback, twisted toward the opposite line while the pinch gate is open.
     const float feedL = 0.3f * fN + 0.42f * eL + inL + 0.18f * focus * fM;
     const float feedR = 0.3f * fL + 0.42f * eR + inR + 0.18f * focus * fO;
-    float sa = 0.0f, ca = 1.0f;
-    rotationSinCos (sharedBlend * 0.785398f * b.M3, sa, ca);
+    const float angle = sharedBlend * 0.785398f * b.M3;
+    const float ca = std::cos (angle), sa = std::sin (angle);
     const float S = 0.25f * (o[0] + o[1] + o[2] + o[3] + o[4] + o[5] + o[6] + o[7]);
     const float baseCut = 6800.0f - 480.0f * v;
     for (int l = 0; l < 8; ++l)

@@ -104,33 +104,6 @@ struct StudioHallBlock
     float dcCoefficient = 0.0f;      // the 26 Hz low-pass whose difference blocks DC
 };
 
-// Sine and cosine of a rotation angle of moderate size (|x| up to a few thousand radians): reduced
-// by quarter turns in three exact parts, then the usual minimax polynomials on +-pi/4. Off from
-// std::sin / std::cos by about one unit of float rounding, at a fraction of the cost of a call.
-inline void rotationSinCos (float x, float& sine, float& cosine) noexcept
-{
-    if (! (std::fabs (x) < 4096.0f)) // huge or non-finite: leave it to the library
-    {
-        sine = std::sin (x);
-        cosine = std::cos (x);
-        return;
-    }
-    const float turns = x * 0.63661977f; // 2 / pi
-    const auto k = static_cast<int32_t> (turns < 0.0f ? turns - 0.5f : turns + 0.5f);
-    const auto kf = static_cast<float> (k);
-    const float r = ((x - kf * 1.5703125f) - kf * 4.8375129699707031e-4f) - kf * 7.5497899548918821e-8f;
-    const float r2 = r * r;
-    const float s = r + r * r2 * (-1.6666654611e-1f + r2 * (8.3321608736e-3f + r2 * -1.9515295891e-4f));
-    const float c = 1.0f - 0.5f * r2 + r2 * r2 * (4.166664568298827e-2f + r2 * (-1.388731625493765e-3f + r2 * 2.443315711809948e-5f));
-    switch (k & 3)
-    {
-        case 0: sine = s; cosine = c; break;
-        case 1: sine = c; cosine = -s; break;
-        case 2: sine = -s; cosine = -c; break;
-        default: sine = -c; cosine = s; break;
-    }
-}
-
 // A read at a delay that holds for a whole block, weighted into a left and a right sum. The
 // whole-sample offset and the cubic's four weights (times the tap's gains) are worked out once per
 // block, so a sample only gathers four points; a delay off the direct range keeps the line's read.
