@@ -174,6 +174,9 @@ public:
     void processClassicsTank (float a, float b, float& outL, float& outR, float size, float feedback,
                               float damping, float modDepth, float modOdd, float modEven) noexcept;
 
+    // The damping and DC stages of the eight-line tanks on dampingFilters, over y in place.
+    void dampTankLines (float (&y)[8], float lowCoefficient, float dcCoefficient) noexcept;
+
     // Metric-weighted mix of four of the Indigo Pine Cone loop outputs.
     float mixDelayEnergies (const float* outputs, int i0, int i1, int i2, int i3,
                             float w0, float w1, float w2, float w3) const noexcept;

@@ -26,35 +26,11 @@ void ReverbEngine::processClassicsTank (float a, float b, float& outL, float& ou
                     &tankLines[4], &tankLines[5], &tankLines[6], &tankLines[7] }, delays);
     reads.evaluate();
 
-    // The eight damping low-passes run at one setting, and so do the eight 28 Hz DC stages: the
-    // first filter of each set keeps the coefficient, updated only when the setting moves.
-    OnePoleFilter& lowSetting = dampingFilters[0];
-    OnePoleFilter& dcSetting = dampingFilters[8];
-    if (dspdetail::differs (damping, lowSetting.lastFrequency) || dspdetail::differs (r, lowSetting.lastSampleRate))
-        lowSetting.updateCoefficient (damping, r);
-    if (dspdetail::differs (28.0f, dcSetting.lastFrequency) || dspdetail::differs (r, dcSetting.lastSampleRate))
-        dcSetting.updateCoefficient (28.0f, r);
-    const float cLow = lowSetting.coefficient, cDc = dcSetting.coefficient;
-
-    // Damping, then the difference from the 28 Hz low-pass keeps the loop from drifting. One clamp
-    // stage per loop, so each loop vectorises; a clamped value is not clamped again.
-    alignas (16) float low[8], dc[8], y[8];
+    // The eight damping low-passes run at one setting, and so do the eight 28 Hz DC stages.
+    alignas (16) float y[8];
     for (std::size_t i = 0; i < 8; ++i)
-    {
-        low[i] = dampingFilters[i].state;
-        dc[i] = dampingFilters[8 + i].state;
-    }
-    for (std::size_t i = 0; i < 8; ++i)
-        low[i] = sanitizeSampleLane (low[i] + cLow * (sanitizeSampleLane (reads.value[i]) - low[i]));
-    for (std::size_t i = 0; i < 8; ++i)
-        dc[i] = sanitizeSampleLane (dc[i] + cDc * (low[i] - dc[i]));
-    for (std::size_t i = 0; i < 8; ++i)
-        y[i] = sanitizeSampleLane (low[i] - dc[i]);
-    for (std::size_t i = 0; i < 8; ++i)
-    {
-        dampingFilters[i].state = low[i];
-        dampingFilters[8 + i].state = dc[i];
-    }
+        y[i] = reads.value[i];
+    dampTankLines (y, dampingFilters[0].coefficientAt (damping, r), dampingFilters[8].coefficientAt (28.0f, r));
 
     const float s = 0.25f * (y[0] + y[1] + y[2] + y[3] + y[4] + y[5] + y[6] + y[7]);
 
@@ -74,6 +50,31 @@ void ReverbEngine::processClassicsTank (float a, float b, float& outL, float& ou
 
     outL = 0.55f * (y[0] - 0.78f * y[2] + 0.618f * y[4] - 0.5f * y[6]);
     outR = 0.55f * (y[1] - 0.78f * y[3] + 0.618f * y[5] - 0.5f * y[7]);
+}
+
+void ReverbEngine::dampTankLines (float (&y)[8], float lowCoefficient, float dcCoefficient) noexcept
+{
+    // Damping low-passes on dampingFilters 0..7, then the difference from the low-passes on 8..15
+    // as the DC block. One clamp stage per loop: the compiler stops vectorising a loop with more
+    // chained clamps than that. The low-pass output is already clamped, so it feeds the DC stage
+    // as it is.
+    alignas (16) float low[8], dc[8];
+    for (std::size_t i = 0; i < 8; ++i)
+    {
+        low[i] = dampingFilters[i].state;
+        dc[i] = dampingFilters[8 + i].state;
+    }
+    for (std::size_t i = 0; i < 8; ++i)
+        low[i] = sanitizeSampleLane (low[i] + lowCoefficient * (sanitizeSampleLane (y[i]) - low[i]));
+    for (std::size_t i = 0; i < 8; ++i)
+        dc[i] = sanitizeSampleLane (dc[i] + dcCoefficient * (low[i] - dc[i]));
+    for (std::size_t i = 0; i < 8; ++i)
+        y[i] = sanitizeSampleLane (low[i] - dc[i]);
+    for (std::size_t i = 0; i < 8; ++i)
+    {
+        dampingFilters[i].state = low[i];
+        dampingFilters[8 + i].state = dc[i];
+    }
 }
 
 float ReverbEngine::mixDelayEnergies (const float* outputs, int i0, int i1, int i2, int i3,

@@ -156,32 +156,8 @@ void ReverbEngine::processStudioPlate (float inL, float inR, float& earlyL, floa
     for (std::size_t i = 0; i < 4; ++i)
         diffuserLines[12 + i].writeSanitized (inner[i]);
 
-    // Damping low-pass, then the difference from a 55 Hz low-pass as the DC block; one clamp
-    // stage per loop so each vectorises.
-    OnePoleFilter& lowSetting = dampingFilters[0];
-    OnePoleFilter& dcSetting = dampingFilters[8];
-    if (dspdetail::differs (pb.damping, lowSetting.lastFrequency) || dspdetail::differs (r, lowSetting.lastSampleRate))
-        lowSetting.updateCoefficient (pb.damping, r);
-    if (dspdetail::differs (55.0f, dcSetting.lastFrequency) || dspdetail::differs (r, dcSetting.lastSampleRate))
-        dcSetting.updateCoefficient (55.0f, r);
-    const float cLow = lowSetting.coefficient, cDc = dcSetting.coefficient;
-    alignas (16) float low[8], dc[8];
-    for (std::size_t i = 0; i < 8; ++i)
-    {
-        low[i] = dampingFilters[i].state;
-        dc[i] = dampingFilters[8 + i].state;
-    }
-    for (std::size_t i = 0; i < 8; ++i)
-        low[i] = sanitizeSampleLane (low[i] + cLow * (sanitizeSampleLane (y[i]) - low[i]));
-    for (std::size_t i = 0; i < 8; ++i)
-        dc[i] = sanitizeSampleLane (dc[i] + cDc * (low[i] - dc[i]));
-    for (std::size_t i = 0; i < 8; ++i)
-        y[i] = sanitizeSampleLane (low[i] - dc[i]);
-    for (std::size_t i = 0; i < 8; ++i)
-    {
-        dampingFilters[i].state = low[i];
-        dampingFilters[8 + i].state = dc[i];
-    }
+    // Damping low-pass, then the difference from a 55 Hz low-pass as the DC block.
+    dampTankLines (y, dampingFilters[0].coefficientAt (pb.damping, r), dampingFilters[8].coefficientAt (55.0f, r));
 
     const float S = 0.25f * (y[0] + y[1] + y[2] + y[3] + y[4] + y[5] + y[6] + y[7]);
     const float feedL = 0.36f * pL, feedR = 0.36f * pR;
@@ -335,27 +311,8 @@ void ReverbEngine::processStudioHall (float inL, float inR, float& earlyL, float
     for (std::size_t j = 0; j < 8; ++j)
         diffuserLines[4 + j].writeSanitized (inner[j]);
 
-    // Damping low-pass, then the difference from a 26 Hz low-pass as the DC block. The low-pass
-    // output is already clamped, so it feeds the DC stage as it is.
-    alignas (16) float low[8], dc[8];
-    for (std::size_t j = 0; j < 8; ++j)
-    {
-        low[j] = dampingFilters[j].state;
-        dc[j] = dampingFilters[8 + j].state;
-    }
-    const float cLow = h.dampingCoefficient, cDc = h.dcCoefficient;
-    // One loop per stage: the compiler gives up on vectorising more clamps than that in one loop.
-    for (std::size_t j = 0; j < 8; ++j)
-        low[j] = sanitizeSampleLane (low[j] + cLow * (sanitizeSampleLane (yv[j]) - low[j]));
-    for (std::size_t j = 0; j < 8; ++j)
-        dc[j] = sanitizeSampleLane (dc[j] + cDc * (low[j] - dc[j]));
-    for (std::size_t j = 0; j < 8; ++j)
-        yv[j] = sanitizeSampleLane (low[j] - dc[j]);
-    for (std::size_t j = 0; j < 8; ++j)
-    {
-        dampingFilters[j].state = low[j];
-        dampingFilters[8 + j].state = dc[j];
-    }
+    // Damping low-pass, then the difference from a 26 Hz low-pass as the DC block.
+    dampTankLines (yv, h.dampingCoefficient, h.dcCoefficient);
 
     // Feedback: the mean-removing mix plus a share of the next line, with the input; the soft
     // limit keeps every write within +-2.4.

@@ -12,6 +12,12 @@
 // Building blocks of the first bank, the pre-delay, the preamp, the FX slots and the panner.
 // Plain value types; only sizing a DelayLine allocates, and owners do that while preparing.
 
+namespace dspdetail
+{
+// A NaN in either value counts as a change, so coefficients are always recomputed from it.
+inline bool differs (float a, float b) noexcept { return ! vesmer::exactlyEqual (a, b); }
+} // namespace dspdetail
+
 // Non-finite becomes 0; anything else is clamped to +-8. Inline: it runs many times per sample.
 inline float sanitizeSample (float x) noexcept
 {
@@ -211,6 +217,14 @@ struct OnePoleFilter
     void updateCoefficient (float frequency, float sampleRate) noexcept;
     // The coefficient updateCoefficient sets, for loops that hold it for a whole block.
     static float coefficientFor (float frequency, float sampleRate) noexcept;
+    // The coefficient at this setting, updated first only if the setting moved: for a filter that
+    // keeps the coefficient of a set of filters running at one setting.
+    float coefficientAt (float frequency, float sampleRate) noexcept
+    {
+        if (dspdetail::differs (frequency, lastFrequency) || dspdetail::differs (sampleRate, lastSampleRate))
+            updateCoefficient (frequency, sampleRate);
+        return coefficient;
+    }
 };
 
 // Trapezoidal (topology-preserving) state-variable filter, band-pass output.
@@ -281,11 +295,6 @@ struct ResonatorBank
 //==============================================================================
 // Hot paths, inline so the per-sample loops avoid a call per primitive.
 
-namespace dspdetail
-{
-// A NaN in either value counts as a change, so coefficients are always recomputed from it.
-inline bool differs (float a, float b) noexcept { return ! vesmer::exactlyEqual (a, b); }
-} // namespace dspdetail
 
 inline void DelayLine::write (float x) noexcept
 {
