@@ -1,3 +1,4 @@
+#include "channel/FloatSaturation.h"
 #include "firstbank/FirstBankTables.h"
 #include "ReverbEngine.h"
 
@@ -27,7 +28,7 @@ void ReverbEngine::processMobiusCascade (float inL, float inR, float& earlyL, fl
 
     // Chirality follows the input's stereo imbalance.
     const float k = (0.6f * v + 0.8f) * b.M1 / r;
-    const float s = std::tanh (0.35f * lfoSin1 + ((inL * inL - inR * inR) + 0.618f * (bL * bL - bR * bR)) * (12.0f * v + 18.0f) * b.M1);
+    const float s = tanhFloat (0.35f * lfoSin1 + ((inL * inL - inR * inR) + 0.618f * (bL * bL - bR * bR)) * (12.0f * v + 18.0f) * b.M1);
     float& chir = sharedBlend;
     chir = std::clamp (k * s + (1.0f - k) * chir, -1.0f, 1.0f);
 
@@ -56,13 +57,21 @@ void ReverbEngine::processMobiusCascade (float inL, float inR, float& earlyL, fl
     static constexpr float earlyBase[6] { 113.0f, 183.0f, 296.0f, 479.0f, 775.0f, 1254.0f };
     float L = 0.0f, R = 0.0f;
     const float straight = 1.0f - std::fabs (chir);
-    for (int i = 0; i < 6; ++i)
+    // Both sides' twelve taps are taken together: nothing writes the early lines between them.
+    CubicReads<12> taps; // left taps in 0..5, right taps in 6..11
+    for (std::size_t i = 0; i < 6; ++i)
     {
         const float m = (i & 1) != 0 ? sA : sB;
         const float d = std::max (8.0f, u * earlyBase[i] + 14.0f * e * m);
-        const float tl = earlyLines[0].readCubic (d);
-        const float tr = earlyLines[1].readCubic (1.0901699f * d);
-        const float g = classicsPowers079[static_cast<std::size_t> (i)];
+        taps.gather (i, earlyLines[0], d);
+        taps.gather (i + 6, earlyLines[1], 1.0901699f * d);
+    }
+    taps.evaluate();
+    for (std::size_t i = 0; i < 6; ++i)
+    {
+        const float tl = taps.value[i];
+        const float tr = taps.value[i + 6];
+        const float g = classicsPowers079[i];
         if ((i & 1) == 0)
         {
             L += g * tl;
