@@ -242,21 +242,28 @@ void ReverbEngine::processPenroseHyperbolic (float inL, float inR, float& earlyL
     static constexpr float lengthsB[4] { 764.0f, 1236.0f, 2000.0f, 3236.0f };
     const float u = e * (0.12f * v + 0.82f) * G;
     const float g = std::clamp (0.52f * b.M3, 0.25f, 0.72f);
-    float a[4], bb[4];
-    for (int n = 0; n < 4; ++n)
+    // The eight tank reads come before any tank write, so they are taken together.
+    CubicReads<8> lateReads; // A lines in 0..3, B lines in 4..7
+    for (std::size_t n = 0; n < 4; ++n)
     {
-        const float pa = std::max (16.0f, u * lengthsA[n] * (0.75f + 0.25f * cf[n]));
-        const float pb = std::max (16.0f, u * lengthsB[n] * (0.75f + 0.25f * cf[n + 4]));
-        const float root = classicsRootPowers1618[static_cast<std::size_t> (n)];
-        a[n] = diffuserLines[4 + n].processAllpass (sanitizeSample (tankLines[n].readCubic (pa)), e * 67.0f * root, g);
-        bb[n] = diffuserLines[8 + n].processAllpass (sanitizeSample (tankLines[n + 4].readCubic (pb)), e * 83.0f * root, -g);
+        lateReads.gather (n, tankLines[n], std::max (16.0f, u * lengthsA[n] * (0.75f + 0.25f * cf[n])));
+        lateReads.gather (n + 4, tankLines[n + 4], std::max (16.0f, u * lengthsB[n] * (0.75f + 0.25f * cf[n + 4])));
     }
+    lateReads.evaluate();
+    float a[4], bb[4];
+    for (std::size_t n = 0; n < 4; ++n)
+    {
+        const float root = classicsRootPowers1618[n];
+        a[n] = diffuserLines[4 + n].processAllpass (sanitizeSample (lateReads.value[n]), e * 67.0f * root, g);
+        bb[n] = diffuserLines[8 + n].processAllpass (sanitizeSample (lateReads.value[n + 4]), e * 83.0f * root, -g);
+    }
+    const float phaseSin = std::sin (penrosePhase), phaseCos = std::cos (penrosePhase);
 
     if (b.v == 4)
     {
         // Phason revival: a slow second path mixed into the first two B lines.
-        const float x = diffuserLines[12].processAllpass (0.7071068f * (a[0] - a[2]), e * (97.0f + 18.0f * std::sin (penrosePhase)), 0.58f);
-        const float y = diffuserLines[13].processAllpass (0.7071068f * (a[1] - a[3]), e * (131.0f + 18.0f * std::cos (penrosePhase)), -0.58f);
+        const float x = diffuserLines[12].processAllpass (0.7071068f * (a[0] - a[2]), e * (97.0f + 18.0f * phaseSin), 0.58f);
+        const float y = diffuserLines[13].processAllpass (0.7071068f * (a[1] - a[3]), e * (131.0f + 18.0f * phaseCos), -0.58f);
         const float mm = std::clamp (0.22f * b.M1, 0.05f, 0.3f);
         const float cm = std::sqrt (1.0f - mm * mm);
         bb[1] = mm * y + cm * bb[1];
@@ -281,9 +288,13 @@ void ReverbEngine::processPenroseHyperbolic (float inL, float inR, float& earlyL
     const float iL = inL + 0.5f * eL;
     const float iR = inR + 0.5f * eR;
     const float wr = (0.14f * v + 0.32f) * b.M2;
+    // sin (phase + 2.399963 j) by angle addition from the phase's one sine and cosine.
+    static constexpr float turnCos[4] { 1.0f, -0.737368657f, 0.0874250719f, 0.608439641f };
+    static constexpr float turnSin[4] { 0.0f, 0.675490536f, -0.996171098f, 0.793600153f };
     for (int j = 0; j < 4; ++j)
     {
-        const float th = wr * std::sin (penrosePhase + 2.399963f * static_cast<float> (j));
+        const auto ju = static_cast<std::size_t> (j);
+        const float th = wr * (phaseSin * turnCos[ju] + phaseCos * turnSin[ju]);
         const float c = std::cos (th), sn = std::sin (th);
         const int jn = (j + 1) % 4;
         const float x = c * hA[j] + sn * hB[jn];
