@@ -27,8 +27,7 @@ inline float moveToward (float value, float target, float step) noexcept
 // and processHighPass without their per-sample check for a new frequency.
 inline float lowPassStep (OnePoleFilter& f, float x) noexcept
 {
-    f.state = sanitizeSample (f.state + f.coefficient * (sanitizeSample (x) - f.state));
-    return f.state;
+    return f.stepLowPass (sanitizeSample (x), f.coefficient);
 }
 
 inline float highPassStep (OnePoleFilter& f, float x) noexcept
@@ -666,12 +665,10 @@ void ReverbEngine::process (float* left, float* right, int numSamples,
                         && vesmer::exactlyEqual (smoothers[k].value, levelTargets[k]);
 
     // Output filters: the cut-offs only change per block.
-    for (auto* f : { &outputFilters[4], &outputFilters[5] })
-        if (dspdetail::differs (hpHz, f->lastFrequency) || dspdetail::differs (r, f->lastSampleRate))
-            f->updateCoefficient (hpHz, r);
-    for (auto* f : { &outputFilters[2], &outputFilters[3] })
-        if (dspdetail::differs (lpHz, f->lastFrequency) || dspdetail::differs (r, f->lastSampleRate))
-            f->updateCoefficient (lpHz, r);
+    for (int k : { 4, 5 })
+        outputFilters[k].coefficientAt (hpHz, r);
+    for (int k : { 2, 3 })
+        outputFilters[k].coefficientAt (lpHz, r);
 
     // 6. FX slot flags.
     const bool enabled[2] { fxEnabled, fx2Enabled };

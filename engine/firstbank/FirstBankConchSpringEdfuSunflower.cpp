@@ -167,13 +167,6 @@ void finishTapMix (ShellSpringBlock& c, int32_t count, int32_t firstOfSecondLine
         farthest = std::max (farthest, tap.back);
     }
 }
-// A one-pole low-pass step on a filter's state, with a coefficient held for the block. The taps it
-// filters are within bounds, so only the state needs its guard.
-inline float lowPassStep (OnePoleFilter& filter, float x, float coefficient) noexcept
-{
-    filter.state = sanitizeSample (filter.state + coefficient * (x - filter.state));
-    return filter.state;
-}
 } // namespace
 
 //==============================================================================
@@ -300,8 +293,8 @@ void ReverbEngine::processConchShell (float inL, float inR, float& earlyL, float
 
     // The early roll-off runs on the states of tank lines 6 and 7's damping filters, at its own
     // frequency: its coefficient is held for the block, so the tank keeps its own setting too.
-    earlyL = lowPassStep (dampingFilters[6], 0.26f * L, c.earlyCoefficient);
-    earlyR = lowPassStep (dampingFilters[7], 0.26f * R, c.earlyCoefficient);
+    earlyL = dampingFilters[6].stepLowPass (0.26f * L, c.earlyCoefficient);
+    earlyR = dampingFilters[7].stepLowPass (0.26f * R, c.earlyCoefficient);
 
     // The four diffusers read before any of them writes, so their reads are taken together.
     const std::array<const DelayLine*, 4> lines { &diffuserLines[0], &diffuserLines[1], &diffuserLines[2], &diffuserLines[3] };
@@ -357,8 +350,8 @@ void ReverbEngine::processSpiralSpring (float inL, float inR, float& earlyL, flo
     // The coils' drive: a tanh of a finite sample lies within +-1, so the lines take it as it is.
     tankLines[0].writeSanitized (fastTanh (xL * c.drive));
     tankLines[1].writeSanitized (fastTanh (xR * c.drive));
-    const float pL = lowPassStep (dampingFilters[0], readFixedTap (tankLines[0], c.taps[0]), c.dampingCoefficient);
-    const float pR = lowPassStep (dampingFilters[1], readFixedTap (tankLines[1], c.taps[1]), c.dampingCoefficient);
+    const float pL = dampingFilters[0].stepLowPass (readFixedTap (tankLines[0], c.taps[0]), c.dampingCoefficient);
+    const float pR = dampingFilters[1].stepLowPass (readFixedTap (tankLines[1], c.taps[1]), c.dampingCoefficient);
 
     // Two pickups mixing both coils; the filters keep each pickup within +-8, so the mix needs no
     // further guard.

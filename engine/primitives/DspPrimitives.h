@@ -225,6 +225,13 @@ struct OnePoleFilter
             updateCoefficient (frequency, sampleRate);
         return coefficient;
     }
+    // One low-pass step with a coefficient the caller holds (for a block, or for a set of filters
+    // at one setting); x must already be finite and within +-8.
+    float stepLowPass (float x, float c) noexcept
+    {
+        state = sanitizeSample (state + c * (x - state));
+        return state;
+    }
 };
 
 // Trapezoidal (topology-preserving) state-variable filter, band-pass output.
@@ -359,8 +366,7 @@ inline float OnePoleFilter::processLowPass (float x, float frequency, float samp
     x = sanitizeSample (x);
     if (dspdetail::differs (frequency, lastFrequency) || dspdetail::differs (sampleRate, lastSampleRate))
         updateCoefficient (frequency, sampleRate);
-    state = sanitizeSample (state + coefficient * (x - state));
-    return state;
+    return stepLowPass (x, coefficient);
 }
 
 inline float OnePoleFilter::processHighPass (float x, float frequency, float sampleRate) noexcept
