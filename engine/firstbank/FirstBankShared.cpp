@@ -1,4 +1,5 @@
 #include "firstbank/FirstBankTables.h"
+#include "primitives/FloatLanes.h"
 #include "ReverbEngine.h"
 
 #include <array>
@@ -55,25 +56,28 @@ void ReverbEngine::processClassicsTank (float a, float b, float& outL, float& ou
 void ReverbEngine::dampTankLines (float (&y)[8], float lowCoefficient, float dcCoefficient) noexcept
 {
     // Damping low-passes on dampingFilters 0..7, then the difference from the low-passes on 8..15
-    // as the DC block. One clamp stage per loop: the compiler stops vectorising a loop with more
-    // chained clamps than that. The low-pass output is already clamped, so it feeds the DC stage
-    // as it is.
-    alignas (16) float low[8], dc[8];
-    for (std::size_t i = 0; i < 8; ++i)
+    // as the DC block, four lines at a time. The low-pass output is already clamped, so it feeds
+    // the DC stage as it is.
+    const FloatLanes lowStep = FloatLanes::splat (lowCoefficient);
+    const FloatLanes dcStep = FloatLanes::splat (dcCoefficient);
+    for (std::size_t h = 0; h < 8; h += 4)
     {
-        low[i] = dampingFilters[i].state;
-        dc[i] = dampingFilters[8 + i].state;
-    }
-    for (std::size_t i = 0; i < 8; ++i)
-        low[i] = sanitizeSampleLane (low[i] + lowCoefficient * (sanitizeSampleLane (y[i]) - low[i]));
-    for (std::size_t i = 0; i < 8; ++i)
-        dc[i] = sanitizeSampleLane (dc[i] + dcCoefficient * (low[i] - dc[i]));
-    for (std::size_t i = 0; i < 8; ++i)
-        y[i] = sanitizeSampleLane (low[i] - dc[i]);
-    for (std::size_t i = 0; i < 8; ++i)
-    {
-        dampingFilters[i].state = low[i];
-        dampingFilters[8 + i].state = dc[i];
+        OnePoleFilter* const lows = dampingFilters + h;
+        OnePoleFilter* const dcs = dampingFilters + 8 + h;
+        FloatLanes low = FloatLanes::of (lows[0].state, lows[1].state, lows[2].state, lows[3].state);
+        FloatLanes dc = FloatLanes::of (dcs[0].state, dcs[1].state, dcs[2].state, dcs[3].state);
+        low = sanitizeLanes (low + lowStep * (sanitizeLanes (FloatLanes::load (y + h)) - low));
+        dc = sanitizeLanes (dc + dcStep * (low - dc));
+        sanitizeLanes (low - dc).store (y + h);
+
+        alignas (16) float lowStates[4], dcStates[4];
+        low.store (lowStates);
+        dc.store (dcStates);
+        for (std::size_t k = 0; k < 4; ++k)
+        {
+            lows[k].state = lowStates[k];
+            dcs[k].state = dcStates[k];
+        }
     }
 }
 

@@ -1,6 +1,7 @@
 #include "AllocationGuard.h"
 #include "Denormals.h"
 #include "primitives/DspPrimitives.h"
+#include "primitives/FloatLanes.h"
 
 #include <gtest/gtest.h>
 
@@ -53,6 +54,23 @@ TEST (DspPrimitives, SanitizeSampleCases)
         EXPECT_NO_ALLOCATION (line.write (c.in));
         EXPECT_EQ (line.readCubic (0.0f), c.out) << c.in;
         EXPECT_TRUE (line.hasContent);
+    }
+
+    // The four-lane form gives every lane the same value, whatever its neighbours hold, and spots
+    // a lane beyond a limit (never a NaN one).
+    for (std::size_t first = 0; first + 4 <= std::size (cases); ++first)
+    {
+        float in[4], out[4];
+        for (std::size_t k = 0; k < 4; ++k)
+            in[k] = cases[first + k].in;
+        sanitizeLanes (FloatLanes::load (in)).store (out);
+        bool beyond = false;
+        for (std::size_t k = 0; k < 4; ++k)
+        {
+            EXPECT_EQ (out[k], cases[first + k].out) << in[k];
+            beyond = beyond || std::fabs (in[k]) > 7.9f;
+        }
+        EXPECT_EQ (anyAbove (FloatLanes::load (in), 7.9f), beyond) << first;
     }
 }
 

@@ -1,0 +1,89 @@
+#pragma once
+
+#include "primitives/ExactCompare.h"
+
+#include <cstring>
+
+// Four floats stepped together: one SSE2 register on x86 (every x86-64 has it), four plain floats
+// elsewhere. For the eight-line tanks, whose loops the compiler vectorises poorly once clamps are
+// chained. Every operation rounds exactly as the scalar one, so a loop moved onto lanes gives the
+// same samples.
+
+#if defined(__SSE2__) || defined(_M_X64) || defined(_M_AMD64)
+    #include <emmintrin.h>
+    #define VESMER_FLOAT_LANES_SSE2 1
+#else
+    #define VESMER_FLOAT_LANES_SSE2 0
+#endif
+
+struct FloatLanes
+{
+#if VESMER_FLOAT_LANES_SSE2
+    __m128 v;
+
+    static FloatLanes load (const float* p) noexcept { return { _mm_loadu_ps (p) }; }
+    static FloatLanes splat (float x) noexcept { return { _mm_set1_ps (x) }; }
+    static FloatLanes of (float a, float b, float c, float d) noexcept { return { _mm_setr_ps (a, b, c, d) }; }
+    void store (float* p) const noexcept { _mm_storeu_ps (p, v); }
+
+    friend FloatLanes operator+ (FloatLanes a, FloatLanes b) noexcept { return { _mm_add_ps (a.v, b.v) }; }
+    friend FloatLanes operator- (FloatLanes a, FloatLanes b) noexcept { return { _mm_sub_ps (a.v, b.v) }; }
+    friend FloatLanes operator* (FloatLanes a, FloatLanes b) noexcept { return { _mm_mul_ps (a.v, b.v) }; }
+
+    // sanitizeSample on every lane: non-finite becomes 0, anything else is clamped to +-8.
+    friend FloatLanes sanitizeLanes (FloatLanes x) noexcept
+    {
+        const __m128 finite = _mm_cmpeq_ps (_mm_sub_ps (x.v, x.v), _mm_setzero_ps()); // x - x is NaN otherwise
+        const __m128 clamped = _mm_min_ps (_mm_max_ps (x.v, _mm_set1_ps (-8.0f)), _mm_set1_ps (8.0f));
+        return { _mm_and_ps (finite, clamped) };
+    }
+
+    // True if any lane's magnitude is above limit (a NaN lane counts as not above).
+    friend bool anyAbove (FloatLanes x, float limit) noexcept
+    {
+        const __m128 magnitude = _mm_andnot_ps (_mm_set1_ps (-0.0f), x.v);
+        return _mm_movemask_ps (_mm_cmpgt_ps (magnitude, _mm_set1_ps (limit))) != 0;
+    }
+#else
+    float v[4];
+
+    static FloatLanes load (const float* p) noexcept
+    {
+        FloatLanes r;
+        std::memcpy (r.v, p, sizeof r.v);
+        return r;
+    }
+    static FloatLanes splat (float x) noexcept { return { { x, x, x, x } }; }
+    static FloatLanes of (float a, float b, float c, float d) noexcept { return { { a, b, c, d } }; }
+    void store (float* p) const noexcept { std::memcpy (p, v, sizeof v); }
+
+    template <typename Op>
+    static FloatLanes each (FloatLanes a, FloatLanes b, Op op) noexcept
+    {
+        return { { op (a.v[0], b.v[0]), op (a.v[1], b.v[1]), op (a.v[2], b.v[2]), op (a.v[3], b.v[3]) } };
+    }
+    friend FloatLanes operator+ (FloatLanes a, FloatLanes b) noexcept { return each (a, b, [] (float p, float q) { return p + q; }); }
+    friend FloatLanes operator- (FloatLanes a, FloatLanes b) noexcept { return each (a, b, [] (float p, float q) { return p - q; }); }
+    friend FloatLanes operator* (FloatLanes a, FloatLanes b) noexcept { return each (a, b, [] (float p, float q) { return p * q; }); }
+
+    friend FloatLanes sanitizeLanes (FloatLanes x) noexcept
+    {
+        FloatLanes r;
+        for (int k = 0; k < 4; ++k)
+        {
+            const float a = x.v[k];
+            const float clamped = a < -8.0f ? -8.0f : (a > 8.0f ? 8.0f : a);
+            r.v[k] = vesmer::exactlyEqual (a - a, 0.0f) ? clamped : 0.0f; // false for NaN and the infinities
+        }
+        return r;
+    }
+
+    friend bool anyAbove (FloatLanes x, float limit) noexcept
+    {
+        for (float a : x.v)
+            if (a > limit || a < -limit)
+                return true;
+        return false;
+    }
+#endif
+};
