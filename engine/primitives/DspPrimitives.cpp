@@ -6,7 +6,6 @@
 namespace
 {
 constexpr double twoPi = 6.283185307179586476925286766559;
-constexpr double pi = 3.1415926535897932384626433832795;
 
 using dspdetail::differs;
 
@@ -150,7 +149,7 @@ bool updateSvfCoefficients (Filter& f, float frequency, float q, float rate, flo
         fc = floorHz;
     if (fc > 0.42f * rate)
         fc = 0.42f * rate;
-    const float g = static_cast<float> (std::tan (pi * static_cast<double> (fc) / static_cast<double> (rate)));
+    const float g = prewarpedGain (fc, rate);
     const float k = 1.0f / std::max (q, 0.5f);
     f.a1 = 1.0f / (1.0f + g * (g + k));
     f.a2 = g * f.a1;

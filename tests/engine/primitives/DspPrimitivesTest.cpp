@@ -421,3 +421,40 @@ TEST (FastTanh, MatchesTheLibraryWithinTwoUlp)
     EXPECT_EQ (fastTanh (-std::numeric_limits<float>::infinity()), -1.0f);
     EXPECT_TRUE (std::isnan (fastTanh (std::numeric_limits<float>::quiet_NaN())));
 }
+
+// prewarpedGain replaces the library tan in the filters' coefficient set-up: across the whole range
+// the filters use, at the rates the engine runs at, it must stay within float rounding of the
+// double tan (relative error far below 2^-24) and round to the same float, or one ulp off.
+TEST (PrewarpedGain, MatchesTheLibraryTanToFloatRounding)
+{
+    constexpr double pi = 3.1415926535897932384626433832795;
+    for (const float rate : { 22050.0f, 44100.0f, 48000.0f, 96000.0f, 192000.0f, 384000.0f })
+    {
+        double worstRelative = 0.0;
+        int64_t worstUlp = 0;
+        float worstAt = 0.0f;
+        for (float f = 0.01f; f <= 0.42f * rate; f *= 1.0003f)
+        {
+            const double exact = std::tan (pi * static_cast<double> (f) / static_cast<double> (rate));
+            const float g = prewarpedGain (f, rate);
+            const double relative = std::abs (static_cast<double> (g) - exact) / exact;
+            const auto rounded = static_cast<float> (exact);
+            int32_t ia = 0, ib = 0;
+            std::memcpy (&ia, &g, sizeof ia);
+            std::memcpy (&ib, &rounded, sizeof ib);
+            const int64_t ulps = std::abs (static_cast<int64_t> (ia) - static_cast<int64_t> (ib));
+            if (relative > worstRelative)
+                worstRelative = relative;
+            if (ulps > worstUlp)
+            {
+                worstUlp = ulps;
+                worstAt = f;
+            }
+        }
+        EXPECT_LT (worstRelative, 6.0e-8) << "rate " << rate;
+        EXPECT_LE (worstUlp, 1) << "rate " << rate << " at " << worstAt << " Hz";
+    }
+    // The top of the range, where tan grows fastest, and zero.
+    EXPECT_NEAR (prewarpedGain (0.42f * 48000.0f, 48000.0f), std::tan (0.42 * pi), 1.0e-6);
+    EXPECT_EQ (prewarpedGain (0.0f, 48000.0f), 0.0f);
+}
