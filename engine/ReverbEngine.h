@@ -207,6 +207,8 @@ public:
     // Per-block constants of the conch shell, spiral spring, Edfu sanctum and sunflower galaxy.
     void prepareShellSpringBlock (int engineCase) noexcept;
     ShellSpringBlock shellSpring {};
+    void preparePenroseBlock() noexcept; // fills penrose from firstBankBlock
+    PenroseBlock penrose {};
     // ---- end first bank ----
 
     //==========================================================================================

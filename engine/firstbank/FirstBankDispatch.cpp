@@ -35,6 +35,9 @@ void ReverbEngine::prepareFirstBankBlock (int engineCase, const FirstBankBlockVa
         prepareStudioHallBlock();
     }
     prepareShellSpringBlock (engineCase);
+    penrose.ready = false;
+    if (engineCase == 8)
+        preparePenroseBlock();
 }
 
 void ReverbEngine::processFirstBank (int engineCase, float inL, float inR,

@@ -178,132 +178,215 @@ void ReverbEngine::processMobiusCascade (float inL, float inR, float& earlyL, fl
     lateR = 0.84f * (mid - side);
 }
 
-void ReverbEngine::processPenroseHyperbolic (float inL, float inR, float& earlyL, float& earlyR, float& lateL, float& lateR) noexcept
+void ReverbEngine::preparePenroseBlock() noexcept
 {
     const FirstBankBlockValues& b = firstBankBlock;
-    const float r = b.r, e = b.e, G = b.G, fb = b.fb;
+    PenroseBlock& p = penrose;
+    const float r = b.r, e = b.e;
     const float v = static_cast<float> (b.v);
 
-    // Fast and slow level followers; their ratio marks transients.
+    p.phaseStep = (0.25f * v + 0.35f) * b.M2 / r;
+    p.transientPhaseStep = 3.2f * b.M2 / r;
+    p.radiusScale = (0.35f * v + 1.25f) * b.M1;
+
+    static constexpr float radii[8] { 0.382f, 0.5f, 0.618f, 0.682f, 0.724f, 0.764f, 0.809f, 0.854f };
+    for (std::size_t k = 0; k < 8; ++k)
+    {
+        p.spiralX[k] = radii[k] * classicsSpiralAngles[k].cosine;
+        p.spiralY[k] = radii[k] * classicsSpiralAngles[k].sine;
+    }
+
+    static constexpr float earlyDelays[6] { 131.0f, 212.0f, 343.0f, 555.0f, 898.0f, 1453.0f };
+    const float s = e * (0.35f * b.G + 0.65f);
+    for (std::size_t k = 0; k < 6; ++k)
+    {
+        p.earlyBase[k] = s * earlyDelays[k];
+        const float w = 0.28f * classicsPowers081[k];
+        p.earlyTapCos[k] = w * classicsSpiralAngles[k].cosine;
+        p.earlyTapSin[k] = w * classicsSpiralAngles[k].sine;
+    }
+    p.earlyAllpassBase[0] = e * 144.0f;
+    p.earlyAllpassBase[1] = e * 233.0f;
+
+    static constexpr float lengthsA[4] { 610.0f, 987.0f, 1597.0f, 2584.0f };
+    static constexpr float lengthsB[4] { 764.0f, 1236.0f, 2000.0f, 3236.0f };
+    const float u = e * (0.12f * v + 0.82f) * b.G;
+    const float g = std::clamp (0.52f * b.M3, 0.25f, 0.72f);
+    const float cut = 8400.0f - 750.0f * v;
+    const float lowA = OnePoleFilter::coefficientFor (cut, r);
+    const float lowB = OnePoleFilter::coefficientFor (1.05f * cut, r);
+    for (std::size_t n = 0; n < 4; ++n)
+    {
+        p.lateBase[n] = u * lengthsA[n];
+        p.lateBase[n + 4] = u * lengthsB[n];
+        p.lateAllpassDelay[n] = e * 67.0f * classicsRootPowers1618[n];
+        p.lateAllpassDelay[n + 4] = e * 83.0f * classicsRootPowers1618[n];
+        p.lateAllpassGain[n] = g;
+        p.lateAllpassGain[n + 4] = -g;
+        p.lowCoefficient[n] = lowA;
+        p.lowCoefficient[n + 4] = lowB;
+    }
+    p.dcCoefficient = OnePoleFilter::coefficientFor (30.0f, r);
+    p.feedbackA = std::min (0.988f, b.fb);
+    p.feedbackB = std::min (0.986f, 0.992f * b.fb);
+    p.rotationDepth = (0.14f * v + 0.32f) * b.M2;
+    p.phasonMix = std::clamp (0.22f * b.M1, 0.05f, 0.3f);
+    p.phasonKeep = std::sqrt (1.0f - p.phasonMix * p.phasonMix);
+    p.ready = true;
+}
+
+void ReverbEngine::processPenroseHyperbolic (float inL, float inR, float& earlyL, float& earlyR, float& lateL, float& lateR) noexcept
+{
+    if (! penrose.ready)
+        preparePenroseBlock();
+    const PenroseBlock& p = penrose;
+    const bool phason = firstBankBlock.v == 4;
+
+    // Fast and slow level followers; their ratio marks transients, which speed the phason up.
     const float lv = 0.5f * (std::fabs (inL) + std::fabs (inR));
     penroseFastLevel += (lv - penroseFastLevel) * (penroseFastLevel < lv ? coefficients.coeff5ms : coefficients.coeff220ms);
     penroseSlowLevel += coefficients.coeff120ms * (lv - penroseSlowLevel);
     const float tr = std::clamp ((lv - penroseSlowLevel) / (penroseSlowLevel + 0.005f), 0.0f, 4.0f);
-
-    penrosePhase += (3.2f * tr + 0.25f * v + 0.35f) * b.M2 / r;
+    penrosePhase += p.transientPhaseStep * tr + p.phaseStep;
     if (penrosePhase >= twoPi)
         penrosePhase -= twoPi;
+    const float phaseSin = std::sin (penrosePhase), phaseCos = std::cos (penrosePhase);
 
     // Disk point moved by the level along the slow LFO.
-    const float rad = std::clamp ((0.35f * v + 1.25f) * penroseFastLevel * b.M1, 0.0f, 0.76f);
+    const float rad = std::clamp (p.radiusScale * penroseFastLevel, 0.0f, 0.76f);
     const float angle0 = twoPi * lfoPhases[0];
     const float ax = rad * std::cos (angle0);
     const float ay = rad * std::sin (angle0);
 
-    // Conformal factors of the disk's Mobius map at eight spiral points.
-    static constexpr float radii[8] { 0.382f, 0.5f, 0.618f, 0.682f, 0.724f, 0.764f, 0.809f, 0.854f };
-    float cf[8];
+    // Conformal factors of the disk's Mobius map at the eight spiral points: (1 - |a|^2) / |1 - conj(a) z|^2.
+    alignas (16) float cf[8];
     const float numerator = 1.0f - rad * rad;
-    for (int k = 0; k < 8; ++k)
+    for (std::size_t k = 0; k < 8; ++k)
     {
-        const float zx = radii[k] * classicsSpiralAngles[static_cast<std::size_t> (k)].cosine;
-        const float zy = radii[k] * classicsSpiralAngles[static_cast<std::size_t> (k)].sine;
-        // 1 - conj(a) z
-        const float re = 1.0f - (ax * zx + ay * zy);
-        const float im = -(ax * zy - ay * zx);
+        const float re = 1.0f - (ax * p.spiralX[k] + ay * p.spiralY[k]);
+        const float im = ay * p.spiralX[k] - ax * p.spiralY[k];
         cf[k] = std::clamp (numerator / std::max (0.12f, re * re + im * im), 0.35f, 2.25f);
     }
 
+    // Every line is read before it is written (the early lines take this sample's input first),
+    // so a sample's reads are taken together: the early taps from the two early lines, then the
+    // tank lines, their allpasses, the early allpasses and the phason's allpasses.
     earlyLines[0].write (inL);
     earlyLines[1].write (inR);
-    const float s = e * (0.35f * G + 0.65f);
-
-    static constexpr float earlyBase[6] { 131.0f, 212.0f, 343.0f, 555.0f, 898.0f, 1453.0f };
-    float L = 0.0f, R = 0.0f;
-    for (int k = 0; k < 6; ++k)
+    alignas (16) float tapDelays[12];
+    for (std::size_t k = 0; k < 6; ++k)
     {
-        const float dl = std::max (8.0f, cf[k] * s * earlyBase[k]);
-        const float tl = earlyLines[0].readCubic (dl);
-        const float trr = earlyLines[1].readCubic (dl * cf[(k + 3) % 8] * 0.6180339f);
-        const float wk = 0.28f * classicsPowers081[static_cast<std::size_t> (k)];
-        const float ck = classicsSpiralAngles[static_cast<std::size_t> (k)].cosine;
-        const float sk = classicsSpiralAngles[static_cast<std::size_t> (k)].sine;
-        L += wk * (tl * ck - trr * sk);
-        R += wk * (trr * ck + tl * sk);
+        tapDelays[k] = std::max (8.0f, cf[k] * p.earlyBase[k]);
+        tapDelays[k + 6] = tapDelays[k] * cf[(k + 3) % 8] * 0.6180339f;
     }
+    CubicReads<12> taps; // left in 0..5, right in 6..11
+    taps.gatherEach ([this] (std::size_t k) -> const DelayLine& { return earlyLines[k < 6 ? 0 : 1]; }, tapDelays);
 
-    const float eL = diffuserLines[0].processAllpass (L, e * 144.0f * cf[0], 0.6180339f);
-    const float eR = diffuserLines[1].processAllpass (R, e * 233.0f * cf[1], -0.6180339f);
+    static constexpr std::size_t tankReads = 0, lateAllpassReads = 8, earlyAllpassReads = 16, phasonReads = 18;
+    alignas (16) float delays[20];
+    for (std::size_t n = 0; n < 8; ++n)
+    {
+        delays[tankReads + n] = std::max (16.0f, p.lateBase[n] * (0.75f + 0.25f * cf[n]));
+        delays[lateAllpassReads + n] = p.lateAllpassDelay[n];
+    }
+    delays[earlyAllpassReads + 0] = p.earlyAllpassBase[0] * cf[0];
+    delays[earlyAllpassReads + 1] = p.earlyAllpassBase[1] * cf[1];
+    delays[phasonReads + 0] = firstBankBlock.e * (97.0f + 18.0f * phaseSin);
+    delays[phasonReads + 1] = firstBankBlock.e * (131.0f + 18.0f * phaseCos);
+    // Diffuser lines of reads 8..19: the lines' allpasses, the early ones, the phason's.
+    static constexpr std::size_t diffuserOf[12] { 4, 5, 6, 7, 8, 9, 10, 11, 0, 1, 12, 13 };
+    CubicReads<20> reads;
+    reads.gatherEach ([this] (std::size_t k) -> const DelayLine& { return k < 8 ? tankLines[k] : diffuserLines[diffuserOf[k - 8]]; },
+                      delays);
+    taps.evaluate();
+    reads.evaluate();
+
+    // Early taps, cross-fed along the spiral, then one allpass a side.
+    float L = 0.0f, R = 0.0f;
+    for (std::size_t k = 0; k < 6; ++k)
+    {
+        const float tl = taps.value[k], trr = taps.value[k + 6];
+        L += tl * p.earlyTapCos[k] - trr * p.earlyTapSin[k];
+        R += trr * p.earlyTapCos[k] + tl * p.earlyTapSin[k];
+    }
+    const float eL = diffuserLines[0].processAllpassWithRead (L, reads.value[earlyAllpassReads + 0], 0.6180339f);
+    const float eR = diffuserLines[1].processAllpassWithRead (R, reads.value[earlyAllpassReads + 1], -0.6180339f);
     earlyL = eL;
     earlyR = eR;
 
-    // Late lines, stretched by the conformal factors.
-    static constexpr float lengthsA[4] { 610.0f, 987.0f, 1597.0f, 2584.0f };
-    static constexpr float lengthsB[4] { 764.0f, 1236.0f, 2000.0f, 3236.0f };
-    const float u = e * (0.12f * v + 0.82f) * G;
-    const float g = std::clamp (0.52f * b.M3, 0.25f, 0.72f);
-    // The eight tank reads come before any tank write, so they are taken together.
-    CubicReads<8> lateReads; // A lines in 0..3, B lines in 4..7
-    for (std::size_t n = 0; n < 4; ++n)
-    {
-        lateReads.gather (n, tankLines[n], std::max (16.0f, u * lengthsA[n] * (0.75f + 0.25f * cf[n])));
-        lateReads.gather (n + 4, tankLines[n + 4], std::max (16.0f, u * lengthsB[n] * (0.75f + 0.25f * cf[n + 4])));
-    }
-    lateReads.evaluate();
-    float a[4], bb[4];
-    for (std::size_t n = 0; n < 4; ++n)
-    {
-        const float root = classicsRootPowers1618[n];
-        a[n] = diffuserLines[4 + n].processAllpass (sanitizeSample (lateReads.value[n]), e * 67.0f * root, g);
-        bb[n] = diffuserLines[8 + n].processAllpass (sanitizeSample (lateReads.value[n + 4]), e * 83.0f * root, -g);
-    }
-    const float phaseSin = std::sin (penrosePhase), phaseCos = std::cos (penrosePhase);
+    // The tank lines through their allpasses (A lines 0..3, B lines 4..7), as eight lanes.
+    alignas (16) float line[8], w[8];
+    for (std::size_t n = 0; n < 8; ++n)
+        w[n] = sanitizeSampleLane (sanitizeSampleLane (reads.value[tankReads + n]) - p.lateAllpassGain[n] * reads.value[lateAllpassReads + n]);
+    for (std::size_t n = 0; n < 8; ++n)
+        line[n] = reads.value[lateAllpassReads + n] + p.lateAllpassGain[n] * w[n];
+    for (std::size_t n = 0; n < 8; ++n)
+        diffuserLines[4 + n].writeSanitized (w[n]);
+    float* const a = line;
+    float* const bb = line + 4;
 
-    if (b.v == 4)
+    if (phason)
     {
         // Phason revival: a slow second path mixed into the first two B lines.
-        const float x = diffuserLines[12].processAllpass (0.7071068f * (a[0] - a[2]), e * (97.0f + 18.0f * phaseSin), 0.58f);
-        const float y = diffuserLines[13].processAllpass (0.7071068f * (a[1] - a[3]), e * (131.0f + 18.0f * phaseCos), -0.58f);
-        const float mm = std::clamp (0.22f * b.M1, 0.05f, 0.3f);
-        const float cm = std::sqrt (1.0f - mm * mm);
-        bb[1] = mm * y + cm * bb[1];
-        bb[0] = mm * x + cm * bb[0];
+        const float x = diffuserLines[12].processAllpassWithRead (0.7071068f * (a[0] - a[2]), reads.value[phasonReads + 0], 0.58f);
+        const float y = diffuserLines[13].processAllpassWithRead (0.7071068f * (a[1] - a[3]), reads.value[phasonReads + 1], -0.58f);
+        bb[1] = p.phasonMix * y + p.phasonKeep * bb[1];
+        bb[0] = p.phasonMix * x + p.phasonKeep * bb[0];
     }
 
+    // Mean-removing mix of each set of four, with the loop gain eased as the tank's energy grows.
     const float halfA = 0.5f * (a[0] + a[1] + a[2] + a[3]);
     const float halfB = 0.5f * (bb[0] + bb[1] + bb[2] + bb[3]);
-    float hA[4], hB[4];
     float energy = 0.0f;
-    for (int j = 0; j < 4; ++j)
-    {
-        hA[j] = halfA - a[j];
-        hB[j] = halfB - bb[j];
-        energy += a[j] * a[j] + bb[j] * bb[j];
-    }
+    for (std::size_t n = 0; n < 8; ++n)
+        energy += line[n] * line[n];
     const float comp = 1.0f / std::sqrt (1.0f + 0.18f * energy);
-    const float gA = comp * std::min (0.988f, fb);
-    const float gB = comp * std::min (0.986f, 0.992f * fb);
 
-    const float cut = 8400.0f - 750.0f * v;
-    const float iL = inL + 0.5f * eL;
-    const float iR = inR + 0.5f * eR;
-    const float wr = (0.14f * v + 0.32f) * b.M2;
+    // Each A line turns with the next B line by an angle that follows the phason.
     // sin (phase + 2.399963 j) by angle addition from the phase's one sine and cosine.
     static constexpr float turnCos[4] { 1.0f, -0.737368657f, 0.0874250719f, 0.608439641f };
     static constexpr float turnSin[4] { 0.0f, 0.675490536f, -0.996171098f, 0.793600153f };
-    for (int j = 0; j < 4; ++j)
+    alignas (16) float y[8];
+    for (std::size_t j = 0; j < 4; ++j)
     {
-        const auto ju = static_cast<std::size_t> (j);
-        const float th = wr * (phaseSin * turnCos[ju] + phaseCos * turnSin[ju]);
+        const float th = p.rotationDepth * (phaseSin * turnCos[j] + phaseCos * turnSin[j]);
         const float c = std::cos (th), sn = std::sin (th);
-        const int jn = (j + 1) % 4;
-        const float x = c * hA[j] + sn * hB[jn];
-        const float y = c * hB[jn] - sn * hA[j];
-        const float p = dampingFilters[8 + j].processHighPass (dampingFilters[j].processLowPass (x, cut, r), 30.0f, r);
-        const float qv = dampingFilters[12 + j].processHighPass (dampingFilters[4 + j].processLowPass (y, 1.05f * cut, r), 30.0f, r);
-        tankLines[j].write (sanitizeSample (classicsSoft (gA * p + 0.36f * ((j & 1) != 0 ? iR : iL), 2.4f)));
-        tankLines[j + 4].write (sanitizeSample (classicsSoft (gB * qv, 2.4f)));
+        const float hA = halfA - a[j];
+        const float hB = halfB - bb[(j + 1) % 4];
+        y[j] = c * hA + sn * hB;
+        y[j + 4] = c * hB - sn * hA;
     }
+
+    // Damping low-pass, then a 30 Hz high-pass (the difference from its low-pass), as lanes.
+    alignas (16) float low[8], dc[8];
+    for (std::size_t n = 0; n < 8; ++n)
+    {
+        low[n] = dampingFilters[n].state;
+        dc[n] = dampingFilters[8 + n].state;
+    }
+    for (std::size_t n = 0; n < 8; ++n)
+        low[n] = sanitizeSampleLane (low[n] + p.lowCoefficient[n] * (sanitizeSampleLane (y[n]) - low[n]));
+    for (std::size_t n = 0; n < 8; ++n)
+        dc[n] = sanitizeSampleLane (dc[n] + p.dcCoefficient * (low[n] - dc[n]));
+    for (std::size_t n = 0; n < 8; ++n)
+    {
+        dampingFilters[n].state = low[n];
+        dampingFilters[8 + n].state = dc[n];
+    }
+
+    // Feedback with the input on the A lines, soft-limited to +-2.4.
+    const float gA = comp * p.feedbackA;
+    const float gB = comp * p.feedbackB;
+    const float iL = 0.36f * (inL + 0.5f * eL);
+    const float iR = 0.36f * (inR + 0.5f * eR);
+    alignas (16) float feed[8];
+    for (std::size_t n = 0; n < 4; ++n)
+    {
+        feed[n] = gA * (low[n] - dc[n]) + ((n & 1) != 0 ? iR : iL);
+        feed[n + 4] = gB * (low[n + 4] - dc[n + 4]);
+    }
+    for (std::size_t n = 0; n < 8; ++n)
+        tankLines[n].writeSanitized (sanitizeSample (classicsSoft (feed[n], 2.4f)));
 
     lateL = 0.62f * (a[0] + 0.618f * a[1] - 0.78f * a[2] - 0.382f * a[3]);
     lateR = 0.62f * (a[1] + 0.382f * a[2] - 0.78f * a[3] - 0.618f * a[0]);

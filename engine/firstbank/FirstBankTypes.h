@@ -170,3 +170,28 @@ struct StudioPlateBlock
     float allpassDelays[4] {};     // the allpasses on lines 0..3
     float damping = 0.0f;          // the damping low-pass frequency in Hz
 };
+
+// What Penrose hyperbolic keeps constant over a block, worked out once per block.
+struct PenroseBlock
+{
+    bool ready = false;            // false until worked out for the current block values
+    float phaseStep = 0.0f;        // the phason's step per sample at rest ...
+    float transientPhaseStep = 0.0f; // ... and its share per unit of transient
+    float radiusScale = 0.0f;      // the disk point's distance per unit of fast level
+    float spiralX[8] {};           // the eight spiral points on the disk
+    float spiralY[8] {};
+    float earlyBase[6] {};         // early tap delays before the conformal stretch
+    float earlyTapCos[6] {};       // tap weight times the spiral turn, for the cross-fed mix
+    float earlyTapSin[6] {};
+    float earlyAllpassBase[2] {};  // the early allpasses' delays before the stretch
+    float lateBase[8] {};          // tank line delays before the stretch: A lines 0..3, B lines 4..7
+    float lateAllpassDelay[8] {};  // the lines' allpass delays
+    float lateAllpassGain[8] {};   // +g on the A lines, -g on the B lines
+    float lowCoefficient[8] {};    // the damping low-pass per line (the B lines 5 % higher)
+    float dcCoefficient = 0.0f;    // the 30 Hz low-pass whose difference blocks DC
+    float feedbackA = 0.0f;        // loop gains before the energy compression
+    float feedbackB = 0.0f;
+    float rotationDepth = 0.0f;    // largest turn of the line pairs, radians
+    float phasonMix = 0.0f;        // the phason revival's share of the first two B lines
+    float phasonKeep = 1.0f;
+};
