@@ -189,7 +189,18 @@ struct CubicReads
             direct[k] = static_cast<int32_t> (inRange & (i >= 1) & (i + 2 < lengthIndex[k]));
         }
 
-        anySlow = false;
+        // Nearly always every read is direct: then the points are fetched without a test per read.
+        int32_t allDirect = 1;
+        for (std::size_t k = 0; k < N; ++k)
+            allDirect &= direct[k];
+        anySlow = allDirect == 0;
+        if (! anySlow)
+        {
+            std::memset (slow, 0, sizeof (slow));
+            for (std::size_t k = 0; k < N; ++k)
+                std::memcpy (points[k], lineOf (k).buffer.data() + index[k] - 1, sizeof (points[k]));
+            return;
+        }
         for (std::size_t k = 0; k < N; ++k)
         {
             slow[k] = direct[k] == 0;
@@ -198,7 +209,6 @@ struct CubicReads
                 points[k][0] = points[k][1] = points[k][2] = points[k][3] = 0.0f;
                 fraction[k] = 0.0f;
                 slowValue[k] = CubicReadsAccess::slow (lineOf (k), delays[k]);
-                anySlow = true;
                 continue;
             }
             std::memcpy (points[k], lineOf (k).buffer.data() + index[k] - 1, sizeof (points[k]));
