@@ -203,6 +203,7 @@ public:
     void processEdfuSanctum (float inL, float inR, float& earlyL, float& earlyR, float& lateL, float& lateR) noexcept;
     void processPenroseHyperbolic (float inL, float inR, float& earlyL, float& earlyR, float& lateL, float& lateR) noexcept;
     void processBerryHolonomy (float inL, float inR, float& earlyL, float& earlyR, float& lateL, float& lateR) noexcept;
+    void prepareBerryHolonomyBlock() noexcept; // fills berryBlock from firstBankBlock
     void processNotreTaj (float inL, float inR, float& earlyL, float& earlyR, float& lateL, float& lateR) noexcept;
     // Per-block constants of the conch shell, spiral spring, Edfu sanctum and sunflower galaxy.
     void prepareShellSpringBlock (int engineCase) noexcept;
@@ -278,6 +279,7 @@ public:
     StudioHallBlock studioHallBlock {};
     StudioGateBlock studioGateBlock {};
     StudioPlateBlock studioPlateBlock {};
+    BerryHolonomyBlock berryBlock {};
     EngineLfoOutput lfoSin1;
     EngineLfoOutput lfoCos1;
     EngineLfoOutput lfoSin2;

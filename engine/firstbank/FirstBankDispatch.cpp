@@ -34,6 +34,8 @@ void ReverbEngine::prepareFirstBankBlock (int engineCase, const FirstBankBlockVa
         prepareStudioPlateBlock();
         prepareStudioHallBlock();
     }
+    if (engineCase == 9)
+        prepareBerryHolonomyBlock();
     prepareShellSpringBlock (engineCase);
     penrose.ready = false;
     if (engineCase == 8)

@@ -1,15 +1,65 @@
 #include "firstbank/FirstBankTables.h"
 #include "ReverbEngine.h"
+#include "primitives/FloatLanes.h"
 
 #include <algorithm>
 #include <cmath>
 
 // "1. Berry Holonomy", "2. Notre Taj of Chartres" and "3. Indigo Pine Cone".
 
+void ReverbEngine::prepareBerryHolonomyBlock() noexcept
+{
+    const FirstBankBlockValues& b = firstBankBlock;
+    BerryHolonomyBlock& c = berryBlock;
+    const float r = b.r, e = b.e, G = b.G;
+    const float v = static_cast<float> (b.v);
+
+    c.steerLimit = 2.5f / r;
+    c.steerGain = (8.0f * v + 14.0f) * b.M1;
+    c.drift[0] = 0.21f * b.M1 / r;
+    c.drift[1] = 0.34f * b.M1 / r;
+    c.drift[2] = 0.13f * b.M1 / r;
+    c.riseStep = 8.0f / (0.06f * r);
+
+    static constexpr float earlyBase[6] { 127.0f, 205.0f, 332.0f, 537.0f, 869.0f, 1406.0f };
+    const float s = e * (0.32f * G + 0.68f);
+    for (std::size_t k = 0; k < 6; ++k)
+    {
+        const float d = s * earlyBase[k];
+        c.tapBase[k] = d;
+        c.tapBase[6 + k] = 1.038f * d;
+    }
+
+    // Early allpasses 0..3 (the first two swing with the rotation), then the late lines' allpasses,
+    // which all swing with its real part.
+    static constexpr float earlyAllpassBase[4] { 144.0f, 233.0f, 377.0f, 463.0f };
+    static constexpr float earlyAllpassSwing[4] { 4.0f, -4.0f, 0.0f, 0.0f };
+    for (std::size_t k = 0; k < 4; ++k)
+    {
+        c.allpassBase[k] = earlyAllpassBase[k];
+        c.allpassOffset[k] = 0.0f;
+        c.allpassSwing[k] = earlyAllpassSwing[k];
+    }
+    static constexpr float lateBase[8] { 631.0f, 1021.0f, 1652.0f, 2673.0f, 787.0f, 1273.0f, 2060.0f, 3333.0f };
+    const float u = e * G * (0.12f * v + 0.85f);
+    const float m = e * (1.4f * v + 2.8f) * b.M2;
+    for (std::size_t i = 0; i < 8; ++i)
+    {
+        const float sg = i < 4 ? 1.0f : -1.0f;
+        c.allpassBase[4 + i] = 17.0f * static_cast<float> (i);
+        c.allpassOffset[4 + i] = 53.0f;
+        c.allpassSwing[4 + i] = 2.5f * sg;
+        c.lateLength[i] = u * lateBase[i];
+        c.lateSwing[i] = sg * m;
+    }
+    c.dcCoefficient = OnePoleFilter::coefficientFor (30.0f, r);
+}
+
 void ReverbEngine::processBerryHolonomy (float inL, float inR, float& earlyL, float& earlyR, float& lateL, float& lateR) noexcept
 {
     const FirstBankBlockValues& b = firstBankBlock;
-    const float r = b.r, e = b.e, G = b.G, fb = b.fb;
+    const BerryHolonomyBlock& c = berryBlock;
+    const float r = b.r, e = b.e, fb = b.fb;
     const float v = static_cast<float> (b.v);
 
     // Signal features: level, spectral tilt and stereo side.
@@ -19,11 +69,11 @@ void ReverbEngine::processBerryHolonomy (float inL, float inR, float& earlyL, fl
     const float tilt = fastTanh (4.0f * (std::fabs (hi) - std::fabs (lo)));
     const float side = fastTanh (0.35f * lfoSin1 + 4.0f * 0.5f * (inL - inR));
 
-    const float c = coefficients.coeff18ms;
-    const auto smooth = [c] (float& stateValue, float feature, float& change) noexcept
+    const float follow = coefficients.coeff18ms;
+    const auto smooth = [follow] (float& stateValue, float feature, float& change) noexcept
     {
         const float old = sanitizeSample (stateValue);
-        const float updated = old + c * (feature - old);
+        const float updated = old + follow * (feature - old);
         stateValue = updated;
         change = updated - old;
         return updated;
@@ -34,15 +84,10 @@ void ReverbEngine::processBerryHolonomy (float inL, float inR, float& earlyL, fl
     const float fc = smooth (tankFeedback[7], side, dc);
 
     // The cross product of the features and their changes steers the three angle ramps.
-    const float lim = 2.5f / r;
-    const float K = (8.0f * v + 14.0f) * b.M1;
-    const float s0 = std::clamp (K * (fbt * dc - fc * db), -lim, lim) + 0.21f * b.M1 / r;
-    const float s1 = std::clamp (K * (fc * da - fa * dc), -lim, lim) + 0.34f * b.M1 / r;
-    const float s2 = std::clamp (K * (fa * db - fbt * da), -lim, lim) + 0.13f * b.M1 / r;
-    const float riseStep = 8.0f / (0.06f * r);
-    berryRamps[0].advance (s0, riseStep);
-    berryRamps[1].advance (s1, riseStep);
-    berryRamps[2].advance (s2, riseStep);
+    const float lim = c.steerLimit, K = c.steerGain;
+    berryRamps[0].advance (std::clamp (K * (fbt * dc - fc * db), -lim, lim) + c.drift[0], c.riseStep);
+    berryRamps[1].advance (std::clamp (K * (fc * da - fa * dc), -lim, lim) + c.drift[1], c.riseStep);
+    berryRamps[2].advance (std::clamp (K * (fa * db - fbt * da), -lim, lim) + c.drift[2], c.riseStep);
 
     // Rotation quaternion from the three ramps read as Euler angles.
     const float ph = 0.5f * berryRamps[0].value;
@@ -61,62 +106,64 @@ void ReverbEngine::processBerryHolonomy (float inL, float inR, float& earlyL, fl
     q.y *= norm;
     q.z *= norm;
 
-    // Every line is read before any of them is written, so all 32 reads of this sample are taken
-    // together: the taps' interpolation then runs as one vectorised loop.
+    // Every line is read before any of them is written, so the reads of this sample are taken
+    // together, in three groups of one kind of line each: the early taps (left 0..5, right 6..11),
+    // the allpasses on diffuser lines 0..11 (early 0..3, late 4..11) and the eight tank lines.
     earlyLines[0].write (inL);
     earlyLines[1].write (inR);
-    static constexpr std::size_t leftTaps = 0, rightTaps = 6, earlyAllpasses = 12, lateLines = 16, lateAllpasses = 24;
-    static constexpr float earlyBase[6] { 127.0f, 205.0f, 332.0f, 537.0f, 869.0f, 1406.0f };
-    static constexpr float lateBase[8] { 631.0f, 1021.0f, 1652.0f, 2673.0f, 787.0f, 1273.0f, 2060.0f, 3333.0f };
-    const float s = e * (0.32f * G + 0.68f);
-    const float u = e * G * (0.12f * v + 0.85f);
-    const float m = e * (1.4f * v + 2.8f) * b.M2;
-    CubicReads<32> reads;
-    for (std::size_t k = 0; k < 6; ++k)
-    {
-        const float d = s * earlyBase[k];
-        reads.gather (leftTaps + k, earlyLines[0], d * (1.0f + 0.015f * q.x));
-        reads.gather (rightTaps + k, earlyLines[1], 1.038f * d * (1.0f - 0.015f * q.y));
-    }
-    reads.gather (earlyAllpasses + 0, diffuserLines[0], e * (144.0f + 4.0f * q.x));
-    reads.gather (earlyAllpasses + 1, diffuserLines[1], e * (233.0f - 4.0f * q.y));
-    reads.gather (earlyAllpasses + 2, diffuserLines[2], e * 377.0f);
-    reads.gather (earlyAllpasses + 3, diffuserLines[3], e * 463.0f);
+    alignas (16) float tapDelay[12], allpassDelay[12], lateDelay[8];
+    const float bendLeft = 1.0f + 0.015f * q.x, bendRight = 1.0f - 0.015f * q.y;
+    for (std::size_t k = 0; k < 12; ++k)
+        tapDelay[k] = c.tapBase[k] * (k < 6 ? bendLeft : bendRight);
+    alignas (16) const float allpassTurn[12] { q.x, q.y, 0.0f, 0.0f, q.w, q.w, q.w, q.w, q.w, q.w, q.w, q.w };
+    for (std::size_t k = 0; k < 12; ++k)
+        allpassDelay[k] = e * (c.allpassSwing[k] * allpassTurn[k] + c.allpassBase[k] + c.allpassOffset[k]);
+    alignas (16) const float lateTurn[8] { q.y, q.x, q.y, q.x, q.y, q.x, q.y, q.x };
     for (std::size_t i = 0; i < 8; ++i)
-    {
-        const float sg = i < 4 ? 1.0f : -1.0f;
-        const float mq = (i & 1) != 0 ? q.x : q.y;
-        const float fi = static_cast<float> (i);
-        reads.gather (lateLines + i, tankLines[i], std::max (16.0f, u * lateBase[i] + sg * mq * m));
-        reads.gather (lateAllpasses + i, diffuserLines[4 + i], e * (2.5f * sg * q.w + 17.0f * fi + 53.0f));
-    }
-    reads.evaluate();
+        lateDelay[i] = std::max (16.0f, c.lateLength[i] + c.lateSwing[i] * lateTurn[i]);
+
+    CubicReads<12> taps, allpassReads;
+    CubicReads<8> tankReads;
+    taps.gatherEach ([this] (std::size_t k) -> const DelayLine& { return earlyLines[k < 6 ? 0 : 1]; }, tapDelay);
+    allpassReads.gatherEach ([this] (std::size_t k) -> const DelayLine& { return diffuserLines[k]; }, allpassDelay);
+    tankReads.gatherEach ([this] (std::size_t k) -> const DelayLine& { return tankLines[k]; }, lateDelay);
+    taps.evaluate();
+    allpassReads.evaluate();
+    tankReads.evaluate();
 
     // Early taps bent by the rotation.
     float L = 0.0f, R = 0.0f;
     for (std::size_t k = 0; k < 6; ++k)
     {
-        const float tl = reads.value[leftTaps + k];
-        const float tr = reads.value[rightTaps + k];
+        const float tl = taps.value[k];
+        const float tr = taps.value[6 + k];
         const float wk = 0.25f * classicsPowers081[k];
         L += wk * (tl + 0.35f * q.z * tr);
         R += wk * (tr - 0.35f * q.z * tl);
     }
 
-    float eL = diffuserLines[0].processAllpassWithRead (L, reads.value[earlyAllpasses + 0], 0.6180339f);
-    float eR = diffuserLines[1].processAllpassWithRead (R, reads.value[earlyAllpasses + 1], -0.6180339f);
-    eL = diffuserLines[2].processAllpassWithRead (eL, reads.value[earlyAllpasses + 2], 0.5f);
-    eR = diffuserLines[3].processAllpassWithRead (eR, reads.value[earlyAllpasses + 3], -0.5f);
+    float eL = diffuserLines[0].processAllpassWithRead (L, allpassReads.value[0], 0.6180339f);
+    float eR = diffuserLines[1].processAllpassWithRead (R, allpassReads.value[1], -0.6180339f);
+    eL = diffuserLines[2].processAllpassWithRead (eL, allpassReads.value[2], 0.5f);
+    eR = diffuserLines[3].processAllpassWithRead (eR, allpassReads.value[3], -0.5f);
     earlyL = eL;
     earlyR = eR;
 
-    // Late lines, each diffused by one allpass (which sanitises its input itself).
-    float y[8];
+    // Late lines, each diffused by one allpass (diffuser lines 4..11), four lines at a time.
+    alignas (16) float y[8], w[8];
+    for (std::size_t h = 0; h < 8; h += 4)
+    {
+        const FloatLanes gain = FloatLanes::splat (h == 0 ? 0.52f : -0.52f);
+        const FloatLanes read = FloatLanes::load (allpassReads.value + 4 + h);
+        const FloatLanes x = sanitizeLanes (FloatLanes::load (tankReads.value + h));
+        const FloatLanes fed = sanitizeLanes (x - gain * read);
+        fed.store (w + h);
+        sanitizeLanes (read + gain * fed).store (y + h);
+    }
     float energy = 0.0f;
     for (std::size_t i = 0; i < 8; ++i)
     {
-        const float sg = i < 4 ? 1.0f : -1.0f;
-        y[i] = sanitizeSample (diffuserLines[4 + i].processAllpassWithRead (reads.value[lateLines + i], reads.value[lateAllpasses + i], 0.52f * sg));
+        diffuserLines[4 + i].writeSanitized (w[i]);
         energy += y[i] * y[i];
     }
 
@@ -150,26 +197,29 @@ void ReverbEngine::processBerryHolonomy (float inL, float inR, float& earlyL, fl
     const Quaternion h2 { S - y[4], S - y[5], S - y[6], S - y[7] };
     const Quaternion o1 = Quaternion::multiply (q, h1);
     const Quaternion o2 = Quaternion::multiply (q, h2);
-    const float rot[8] { o1.w, o1.x, o1.y, o1.z, o2.w, o2.x, o2.y, o2.z };
+
+    // The injection reaches lines 0, 1, 4, 5 as it is and 2, 3, 6, 7 inverted, lines 4..7 at
+    // 0.618 of the level; so does the input.
+    const float kw = b.v >= 2 ? 1.0f - (0.04f * win + 0.045f) : 1.0f;
+    const float cut = 2800.0f * win + 6800.0f - 450.0f * v;
+    const FloatLanes invertPair = FloatLanes::of (1.0f, 1.0f, -1.0f, -1.0f);
+    const FloatLanes weaker = FloatLanes::splat (0.618034f);
+    const FloatLanes injection = FloatLanes::of (injL, injR, injL, injR) * FloatLanes::splat (0.075f);
+    const FloatLanes turn = FloatLanes::splat (kw);
+    alignas (16) float damped[8];
+    (injection * invertPair + turn * FloatLanes::of (o1.w, o1.x, o1.y, o1.z)).store (damped);
+    ((injection * weaker) * invertPair + turn * FloatLanes::of (o2.w, o2.x, o2.y, o2.z)).store (damped + 4);
+    dampTankLines (damped, dampingFilters[0].coefficientAt (cut, r), c.dcCoefficient);
 
     const float xl = inL + 0.5f * eL;
     const float xr = inR + 0.5f * eR;
-    const float kw = b.v >= 2 ? 1.0f - (0.04f * win + 0.045f) : 1.0f;
-    const float cut = 2800.0f * win + 6800.0f - 450.0f * v;
-    shareOnePoleSetting (dampingFilters, 8, cut, r);
-    for (int l = 0; l < 8; ++l)
-    {
-        float inj = ((l & 1) != 0 ? injR : injL) * 0.075f;
-        if (l >= 4)
-            inj *= 0.618034f;
-        if ((l & 2) != 0)
-            inj = -inj;
-        const float p = dampingFilters[8 + l].processHighPass (dampingFilters[l].processLowPass (inj + kw * rot[l], cut, r), 30.0f, r);
-        float in = ((l & 1) != 0 ? xr : xl) * 0.35f;
-        if (l >= 4)
-            in *= 0.618034f;
-        tankLines[l].write (classicsSoft (sanitizeSample (in + fb * p), 2.4f));
-    }
+    const FloatLanes input = FloatLanes::of (xl, xr, xl, xr) * FloatLanes::splat (0.35f);
+    const FloatLanes loop = FloatLanes::splat (fb);
+    alignas (16) float feed[8];
+    sanitizeLanes (input + loop * FloatLanes::load (damped)).store (feed);
+    sanitizeLanes (input * weaker + loop * FloatLanes::load (damped + 4)).store (feed + 4);
+    for (std::size_t l = 0; l < 8; ++l)
+        tankLines[l].writeSanitized (classicsSoft (feed[l], 2.4f));
 
     const float A = 0.58f * (y[0] - 0.78f * y[2] + 0.382f * y[4]);
     const float B = 0.58f * (y[1] - 0.78f * y[3] + 0.382f * y[5]);

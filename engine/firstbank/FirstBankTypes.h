@@ -87,6 +87,22 @@ inline void shareBandPassSetting (StateVariableFilter& first, StateVariableFilte
     second.a3 = first.a3;
 }
 
+// What Berry holonomy keeps constant over a block, worked out once per block.
+struct BerryHolonomyBlock
+{
+    float steerLimit = 0.0f;       // 2.5 / r: bound of the features' push on each angle ramp
+    float steerGain = 0.0f;        // (8 v + 14) M1: gain of the features' cross product
+    float drift[3] {};             // 0.21, 0.34, 0.13 x M1 / r: each ramp's steady step
+    float riseStep = 0.0f;         // a ramp's climb back after it bottoms out
+    float tapBase[12] {};          // early taps before the rotation bends them: left 0..5, right 6..11
+    float allpassBase[12] {};      // allpass delays at rest (48 kHz samples), early 0..3 and late
+    float allpassOffset[12] {};    // 4..11, in two parts: 17 i + 53 for the late ones
+    float allpassSwing[12] {};     // how far the rotation moves each of them
+    float lateLength[8] {};        // tank line delays before the rotation moves them
+    float lateSwing[8] {};         // +-m: the rotation's reach on lines 0..3 and 4..7
+    float dcCoefficient = 0.0f;    // the tank's 30 Hz low-pass whose difference blocks DC
+};
+
 // What the Studio Classics random hall keeps constant over a block, worked out once per block.
 struct StudioHallBlock
 {
