@@ -3,6 +3,7 @@
 #include "ReverbEngine.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 // "4. Mobius Cascade", "5. Penrose Hyperbolic" and "6. Brutalist Modulor".
@@ -51,26 +52,59 @@ void ReverbEngine::processMobiusCascade (float inL, float inR, float& earlyL, fl
 
     earlyLines[0].write (inL);
     earlyLines[1].write (inR);
-    const float u = e * (0.35f * G + 0.65f);
+
+    // Every delay read of the sample is taken together, after the early lines' writes and before
+    // any other write: the twelve early taps (left 0..5, right 6..11), the two early allpasses,
+    // the eight tank lines and the eight allpasses behind them.
+    constexpr std::size_t tapRead = 0, earlyAllpassRead = 12, lateRead = 14, lateAllpassRead = 22, readCount = 30;
+    alignas (16) float delay[readCount];
 
     // Early taps; the odd ones flip handedness with the chirality.
     static constexpr float earlyBase[6] { 113.0f, 183.0f, 296.0f, 479.0f, 775.0f, 1254.0f };
-    float L = 0.0f, R = 0.0f;
-    const float straight = 1.0f - std::fabs (chir);
-    // Both sides' twelve taps are taken together: nothing writes the early lines between them.
-    CubicReads<12> taps; // left taps in 0..5, right taps in 6..11
+    const float u = e * (0.35f * G + 0.65f);
     for (std::size_t i = 0; i < 6; ++i)
     {
         const float m = (i & 1) != 0 ? sA : sB;
         const float d = std::max (8.0f, u * earlyBase[i] + 14.0f * e * m);
-        taps.gather (i, earlyLines[0], d);
-        taps.gather (i + 6, earlyLines[1], 1.0901699f * d);
+        delay[tapRead + i] = d;
+        delay[tapRead + 6 + i] = 1.0901699f * d;
     }
-    taps.evaluate();
+    delay[earlyAllpassRead] = e * (137.0f + 6.0f * sA);
+    delay[earlyAllpassRead + 1] = e * (223.0f + 6.0f * sB);
+
+    // Late reads, each swept by one of the angles.
+    const float mv = e * (1.8f * v + 3.5f);
+    const float q = e * (0.14f * v + 0.78f) * G;
+    const float lateSweep[8] { cA, sA, cA, sA, cB, sB, cB, sB };
+    static constexpr float lateBase[8] { 677.0f, 1095.0f, 1772.0f, 2867.0f, 839.0f, 1357.0f, 2196.0f, 3553.0f };
+    for (std::size_t line = 0; line < 8; ++line)
+        delay[lateRead + line] = std::max (16.0f, mv * lateSweep[line] + lateBase[line] * q);
+    for (std::size_t l = 0; l < 4; ++l)
+    {
+        const float fl = static_cast<float> (l);
+        delay[lateAllpassRead + l] = e * (5.0f * sA + 29.0f * fl + 43.0f);
+        delay[lateAllpassRead + 4 + l] = e * (5.0f * sB + 31.0f * fl + 53.0f);
+    }
+
+    const std::array<const DelayLine*, readCount> readLines {
+        &earlyLines[0], &earlyLines[0], &earlyLines[0], &earlyLines[0], &earlyLines[0], &earlyLines[0],
+        &earlyLines[1], &earlyLines[1], &earlyLines[1], &earlyLines[1], &earlyLines[1], &earlyLines[1],
+        &diffuserLines[0], &diffuserLines[1],
+        &tankLines[0], &tankLines[1], &tankLines[2], &tankLines[3],
+        &tankLines[4], &tankLines[5], &tankLines[6], &tankLines[7],
+        &diffuserLines[4], &diffuserLines[5], &diffuserLines[6], &diffuserLines[7],
+        &diffuserLines[8], &diffuserLines[9], &diffuserLines[10], &diffuserLines[11]
+    };
+    CubicReads<readCount> reads;
+    reads.gather (readLines, delay);
+    reads.evaluate();
+
+    float L = 0.0f, R = 0.0f;
+    const float straight = 1.0f - std::fabs (chir);
     for (std::size_t i = 0; i < 6; ++i)
     {
-        const float tl = taps.value[i];
-        const float tr = taps.value[i + 6];
+        const float tl = reads.value[tapRead + i];
+        const float tr = reads.value[tapRead + 6 + i];
         const float g = classicsPowers079[i];
         if ((i & 1) == 0)
         {
@@ -84,39 +118,38 @@ void ReverbEngine::processMobiusCascade (float inL, float inR, float& earlyL, fl
         }
     }
 
-    const float eL = diffuserLines[0].processAllpass (0.28f * L, e * (137.0f + 6.0f * sA), 0.5f * chir);
-    const float eR = diffuserLines[1].processAllpass (0.28f * R, e * (223.0f + 6.0f * sB), -0.5f * chir);
+    const float eL = diffuserLines[0].processAllpassWithRead (0.28f * L, reads.value[earlyAllpassRead], 0.5f * chir);
+    const float eR = diffuserLines[1].processAllpassWithRead (0.28f * R, reads.value[earlyAllpassRead + 1], -0.5f * chir);
     earlyL = eL;
     earlyR = eR;
 
-    // Late reads, each swept by one of the angles.
-    const float mv = e * (1.8f * v + 3.5f);
-    const float q = e * (0.14f * v + 0.78f) * G;
-    const auto readLate = [this] (int line, float delay) noexcept
-    { return sanitizeSample (tankLines[line].readCubic (std::max (16.0f, delay))); };
-    float y[8];
-    y[0] = readLate (0, mv * cA + 677.0f * q);
-    y[4] = readLate (4, mv * cB + 839.0f * q);
-    y[1] = readLate (1, mv * sA + 1095.0f * q);
-    y[5] = readLate (5, mv * sB + 1357.0f * q);
-    y[2] = readLate (2, mv * cA + 1772.0f * q);
-    y[6] = readLate (6, mv * cB + 2196.0f * q);
-    y[3] = readLate (3, mv * sA + 2867.0f * q);
-    y[7] = readLate (7, mv * sB + 3553.0f * q);
+    // The tank reads are clamped (a cubic read may overshoot the +-8 its line holds); the
+    // allpasses behind them then run side by side, lines 0..3 on the A angle, 4..7 on B.
+    alignas (16) float y[8];
+    for (std::size_t line = 0; line < 8; ++line)
+        y[line] = sanitizeSampleLane (reads.value[lateRead + line]);
     float energy = 0.0f;
     for (float value : y)
         energy += value * value;
 
-    float a[4], bb[4];
-    for (int l = 0; l < 4; ++l)
+    alignas (16) float gain[8];
+    for (std::size_t l = 0; l < 4; ++l)
     {
         const bool odd = (l & 1) != 0;
-        const float gL = std::clamp (odd ? 0.48f * cA + 0.22f * sB : 0.48f * cA - 0.22f * sB, -0.72f, 0.72f);
-        const float gR = std::clamp (odd ? 0.48f * cB - 0.22f * sA : 0.48f * cB + 0.22f * sA, -0.72f, 0.72f);
-        const float fl = static_cast<float> (l);
-        a[l] = diffuserLines[4 + l].processAllpass (y[l], e * (5.0f * sA + 29.0f * fl + 43.0f), gL);
-        bb[l] = diffuserLines[8 + l].processAllpass (y[4 + l], e * (5.0f * sB + 31.0f * fl + 53.0f), gR);
+        gain[l] = std::clamp (odd ? 0.48f * cA + 0.22f * sB : 0.48f * cA - 0.22f * sB, -0.72f, 0.72f);
+        gain[4 + l] = std::clamp (odd ? 0.48f * cB - 0.22f * sA : 0.48f * cB + 0.22f * sA, -0.72f, 0.72f);
     }
+    alignas (16) float feed[8], diffused[8];
+    for (std::size_t j = 0; j < 8; ++j)
+    {
+        const float read = reads.value[lateAllpassRead + j];
+        feed[j] = sanitizeSampleLane (y[j] - gain[j] * read);
+        diffused[j] = read + gain[j] * feed[j];
+    }
+    for (std::size_t j = 0; j < 8; ++j)
+        diffuserLines[4 + j].writeSanitized (feed[j]);
+    const float* a = diffused;
+    const float* bb = diffused + 4;
 
     // Householder reflection of four on each half.
     const float halfA = 0.5f * (a[0] + a[1] + a[2] + a[3]);
@@ -156,7 +189,7 @@ void ReverbEngine::processMobiusCascade (float inL, float inR, float& earlyL, fl
     const float iR2 = xr * (1.0f + 0.25f * sA);
     const float iL2 = 0.618034f * xl * (1.0f + 0.25f * sB);
     const auto put = [this] (int line, float x) noexcept
-    { tankLines[line].write (sanitizeSample (classicsSoft (x, 2.4f))); };
+    { tankLines[line].writeSanitized (sanitizeSample (classicsSoft (x, 2.4f))); };
     put (0, iL1 + Gl * (s4 * z4 + c4 * z7));
     put (4, iR1 + Gl * z0);
     put (1, iR2 + Gl * (c4 * z6 + s4 * z5));
