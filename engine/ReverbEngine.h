@@ -176,6 +176,8 @@ public:
 
     // The damping and DC stages of the eight-line tanks on dampingFilters, over y in place.
     void dampTankLines (float (&y)[8], float lowCoefficient, float dcCoefficient) noexcept;
+    // The same with one low-pass coefficient for lines 0..3 and another for lines 4..7.
+    void dampTankLines (float (&y)[8], float lowFirstHalf, float lowSecondHalf, float dcCoefficient) noexcept;
 
     // Metric-weighted mix of four of the Indigo Pine Cone loop outputs.
     float mixDelayEnergies (const float* outputs, int i0, int i1, int i2, int i3,

@@ -165,19 +165,12 @@ void ReverbEngine::processMobiusCascade (float inL, float inR, float& earlyL, fl
     const float weight = (0.08f * v + 0.14f) * b.M3;
     const float cut = std::clamp ((7800.0f - 850.0f * v) / (weight * std::min (8.0f, energy) + 1.0f), 900.0f, 14000.0f);
     const float Gl = std::clamp (std::exp (-(1.0f + 0.18f * weight * energy) * classicsMobiusLogGain), 0.12f, 0.9935f);
-    const auto filt = [this, cut, r] (int i, float x) noexcept
-    {
-        const float cutI = i < 4 ? cut : 0.92f * cut;
-        return dampingFilters[8 + i].processHighPass (dampingFilters[i].processLowPass (x, cutI, r), 32.0f, r);
-    };
-    const float z0 = filt (0, cA * H[0] - sA * H[1]);
-    const float z1 = filt (1, sA * H[0] + cA * H[1]);
-    const float z2 = filt (2, H[2]);
-    const float z3 = filt (3, H[3]);
-    const float z4 = filt (4, K[0]);
-    const float z5 = filt (5, K[1]);
-    const float z6 = filt (6, cA * K[2] - sA * K[3]);
-    const float z7 = filt (7, cA * K[3] + sA * K[2]);
+    // The first half's low-passes at the cut, the second half's a little darker; a fixed DC block.
+    float z[8] { cA * H[0] - sA * H[1], sA * H[0] + cA * H[1], H[2], H[3],
+                 K[0], K[1], cA * K[2] - sA * K[3], cA * K[3] + sA * K[2] };
+    dampTankLines (z, OnePoleFilter::coefficientFor (cut, r), OnePoleFilter::coefficientFor (0.92f * cut, r),
+                   dampingFilters[8].coefficientAt (32.0f, r));
+    const float z0 = z[0], z1 = z[1], z2 = z[2], z3 = z[3], z4 = z[4], z5 = z[5], z6 = z[6], z7 = z[7];
 
     // Twisted write-back: the halves cross over with the chirality.
     const float ph = (0.5f * chir + 0.5f) * pi;

@@ -53,17 +53,20 @@ void ReverbEngine::processClassicsTank (float a, float b, float& outL, float& ou
     outR = 0.55f * (y[1] - 0.78f * y[3] + 0.618f * y[5] - 0.5f * y[7]);
 }
 
-void ReverbEngine::dampTankLines (float (&y)[8], float lowCoefficient, float dcCoefficient) noexcept
+namespace
 {
-    // Damping low-passes on dampingFilters 0..7, then the difference from the low-passes on 8..15
-    // as the DC block, four lines at a time. The low-pass output is already clamped, so it feeds
-    // the DC stage as it is.
-    const FloatLanes lowStep = FloatLanes::splat (lowCoefficient);
+// Damping low-passes on filters 0..7, then the difference from the low-passes on 8..15 as the DC
+// block, four lines at a time; lines 0..3 and 4..7 may damp at different coefficients. The
+// low-pass output is already clamped, so it feeds the DC stage as it is.
+inline void dampEightLines (OnePoleFilter (&filters)[16], float (&y)[8], float lowFirstHalf, float lowSecondHalf,
+                            float dcCoefficient) noexcept
+{
     const FloatLanes dcStep = FloatLanes::splat (dcCoefficient);
     for (std::size_t h = 0; h < 8; h += 4)
     {
-        OnePoleFilter* const lows = dampingFilters + h;
-        OnePoleFilter* const dcs = dampingFilters + 8 + h;
+        const FloatLanes lowStep = FloatLanes::splat (h == 0 ? lowFirstHalf : lowSecondHalf);
+        OnePoleFilter* const lows = filters + h;
+        OnePoleFilter* const dcs = filters + 8 + h;
         FloatLanes low = FloatLanes::of (lows[0].state, lows[1].state, lows[2].state, lows[3].state);
         FloatLanes dc = FloatLanes::of (dcs[0].state, dcs[1].state, dcs[2].state, dcs[3].state);
         low = sanitizeLanes (low + lowStep * (sanitizeLanes (FloatLanes::load (y + h)) - low));
@@ -79,6 +82,17 @@ void ReverbEngine::dampTankLines (float (&y)[8], float lowCoefficient, float dcC
             dcs[k].state = dcStates[k];
         }
     }
+}
+} // namespace
+
+void ReverbEngine::dampTankLines (float (&y)[8], float lowCoefficient, float dcCoefficient) noexcept
+{
+    dampEightLines (dampingFilters, y, lowCoefficient, lowCoefficient, dcCoefficient);
+}
+
+void ReverbEngine::dampTankLines (float (&y)[8], float lowFirstHalf, float lowSecondHalf, float dcCoefficient) noexcept
+{
+    dampEightLines (dampingFilters, y, lowFirstHalf, lowSecondHalf, dcCoefficient);
 }
 
 float ReverbEngine::mixDelayEnergies (const float* outputs, int i0, int i1, int i2, int i3,
