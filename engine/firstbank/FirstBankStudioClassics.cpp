@@ -1,5 +1,6 @@
 #include "channel/FloatSaturation.h"
 #include "firstbank/FirstBankTables.h"
+#include "primitives/FloatLanes.h"
 #include "ReverbEngine.h"
 
 #include <algorithm>
@@ -244,12 +245,20 @@ void ReverbEngine::processStudioHall (float inL, float inR, float& earlyL, float
         hallSpin -= 618.0;
     const auto [qa, qb, qc, qd] = hallModulation (h.spinStep);
 
-    // Input diffusion.
+    // Input diffusion: two allpasses per side. Each reads its own line before writing it, so the
+    // four reads are taken together.
     const float md = h.inputDepth;
-    float x = diffuserLines[0].processAllpass (inL, e * (149.0f + qa * md), h.inputGain1);
-    float y = diffuserLines[1].processAllpass (inR, e * (197.0f + qb * md), -h.inputGain1);
-    x = diffuserLines[2].processAllpass (x, e * (313.0f + qc * md), h.inputGain2);
-    y = diffuserLines[3].processAllpass (y, e * (439.0f + qd * md), -h.inputGain2);
+    alignas (16) float diffuserDelays[4];
+    (FloatLanes::splat (e) * (FloatLanes::of (149.0f, 197.0f, 313.0f, 439.0f)
+                              + FloatLanes::of (qa, qb, qc, qd) * FloatLanes::splat (md)))
+        .store (diffuserDelays);
+    CubicReads<4> diffuserReads;
+    diffuserReads.gather ({ &diffuserLines[0], &diffuserLines[1], &diffuserLines[2], &diffuserLines[3] }, diffuserDelays);
+    diffuserReads.evaluate();
+    float x = diffuserLines[0].processAllpassWithRead (inL, diffuserReads.value[0], h.inputGain1);
+    float y = diffuserLines[1].processAllpassWithRead (inR, diffuserReads.value[1], -h.inputGain1);
+    x = diffuserLines[2].processAllpassWithRead (x, diffuserReads.value[2], h.inputGain2);
+    y = diffuserLines[3].processAllpassWithRead (y, diffuserReads.value[3], -h.inputGain2);
 
     earlyLines[0].write (x);
     earlyLines[1].write (y);
@@ -300,13 +309,14 @@ void ReverbEngine::processStudioHall (float inL, float inR, float& earlyL, float
     allpassReads.evaluate();
 
     // Allpass around each line's read; its clamped inner value is what the allpass line keeps.
-    const float ag = h.allpassGain;
+    const FloatLanes ag = FloatLanes::splat (h.allpassGain);
     alignas (16) float inner[8], yv[8];
-    for (std::size_t j = 0; j < 8; ++j)
+    for (std::size_t j = 0; j < 8; j += 4)
     {
-        const float r = allpassReads.value[j];
-        inner[j] = sanitizeSampleLane (sanitizeSampleLane (lineReads.value[j]) - ag * r);
-        yv[j] = r + ag * inner[j];
+        const FloatLanes r = FloatLanes::load (allpassReads.value + j);
+        const FloatLanes w = sanitizeLanes (sanitizeLanes (FloatLanes::load (lineReads.value + j)) - ag * r);
+        w.store (inner + j);
+        (r + ag * w).store (yv + j);
     }
     for (std::size_t j = 0; j < 8; ++j)
         diffuserLines[4 + j].writeSanitized (inner[j]);
@@ -319,22 +329,29 @@ void ReverbEngine::processStudioHall (float inL, float inR, float& earlyL, float
     const float S = 0.25f * (yv[0] + yv[1] + yv[2] + yv[3] + yv[4] + yv[5] + yv[6] + yv[7]);
     const float inEven = x + 0.45f * eL;
     const float inOdd = y + 0.45f * eR;
-    alignas (16) const float in[8] { inEven, inOdd, inEven, inOdd,
-                                     inEven * 0.618034f, inOdd * 0.618034f, inEven * 0.618034f, inOdd * 0.618034f };
-    const float fb = firstBankBlock.fb;
-    alignas (16) float next[8], feed[8];
-    for (std::size_t l = 0; l < 8; ++l)
-        next[l] = yv[(l + 1) % 8];
-    for (std::size_t l = 0; l < 8; ++l)
+    const float inEvenLow = inEven * 0.618034f, inOddLow = inOdd * 0.618034f;
+    const FloatLanes inputs[2] { FloatLanes::of (inEven, inOdd, inEven, inOdd),
+                                 FloatLanes::of (inEvenLow, inOddLow, inEvenLow, inOddLow) };
+    const FloatLanes fb = FloatLanes::splat (firstBankBlock.fb);
+    const FloatLanes mean = FloatLanes::splat (S);
+    const FloatLanes next[2] { FloatLanes::load (yv + 1), FloatLanes::of (yv[5], yv[6], yv[7], yv[0]) };
+    alignas (16) float feed[8];
+    bool anyLimited = false;
+    for (std::size_t l = 0; l < 8; l += 4)
     {
-        const float fbv = 0.78f * (S - yv[l]) + 0.22f * next[l];
-        feed[l] = sanitizeSampleLane (0.35f * in[l] + fb * fbv);
+        const FloatLanes fbv = FloatLanes::splat (0.78f) * (mean - FloatLanes::load (yv + l))
+                               + FloatLanes::splat (0.22f) * next[l / 4];
+        const FloatLanes f = sanitizeLanes (FloatLanes::splat (0.35f) * inputs[l / 4] + fb * fbv);
+        f.store (feed + l);
+        anyLimited = anyLimited || anyAbove (f, 2.4f);
     }
+    if (anyLimited)
+        for (float& f : feed)
+            f = classicsSoft (f, 2.4f);
     for (std::size_t l = 0; l < 8; ++l)
     {
-        const float t = classicsSoft (feed[l], 2.4f);
-        tankFeedback[l] = t;
-        tankLines[l].writeSanitized (t);
+        tankFeedback[l] = feed[l];
+        tankLines[l].writeSanitized (feed[l]);
     }
 
     lateL = 0.58f * (0.9f * yv[0] - 0.76f * yv[2] + 0.32f * yv[3] + 0.68f * yv[4] - 0.54f * yv[6]);

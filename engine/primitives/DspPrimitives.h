@@ -375,7 +375,7 @@ inline float DelayLine::processAllpassWithRead (float x, float r, float g) noexc
 {
     x = sanitizeSample (x);
     const float w = sanitizeSample (x - g * r);
-    write (w);
+    writeSanitized (w);
     return r + g * w;
 }
 
