@@ -619,7 +619,7 @@ void ReverbEngine::process (float* left, float* right, int numSamples,
     // 4. Algorithm switch.
     int mode = updateAlgorithmSwitch (algorithm, position, numSamples, sampleRate);
     const float r = static_cast<float> (sampleRate);
-    const float fadeStep = 1.0f / (0.015f * r);
+    block.fadeStep = 1.0f / (0.015f * r);
 
     // 5. Per-block quantities.
     const float macro1 = std::clamp (algoMod1, 0.0f, 1.0f);
@@ -627,6 +627,7 @@ void ReverbEngine::process (float* left, float* right, int numSamples,
     const float macro3 = std::clamp (algoMod3, 0.0f, 1.0f);
     const float dn = std::clamp ((decay - 0.1f) / 24.9f, 0.0f, 1.0f);
     const int engineCase = algorithmEngineIndex[static_cast<std::size_t> (algorithm)];
+    block.engineCase = engineCase;
 
     FirstBankBlockValues values;
     values.r = r;
@@ -641,28 +642,32 @@ void ReverbEngine::process (float* left, float* right, int numSamples,
     values.v = algorithmInfoTable[static_cast<std::size_t> (algorithm)].positionVariants[static_cast<std::size_t> (position)];
     values.position = position;
 
-    const float pd = std::clamp (r * preDelay * 0.001f, 0.0f, 2.2f * r);
-    const float pdRight = dualMono ? pd : pd * 1.00618f;
-    const float trim = algorithmOutputTrim[static_cast<std::size_t> (engineCase)];
-    const float smoothing = static_cast<float> (1.0 - std::exp (-1.0 / (0.03 * sampleRate)));
+    block.preDelay = std::clamp (r * preDelay * 0.001f, 0.0f, 2.2f * r);
+    block.preDelayRight = dualMono ? block.preDelay : block.preDelay * 1.00618f;
+    block.trim = algorithmOutputTrim[static_cast<std::size_t> (engineCase)];
+    block.smoothing = static_cast<float> (1.0 - std::exp (-1.0 / (0.03 * sampleRate)));
     const float depth1 = std::clamp (fxDepth, 0.0f, 1.0f);
     const float depth2 = std::clamp (fx2Depth, 0.0f, 1.0f);
-    const DuckerBlock duck = makeDuckerBlock (r, ducking, duckThresh, duckRange, duckRelease);
-    const float dryTarget = std::clamp (dryLevel, 0.0f, 1.5f);
-    const float revTarget = std::clamp (reverbLevel, 0.0f, 1.5f);
+    block.duck = makeDuckerBlock (r, ducking, duckThresh, duckRange, duckRelease);
+    block.preampModel = preampModel;
+    block.preampDrive = preampDrive;
 
     // A ducker switched off only lets its envelopes decay: done for the whole block at once.
-    const bool duckerIdle = ! (duck.amount > 0.001f);
-    if (duckerIdle)
+    block.duckerIdle = ! (block.duck.amount > 0.001f);
+    if (block.duckerIdle)
         relaxIdleDucker (numSamples);
 
     // Smoothed levels: once every smoother sits exactly on its target it stays there, so the
     // block reads the targets instead of running six smoothers per sample.
-    const float levelTargets[6] { dryTarget, revTarget, gain, width, early, late };
-    bool levelsSettled = true;
+    const float levelTargets[6] { std::clamp (dryLevel, 0.0f, 1.5f), std::clamp (reverbLevel, 0.0f, 1.5f), gain,
+                                  width, early, late };
+    block.levelsSettled = true;
     for (int k = 0; k < 6; ++k)
-        levelsSettled = levelsSettled && smoothers[k].initialised
-                        && vesmer::exactlyEqual (smoothers[k].value, levelTargets[k]);
+    {
+        block.levelTargets[k] = levelTargets[k];
+        block.levelsSettled = block.levelsSettled && smoothers[k].initialised
+                              && vesmer::exactlyEqual (smoothers[k].value, levelTargets[k]);
+    }
 
     // Output filters: the cut-offs only change per block.
     for (int k : { 4, 5 })
@@ -674,11 +679,11 @@ void ReverbEngine::process (float* left, float* right, int numSamples,
     const bool enabled[2] { fxEnabled, fx2Enabled };
     const int types[2] { fxType, fx2Type };
     const float depths[2] { depth1, depth2 };
-    bool runsEngine[2], placementActive[2], modulatesPanners[2];
+    bool runsEngine[2], modulatesPanners[2];
     for (int k = 0; k < 2; ++k)
     {
         runsEngine[k] = enabled[k] && types[k] < 10;
-        placementActive[k] = enabled[k] && depths[k] > 0.0005f;
+        block.placementActive[k] = enabled[k] && depths[k] > 0.0005f;
         const int t = types[k];
         modulatesPanners[k] = enabled[k] && (t == 0 || t == 1 || t == 2 || t == 10) && depths[k] > 0.0005f;
     }
@@ -687,8 +692,11 @@ void ReverbEngine::process (float* left, float* right, int numSamples,
     block.slotType[1] = fx2Type;
     block.slotLfoSync[0] = fxLfoSync;
     block.slotLfoSync[1] = fx2LfoSync;
+    block.slotLfoDivision[0] = fxLfoDiv;
+    block.slotLfoDivision[1] = fx2LfoDiv;
     block.slotWave[0] = fxLfoWave;
     block.slotWave[1] = fx2LfoWave;
+    block.bpm = bpm;
     block.slotDepth[0] = depth1;
     block.slotDepth[1] = depth2;
     block.slotKnobs[0][0] = fxFeedback;
@@ -717,7 +725,7 @@ void ReverbEngine::process (float* left, float* right, int numSamples,
         block.gateRequested[k] = requested;
         block.gateRunning[k] = running;
     }
-    const float gateStep = 1.0f / (0.01f * r);
+    block.gateStep = 1.0f / (0.01f * r);
 
     // 8. Rate-dependent coefficients and preamp calibration.
     coefficients.setSampleRate (r);
@@ -763,146 +771,229 @@ void ReverbEngine::process (float* left, float* right, int numSamples,
     block.panDryOnly = panDryOnly;
     block.pannersResting = pannersRestThisBlock();
     // Whole-block flags: most blocks run no FX slot and no gate, so their per-sample calls go.
-    const bool anySlotActive = block.slotActive[0] || block.slotActive[1];
-    const bool anyGateRunning = block.gateRunning[0] || block.gateRunning[1];
-    const float lfoStep0 = 0.6180339f / r;
-    const float lfoStep1 = 1.6180339f / r;
+    block.anySlotActive = block.slotActive[0] || block.slotActive[1];
+    block.anyGateRunning = block.gateRunning[0] || block.gateRunning[1];
+    block.lfoStep[0] = 0.6180339f / r;
+    block.lfoStep[1] = 1.6180339f / r;
 
     // FX LFOs nothing in the audio path reads this block (slot 1's keeps running for the editor's
     // display, slot 2's while it is on) advance once for the whole block.
     const bool lfoRuns[2] { true, fx2Enabled };
-    bool lfoHeard[2];
     for (int k = 0; k < 2; ++k)
-        lfoHeard[k] = lfoRuns[k] && (block.slotActive[k] || modulatesPanners[k]);
-    if (lfoRuns[0] && ! lfoHeard[0])
-        fxSlots[0].advanceLfoBlock (fxLfoSync, fxLfoDiv, fxLfoWave, bpm, numSamples);
-    if (lfoRuns[1] && ! lfoHeard[1])
-        fxSlots[1].advanceLfoBlock (fx2LfoSync, fx2LfoDiv, fx2LfoWave, bpm, numSamples);
-
-    for (int i = 0; i < numSamples; ++i)
     {
-        // 1. Smoothed levels.
-        float level[6];
-        for (int k = 0; k < 6; ++k)
-            level[k] = levelsSettled ? levelTargets[k] : smoothers[k].process (levelTargets[k], smoothing);
-        const float dry = level[0], rev = level[1], gainS = level[2], widthS = level[3], earlyS = level[4],
-                    lateS = level[5];
+        block.lfoHeard[k] = lfoRuns[k] && (block.slotActive[k] || modulatesPanners[k]);
+        if (lfoRuns[k] && ! block.lfoHeard[k])
+            fxSlots[k].advanceLfoBlock (block.slotLfoSync[k], block.slotLfoDivision[k], block.slotWave[k], bpm, numSamples);
+    }
 
-        // 2. Input; also the gates' key.
-        float xL = sanitizeSample (left[i]);
-        float xR = sanitizeSample (right[i]);
-        block.keyL = xL;
-        block.keyR = xR;
-
-        // 3. Gate engage fades.
-        for (int k = 0; k < 2; ++k)
-            if (block.gateRunning[k])
-                gateMix[k] = moveToward (gateMix[k], block.gateRequested[k] ? 1.0f : 0.0f, gateStep);
-
-        // 4, 5. Placement switches and effective depths.
-        for (int k = 0; k < 2; ++k)
-            if (placementState[k] != 0 || std::clamp (fxTarget[k], 0, 2) != activeFxTarget[k])
-                updateFxPlacement (k, placementActive[k]);
-        const float d1 = depth1 * placementGain[0];
-        const float d2 = depth2 * placementGain[1];
-        block.effectiveDepth[0] = d1;
-        block.effectiveDepth[1] = d2;
-
-        // 6. FX and gates on both paths.
-        if (anySlotActive)
-            processFxAtPlacement (2, xL, xR);
-        if (anyGateRunning)
-            processGateAtPlacement (2, xL, xR);
-
-        // 7. Reverb feed through the preamp.
-        float fL = xL, fR = xR;
-        processPreamp (fL, fR, preampModel, preampDrive);
-
-        // 8. Ducker detector on the dry pair.
-        float gLow = 1.0f, gHigh = 1.0f;
-        if (! duckerIdle)
-            duckerDetect (duck, xL, xR, gLow, gHigh);
-
-        // 9. Engine LFOs.
-        lfoPhases[0] += lfoStep0;
-        if (lfoPhases[0] >= 1.0f)
-            lfoPhases[0] -= 1.0f;
-        lfoPhases[1] += lfoStep1;
-        if (lfoPhases[1] >= 1.0f)
-            lfoPhases[1] -= 1.0f;
-        lfoSin1.setArgument (twoPiF * lfoPhases[0], false);
-        lfoCos1.setArgument (twoPiF * lfoPhases[0] + 2.399963f, true);
-        lfoSin2.setArgument (twoPiF * lfoPhases[1], false);
-
-        // 10. Pre-delay.
-        predelayLeft.write (fL);
-        predelayRight.write (fR);
-        float inL = fL, inR = fR;
-        if (pd > 0.05f)
+    // 11. The samples. Without FX slots, gates or FX LFOs in the audio path, nothing after the
+    // width stage feeds back into the stages before it, so those later stages can run over
+    // stretches of samples at once.
+    if (! block.anySlotActive && ! block.anyGateRunning && ! block.lfoHeard[0] && ! block.lfoHeard[1])
+    {
+        processPlainSamples (left, right, numSamples, mode);
+    }
+    else
+    {
+        for (int i = 0; i < numSamples; ++i)
         {
-            inL = predelayLeft.readCubic (pd);
-            inR = predelayRight.readCubic (pdRight);
+            SampleFront f = processSampleFront (left[i], right[i], mode);
+            processSampleBack (f, left[i], right[i]);
         }
-
-        // 11-14. The running algorithm, faded in or out across a switch.
-        float earlyL = 0.0f, earlyR = 0.0f, lateL = 0.0f, lateR = 0.0f;
-        runAlgorithm (engineCase, mode, fadeStep, inL, inR, earlyL, earlyR, lateL, lateR);
-
-        // 15. Early/late mix.
-        float wL = (lateL * lateS + earlyL * earlyS) * trim;
-        float wR = (lateR * lateS + earlyR * earlyS) * trim;
-
-        // 16. Output filters.
-        wL = lowPassStep (outputFilters[2], highPassStep (outputFilters[4], wL));
-        wR = lowPassStep (outputFilters[3], highPassStep (outputFilters[5], wR));
-
-        // 17. Width.
-        {
-            const float m = 0.5f * (wL + wR);
-            const float s = 0.5f * (wL - wR) * widthS;
-            wL = m + s;
-            wR = m - s;
-        }
-
-        // 18. FX LFOs, sample by sample where the audio path reads them.
-        if (lfoHeard[0])
-            fxSlots[0].advanceLfo (fxLfoSync, fxLfoDiv, fxLfoWave, bpm);
-        if (lfoHeard[1])
-            fxSlots[1].advanceLfo (fx2LfoSync, fx2LfoDiv, fx2LfoWave, bpm);
-
-        // 19-22. Panners, moved by the orbiting FX types.
-        panSample (wL, wR, xL, xR);
-
-        // 23. FX and gates on the dry path.
-        if (anySlotActive)
-            processFxAtPlacement (1, xL, xR);
-        if (anyGateRunning)
-            processGateAtPlacement (1, xL, xR);
-
-        // 24. FX on the reverb.
-        float oL, oR;
-        mixFxIntoReverb (wL, wR, rev, oL, oR);
-
-        // 25. Gates on the reverb.
-        if (anyGateRunning)
-            processGateAtPlacement (0, oL, oR);
-
-        // 26. Soft clip.
-        oL = 1.12f * tanhFloat (0.85f * sanitizeSample (oL));
-        oR = 1.12f * tanhFloat (0.85f * sanitizeSample (oR));
-
-        // 27. Ducker.
-        duckerApply (duck, gLow, gHigh, oL, oR);
-
-        // 28. Output.
-        left[i] = sanitizeSample ((oL + xL * dry) * gainS);
-        right[i] = sanitizeSample ((oR + xR * dry) * gainS);
     }
 
     if (mode == 0)
         switchState = 0;
     else if (mode == 2)
         switchState = 3;
+}
+
+ReverbEngine::SampleFront ReverbEngine::processSampleFront (float inL, float inR, int& mode) noexcept
+{
+    SampleFront f;
+
+    // 1. Smoothed levels.
+    float level[6];
+    for (int k = 0; k < 6; ++k)
+        level[k] = block.levelsSettled ? block.levelTargets[k] : smoothers[k].process (block.levelTargets[k], block.smoothing);
+    f.dry = level[0];
+    f.rev = level[1];
+    f.gain = level[2];
+    const float widthS = level[3], earlyS = level[4], lateS = level[5];
+
+    // 2. Input; also the gates' key.
+    float xL = sanitizeSample (inL);
+    float xR = sanitizeSample (inR);
+    block.keyL = xL;
+    block.keyR = xR;
+
+    // 3. Gate engage fades.
+    for (int k = 0; k < 2; ++k)
+        if (block.gateRunning[k])
+            gateMix[k] = moveToward (gateMix[k], block.gateRequested[k] ? 1.0f : 0.0f, block.gateStep);
+
+    // 4, 5. Placement switches and effective depths.
+    for (int k = 0; k < 2; ++k)
+        if (placementState[k] != 0 || std::clamp (fxTarget[k], 0, 2) != activeFxTarget[k])
+            updateFxPlacement (k, block.placementActive[k]);
+    block.effectiveDepth[0] = block.slotDepth[0] * placementGain[0];
+    block.effectiveDepth[1] = block.slotDepth[1] * placementGain[1];
+
+    // 6. FX and gates on both paths.
+    if (block.anySlotActive)
+        processFxAtPlacement (2, xL, xR);
+    if (block.anyGateRunning)
+        processGateAtPlacement (2, xL, xR);
+    f.xL = xL;
+    f.xR = xR;
+
+    // 7. Reverb feed through the preamp.
+    float fL = xL, fR = xR;
+    processPreamp (fL, fR, block.preampModel, block.preampDrive);
+
+    // 8. Ducker detector on the dry pair.
+    if (! block.duckerIdle)
+        duckerDetect (block.duck, xL, xR, f.gLow, f.gHigh);
+
+    // 9. Engine LFOs.
+    lfoPhases[0] += block.lfoStep[0];
+    if (lfoPhases[0] >= 1.0f)
+        lfoPhases[0] -= 1.0f;
+    lfoPhases[1] += block.lfoStep[1];
+    if (lfoPhases[1] >= 1.0f)
+        lfoPhases[1] -= 1.0f;
+    lfoSin1.setArgument (twoPiF * lfoPhases[0], false);
+    lfoCos1.setArgument (twoPiF * lfoPhases[0] + 2.399963f, true);
+    lfoSin2.setArgument (twoPiF * lfoPhases[1], false);
+
+    // 10. Pre-delay.
+    predelayLeft.write (fL);
+    predelayRight.write (fR);
+    float inDelayedL = fL, inDelayedR = fR;
+    if (block.preDelay > 0.05f)
+    {
+        inDelayedL = predelayLeft.readCubic (block.preDelay);
+        inDelayedR = predelayRight.readCubic (block.preDelayRight);
+    }
+
+    // 11-14. The running algorithm, faded in or out across a switch.
+    float earlyL = 0.0f, earlyR = 0.0f, lateL = 0.0f, lateR = 0.0f;
+    runAlgorithm (block.engineCase, mode, block.fadeStep, inDelayedL, inDelayedR, earlyL, earlyR, lateL, lateR);
+
+    // 15. Early/late mix.
+    float wL = (lateL * lateS + earlyL * earlyS) * block.trim;
+    float wR = (lateR * lateS + earlyR * earlyS) * block.trim;
+
+    // 16. Output filters.
+    wL = lowPassStep (outputFilters[2], highPassStep (outputFilters[4], wL));
+    wR = lowPassStep (outputFilters[3], highPassStep (outputFilters[5], wR));
+
+    // 17. Width.
+    const float m = 0.5f * (wL + wR);
+    const float s = 0.5f * (wL - wR) * widthS;
+    f.wL = m + s;
+    f.wR = m - s;
+    return f;
+}
+
+void ReverbEngine::processSampleBack (SampleFront& f, float& outL, float& outR) noexcept
+{
+    // 18. FX LFOs, sample by sample where the audio path reads them.
+    for (int k = 0; k < 2; ++k)
+        if (block.lfoHeard[k])
+            fxSlots[k].advanceLfo (block.slotLfoSync[k], block.slotLfoDivision[k], block.slotWave[k], block.bpm);
+
+    // 19-22. Panners, moved by the orbiting FX types.
+    panSample (f.wL, f.wR, f.xL, f.xR);
+
+    // 23. FX and gates on the dry path.
+    if (block.anySlotActive)
+        processFxAtPlacement (1, f.xL, f.xR);
+    if (block.anyGateRunning)
+        processGateAtPlacement (1, f.xL, f.xR);
+
+    // 24. FX on the reverb.
+    float oL, oR;
+    mixFxIntoReverb (f.wL, f.wR, f.rev, oL, oR);
+
+    // 25. Gates on the reverb.
+    if (block.anyGateRunning)
+        processGateAtPlacement (0, oL, oR);
+
+    // 26. Soft clip.
+    oL = 1.12f * tanhFloat (0.85f * sanitizeSample (oL));
+    oR = 1.12f * tanhFloat (0.85f * sanitizeSample (oR));
+
+    // 27. Ducker.
+    duckerApply (block.duck, f.gLow, f.gHigh, oL, oR);
+
+    // 28. Output.
+    outL = sanitizeSample ((oL + f.xL * f.dry) * f.gain);
+    outR = sanitizeSample ((oR + f.xR * f.dry) * f.gain);
+}
+
+void ReverbEngine::processPlainSamples (float* left, float* right, int numSamples, int& mode) noexcept
+{
+    constexpr int stretch = 64;
+    alignas (16) float xL[stretch], xR[stretch], oL[stretch], oR[stretch];
+    float gLow[stretch], gHigh[stretch], dry[stretch], rev[stretch], gain[stretch];
+
+    for (int start = 0; start < numSamples; start += stretch)
+    {
+        const int n = std::min (stretch, numSamples - start);
+        float* outL = left + start;
+        float* outR = right + start;
+
+        // Steps 1-17 sample by sample.
+        for (int i = 0; i < n; ++i)
+        {
+            const SampleFront f = processSampleFront (outL[i], outR[i], mode);
+            xL[i] = f.xL;
+            xR[i] = f.xR;
+            oL[i] = f.wL;
+            oR[i] = f.wR;
+            gLow[i] = f.gLow;
+            gHigh[i] = f.gHigh;
+            dry[i] = f.dry;
+            rev[i] = f.rev;
+            gain[i] = f.gain;
+        }
+
+        // 19-22. Panners; at rest their output curve runs four samples at a time.
+        if (block.pannersResting)
+        {
+            if (wetPannerEngage > 0.0f)
+                wetPanner.processAtRestBlock (oL, oR, n);
+            if (dryPannerEngage > 0.0f)
+                dryPanner.processAtRestBlock (xL, xR, n);
+        }
+        else
+        {
+            for (int i = 0; i < n; ++i)
+                panSample (oL[i], oR[i], xL[i], xR[i]);
+        }
+
+        // 24. Reverb level (no FX slot on the reverb), 26. soft clip.
+        for (int i = 0; i < n; ++i)
+        {
+            oL[i] *= rev[i];
+            oR[i] *= rev[i];
+        }
+        saturateBlock (oL, n, 0.85f, 1.12f);
+        saturateBlock (oR, n, 0.85f, 1.12f);
+
+        // 27. Ducker.
+        if (! block.duckerIdle)
+            for (int i = 0; i < n; ++i)
+                duckerApply (block.duck, gLow[i], gHigh[i], oL[i], oR[i]);
+
+        // 28. Output.
+        for (int i = 0; i < n; ++i)
+        {
+            outL[i] = sanitizeSample ((oL[i] + xL[i] * dry[i]) * gain[i]);
+            outR[i] = sanitizeSample ((oR[i] + xR[i] * dry[i]) * gain[i]);
+        }
+    }
 }
 
 //==============================================================================

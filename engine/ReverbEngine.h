@@ -306,8 +306,47 @@ private:
         bool panReverbOnly = false, panDryOnly = false;
         float engageStep = 0.0f;      // panner engage fade per sample
         bool pannersResting = false;  // see pannersRestThisBlock
+        int slotLfoDivision[2] {};
+        double bpm = 120.0;
+        bool anySlotActive = false;
+        bool anyGateRunning = false;
+        bool placementActive[2] {};   // a placement switch fades the slot's output
+        bool lfoHeard[2] {};          // the slot's LFO advances sample by sample
+        float gateStep = 0.0f;        // gate engage fade per sample
+
+        // The sample steps' own per-block values.
+        int engineCase = 0;
+        float fadeStep = 0.0f;        // algorithm switch fade per sample
+        float levelTargets[6] {};     // dry, reverb, gain, width, early, late
+        bool levelsSettled = false;   // every level smoother sits on its target
+        float smoothing = 0.0f;
+        int preampModel = 0;
+        float preampDrive = 0.0f;
+        DuckerBlock duck {};
+        bool duckerIdle = true;
+        float lfoStep[2] {};          // engine LFO phase steps
+        float preDelay = 0.0f, preDelayRight = 0.0f;  // in samples
+        float trim = 1.0f;            // the algorithm's output trim
     };
     BlockContext block {};
+
+    // What the first sample steps (input to width) hand to the rest.
+    struct SampleFront
+    {
+        float xL = 0.0f, xR = 0.0f;   // dry pair
+        float wL = 0.0f, wR = 0.0f;   // reverb pair
+        float gLow = 1.0f, gHigh = 1.0f;  // ducker gains
+        float dry = 0.0f, rev = 0.0f, gain = 0.0f;  // smoothed levels
+    };
+    // Steps 1-17 of one sample: levels, input, FX on both paths, preamp, ducker detector, engine
+    // LFOs, pre-delay, algorithm, early/late mix, output filters, width.
+    SampleFront processSampleFront (float inL, float inR, int& mode) noexcept;
+    // Steps 18-28 of one sample: FX LFOs, panners, FX on the dry path and the reverb, gates, soft
+    // clip, ducker, output.
+    void processSampleBack (SampleFront& f, float& outL, float& outR) noexcept;
+    // The block's samples when no FX slot, gate or FX LFO is in the audio path: steps 1-17 sample
+    // by sample, the rest over stretches of samples.
+    void processPlainSamples (float* left, float* right, int numSamples, int& mode) noexcept;
 
     void processDryOnlyBlock (float* left, float* right, int numSamples, float dryLevel, float gain,
                               float panX, float panY, float panZ,

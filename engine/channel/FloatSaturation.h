@@ -5,6 +5,11 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE2__) || defined(_M_X64) || defined(_M_AMD64)
+#include <emmintrin.h>
+#define VESMER_SATURATION_SSE2 1
+#endif
+
 // Saturation curves of the engine's own channel (preamp, panners, output clip) worked out in
 // float. They run several times per sample, and the double-precision forms cost a double division
 // or a library exp each; these stay within a little over one unit in the last place of the exact
@@ -42,4 +47,88 @@ inline float tanhFloat (float x) noexcept
     if (a < 9.5f)
         return std::copysign (1.0f - 2.0f / (expFloat (a + a) + 1.0f), x);
     return std::isnan (x) ? x : std::copysign (1.0f, x);
+}
+
+#if VESMER_SATURATION_SSE2
+// tanhFloat on four SSE lanes: the same operations in the same order, so each lane equals
+// tanhFloat's value bit for bit (NaN included). Both of tanhFloat's forms are worked out and each
+// lane keeps the one tanhFloat would take; the exponential's argument stops at 2 x 9.5, where
+// 1 - 2 / (e^19 + 1) already rounds to 1 as tanhFloat's flat top does.
+inline __m128 tanhFloatLanes (__m128 x) noexcept
+{
+    const __m128 absMask = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff));
+    const __m128 a = _mm_and_ps (x, absMask);
+    const __m128 sign = _mm_andnot_ps (absMask, x);
+
+    // Near zero: x - x s q with the [7/6] Pade ratio q.
+    const __m128 s = _mm_mul_ps (x, x);
+    const __m128 numerator = _mm_add_ps (_mm_set1_ps (45045.0f),
+                                         _mm_mul_ps (s, _mm_add_ps (_mm_set1_ps (2772.0f), _mm_mul_ps (_mm_set1_ps (27.0f), s))));
+    const __m128 denominator = _mm_add_ps (
+        _mm_set1_ps (135135.0f),
+        _mm_mul_ps (s, _mm_add_ps (_mm_set1_ps (62370.0f),
+                                   _mm_mul_ps (s, _mm_add_ps (_mm_set1_ps (3150.0f), _mm_mul_ps (_mm_set1_ps (28.0f), s))))));
+    const __m128 near = _mm_sub_ps (x, _mm_mul_ps (_mm_mul_ps (x, s), _mm_div_ps (numerator, denominator)));
+    const __m128 nearLane = _mm_cmplt_ps (a, _mm_set1_ps (0.75f)); // false for NaN
+    if (_mm_movemask_ps (nearLane) == 0xf)
+        return near; // the usual case at audio levels: every lane near zero
+
+    // Elsewhere: 1 - 2 / (e^2|x| + 1), expFloat step by step; the min also turns NaN into 9.5.
+    const __m128 top = _mm_min_ps (a, _mm_set1_ps (9.5f));
+    const __m128 y = _mm_add_ps (top, top);
+    const __m128 shifter = _mm_set1_ps (12582912.0f);
+    const __m128 k = _mm_sub_ps (_mm_add_ps (_mm_mul_ps (y, _mm_set1_ps (1.44269504088896341f)), shifter), shifter);
+    const __m128 r = _mm_add_ps (_mm_sub_ps (y, _mm_mul_ps (k, _mm_set1_ps (0.693359375f))),
+                                 _mm_mul_ps (k, _mm_set1_ps (2.12194440e-4f)));
+    __m128 p = _mm_set1_ps (1.0f / 5040.0f);
+    for (const float c : { 1.0f / 720.0f, 1.0f / 120.0f, 1.0f / 24.0f, 1.0f / 6.0f, 0.5f, 1.0f, 1.0f })
+        p = _mm_add_ps (_mm_set1_ps (c), _mm_mul_ps (r, p));
+    const __m128i bits = _mm_slli_epi32 (_mm_add_epi32 (_mm_cvttps_epi32 (k), _mm_set1_epi32 (127)), 23);
+    const __m128 e = _mm_mul_ps (p, _mm_castsi128_ps (bits));
+    const __m128 one = _mm_set1_ps (1.0f);
+    const __m128 far = _mm_or_ps (_mm_sub_ps (one, _mm_div_ps (_mm_set1_ps (2.0f), _mm_add_ps (e, one))), sign);
+
+    const __m128 value = _mm_or_ps (_mm_and_ps (nearLane, near), _mm_andnot_ps (nearLane, far));
+    const __m128 nan = _mm_cmpunord_ps (x, x);
+    return _mm_or_ps (_mm_and_ps (nan, x), _mm_andnot_ps (nan, value));
+}
+#endif
+
+// tanhFloat of four values at once, in place; each equals tanhFloat's value bit for bit.
+inline void tanhFloat4 (float* values) noexcept
+{
+#if VESMER_SATURATION_SSE2
+    _mm_storeu_ps (values, tanhFloatLanes (_mm_loadu_ps (values)));
+#else
+    for (int i = 0; i < 4; ++i)
+        values[i] = tanhFloat (values[i]);
+#endif
+}
+
+// v[i] = outer x tanhFloat (inner x sanitizeSample (v[i])) for i below n, four values at a time:
+// the per-sample curve of a stage that saturates a whole block, with each value equal to the
+// per-sample form's.
+inline void saturateBlock (float* v, int n, float inner, float outer) noexcept
+{
+    int i = 0;
+#if VESMER_SATURATION_SSE2
+    const __m128 innerLanes = _mm_set1_ps (inner);
+    const __m128 outerLanes = _mm_set1_ps (outer);
+    const __m128 limit = _mm_set1_ps (8.0f);
+    const __m128 lowLimit = _mm_set1_ps (-8.0f);
+    for (; i + 4 <= n; i += 4)
+    {
+        // sanitizeSample: finite values clamped to +-8, NaN and the infinities to 0.
+        const __m128 x = _mm_loadu_ps (v + i);
+        const __m128 finite = _mm_cmpeq_ps (_mm_sub_ps (x, x), _mm_setzero_ps());
+        const __m128 clean = _mm_and_ps (finite, _mm_min_ps (_mm_max_ps (x, lowLimit), limit));
+        _mm_storeu_ps (v + i, _mm_mul_ps (outerLanes, tanhFloatLanes (_mm_mul_ps (innerLanes, clean))));
+    }
+#endif
+    for (; i < n; ++i)
+    {
+        const float x = v[i];
+        const float clean = std::fabs (x) <= 8.0f ? x : (std::isfinite (x) ? std::copysign (8.0f, x) : 0.0f);
+        v[i] = outer * tanhFloat (inner * clean);
+    }
 }

@@ -67,18 +67,40 @@ struct Panner3D
     // stages pause and keep their input for catching up once the position moves.
     void processAtRest (float& left, float& right) noexcept
     {
-        delayLeft.write (left);
-        delayRight.write (right);
-        const float l = twoSamplesBack (delayLeft);
-        const float r = twoSamplesBack (delayRight);
-        restHistory[0][static_cast<std::size_t> (restHistoryPos)] = l;
-        restHistory[1][static_cast<std::size_t> (restHistoryPos)] = r;
-        if (++restHistoryPos >= restHistoryLength)
-            restHistoryPos = 0;
-        if (restSamples <= restHistoryLength)
-            ++restSamples;
-        left = 1.052f * tanhFloat (0.95f * l);
-        right = 1.052f * tanhFloat (0.95f * r);
+        delayAtRest (left, right);
+        left = 1.052f * tanhFloat (0.95f * left);
+        right = 1.052f * tanhFloat (0.95f * right);
+    }
+
+    // processAtRest over n sample pairs in place, the output curve four samples at a time.
+    void processAtRestBlock (float* left, float* right, int n) noexcept
+    {
+        if (delayLeft.isReady() && delayRight.isReady() && delayLeft.length >= 3 && delayRight.length >= 3)
+        {
+            delayLeft.writeBlockReadTwoBack (left, n);
+            delayRight.writeBlockReadTwoBack (right, n);
+            for (int c = 0; c < 2; ++c)
+            {
+                const float* v = c == 0 ? left : right;
+                float* history = restHistory[c].data();
+                int32_t p = restHistoryPos;
+                for (int i = 0; i < n; ++i)
+                {
+                    history[p] = v[i];
+                    if (++p >= restHistoryLength)
+                        p = 0;
+                }
+            }
+            restHistoryPos = (restHistoryPos + n) % restHistoryLength;
+            restSamples = std::min (restSamples + n, restHistoryLength + 1);
+        }
+        else
+        {
+            for (int i = 0; i < n; ++i)
+                delayAtRest (left[i], right[i]);
+        }
+        saturateBlock (left, n, 0.95f, 1.052f);
+        saturateBlock (right, n, 0.95f, 1.052f);
     }
 
     // 1 - exp(-2 pi 12 / rate).
@@ -91,6 +113,22 @@ private:
     static bool isCentre (float x, float y, float z) noexcept
     {
         return vesmer::exactlyEqual (x, 0.0f) && vesmer::exactlyEqual (y, 0.0f) && vesmer::exactlyEqual (z, 0.0f);
+    }
+
+    // The rest step before the output curve: the pair goes into the lines and comes back two
+    // samples late (already sanitised by the lines), kept for catching up.
+    void delayAtRest (float& left, float& right) noexcept
+    {
+        delayLeft.write (left);
+        delayRight.write (right);
+        left = twoSamplesBack (delayLeft);
+        right = twoSamplesBack (delayRight);
+        restHistory[0][static_cast<std::size_t> (restHistoryPos)] = left;
+        restHistory[1][static_cast<std::size_t> (restHistoryPos)] = right;
+        if (++restHistoryPos >= restHistoryLength)
+            restHistoryPos = 0;
+        if (restSamples <= restHistoryLength)
+            ++restSamples;
     }
 
     // The sample written two samples before the latest: the line's read at a delay of exactly 2.

@@ -106,6 +106,9 @@ struct DelayLine
     void clear() noexcept;
     bool clearStep (int& budget) noexcept;
     void clearRecent (int numSamples) noexcept;
+    // n writes in a row, each v[i] replaced by what a read at a delay of exactly 2 gives right
+    // after writing it (the sample written two before). Needs a ready line of 3 or more samples.
+    inline void writeBlockReadTwoBack (float* v, int n) noexcept;
 
 private:
     friend struct CubicReadsAccess;
@@ -339,6 +342,26 @@ inline void DelayLine::writeSanitized (float x) noexcept
     if (++writePos >= length)
         writePos = 0;
     hasContent = true;
+}
+
+inline void DelayLine::writeBlockReadTwoBack (float* v, int n) noexcept
+{
+    float* data = buffer.data();
+    int32_t w = writePos;
+    float back2 = data[w >= 2 ? w - 2 : w - 2 + length];
+    float back1 = data[w >= 1 ? w - 1 : w - 1 + length];
+    for (int i = 0; i < n; ++i)
+    {
+        const float x = sanitizeSample (v[i]);
+        data[w] = x;
+        if (++w >= length)
+            w = 0;
+        v[i] = back2;
+        back2 = back1;
+        back1 = x;
+    }
+    writePos = w;
+    hasContent = hasContent || n > 0;
 }
 
 inline float DelayLine::readCubic (float d) const noexcept

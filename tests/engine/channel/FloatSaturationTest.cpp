@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <vector>
 
 namespace
 {
@@ -56,4 +57,40 @@ TEST (FloatSaturation, TanhEdgesAndExp)
     // The exponential over the range the curve uses (up to e^19).
     for (float y = -19.0f; y <= 19.0f; y += 0.01f)
         EXPECT_LE (ulpError (expFloat (y), std::exp (static_cast<double> (y))), 1.5) << "e^" << y;
+}
+
+// The four-lane curve stands in for tanhFloat where whole blocks saturate at once, so it must give
+// tanhFloat's value bit for bit: every 499th float of both signs (zero, subnormals, the change of
+// form at 0.75, the flat top from 9.5, the infinities) and NaN, in every lane position.
+TEST (FloatSaturation, FourLaneTanhEqualsTheSingleCurve)
+{
+    std::vector<float> inputs { std::numeric_limits<float>::quiet_NaN(), 0.75f, -0.75f, 9.5f, -9.5f,
+                                std::nextafter (0.75f, 0.0f), std::nextafter (9.5f, 0.0f) };
+    for (uint64_t bits = 0; bits <= 0x7f800000u; bits += 499)
+    {
+        float x;
+        const auto b = static_cast<uint32_t> (bits);
+        std::memcpy (&x, &b, sizeof x);
+        inputs.push_back (x);
+        inputs.push_back (-x);
+    }
+    inputs.push_back (std::numeric_limits<float>::infinity());
+    inputs.push_back (-std::numeric_limits<float>::infinity());
+
+    std::size_t mismatches = 0;
+    for (std::size_t start = 0; start < inputs.size(); ++start)
+    {
+        // A sliding window puts every value through all four lanes.
+        float lanes[4];
+        for (std::size_t k = 0; k < 4; ++k)
+            lanes[k] = inputs[(start + k) % inputs.size()];
+        tanhFloat4 (lanes);
+        for (std::size_t k = 0; k < 4; ++k)
+        {
+            const float expected = tanhFloat (inputs[(start + k) % inputs.size()]);
+            if (std::memcmp (&expected, &lanes[k], sizeof expected) != 0 && mismatches++ < 5)
+                ADD_FAILURE() << "tanh (" << inputs[(start + k) % inputs.size()] << "): " << lanes[k] << " instead of " << expected;
+        }
+    }
+    EXPECT_EQ (mismatches, 0u);
 }
