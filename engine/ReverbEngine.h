@@ -11,6 +11,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <utility>
 
 // Values the first bank reads for a whole block, computed once per block by process().
 struct FirstBankBlockValues
@@ -192,6 +193,12 @@ public:
 
     void processConchShell (float inL, float inR, float& earlyL, float& earlyR, float& lateL, float& lateR) noexcept;
     void processIndigoPineCone (float inL, float inR, float& earlyL, float& earlyR, float& lateL, float& lateR) noexcept;
+    void prepareIndigoPineConeBlock() noexcept; // fills indigoBlock from firstBankBlock
+    // Indigo Pine Cone's stages, in the order the sound flows.
+    std::pair<float, float> indigoEarlyTaps (const float* reads) noexcept;
+    void indigoLateAllpasses (const float* reads, float (&o)[8]) noexcept;
+    float indigoCurvatureFlow (const float (&o)[8]) noexcept; // returns the resonators' focus
+    void indigoFeedback (const float (&o)[8], float feedL, float feedR) noexcept;
     void processSpiralSpring (float inL, float inR, float& earlyL, float& earlyR, float& lateL, float& lateR) noexcept;
     void processBrutalistModulor (float inL, float inR, float& earlyL, float& earlyR, float& lateL, float& lateR) noexcept;
     void processStudioGate (float inL, float inR, float& earlyL, float& earlyR, float& lateL, float& lateR) noexcept;
@@ -212,6 +219,7 @@ public:
     ShellSpringBlock shellSpring {};
     void preparePenroseBlock() noexcept; // fills penrose from firstBankBlock
     PenroseBlock penrose {};
+    IndigoPineConeBlock indigoBlock {};
     // ---- end first bank ----
 
     //==========================================================================================

@@ -36,6 +36,8 @@ void ReverbEngine::prepareFirstBankBlock (int engineCase, const FirstBankBlockVa
     }
     if (engineCase == 9)
         prepareBerryHolonomyBlock();
+    if (engineCase == 1)
+        prepareIndigoPineConeBlock();
     prepareShellSpringBlock (engineCase);
     penrose.ready = false;
     if (engineCase == 8)

@@ -1,3 +1,4 @@
+#include "firstbank/FirstBankLanes.h"
 #include "firstbank/FirstBankTables.h"
 #include "ReverbEngine.h"
 #include "primitives/FloatLanes.h"
@@ -287,80 +288,203 @@ void ReverbEngine::processNotreTaj (float inL, float inR, float& earlyL, float& 
                          5400.0f + 800.0f * v, 2.618f * e * b.M3, lfoSin1, lfoCos1);
 }
 
-void ReverbEngine::processIndigoPineCone (float inL, float inR, float& earlyL, float& earlyR, float& lateL, float& lateR) noexcept
+void ReverbEngine::prepareIndigoPineConeBlock() noexcept
 {
     const FirstBankBlockValues& b = firstBankBlock;
+    IndigoPineConeBlock& c = indigoBlock;
     const float r = b.r, e = b.e, G = b.G;
     const float v = static_cast<float> (b.v);
 
-    for (int i = 0; i < 8; ++i)
+    using Block = IndigoPineConeBlock;
+    for (std::size_t j = 0; j < 6; ++j)
+    {
+        c.reads.setLine (Block::leftTaps + j, earlyLines[0]);
+        c.reads.setLine (Block::rightTaps + j, earlyLines[1]);
+    }
+    c.reads.setLine (Block::earlyAllpasses + 0, diffuserLines[0]);
+    c.reads.setLine (Block::earlyAllpasses + 1, diffuserLines[1]);
+    for (std::size_t l = 0; l < 8; ++l)
+    {
+        c.reads.setLine (Block::directReads + l, tankLines[l]);
+        c.reads.setLine (Block::oppositeReads + l, tankLines[l]);
+        c.reads.setLine (Block::lateAllpasses + l, diffuserLines[l + 4]);
+    }
+
+    static constexpr float lateBase[8] { 587.0f, 950.0f, 1537.0f, 2487.0f, 733.0f, 1186.0f, 1919.0f, 3105.0f };
+    static constexpr float energyWeight[8] { 1.0f, 1.0f, 0.78f, 0.78f, 0.618f, 0.618f, 0.5f, 0.5f };
+    c.tapScale = e * (0.38f * G + 0.62f);
+    c.earlyAllpassDelay[0] = e * 139.0f;
+    c.earlyAllpassDelay[1] = e * 227.0f;
+    const float lineScale = e * (0.14f * v + 0.78f) * G;
+    for (std::size_t l = 0; l < 8; ++l)
+    {
+        c.lineDelay[l] = lineScale * lateBase[l];
+        c.lateAllpassDelay[l] = e * (17.0f * static_cast<float> (l) + 51.0f);
+        c.energyWeight[l] = energyWeight[l];
+        c.tapIndex[l] = l < 6 ? static_cast<float> (l) : 0.0f;
+        c.tapPower[l] = l < 6 ? classicsPowers080[l] : 0.0f;
+    }
+    c.modDepth = e * 1.6f;
+    c.angularStep = 6.283185307179586476925286766559 / static_cast<double> (r);
+    c.dampingBase = 6800.0f - 480.0f * v;
+    c.dcCoefficient = OnePoleFilter::coefficientFor (28.0f, r);
+    c.curvatureGain = (0.95f * v + 1.35f) * b.M1 * 8.0f / r;
+    c.curvatureDrive = (3.8f * v + 4.8f) * b.M1;
+    c.envelopeStep = 2.8f / r;
+    c.resonatorMix = (b.v == 2 ? 0.24f : 0.4f) * b.M3;
+}
+
+void ReverbEngine::processIndigoPineCone (float inL, float inR, float& earlyL, float& earlyR, float& lateL, float& lateR) noexcept
+{
+    const FirstBankBlockValues& b = firstBankBlock;
+    const IndigoPineConeBlock& c = indigoBlock;
+    using Block = IndigoPineConeBlock;
+    const float r = b.r;
+
+    for (std::size_t i = 0; i < 8; ++i)
         metric[i] += coefficients.coeff35ms * (targetMetric[i] - metric[i]);
     earlyLines[0].write (inL);
     earlyLines[1].write (inR);
 
-    // Every line is read before any of them is written, so all 38 reads of this sample are taken
-    // together and interpolated in one vectorised step.
-    static constexpr std::size_t leftTaps = 0, rightTaps = 6, earlyAllpasses = 12, directReads = 14,
-                                 oppositeReads = 22, lateAllpasses = 30;
+    // Every line is read before any of them is written, so all reads of this sample are located
+    // and interpolated together.
     static constexpr float earlyBase[6] { 109.0f, 177.0f, 286.0f, 463.0f, 749.0f, 1212.0f };
-    static constexpr float lateBase[8] { 587.0f, 950.0f, 1537.0f, 2487.0f, 733.0f, 1186.0f, 1919.0f, 3105.0f };
-    const float s = e * (0.38f * G + 0.62f);
-    const float u = e * (0.14f * v + 0.78f) * G;
-    const float modSin = e * 1.6f * lfoSin1 * b.M1;
-    const float modCos = e * 1.6f * lfoCos1 * b.M1;
-    CubicReads<38> reads;
+    alignas (16) float delays[Block::readCount];
     for (std::size_t j = 0; j < 6; ++j)
     {
-        reads.gather (leftTaps + j, earlyLines[0], std::max (9.0f, s * metric[j] * earlyBase[j]));
-        reads.gather (rightTaps + j, earlyLines[1], std::max (9.0f, s * metric[(j + 3) % 8] * earlyBase[j]));
+        delays[Block::leftTaps + j] = std::max (9.0f, c.tapScale * metric[j] * earlyBase[j]);
+        delays[Block::rightTaps + j] = std::max (9.0f, c.tapScale * metric[(j + 3) % 8] * earlyBase[j]);
     }
-    reads.gather (earlyAllpasses + 0, diffuserLines[0], e * 139.0f * metric[0]);
-    reads.gather (earlyAllpasses + 1, diffuserLines[1], e * 227.0f * metric[1]);
+    delays[Block::earlyAllpasses + 0] = c.earlyAllpassDelay[0] * metric[0];
+    delays[Block::earlyAllpasses + 1] = c.earlyAllpassDelay[1] * metric[1];
+    const float modSin = c.modDepth * lfoSin1 * b.M1;
+    const float modCos = c.modDepth * lfoCos1 * b.M1;
     for (std::size_t l = 0; l < 8; ++l)
     {
         const float mod = (l & 1) != 0 ? modSin : modCos;
-        reads.gather (directReads + l, tankLines[l], std::max (18.0f, mod + u * lateBase[l] * metric[l]));
-        reads.gather (oppositeReads + l, tankLines[l], std::max (18.0f, u * lateBase[l] * metric[(l + 4) % 8] - mod));
-        reads.gather (lateAllpasses + l, diffuserLines[l + 4], e * (17.0f * static_cast<float> (l) + 51.0f) * metric[l]);
+        delays[Block::directReads + l] = std::max (18.0f, mod + c.lineDelay[l] * metric[l]);
+        delays[Block::oppositeReads + l] = std::max (18.0f, c.lineDelay[l] * metric[(l + 4) % 8] - mod);
+        delays[Block::lateAllpasses + l] = c.lateAllpassDelay[l] * metric[l];
     }
-    reads.evaluate();
-
-    // Early taps stretched by the metric and turned along the golden angle.
-    float eL = 0.0f, eR = 0.0f;
-    for (std::size_t j = 0; j < 6; ++j)
+    // Where each line was last written: one look-up per line, shared by its reads.
+    alignas (16) float newest[Block::readCount];
+    const auto lastWritten = [] (const DelayLine& line) noexcept { return static_cast<float> (line.writePos - 1); };
+    std::fill_n (newest + Block::leftTaps, 6, lastWritten (earlyLines[0]));
+    std::fill_n (newest + Block::rightTaps, 6, lastWritten (earlyLines[1]));
+    newest[Block::earlyAllpasses + 0] = lastWritten (diffuserLines[0]);
+    newest[Block::earlyAllpasses + 1] = lastWritten (diffuserLines[1]);
+    for (std::size_t l = 0; l < 8; ++l)
     {
-        const float gj = metric[j];
-        const float tl = reads.value[leftTaps + j];
-        const float tr = reads.value[rightTaps + j];
-        const float w = std::clamp (1.3f - 0.4f * gj, 0.55f, 1.55f) * classicsPowers080[j] * 0.23f;
-        const float angle = (0.3f * gj + 0.7f) * 2.399963f * static_cast<float> (j);
-        const float ca = std::cos (angle), sa = std::sin (angle);
-        eL += w * (tl * ca - tr * sa);
-        eR += w * (tl * sa + tr * ca);
+        newest[Block::directReads + l] = newest[Block::oppositeReads + l] = lastWritten (tankLines[l]);
+        newest[Block::lateAllpasses + l] = lastWritten (diffuserLines[l + 4]);
     }
-    eL = diffuserLines[0].processAllpassWithRead (eL, reads.value[earlyAllpasses + 0], 0.58f);
-    eR = diffuserLines[1].processAllpassWithRead (eR, reads.value[earlyAllpasses + 1], -0.58f);
+    CubicReads<Block::readCount> reads;
+    c.reads.read (newest, delays, reads);
+
+    const auto [eL, eR] = indigoEarlyTaps (reads.value);
     earlyL = eL;
     earlyR = eR;
 
-    // Late loop reads, crossfaded toward the opposite line while a pinch is active.
-    const float blend = 0.55f * sharedBlend;
-    float o[8];
-    float sq[8];
-    for (std::size_t l = 0; l < 8; ++l)
+    // Late loop reads, crossfaded toward the opposite line while a pinch is active, through the
+    // late allpasses.
+    alignas (16) float o[8];
+    indigoLateAllpasses (reads.value, o);
+
+    const float focus = indigoCurvatureFlow (o);
+
+    // Focus resonators where the metric contracts.
+    float fM = 0.0f, fO = 0.0f, fN = 0.0f, fL = 0.0f;
+    if (focus > 0.02f)
     {
-        const float x = sanitizeSample (blend * reads.value[oppositeReads + l] + (1.0f - blend) * reads.value[directReads + l]);
-        o[l] = diffuserLines[l + 4].processAllpassWithRead (x, reads.value[lateAllpasses + l],
-                                                            std::clamp (0.7f - 0.48f * metric[l], -0.72f, 0.72f));
-        sq[l] = o[l] * o[l];
+        const float f = 360.0f * std::exp2 (0.69424191f * 1.35f * focus); // 1.618034^(1.35 focus)
+        const float q = 3.2f * focus + 2.0f;
+        fM = resonatorsLeft.filters[3].processBandPass (o[0] + o[2], f, q, r);
+        fO = resonatorsRight.filters[3].processBandPass (o[1] + o[3], 1.618034f * f, q, r);
+    }
+    if (b.v >= 2)
+    {
+        const float z = c.resonatorMix * (0.55f * sharedBlend + 0.45f);
+        fN = z * resonatorsLeft.filters[4].processBandPass (o[0] - o[4], 220.0f * std::exp2 (0.69424191f * (0.5f + 0.5f * lfoSin1)), 1.85f, r);
+        fL = z * resonatorsRight.filters[4].processBandPass (o[1] - o[5], 220.0f * std::exp2 (0.69424191f * (0.5f + 0.5f * lfoCos1)), 1.85f, r);
     }
 
-    // Curvature flow of the metric, every eighth sample.
+    const float feedL = 0.3f * fN + 0.42f * eL + inL + 0.18f * focus * fM;
+    const float feedR = 0.3f * fL + 0.42f * eR + inR + 0.18f * focus * fO;
+    indigoFeedback (o, feedL, feedR);
+
+    // Each loop output weighted down by the root of its stretch keeps a stretched line's energy
+    // comparable.
+    alignas (16) float energy[8];
+    for (std::size_t l = 0; l < 8; ++l)
+        energy[l] = c.energyWeight[l] * o[l] / std::sqrt (metric[l]);
+    lateL = 0.54f * (energy[0] - energy[2] + energy[4] - energy[6]) + 0.16f * focus * fM + 0.42f * fN;
+    lateR = 0.54f * (energy[1] - energy[3] + energy[5] - energy[7]) + 0.16f * focus * fO + 0.42f * fL;
+}
+
+std::pair<float, float> ReverbEngine::indigoEarlyTaps (const float* reads) noexcept
+{
+    // Early taps stretched by the metric and turned along the golden angle, all six turns in one
+    // vector pass.
+    const IndigoPineConeBlock& c = indigoBlock;
+    using Block = IndigoPineConeBlock;
+    alignas (16) float angle[8], weight[8], sine[8], cosine[8], left[8], right[8];
+    for (std::size_t j = 0; j < 8; ++j)
+    {
+        const float gj = metric[j];
+        weight[j] = std::clamp (1.3f - 0.4f * gj, 0.55f, 1.55f) * c.tapPower[j] * 0.23f;
+        angle[j] = (0.3f * gj + 0.7f) * 2.399963f * c.tapIndex[j];
+    }
+    sinCosLanes<8> (angle, sine, cosine);
+    for (std::size_t j = 0; j < 6; ++j)
+    {
+        const float tl = reads[Block::leftTaps + j];
+        const float tr = reads[Block::rightTaps + j];
+        left[j] = weight[j] * (tl * cosine[j] - tr * sine[j]);
+        right[j] = weight[j] * (tl * sine[j] + tr * cosine[j]);
+    }
+    float eL = 0.0f, eR = 0.0f;
+    for (std::size_t j = 0; j < 6; ++j)
+    {
+        eL += left[j];
+        eR += right[j];
+    }
+    eL = diffuserLines[0].processAllpassWithRead (eL, reads[Block::earlyAllpasses + 0], 0.58f);
+    eR = diffuserLines[1].processAllpassWithRead (eR, reads[Block::earlyAllpasses + 1], -0.58f);
+    return { eL, eR };
+}
+
+void ReverbEngine::indigoLateAllpasses (const float* reads, float (&o)[8]) noexcept
+{
+    // One clamp stage per loop keeps each loop vectorised. The crossfade is clamped once; the
+    // allpass's own input clamp would find nothing left to do.
+    using Block = IndigoPineConeBlock;
+    const float blend = 0.55f * sharedBlend;
+    alignas (16) float x[8], gain[8], w[8];
+    for (std::size_t l = 0; l < 8; ++l)
+        x[l] = sanitizeSampleLane (blend * reads[Block::oppositeReads + l] + (1.0f - blend) * reads[Block::directReads + l]);
+    for (std::size_t l = 0; l < 8; ++l)
+        gain[l] = std::clamp (0.7f - 0.48f * metric[l], -0.72f, 0.72f);
+    for (std::size_t l = 0; l < 8; ++l)
+        w[l] = sanitizeSampleLane (x[l] - gain[l] * reads[Block::lateAllpasses + l]);
+    for (std::size_t l = 0; l < 8; ++l)
+        o[l] = reads[Block::lateAllpasses + l] + gain[l] * w[l];
+    for (std::size_t l = 0; l < 8; ++l)
+        diffuserLines[l + 4].writeSanitized (w[l]);
+}
+
+float ReverbEngine::indigoCurvatureFlow (const float (&o)[8]) noexcept
+{
+    // Curvature flow of the metric, every eighth sample: a region contracts where its lines ring
+    // loud, and a region collapsing while the pinch envelope is low pinches its neck.
+    const IndigoPineConeBlock& c = indigoBlock;
     if (++metricCounter >= 8)
     {
         metricCounter = 0;
-        const float W = (0.95f * v + 1.35f) * b.M1 * 8.0f / r;
-        const float X = (3.8f * v + 4.8f) * b.M1;
+        const float W = c.curvatureGain;
+        const float X = c.curvatureDrive;
+        float sq[8];
+        for (std::size_t l = 0; l < 8; ++l)
+            sq[l] = o[l] * o[l];
         float n[8];
         int pinch = -1;
         for (int i = 0; i < 8; ++i)
@@ -395,47 +519,63 @@ void ReverbEngine::processIndigoPineCone (float inL, float inR, float& earlyL, f
             targetMetric[i] = n[i];
     }
 
-    sharedEnvelope = std::max (0.0f, sharedEnvelope - 2.8f / r);
+    sharedEnvelope = std::max (0.0f, sharedEnvelope - c.envelopeStep);
     sharedBlend += coefficients.coeff22ms * ((sharedEnvelope > 0.45f ? 1.0f : 0.0f) - sharedBlend);
 
-    // Focus resonators where the metric contracts.
+    // How far the narrowest region has contracted.
     float mn = 1.9f;
     for (float value : metric)
         mn = std::min (mn, value);
-    const float focus = std::clamp ((1.08f - mn) * 1.65f * b.M2, 0.0f, 1.0f);
-    float fM = 0.0f, fO = 0.0f, fN = 0.0f, fL = 0.0f;
-    if (focus > 0.02f)
-    {
-        const float f = 360.0f * std::exp2 (0.69424191f * 1.35f * focus); // 1.618034^(1.35 focus)
-        const float q = 3.2f * focus + 2.0f;
-        fM = resonatorsLeft.filters[3].processBandPass (o[0] + o[2], f, q, r);
-        fO = resonatorsRight.filters[3].processBandPass (o[1] + o[3], 1.618034f * f, q, r);
-    }
-    if (b.v >= 2)
-    {
-        const float z = (b.v == 2 ? 0.24f : 0.4f) * b.M3 * (0.55f * sharedBlend + 0.45f);
-        fN = z * resonatorsLeft.filters[4].processBandPass (o[0] - o[4], 220.0f * std::exp2 (0.69424191f * (0.5f + 0.5f * lfoSin1)), 1.85f, r);
-        fL = z * resonatorsRight.filters[4].processBandPass (o[1] - o[5], 220.0f * std::exp2 (0.69424191f * (0.5f + 0.5f * lfoCos1)), 1.85f, r);
-    }
+    return std::clamp ((1.08f - mn) * 1.65f * firstBankBlock.M2, 0.0f, 1.0f);
+}
 
-    // Feedback, twisted toward the opposite line while the pinch gate is open.
-    const float feedL = 0.3f * fN + 0.42f * eL + inL + 0.18f * focus * fM;
-    const float feedR = 0.3f * fL + 0.42f * eR + inR + 0.18f * focus * fO;
-    const float angle = sharedBlend * 0.785398f * b.M3;
+void ReverbEngine::indigoFeedback (const float (&o)[8], float feedL, float feedR) noexcept
+{
+    // Feedback from the mean of the loop outputs, twisted toward the opposite line while the pinch
+    // gate is open, damped by a low-pass that closes as a line stretches, DC-blocked, and written
+    // back with the input feed. One clamp stage per loop keeps each loop vectorised.
+    const IndigoPineConeBlock& c = indigoBlock;
+    const float angle = sharedBlend * 0.785398f * firstBankBlock.M3;
     const float ca = std::cos (angle), sa = std::sin (angle);
     const float S = 0.25f * (o[0] + o[1] + o[2] + o[3] + o[4] + o[5] + o[6] + o[7]);
-    const float baseCut = 6800.0f - 480.0f * v;
-    for (int l = 0; l < 8; ++l)
+    alignas (16) float x[8], coefficient[8], low[8], dc[8], y[8], feed[8];
+    for (std::size_t l = 0; l < 4; ++l)
     {
-        const float x = ca * (S - o[l]) + sa * (S - o[(l + 4) % 8]);
-        float y = dampingFilters[l].processLowPass (x, std::clamp (baseCut / metric[l], 1500.0f, 14000.0f), r);
-        y = y - dampingFilters[8 + l].processLowPass (y, 28.0f, r);
-        float in = ((l & 1) != 0 ? feedR : feedL) * 0.34f;
-        if (l >= 4)
-            in *= 0.618034f;
-        tankLines[l].write (classicsSoft (sanitizeSample (in + b.fb * y), 2.3f));
+        x[l] = ca * (S - o[l]) + sa * (S - o[l + 4]);
+        x[l + 4] = ca * (S - o[l + 4]) + sa * (S - o[l]);
+    }
+    for (std::size_t l = 0; l < 8; ++l)
+        x[l] = sanitizeSampleLane (x[l]);
+    // The damping low-pass's coefficient, as OnePoleFilter works it out, for every line at once:
+    // the cutoff, its angle per sample, and w / (w + 1).
+    for (std::size_t l = 0; l < 8; ++l)
+        coefficient[l] = std::clamp (c.dampingBase / metric[l], 1500.0f, 14000.0f);
+    for (std::size_t l = 0; l < 8; ++l)
+        coefficient[l] = std::clamp (static_cast<float> (static_cast<double> (coefficient[l]) * c.angularStep), 0.0005f, 0.99f);
+    for (std::size_t l = 0; l < 8; ++l)
+        coefficient[l] = coefficient[l] / (coefficient[l] + 1.0f);
+    for (std::size_t l = 0; l < 8; ++l)
+    {
+        low[l] = dampingFilters[l].state;
+        dc[l] = dampingFilters[8 + l].state;
+    }
+    for (std::size_t l = 0; l < 8; ++l)
+        low[l] = sanitizeSampleLane (low[l] + coefficient[l] * (x[l] - low[l]));
+    for (std::size_t l = 0; l < 8; ++l)
+        dc[l] = sanitizeSampleLane (dc[l] + c.dcCoefficient * (low[l] - dc[l]));
+    for (std::size_t l = 0; l < 8; ++l)
+    {
+        dampingFilters[l].state = low[l];
+        dampingFilters[8 + l].state = dc[l];
+        y[l] = low[l] - dc[l];
     }
 
-    lateL = mixDelayEnergies (o, 0, 2, 4, 6, 1.0f, 0.78f, 0.618f, 0.5f) + 0.16f * focus * fM + 0.42f * fN;
-    lateR = mixDelayEnergies (o, 1, 3, 5, 7, 1.0f, 0.78f, 0.618f, 0.5f) + 0.16f * focus * fO + 0.42f * fL;
+    // Left feed on the even lines, right on the odd ones; the later four take it 0.618 times.
+    const float sideL = feedL * 0.34f, sideR = feedR * 0.34f;
+    const float farL = sideL * 0.618034f, farR = sideR * 0.618034f;
+    const float in[8] { sideL, sideR, sideL, sideR, farL, farR, farL, farR };
+    for (std::size_t l = 0; l < 8; ++l)
+        feed[l] = sanitizeSampleLane (in[l] + firstBankBlock.fb * y[l]);
+    for (std::size_t l = 0; l < 8; ++l)
+        tankLines[l].writeSanitized (classicsSoft (feed[l], 2.3f));
 }

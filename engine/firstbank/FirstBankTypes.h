@@ -2,8 +2,11 @@
 
 #include "primitives/DspPrimitives.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 // Small value types shared by the first-bank algorithms.
 
@@ -210,4 +213,100 @@ struct PenroseBlock
     float rotationDepth = 0.0f;    // largest turn of the line pairs, radians
     float phasonMix = 0.0f;        // the phason revival's share of the first two B lines
     float phasonKeep = 1.0f;
+};
+
+// N cubic reads whose lines stay the same over a block. Each read's line length, direct-read limit
+// and buffer are noted once per block, so a sample only brings where each line was last written
+// and the delays; the values equal readCubic's, as with CubicReads.
+template <std::size_t N>
+struct BlockLineReads
+{
+    const DelayLine* lines[N] {};
+    const float* data[N] {};
+    alignas (16) float length[N] {};
+    alignas (16) float limit[N] {};
+    alignas (16) int32_t lengthIndex[N] {};
+
+    void setLine (std::size_t k, const DelayLine& line) noexcept
+    {
+        lines[k] = &line;
+        data[k] = line.buffer.data();
+        length[k] = static_cast<float> (line.length);
+        lengthIndex[k] = line.length;
+        limit[k] = line.directReadLimit;
+    }
+
+    // Read k at delays[k] from its line, whose last write is at index newest[k].
+    void read (const float* newest, const float* delays, CubicReads<N>& reads) const noexcept
+    {
+        // CubicReads' position arithmetic, without branches so the loop vectorises.
+        alignas (16) int32_t index[N];
+        alignas (16) int32_t direct[N];
+        for (std::size_t k = 0; k < N; ++k)
+        {
+            const float d = delays[k];
+            const float wrap = length[k];
+            const bool inRange = (d > 0.001f) & (d <= limit[k]);
+            float p = newest[k] - d;
+            p += p < 0.0f ? wrap : 0.0f;
+            p = std::min (std::max (0.0f, p), wrap);
+            const int32_t i = static_cast<int32_t> (p);
+            index[k] = i;
+            reads.fraction[k] = p - static_cast<float> (i);
+            direct[k] = static_cast<int32_t> (inRange & (i >= 1) & (i + 2 < lengthIndex[k]));
+        }
+        int32_t allDirect = 1;
+        for (std::size_t k = 0; k < N; ++k)
+            allDirect &= direct[k];
+
+        reads.anySlow = allDirect == 0;
+        if (! reads.anySlow)
+        {
+            for (std::size_t k = 0; k < N; ++k)
+                std::memcpy (reads.points[k], data[k] + index[k] - 1, sizeof (reads.points[k]));
+        }
+        else
+        {
+            // A read at a line's edge (or off the direct range) takes the exact slow read.
+            for (std::size_t k = 0; k < N; ++k)
+            {
+                reads.slow[k] = direct[k] == 0;
+                if (reads.slow[k])
+                {
+                    reads.points[k][0] = reads.points[k][1] = reads.points[k][2] = reads.points[k][3] = 0.0f;
+                    reads.fraction[k] = 0.0f;
+                    reads.slowValue[k] = CubicReadsAccess::slow (*lines[k], delays[k]);
+                    continue;
+                }
+                std::memcpy (reads.points[k], data[k] + index[k] - 1, sizeof (reads.points[k]));
+            }
+        }
+        reads.evaluate();
+    }
+};
+
+// What Indigo Pine Cone keeps constant over a block, worked out once per block.
+struct IndigoPineConeBlock
+{
+    // The sample's reads, all taken before any line is written: left early taps 0..5, right early
+    // taps 6..11, early allpasses 12..13, loop lines 14..21, the opposite loop lines 22..29 and the
+    // late allpasses 30..37.
+    static constexpr std::size_t leftTaps = 0, rightTaps = 6, earlyAllpasses = 12, directReads = 14,
+                                 oppositeReads = 22, lateAllpasses = 30, readCount = 38;
+    BlockLineReads<readCount> reads;
+    float tapScale = 0.0f;           // e (0.38 G + 0.62): stretch of the early taps
+    float earlyAllpassDelay[2] {};   // e 139 and e 227, before the metric
+    float lineDelay[8] {};           // loop line delays before the metric
+    float lateAllpassDelay[8] {};    // e (17 l + 51), before the metric
+    float modDepth = 0.0f;           // e 1.6: loop read modulation, before M1 and the LFO
+    float tapIndex[8] {};            // j, the tap's steps along the golden angle; lanes 6 and 7 idle
+    float tapPower[8] {};            // 0.8^j
+    float energyWeight[8] {};        // the loop outputs' weights in the late mix, left and right
+    double angularStep = 0.0;        // 2 pi / rate: one-pole cutoff in Hz to angle per sample
+    float dampingBase = 0.0f;        // damping cutoff in Hz at metric 1
+    float dcCoefficient = 0.0f;      // the 28 Hz low-pass whose difference blocks DC
+    float curvatureGain = 0.0f;      // W: step size of the curvature flow
+    float curvatureDrive = 0.0f;     // X: how hard loud lines pull their region in
+    float envelopeStep = 0.0f;       // pinch envelope fall per sample
+    float resonatorMix = 0.0f;       // the wandering resonators' level before the pinch blend
 };

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// Elementary functions over arrays of lanes, written without branches so the compiler vectorises
+// them: where an algorithm needs many sines in one sample, one vector pass costs less than the
+// library's scalar calls.
+
+// Sine and cosine of N angles in [0, 1000]. The angle is reduced to [-pi/4, pi/4] around the
+// nearest quarter turn (pi/2 split in three parts, so the products with the turn count stay exact)
+// and minimax polynomials do the rest: within a few float rounding steps of std::sin / std::cos.
+template <std::size_t N>
+inline void sinCosLanes (const float* angle, float* sine, float* cosine) noexcept
+{
+    for (std::size_t k = 0; k < N; ++k)
+    {
+        const float a = angle[k];
+        const int32_t turns = static_cast<int32_t> (a * 0.636619772f + 0.5f);
+        const float n = static_cast<float> (turns);
+        const float x = ((a - n * 1.5703125f) - n * 4.837512969970703125e-4f) - n * 7.54978995489188216e-8f;
+        const float z = x * x;
+        const float s = x + x * z * (-1.6666654611e-1f + z * (8.3321608736e-3f + z * -1.9515295891e-4f));
+        const float c = 1.0f - 0.5f * z
+                        + z * z * (4.166664568298827e-2f + z * (-1.388731625493765e-3f + z * 2.443315711809948e-5f));
+        // Odd quarter turns swap sine and cosine; the sine is negative in the third and fourth
+        // quarters, the cosine in the second and third.
+        const bool swap = (turns & 1) != 0;
+        const float sineMagnitude = swap ? c : s;
+        const float cosineMagnitude = swap ? s : c;
+        sine[k] = (turns & 2) != 0 ? -sineMagnitude : sineMagnitude;
+        cosine[k] = ((turns + 1) & 2) != 0 ? -cosineMagnitude : cosineMagnitude;
+    }
+}

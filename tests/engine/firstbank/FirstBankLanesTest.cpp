@@ -1,0 +1,45 @@
+#include "firstbank/FirstBankLanes.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+
+// The lane sine and cosine stand in for std::sin / std::cos where the first bank turns many taps
+// per sample, so they must stay within float rounding of the exact values across every quarter
+// turn of the range they serve (a wrong quadrant or reduction step shows as an error near 1).
+TEST (SinCosLanes, StayWithinTwoRoundingStepsOfTheExactValues)
+{
+    struct Range
+    {
+        float from, to;
+    };
+    const Range ranges[] { { 0.0f, 0.8f }, { 0.0f, 16.0f }, { 16.0f, 128.0f }, { 128.0f, 1000.0f } };
+    constexpr int steps = 200000;
+    constexpr double tolerance = 1.2e-7; // two float rounding steps at 1
+
+    for (const Range& range : ranges)
+    {
+        double worst = 0.0;
+        float worstAngle = 0.0f;
+        for (int i = 0; i < steps; i += 8)
+        {
+            float angle[8], sine[8], cosine[8];
+            for (std::size_t k = 0; k < 8; ++k)
+                angle[k] = range.from + (range.to - range.from) * static_cast<float> (i + static_cast<int> (k)) / steps;
+            sinCosLanes<8> (angle, sine, cosine);
+            for (std::size_t k = 0; k < 8; ++k)
+            {
+                const double a = angle[k];
+                const double error = std::max (std::fabs (sine[k] - std::sin (a)), std::fabs (cosine[k] - std::cos (a)));
+                if (error > worst)
+                {
+                    worst = error;
+                    worstAngle = angle[k];
+                }
+            }
+        }
+        EXPECT_LE (worst, tolerance) << "angles " << range.from << " to " << range.to << ", worst at " << worstAngle;
+    }
+}
