@@ -58,11 +58,7 @@ inline void panEngaged (Panner3D& panner, float engage, float& a, float& b, floa
 } // namespace
 
 //==============================================================================
-ReverbEngine::ReverbEngine() noexcept
-{
-    preamps[0].channel = 0;
-    preamps[1].channel = 1;
-}
+ReverbEngine::ReverbEngine() noexcept = default;
 
 void ReverbEngine::prepare (double maxSampleRate)
 {
@@ -84,14 +80,9 @@ void ReverbEngine::prepare (double maxSampleRate)
     fxSlots[0].prepare (r);
     fxSlots[1].prepare (r);
 
-    for (int ch = 0; ch < 2; ++ch)
-    {
-        auto& p = preamps[ch];
-        p.channel = ch;
-        p.setDualMono (false);
-        p.sampleRate = std::max (r, 8000.0);
-        p.resetState();
-    }
+    preamp.setDualMono (false);
+    preamp.sampleRate = std::max (r, 8000.0);
+    preamp.resetState();
 
     novaBank.prepare (r);
 
@@ -106,8 +97,7 @@ void ReverbEngine::setSampleRate (double rate) noexcept
     dryPanner.setSampleRate (rate);
     fxSlots[0].setSampleRate (rate);
     fxSlots[1].setSampleRate (rate);
-    preamps[0].sampleRate = std::max (rate, 8000.0);
-    preamps[1].sampleRate = std::max (rate, 8000.0);
+    preamp.sampleRate = std::max (rate, 8000.0);
 }
 
 void ReverbEngine::reset() noexcept
@@ -173,8 +163,7 @@ void ReverbEngine::resetState() noexcept
     resetTankState();
     wetPanner.reset();
     dryPanner.reset();
-    preamps[0].resetState();
-    preamps[1].resetState();
+    preamp.resetState();
     for (auto& f : outputFilters)
         f.state = 0.0f;
     duckFastEnvelope = duckSlowEnvelope = 0.0f;
@@ -419,11 +408,11 @@ void ReverbEngine::processGateAtPlacement (int placement, float& left, float& ri
 //==============================================================================
 void ReverbEngine::processPreamp (float& left, float& right, int model, float drive) noexcept
 {
-    if (model < 1 || ! (drive > 0.001f))
+    if (StereoPreamp::bypasses (model, drive))
         return;
 
-    float yL = preamps[0].processSample (left, model, drive);
-    float yR = preamps[1].processSample (right, model, drive);
+    float yL = left, yR = right;
+    preamp.process (yL, yR, model, drive);
 
     const float c = coefficients.coeff12ms;
     preampInputRms += c * (std::sqrt ((left * left + right * right) * 0.5f) - preampInputRms);
@@ -729,8 +718,7 @@ void ReverbEngine::process (float* left, float* right, int numSamples,
 
     // 8. Rate-dependent coefficients and preamp calibration.
     coefficients.setSampleRate (r);
-    preamps[0].setDualMono (dualMono);
-    preamps[1].setDualMono (dualMono);
+    preamp.setDualMono (dualMono);
 
     // 9. First bank.
     if (engineCase < 11)

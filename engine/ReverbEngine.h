@@ -6,7 +6,7 @@
 #include "fx/GateExpander.h"
 #include "secondbank/NovaBankEngine.h"
 #include "channel/Panner3D.h"
-#include "channel/PreampChannel.h"
+#include "channel/StereoPreamp.h"
 
 #include <array>
 #include <cmath>
@@ -253,7 +253,7 @@ public:
     int32_t gateStyle[2] {};
     float gateMix[2] {};
     float gateOpenMeter[2] {};
-    PreampChannel preamps[2] {};
+    StereoPreamp preamp {};
     NovaBankEngine novaBank;
     OnePoleFilter outputFilters[6] {};
     float metric[8] { 1, 1, 1, 1, 1, 1, 1, 1 };

@@ -96,13 +96,13 @@ TEST (ReverbEngine, ConstructionAndResetDefaults)
     engine->lfoPhases[0] = 0.3f;
     engine->duckReference = 0.2f;
     engine->duckFastEnvelope = 0.7f;
-    engine->preamps[0].levelEnvelope = 0.5f;
+    engine->preamp.levelEnvelope[0] = 0.5f;
     engine->fxTarget[1] = 2;
     engine->reset();
     EXPECT_EQ (engine->lfoPhases[0], 0.3f);
     EXPECT_EQ (engine->duckReference, 0.2f);
     EXPECT_EQ (engine->duckFastEnvelope, 0.0f);
-    EXPECT_EQ (engine->preamps[0].levelEnvelope, 0.02f);
+    EXPECT_EQ (engine->preamp.levelEnvelope[0], 0.02f);
     EXPECT_EQ (engine->activeFxTarget[1], 2);
 }
 

@@ -1,6 +1,6 @@
 #include "Denormals.h"
 #include "EngineTestSupport.h"
-#include "channel/PreampChannel.h"
+#include "channel/StereoPreamp.h"
 #include "primitives/ExactCompare.h"
 
 #include <gtest/gtest.h>
@@ -13,14 +13,21 @@ namespace
 {
 constexpr double pi = 3.14159265358979323846;
 
-PreampChannel preparedChannel (int channel, bool dualMono = false)
+StereoPreamp preparedPreamp (bool dualMono = false)
 {
-    PreampChannel p;
-    p.channel = channel;
+    StereoPreamp p;
     p.sampleRate = 48000.0;
     p.setDualMono (dualMono);
     p.resetState();
     return p;
+}
+
+// One sample of x on both sides; the output of side `side`.
+float processSide (StereoPreamp& p, int side, float x, int model, float drive)
+{
+    float l = x, r = x;
+    p.process (l, r, model, drive);
+    return side == 0 ? l : r;
 }
 
 float sine (int n, double hz, float amplitude, double rate = 48000.0)
@@ -31,17 +38,20 @@ float sine (int n, double hz, float amplitude, double rate = 48000.0)
 
 TEST (Preamp, CalibrationTrims)
 {
-    auto left = preparedChannel (0), right = preparedChannel (1);
-    EXPECT_EQ (left.frequencyTrim, 0.962f);
-    EXPECT_EQ (left.biasTrim, 0.026f);
-    EXPECT_EQ (left.gainTrim, 1.024f);
-    EXPECT_EQ (right.frequencyTrim, 1.038f);
-    EXPECT_EQ (right.biasTrim, -0.031f);
-    EXPECT_EQ (right.gainTrim, 0.976f);
-    right.setDualMono (true);
-    EXPECT_EQ (right.frequencyTrim, 1.0f);
-    EXPECT_EQ (right.biasTrim, 0.018f);
-    EXPECT_EQ (right.gainTrim, 1.0f);
+    auto p = preparedPreamp();
+    EXPECT_EQ (p.frequencyTrim[0], 0.962f);
+    EXPECT_EQ (p.biasTrim[0], 0.026f);
+    EXPECT_EQ (p.gainTrim[0], 1.024f);
+    EXPECT_EQ (p.frequencyTrim[1], 1.038f);
+    EXPECT_EQ (p.biasTrim[1], -0.031f);
+    EXPECT_EQ (p.gainTrim[1], 0.976f);
+    p.setDualMono (true);
+    for (int side = 0; side < 2; ++side)
+    {
+        EXPECT_EQ (p.frequencyTrim[side], 1.0f);
+        EXPECT_EQ (p.biasTrim[side], 0.018f);
+        EXPECT_EQ (p.gainTrim[side], 1.0f);
+    }
 }
 
 TEST (Preamp, CleanModelAndTinyDriveAreExactBypass)
@@ -51,10 +61,12 @@ TEST (Preamp, CleanModelAndTinyDriveAreExactBypass)
                            { 2, std::numeric_limits<float>::quiet_NaN() } };
     for (const auto& c : cases)
     {
-        auto p = preparedChannel (0);
+        auto p = preparedPreamp();
         for (float x : { 0.3f, -0.7f, 5.0f })
-            EXPECT_EQ (p.processSample (x, c.model, c.drive), x);
-        EXPECT_EQ (p.levelEnvelope, 0.02f);
+            for (int side = 0; side < 2; ++side)
+                EXPECT_EQ (processSide (p, side, x, c.model, c.drive), x);
+        EXPECT_EQ (p.levelEnvelope[0], 0.02f);
+        EXPECT_EQ (p.levelEnvelope[1], 0.02f);
     }
 
     auto engine = preparedEngine (48000.0, 48000.0);
@@ -78,14 +90,16 @@ TEST (Preamp, ModelsStayWithinUnitRangeAndPassSignal)
             for (double hz : { 55.0, 440.0, 5000.0 })
             {
                 SCOPED_TRACE (testing::Message() << "model " << model << " drive " << drive << " at " << hz << " Hz");
-                auto p = preparedChannel (model % 2);
+                auto p = preparedPreamp();
                 double sumSquares = 0.0;
                 bool inRange = true;
                 const int n = 24000;
                 for (int i = 0; i < n; ++i)
                 {
-                    const float y = p.processSample (sine (i, hz, 1.0f), model, drive);
-                    inRange = inRange && std::isfinite (y) && std::abs (y) <= 1.0f;
+                    float l = sine (i, hz, 1.0f), r = l;
+                    p.process (l, r, model, drive);
+                    inRange = inRange && std::isfinite (l) && std::abs (l) <= 1.0f && std::isfinite (r) && std::abs (r) <= 1.0f;
+                    const float y = model % 2 == 0 ? l : r;
                     if (i >= n / 2)
                         sumSquares += static_cast<double> (y) * y;
                 }
@@ -94,18 +108,49 @@ TEST (Preamp, ModelsStayWithinUnitRangeAndPassSignal)
             }
 }
 
+// The two sides run side by side, but each side's output depends on its own input alone: the
+// left side gives the same samples whatever the right side is fed, and the other way round.
+TEST (Preamp, SidesAreIndependent)
+{
+    for (int model = 1; model <= 5; ++model)
+    {
+        SCOPED_TRACE (model);
+        auto reference = preparedPreamp(), other = preparedPreamp();
+        bool leftSame = true, rightSame = true;
+        for (int i = 0; i < 4800; ++i)
+        {
+            const float x = sine (i, 330.0, 0.8f);
+            float l1 = x, r1 = 0.0f, l2 = x, r2 = sine (i, 97.0, 1.5f);
+            reference.process (l1, r1, model, 0.7f);
+            other.process (l2, r2, model, 0.7f);
+            leftSame = leftSame && vesmer::exactlyEqual (l1, l2);
+        }
+        auto silentLeft = preparedPreamp(), noisyLeft = preparedPreamp();
+        for (int i = 0; i < 4800; ++i)
+        {
+            const float x = sine (i, 180.0, 0.6f);
+            float l1 = 0.0f, r1 = x, l2 = sine (i, 2500.0, 2.0f), r2 = x;
+            silentLeft.process (l1, r1, model, 0.7f);
+            noisyLeft.process (l2, r2, model, 0.7f);
+            rightSame = rightSame && vesmer::exactlyEqual (r1, r2);
+        }
+        EXPECT_TRUE (leftSame);
+        EXPECT_TRUE (rightSame);
+    }
+}
+
 TEST (Preamp, DcIsBlocked)
 {
     testsupport::ScopedFlushDenormals ftz;
     for (int model = 1; model <= 5; ++model)
     {
         SCOPED_TRACE (model);
-        auto p = preparedChannel (0);
+        auto p = preparedPreamp();
         double mean = 0.0;
         const int n = 96000;
         for (int i = 0; i < n; ++i)
         {
-            const float y = p.processSample (0.4f + sine (i, 300.0, 0.2f), model, 0.6f);
+            const float y = processSide (p, 0, 0.4f + sine (i, 300.0, 0.2f), model, 0.6f);
             if (i >= n - 4800) // the last 100 ms, 30 periods of the tone
                 mean += y / 4800.0;
         }
@@ -119,12 +164,14 @@ TEST (Preamp, HugeAndNonFiniteInputIsClampedToUnitRange)
                           std::numeric_limits<float>::quiet_NaN(), 8.0f, -8.0f };
     for (int model = 1; model <= 5; ++model)
     {
-        auto p = preparedChannel (1);
+        auto p = preparedPreamp();
         for (int i = 0; i < 2000; ++i)
         {
-            const float y = p.processSample (bad[i % 6], model, 1.0f);
-            ASSERT_TRUE (std::isfinite (y)) << model;
-            ASSERT_LE (std::abs (y), 1.0f) << model;
+            float l = bad[i % 6], r = bad[(i + 1) % 6];
+            p.process (l, r, model, 1.0f);
+            ASSERT_TRUE (std::isfinite (l) && std::isfinite (r)) << model;
+            ASSERT_LE (std::abs (l), 1.0f) << model;
+            ASSERT_LE (std::abs (r), 1.0f) << model;
         }
     }
 }
@@ -137,8 +184,7 @@ TEST (Preamp, DualMonoGivesIdenticalSidesAndLevelMatchRestoresInputLevel)
         SCOPED_TRACE (dualMono);
         auto engine = preparedEngine (48000.0, 48000.0);
         engine->coefficients.setSampleRate (48000.0f);
-        engine->preamps[0].setDualMono (dualMono);
-        engine->preamps[1].setDualMono (dualMono);
+        engine->preamp.setDualMono (dualMono);
         bool identical = true;
         double inSquares = 0.0, outSquares = 0.0;
         const int n = 48000;
