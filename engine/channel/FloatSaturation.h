@@ -50,6 +50,13 @@ inline float tanhFloat (float x) noexcept
 }
 
 #if VESMER_SATURATION_SSE2
+// sanitizeSample on four SSE lanes: finite values clamped to +-8, NaN and the infinities to 0.
+inline __m128 sanitizeLanes (__m128 x) noexcept
+{
+    const __m128 finite = _mm_cmpeq_ps (_mm_sub_ps (x, x), _mm_setzero_ps());
+    return _mm_and_ps (finite, _mm_min_ps (_mm_max_ps (x, _mm_set1_ps (-8.0f)), _mm_set1_ps (8.0f)));
+}
+
 // tanhFloat on four SSE lanes: the same operations in the same order, so each lane equals
 // tanhFloat's value bit for bit (NaN included). Both of tanhFloat's forms are worked out and each
 // lane keeps the one tanhFloat would take; the exponential's argument stops at 2 x 9.5, where
@@ -114,14 +121,9 @@ inline void saturateBlock (float* v, int n, float inner, float outer) noexcept
 #if VESMER_SATURATION_SSE2
     const __m128 innerLanes = _mm_set1_ps (inner);
     const __m128 outerLanes = _mm_set1_ps (outer);
-    const __m128 limit = _mm_set1_ps (8.0f);
-    const __m128 lowLimit = _mm_set1_ps (-8.0f);
     for (; i + 4 <= n; i += 4)
     {
-        // sanitizeSample: finite values clamped to +-8, NaN and the infinities to 0.
-        const __m128 x = _mm_loadu_ps (v + i);
-        const __m128 finite = _mm_cmpeq_ps (_mm_sub_ps (x, x), _mm_setzero_ps());
-        const __m128 clean = _mm_and_ps (finite, _mm_min_ps (_mm_max_ps (x, lowLimit), limit));
+        const __m128 clean = sanitizeLanes (_mm_loadu_ps (v + i));
         _mm_storeu_ps (v + i, _mm_mul_ps (outerLanes, tanhFloatLanes (_mm_mul_ps (innerLanes, clean))));
     }
 #endif

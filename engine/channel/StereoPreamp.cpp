@@ -163,6 +163,46 @@ float StereoPreamp::modelFront (int side, int model, float g) noexcept
     }
 }
 
+void StereoPreamp::stepShelves (const float (&m)[2], float (&low)[shelfLanes], float (&band)[shelfLanes],
+                                float (&high)[shelfLanes]) noexcept
+{
+    // Lanes 0 and 1 take the left side's input, 2 and 3 the right side's; each lane runs the
+    // single saturating stage's steps (stepStage) in the same order.
+    const auto& k = derived;
+#if VESMER_SATURATION_SSE2
+    const __m128 x = sanitizeLanes (_mm_setr_ps (m[0], m[0], m[1], m[1]));
+    const __m128 s1 = _mm_load_ps (shelfState1);
+    const __m128 s2 = _mm_load_ps (shelfState2);
+    const __m128 a2 = _mm_load_ps (k.shelfA2);
+    const __m128 u = _mm_sub_ps (x, s2);
+    const __m128 bp = _mm_add_ps (_mm_mul_ps (_mm_load_ps (k.shelfA1), s1), _mm_mul_ps (a2, u));
+    const __m128 lp = _mm_add_ps (_mm_add_ps (s2, _mm_mul_ps (a2, s1)), _mm_mul_ps (_mm_load_ps (k.shelfA3), u));
+    const __m128 two = _mm_set1_ps (2.0f), in = _mm_set1_ps (0.95f), out = _mm_set1_ps (1.05f);
+    _mm_store_ps (shelfState1, _mm_mul_ps (out, tanhFloatLanes (_mm_mul_ps (in, sanitizeLanes (_mm_sub_ps (_mm_mul_ps (two, bp), s1))))));
+    _mm_store_ps (shelfState2, _mm_mul_ps (out, tanhFloatLanes (_mm_mul_ps (in, sanitizeLanes (_mm_sub_ps (_mm_mul_ps (two, lp), s2))))));
+    _mm_store_ps (low, sanitizeLanes (lp));
+    _mm_store_ps (band, sanitizeLanes (bp));
+    _mm_store_ps (high, sanitizeLanes (_mm_sub_ps (_mm_sub_ps (x, _mm_mul_ps (_mm_load_ps (k.shelfInverseQ), bp)), lp)));
+#else
+    for (int j = 0; j < shelfLanes; ++j)
+    {
+        SaturatingStateVariableFilter f;
+        f.state1 = shelfState1[j];
+        f.state2 = shelfState2[j];
+        f.a1 = k.shelfA1[j];
+        f.a2 = k.shelfA2[j];
+        f.a3 = k.shelfA3[j];
+        f.inverseQ = k.shelfInverseQ[j];
+        const auto o = stepStage (f, m[j / 2]);
+        shelfState1[j] = f.state1;
+        shelfState2[j] = f.state2;
+        low[j] = o.low;
+        band[j] = o.band;
+        high[j] = o.high;
+    }
+#endif
+}
+
 void StereoPreamp::processPrepared (float& left, float& right, int model) noexcept
 {
     const auto& k = derived;
@@ -178,41 +218,8 @@ void StereoPreamp::processPrepared (float& left, float& right, int model) noexce
         v[side] = std::clamp (m[side] / (2.2f * t[side]), -1.5f, 1.5f);
     }
 
-    // The four shelf stages side by side: lanes 0 and 1 take the left side's input, 2 and 3 the
-    // right side's. The same steps as a single saturating stage, lane by lane, one clamp stage per
-    // loop so that each loop vectorises.
-    alignas (16) const float x[shelfLanes] { sanitizeSampleLane (m[0]), sanitizeSampleLane (m[0]),
-                                             sanitizeSampleLane (m[1]), sanitizeSampleLane (m[1]) };
-    alignas (16) float bp[shelfLanes], lp[shelfLanes];
-    alignas (16) float low[shelfLanes], band[shelfLanes], high[shelfLanes], next1[shelfLanes], next2[shelfLanes];
-    for (int j = 0; j < shelfLanes; ++j)
-    {
-        const float u = x[j] - shelfState2[j];
-        bp[j] = k.shelfA1[j] * shelfState1[j] + k.shelfA2[j] * u;
-        lp[j] = shelfState2[j] + k.shelfA2[j] * shelfState1[j] + k.shelfA3[j] * u;
-    }
-    for (int j = 0; j < shelfLanes; ++j)
-        next1[j] = sanitizeSampleLane (2.0f * bp[j] - shelfState1[j]);
-    for (int j = 0; j < shelfLanes; ++j)
-        next2[j] = sanitizeSampleLane (2.0f * lp[j] - shelfState2[j]);
-    for (int j = 0; j < shelfLanes; ++j)
-    {
-        next1[j] *= 0.95f;
-        next2[j] *= 0.95f;
-    }
-    for (int j = 0; j < shelfLanes; ++j)
-        low[j] = sanitizeSampleLane (lp[j]);
-    for (int j = 0; j < shelfLanes; ++j)
-        band[j] = sanitizeSampleLane (bp[j]);
-    for (int j = 0; j < shelfLanes; ++j)
-        high[j] = sanitizeSampleLane (x[j] - k.shelfInverseQ[j] * bp[j] - lp[j]);
-    tanhFloat4 (next1);
-    tanhFloat4 (next2);
-    for (int j = 0; j < shelfLanes; ++j)
-    {
-        shelfState1[j] = 1.05f * next1[j];
-        shelfState2[j] = 1.05f * next2[j];
-    }
+    alignas (16) float low[shelfLanes], band[shelfLanes], high[shelfLanes];
+    stepShelves (m, low, band, high);
 
     // Output section: a level-normalised harmonic term on top of the low and high shelves, then
     // the 18 Hz DC blocker (2 pi 18 = 113.097336).

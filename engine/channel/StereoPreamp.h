@@ -85,6 +85,9 @@ private:
     bool dualMono = false;
 
     void recomputeDerived (int model, float drive) noexcept;
+    // One step of the four output shelves on the two sides' inputs m.
+    void stepShelves (const float (&m)[2], float (&low)[shelfLanes], float (&band)[shelfLanes],
+                      float (&high)[shelfLanes]) noexcept;
     // The model's own stages on one side's driven input g, before the shared output section.
     float modelFront (int side, int model, float g) noexcept;
 };
