@@ -392,20 +392,36 @@ void ReverbEngine::processIndigoPineCone (float inL, float inR, float& earlyL, f
 
     const float focus = indigoCurvatureFlow (o);
 
-    // Focus resonators where the metric contracts.
+    // Resonators as four band-pass lanes: the focus pair rings where the metric contracts, the
+    // wandering pair (richer positions) drifts with the LFOs.
     float fM = 0.0f, fO = 0.0f, fN = 0.0f, fL = 0.0f;
-    if (focus > 0.02f)
+    const bool focusing = focus > 0.02f;
+    const bool wandering = b.v >= 2;
+    if (focusing || wandering)
     {
         const float f = 360.0f * std::exp2 (0.69424191f * 1.35f * focus); // 1.618034^(1.35 focus)
         const float q = 3.2f * focus + 2.0f;
-        fM = resonatorsLeft.filters[3].processBandPass (o[0] + o[2], f, q, r);
-        fO = resonatorsRight.filters[3].processBandPass (o[1] + o[3], 1.618034f * f, q, r);
-    }
-    if (b.v >= 2)
-    {
-        const float z = c.resonatorMix * (0.55f * sharedBlend + 0.45f);
-        fN = z * resonatorsLeft.filters[4].processBandPass (o[0] - o[4], 220.0f * std::exp2 (0.69424191f * (0.5f + 0.5f * lfoSin1)), 1.85f, r);
-        fL = z * resonatorsRight.filters[4].processBandPass (o[1] - o[5], 220.0f * std::exp2 (0.69424191f * (0.5f + 0.5f * lfoCos1)), 1.85f, r);
+        StateVariableFilter* const filters[4] { &resonatorsLeft.filters[3], &resonatorsRight.filters[3],
+                                                &resonatorsLeft.filters[4], &resonatorsRight.filters[4] };
+        alignas (16) const float x[4] { o[0] + o[2], o[1] + o[3], o[0] - o[4], o[1] - o[5] };
+        alignas (16) const float frequency[4] { f, 1.618034f * f,
+                                                220.0f * std::exp2 (0.69424191f * (0.5f + 0.5f * lfoSin1)),
+                                                220.0f * std::exp2 (0.69424191f * (0.5f + 0.5f * lfoCos1)) };
+        alignas (16) const float qs[4] { q, q, 1.85f, 1.85f };
+        const bool run[4] { focusing, focusing, wandering, wandering };
+        alignas (16) float out[4];
+        stepBandPassLanes (filters, x, frequency, qs, r, run, out);
+        if (focusing)
+        {
+            fM = out[0];
+            fO = out[1];
+        }
+        if (wandering)
+        {
+            const float z = c.resonatorMix * (0.55f * sharedBlend + 0.45f);
+            fN = z * out[2];
+            fL = z * out[3];
+        }
     }
 
     const float feedL = 0.3f * fN + 0.42f * eL + inL + 0.18f * focus * fM;

@@ -106,6 +106,67 @@ struct BerryHolonomyBlock
     float dcCoefficient = 0.0f;    // the tank's 30 Hz low-pass whose difference blocks DC
 };
 
+// Band-pass sections whose settings move every sample, stepped side by side: the coefficients are
+// worked out for all lanes at once, as StateVariableFilter::updateCoefficients does, and each
+// filter keeps the setting it ran at. Only the lanes with run[k] touch their filter.
+template <std::size_t N>
+inline void stepBandPassLanes (StateVariableFilter* const (&filters)[N], const float* x, const float* frequency,
+                               const float* q, float rate, const bool* run, float* out) noexcept
+{
+    alignas (16) float fc[N], k[N], a1[N], a2[N], a3[N];
+    for (std::size_t i = 0; i < N; ++i)
+        fc[i] = frequency[i] >= 20.0f ? frequency[i] : 20.0f; // a NaN setting takes the floor
+    for (std::size_t i = 0; i < N; ++i)
+        fc[i] = std::min (fc[i], 0.42f * rate);
+    for (std::size_t i = 0; i < N; ++i)
+        k[i] = std::max (q[i], 0.5f);
+    for (std::size_t i = 0; i < N; ++i)
+        k[i] = 1.0f / k[i];
+    for (std::size_t i = 0; i < N; ++i)
+    {
+        const float g = prewarpedGain (fc[i], rate);
+        a1[i] = 1.0f / (1.0f + g * (g + k[i]));
+        a2[i] = g * a1[i];
+        a3[i] = g * a2[i];
+    }
+
+    // The trapezoidal step on the filters' states, one clamp stage per loop.
+    alignas (16) float input[N], s1[N], s2[N], bp[N], lp[N];
+    for (std::size_t i = 0; i < N; ++i)
+    {
+        s1[i] = filters[i]->state1;
+        s2[i] = filters[i]->state2;
+    }
+    for (std::size_t i = 0; i < N; ++i)
+        input[i] = sanitizeSampleLane (x[i]);
+    for (std::size_t i = 0; i < N; ++i)
+    {
+        const float u = input[i] - s2[i];
+        bp[i] = a1[i] * s1[i] + a2[i] * u;
+        lp[i] = s2[i] + a2[i] * s1[i] + a3[i] * u;
+    }
+    for (std::size_t i = 0; i < N; ++i)
+        s1[i] = sanitizeSampleLane (2.0f * bp[i] - s1[i]);
+    for (std::size_t i = 0; i < N; ++i)
+        s2[i] = sanitizeSampleLane (2.0f * lp[i] - s2[i]);
+    for (std::size_t i = 0; i < N; ++i)
+        out[i] = sanitizeSampleLane (bp[i]);
+    for (std::size_t i = 0; i < N; ++i)
+    {
+        if (! run[i])
+            continue;
+        StateVariableFilter& f = *filters[i];
+        f.state1 = s1[i];
+        f.state2 = s2[i];
+        f.lastFrequency = frequency[i];
+        f.lastQ = q[i];
+        f.lastSampleRate = rate;
+        f.a1 = a1[i];
+        f.a2 = a2[i];
+        f.a3 = a3[i];
+    }
+}
+
 // What the Studio Classics random hall keeps constant over a block, worked out once per block.
 struct StudioHallBlock
 {
