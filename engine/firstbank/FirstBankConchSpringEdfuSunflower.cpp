@@ -1,4 +1,5 @@
 #include "firstbank/FirstBankTables.h"
+#include "firstbank/FixedTaps.h"
 #include "ReverbEngine.h"
 
 #include <algorithm>
@@ -31,75 +32,6 @@ constexpr float edfuTone[5] { 4800.0f, 6200.0f, 1350.0f, 3800.0f, 7500.0f };
 
 //==============================================================================
 // Fixed taps.
-
-// Sets a tap up for a delay that holds for the block. Its weights are cubicInterpolate's
-// polynomial at the block's fraction, worked out in double and rounded once.
-void setFixedTap (FixedTap& tap, const DelayLine& line, float delay, float gainLeft, float gainRight) noexcept
-{
-    tap.delay = delay;
-    tap.gainLeft = gainLeft;
-    tap.gainRight = gainRight;
-    // The line's direct range (which also keeps NaN out), from one whole sample on.
-    tap.direct = line.sized && delay >= 1.0f && delay <= line.directReadLimit;
-    if (! tap.direct)
-    {
-        // The line's own read stands in as the second point.
-        tap.back = 0;
-        const float left[4] { 0.0f, gainLeft, 0.0f, 0.0f };
-        const float right[4] { 0.0f, gainRight, 0.0f, 0.0f };
-        std::memcpy (tap.weightLeft, left, sizeof (left));
-        std::memcpy (tap.weightRight, right, sizeof (right));
-        return;
-    }
-
-    // `delay` behind the newest sample lies between the points `whole` and `whole + 1` back, at
-    // fraction 1 - f past the older one.
-    const double whole = std::floor (static_cast<double> (delay));
-    const double f = static_cast<double> (delay) - whole;
-    tap.back = static_cast<int32_t> (whole) + (f > 0.0 ? 1 : 0);
-    const double t = f > 0.0 ? 1.0 - f : 0.0;
-    const double t2 = t * t;
-    const double t3 = t2 * t;
-    const double w[4] { -0.5 * t + t2 - 0.5 * t3, 1.0 - 2.5 * t2 + 1.5 * t3,
-                        0.5 * t + 2.0 * t2 - 1.5 * t3, -0.5 * t2 + 0.5 * t3 };
-    for (std::size_t k = 0; k < 4; ++k)
-    {
-        tap.weightLeft[k] = static_cast<float> (w[k] * static_cast<double> (gainLeft));
-        tap.weightRight[k] = static_cast<float> (w[k] * static_cast<double> (gainRight));
-    }
-}
-
-// The four points around a direct tap's read, the second one `back` samples behind the newest.
-inline void gatherFixedTap (const DelayLine& line, int32_t back, float* y) noexcept
-{
-    const int32_t length = line.length;
-    const float* data = line.buffer.data();
-    int32_t i = line.writePos - 1 - back;
-    if (i < 1)
-        i += length;
-    if (i >= 1 && i + 2 < length)
-    {
-        std::memcpy (y, data + i - 1, 4 * sizeof (float));
-        return;
-    }
-    for (int32_t k = 0; k < 4; ++k)
-    {
-        int32_t j = (i - 1 + k) % length;
-        if (j < 0)
-            j += length;
-        y[k] = data[j];
-    }
-}
-
-// One tap read on its own, weighted by its left gain.
-inline float readFixedTap (const DelayLine& line, const FixedTap& tap) noexcept
-{
-    if (! tap.direct)
-        return tap.gainLeft * line.readCubic (tap.delay);
-    float y[4];
-    gatherFixedTap (line, tap.back, y);
-    return (tap.weightLeft[0] * y[0] + tap.weightLeft[1] * y[1]) + (tap.weightLeft[2] * y[2] + tap.weightLeft[3] * y[3]);
-}
 
 // The points of a mix's taps on one line. While none of them wraps round the end of the buffer
 // (nearly always), each is one copy from the line's newest sample back.

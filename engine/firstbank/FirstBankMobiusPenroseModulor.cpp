@@ -1,10 +1,12 @@
 #include "channel/FloatSaturation.h"
 #include "firstbank/FirstBankTables.h"
+#include "firstbank/FixedTaps.h"
 #include "ReverbEngine.h"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 
 // "4. Mobius Cascade", "5. Penrose Hyperbolic" and "6. Brutalist Modulor".
 
@@ -204,6 +206,61 @@ void ReverbEngine::processMobiusCascade (float inL, float inR, float& earlyL, fl
     lateR = 0.84f * (mid - side);
 }
 
+namespace
+{
+// N cubic reads of one line, each equal to the line's readCubic: the taps' positions are worked
+// out together from the line's one write position, and the few off the direct range (delays
+// beyond the line, non-finite ones) take the line's own read.
+template <std::size_t N>
+void readLineTaps (const DelayLine& line, const float* delays, float* values) noexcept
+{
+    if (! (line.directReadLimit > 0.0f)) // unsized, or too short for any direct read
+    {
+        for (std::size_t k = 0; k < N; ++k)
+            values[k] = line.readCubic (delays[k]);
+        return;
+    }
+    const float newest = static_cast<float> (line.writePos - 1);
+    const float wrap = static_cast<float> (line.length);
+    const float limit = line.directReadLimit;
+    const int32_t length = line.length;
+
+    // DelayLine::gatherCubic's arithmetic, without branches so the loop vectorises; the clamp
+    // keeps the conversion defined for the reads that go the slow way.
+    alignas (16) int32_t index[N];
+    alignas (16) int32_t direct[N];
+    alignas (16) float fraction[N];
+    for (std::size_t k = 0; k < N; ++k)
+    {
+        const float d = delays[k];
+        const bool inRange = (d > 0.001f) & (d <= limit);
+        float q = newest - d;
+        q += q < 0.0f ? wrap : 0.0f;
+        q = std::min (std::max (0.0f, q), wrap);
+        const int32_t i = static_cast<int32_t> (q);
+        fraction[k] = q - static_cast<float> (i);
+        const bool isDirect = inRange & (i >= 1) & (i + 2 < length);
+        direct[k] = static_cast<int32_t> (isDirect);
+        index[k] = isDirect ? i - 1 : 0; // a slow read copies harmless points from the start
+    }
+
+    alignas (16) float points[N][4];
+    const float* data = line.buffer.data();
+    int32_t allDirect = 1;
+    for (std::size_t k = 0; k < N; ++k)
+    {
+        std::memcpy (points[k], data + index[k], sizeof (points[k]));
+        allDirect &= direct[k];
+    }
+    for (std::size_t k = 0; k < N; ++k)
+        values[k] = cubicInterpolate (points[k][0], points[k][1], points[k][2], points[k][3], fraction[k]);
+    if (allDirect == 0)
+        for (std::size_t k = 0; k < N; ++k)
+            if (direct[k] == 0)
+                values[k] = line.readCubic (delays[k]);
+}
+} // namespace
+
 void ReverbEngine::preparePenroseBlock() noexcept
 {
     const FirstBankBlockValues& b = firstBankBlock;
@@ -245,8 +302,8 @@ void ReverbEngine::preparePenroseBlock() noexcept
     {
         p.lateBase[n] = u * lengthsA[n];
         p.lateBase[n + 4] = u * lengthsB[n];
-        p.lateAllpassDelay[n] = e * 67.0f * classicsRootPowers1618[n];
-        p.lateAllpassDelay[n + 4] = e * 83.0f * classicsRootPowers1618[n];
+        setFixedTap (p.lateAllpass[n], diffuserLines[4 + n], e * 67.0f * classicsRootPowers1618[n], 1.0f, 1.0f);
+        setFixedTap (p.lateAllpass[n + 4], diffuserLines[8 + n], e * 83.0f * classicsRootPowers1618[n], 1.0f, 1.0f);
         p.lateAllpassGain[n] = g;
         p.lateAllpassGain[n + 4] = -g;
         p.lowCoefficient[n] = lowA;
@@ -295,8 +352,9 @@ void ReverbEngine::processPenroseHyperbolic (float inL, float inR, float& earlyL
     }
 
     // Every line is read before it is written (the early lines take this sample's input first),
-    // so a sample's reads are taken together: the early taps from the two early lines, then the
-    // tank lines, their allpasses, the early allpasses and the phason's allpasses.
+    // so a sample's reads are taken together: the early taps, six from each early line; the
+    // tank lines, the early allpasses and the phason's allpasses; the tank lines' allpasses,
+    // whose delays hold for the block.
     earlyLines[0].write (inL);
     earlyLines[1].write (inR);
     alignas (16) float tapDelays[12];
@@ -305,33 +363,53 @@ void ReverbEngine::processPenroseHyperbolic (float inL, float inR, float& earlyL
         tapDelays[k] = std::max (8.0f, cf[k] * p.earlyBase[k]);
         tapDelays[k + 6] = tapDelays[k] * cf[(k + 3) % 8] * 0.6180339f;
     }
-    CubicReads<12> taps; // left in 0..5, right in 6..11
-    taps.gatherEach ([this] (std::size_t k) -> const DelayLine& { return earlyLines[k < 6 ? 0 : 1]; }, tapDelays);
+    alignas (16) float taps[12]; // left in 0..5, right in 6..11
+    readLineTaps<6> (earlyLines[0], tapDelays, taps);
+    readLineTaps<6> (earlyLines[1], tapDelays + 6, taps + 6);
 
-    static constexpr std::size_t tankReads = 0, lateAllpassReads = 8, earlyAllpassReads = 16, phasonReads = 18;
-    alignas (16) float delays[20];
+    static constexpr std::size_t earlyAllpassReads = 8, phasonReads = 10;
+    alignas (16) float delays[12];
     for (std::size_t n = 0; n < 8; ++n)
-    {
-        delays[tankReads + n] = std::max (16.0f, p.lateBase[n] * (0.75f + 0.25f * cf[n]));
-        delays[lateAllpassReads + n] = p.lateAllpassDelay[n];
-    }
+        delays[n] = std::max (16.0f, p.lateBase[n] * (0.75f + 0.25f * cf[n]));
     delays[earlyAllpassReads + 0] = p.earlyAllpassBase[0] * cf[0];
     delays[earlyAllpassReads + 1] = p.earlyAllpassBase[1] * cf[1];
     delays[phasonReads + 0] = firstBankBlock.e * (97.0f + 18.0f * phaseSin);
     delays[phasonReads + 1] = firstBankBlock.e * (131.0f + 18.0f * phaseCos);
-    // Diffuser lines of reads 8..19: the lines' allpasses, the early ones, the phason's.
-    static constexpr std::size_t diffuserOf[12] { 4, 5, 6, 7, 8, 9, 10, 11, 0, 1, 12, 13 };
-    CubicReads<20> reads;
+    // Diffuser lines of reads 8..11: the early allpasses, the phason's.
+    static constexpr std::size_t diffuserOf[4] { 0, 1, 12, 13 };
+    CubicReads<12> reads;
     reads.gatherEach ([this] (std::size_t k) -> const DelayLine& { return k < 8 ? tankLines[k] : diffuserLines[diffuserOf[k - 8]]; },
                       delays);
-    taps.evaluate();
     reads.evaluate();
+
+    alignas (16) float allpassPoints[8][4];
+    for (std::size_t n = 0; n < 8; ++n)
+    {
+        const FixedTap& tap = p.lateAllpass[n];
+        const DelayLine& line = diffuserLines[4 + n];
+        if (tap.direct)
+        {
+            gatherFixedTap (line, tap.back, allpassPoints[n]);
+            continue;
+        }
+        // Off the direct range the line reads the tap itself: its value with weights 0, 1, 0, 0.
+        allpassPoints[n][0] = allpassPoints[n][2] = allpassPoints[n][3] = 0.0f;
+        allpassPoints[n][1] = line.readCubic (tap.delay);
+    }
+    // Weighed as one flat product over all points (one vector step), then summed per read.
+    alignas (16) float weighed[8][4];
+    for (std::size_t n = 0; n < 8; ++n)
+        for (std::size_t k = 0; k < 4; ++k)
+            weighed[n][k] = p.lateAllpass[n].weightLeft[k] * allpassPoints[n][k];
+    alignas (16) float allpassRead[8];
+    for (std::size_t n = 0; n < 8; ++n)
+        allpassRead[n] = (weighed[n][0] + weighed[n][1]) + (weighed[n][2] + weighed[n][3]);
 
     // Early taps, cross-fed along the spiral, then one allpass a side.
     float L = 0.0f, R = 0.0f;
     for (std::size_t k = 0; k < 6; ++k)
     {
-        const float tl = taps.value[k], trr = taps.value[k + 6];
+        const float tl = taps[k], trr = taps[k + 6];
         L += tl * p.earlyTapCos[k] - trr * p.earlyTapSin[k];
         R += trr * p.earlyTapCos[k] + tl * p.earlyTapSin[k];
     }
@@ -343,9 +421,9 @@ void ReverbEngine::processPenroseHyperbolic (float inL, float inR, float& earlyL
     // The tank lines through their allpasses (A lines 0..3, B lines 4..7), as eight lanes.
     alignas (16) float line[8], w[8];
     for (std::size_t n = 0; n < 8; ++n)
-        w[n] = sanitizeSampleLane (sanitizeSampleLane (reads.value[tankReads + n]) - p.lateAllpassGain[n] * reads.value[lateAllpassReads + n]);
+        w[n] = sanitizeSampleLane (sanitizeSampleLane (reads.value[n]) - p.lateAllpassGain[n] * allpassRead[n]);
     for (std::size_t n = 0; n < 8; ++n)
-        line[n] = reads.value[lateAllpassReads + n] + p.lateAllpassGain[n] * w[n];
+        line[n] = allpassRead[n] + p.lateAllpassGain[n] * w[n];
     for (std::size_t n = 0; n < 8; ++n)
         diffuserLines[4 + n].writeSanitized (w[n]);
     float* const a = line;

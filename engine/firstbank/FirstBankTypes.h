@@ -265,7 +265,7 @@ struct PenroseBlock
     float earlyTapSin[6] {};
     float earlyAllpassBase[2] {};  // the early allpasses' delays before the stretch
     float lateBase[8] {};          // tank line delays before the stretch: A lines 0..3, B lines 4..7
-    float lateAllpassDelay[8] {};  // the lines' allpass delays
+    FixedTap lateAllpass[8] {};    // the lines' allpass reads, on diffuser lines 4..11
     float lateAllpassGain[8] {};   // +g on the A lines, -g on the B lines
     float lowCoefficient[8] {};    // the damping low-pass per line (the B lines 5 % higher)
     float dcCoefficient = 0.0f;    // the 30 Hz low-pass whose difference blocks DC
