@@ -1,6 +1,7 @@
 #include "channel/FloatSaturation.h"
 #include "firstbank/FirstBankTables.h"
 #include "firstbank/FixedTaps.h"
+#include "primitives/SmallAngleSinCos.h"
 #include "ReverbEngine.h"
 
 #include <algorithm>
@@ -450,15 +451,19 @@ void ReverbEngine::processPenroseHyperbolic (float inL, float inR, float& earlyL
     // sin (phase + 2.399963 j) by angle addition from the phase's one sine and cosine.
     static constexpr float turnCos[4] { 1.0f, -0.737368657f, 0.0874250719f, 0.608439641f };
     static constexpr float turnSin[4] { 0.0f, 0.675490536f, -0.996171098f, 0.793600153f };
+    // The turns stay within +-1.54 rad (the depth's largest value), where the series holds.
+    alignas (16) float turn[4], c[4], sn[4];
+    for (std::size_t j = 0; j < 4; ++j)
+        turn[j] = p.rotationDepth * (phaseSin * turnCos[j] + phaseCos * turnSin[j]);
+    for (std::size_t j = 0; j < 4; ++j)
+        smallAngleSinCos (turn[j], sn[j], c[j]);
     alignas (16) float y[8];
     for (std::size_t j = 0; j < 4; ++j)
     {
-        const float th = p.rotationDepth * (phaseSin * turnCos[j] + phaseCos * turnSin[j]);
-        const float c = std::cos (th), sn = std::sin (th);
         const float hA = halfA - a[j];
         const float hB = halfB - bb[(j + 1) % 4];
-        y[j] = c * hA + sn * hB;
-        y[j + 4] = c * hB - sn * hA;
+        y[j] = c[j] * hA + sn[j] * hB;
+        y[j + 4] = c[j] * hB - sn[j] * hA;
     }
 
     // Damping low-pass, then a 30 Hz high-pass (the difference from its low-pass), as lanes.
