@@ -399,14 +399,19 @@ void ReverbEngine::processIndigoPineCone (float inL, float inR, float& earlyL, f
     const bool wandering = b.v >= 2;
     if (focusing || wandering)
     {
-        const float f = 360.0f * std::exp2 (0.69424191f * 1.35f * focus); // 1.618034^(1.35 focus)
+        // Powers of the golden ratio, 2^(0.69424191 y) = 1.618034^y: the focus pitch rises with the
+        // focus, the wandering pitches follow the LFOs.
+        alignas (16) const float exponent[4] { 0.69424191f * 1.35f * focus, 0.69424191f * (0.5f + 0.5f * lfoSin1),
+                                               0.69424191f * (0.5f + 0.5f * lfoCos1), 0.0f };
+        alignas (16) float power[4];
+        exp2Lanes<4> (exponent, power);
+        const float f = 360.0f * power[0];
         const float q = 3.2f * focus + 2.0f;
         StateVariableFilter* const filters[4] { &resonatorsLeft.filters[3], &resonatorsRight.filters[3],
                                                 &resonatorsLeft.filters[4], &resonatorsRight.filters[4] };
         alignas (16) const float x[4] { o[0] + o[2], o[1] + o[3], o[0] - o[4], o[1] - o[5] };
         alignas (16) const float frequency[4] { f, 1.618034f * f,
-                                                220.0f * std::exp2 (0.69424191f * (0.5f + 0.5f * lfoSin1)),
-                                                220.0f * std::exp2 (0.69424191f * (0.5f + 0.5f * lfoCos1)) };
+                                                220.0f * power[1], 220.0f * power[2] };
         alignas (16) const float qs[4] { q, q, 1.85f, 1.85f };
         const bool run[4] { focusing, focusing, wandering, wandering };
         alignas (16) float out[4];

@@ -32,3 +32,23 @@ inline void sinCosLanes (const float* angle, float* sine, float* cosine) noexcep
         cosine[k] = ((turns + 1) & 2) != 0 ? -cosineMagnitude : cosineMagnitude;
     }
 }
+
+// 2^x for N exponents in [0, 1]: the Taylor polynomial of degree 8 about 1/2, in double and rounded
+// once. Its relative error stays below 1e-9, so the result nearly always equals std::exp2's.
+template <std::size_t N>
+inline void exp2Lanes (const float* exponent, float* out) noexcept
+{
+    for (std::size_t k = 0; k < N; ++k)
+    {
+        const double t = static_cast<double> (exponent[k]) - 0.5;
+        const double p = 1.4142135623730951
+                         + t * (0.9802581434685472
+                         + t * (0.3397315841830749
+                         + t * (0.07849466324122069
+                         + t * (0.013602088628663626
+                         + t * (0.0018856498765369369
+                         + t * (0.00021783881590746446
+                         + t * (2.157062300896799e-05 + t * 1.8689520651984559e-06)))))));
+        out[k] = static_cast<float> (p);
+    }
+}

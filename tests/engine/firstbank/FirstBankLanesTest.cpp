@@ -43,3 +43,30 @@ TEST (SinCosLanes, StayWithinTwoRoundingStepsOfTheExactValues)
         EXPECT_LE (worst, tolerance) << "angles " << range.from << " to " << range.to << ", worst at " << worstAngle;
     }
 }
+
+// The lane power of two stands in for std::exp2 on exponents in [0, 1]; rounded once from a
+// polynomial far more accurate than float, it must stay within one rounding step of the exact value.
+TEST (Exp2Lanes, StaysWithinOneRoundingStepOfTheExactValue)
+{
+    constexpr int steps = 400000;
+    double worst = 0.0;
+    float worstExponent = 0.0f;
+    for (int i = 0; i <= steps; i += 4)
+    {
+        float exponent[4], power[4];
+        for (std::size_t k = 0; k < 4; ++k)
+            exponent[k] = std::min (1.0f, static_cast<float> (i + static_cast<int> (k)) / steps);
+        exp2Lanes<4> (exponent, power);
+        for (std::size_t k = 0; k < 4; ++k)
+        {
+            const double exact = std::exp2 (static_cast<double> (exponent[k]));
+            const double error = std::fabs (power[k] - exact) / exact;
+            if (error > worst)
+            {
+                worst = error;
+                worstExponent = exponent[k];
+            }
+        }
+    }
+    EXPECT_LE (worst, 6.0e-8) << "worst at " << worstExponent; // half a float step, relative
+}
