@@ -339,6 +339,11 @@ void ReverbEngine::updateFxPlacement (int k, bool active) noexcept
     }
 }
 
+bool ReverbEngine::placementMoves (int k) const noexcept
+{
+    return placementState[k] != 0 || std::clamp (fxTarget[k], 0, 2) != activeFxTarget[k];
+}
+
 void ReverbEngine::runSlot (int k, float inL, float inR, float& outL, float& outR) noexcept
 {
     const auto& b = block;
@@ -410,16 +415,25 @@ void ReverbEngine::processPreamp (float& left, float& right, int model, float dr
 {
     if (StereoPreamp::bypasses (model, drive))
         return;
+    preamp.prepare (model, drive);
+    processPreparedPreamp (left, right, model, preampScale (drive));
+}
 
+float ReverbEngine::preampScale (float drive) noexcept
+{
+    return 1.0f / (1.35f * drive + 1.0f);
+}
+
+void ReverbEngine::processPreparedPreamp (float& left, float& right, int model, float scale) noexcept
+{
     float yL = left, yR = right;
-    preamp.process (yL, yR, model, drive);
+    preamp.processPrepared (yL, yR, model);
 
     const float c = coefficients.coeff12ms;
     preampInputRms += c * (std::sqrt ((left * left + right * right) * 0.5f) - preampInputRms);
     if (! std::isfinite (preampInputRms))
         preampInputRms = 0.0f;
 
-    const float scale = 1.0f / (1.35f * drive + 1.0f);
     yL *= scale;
     yR *= scale;
 
@@ -639,7 +653,6 @@ void ReverbEngine::process (float* left, float* right, int numSamples,
     const float depth2 = std::clamp (fx2Depth, 0.0f, 1.0f);
     block.duck = makeDuckerBlock (r, ducking, duckThresh, duckRange, duckRelease);
     block.preampModel = preampModel;
-    block.preampDrive = preampDrive;
 
     // A ducker switched off only lets its envelopes decay: done for the whole block at once.
     block.duckerIdle = ! (block.duck.amount > 0.001f);
@@ -699,6 +712,9 @@ void ReverbEngine::process (float* left, float* right, int numSamples,
     block.parallel = fxParallel;
     for (int k = 0; k < 2; ++k)
         block.slotActive[k] = runsEngine[k] && depths[k] > 0.0005f;
+    // A placement at rest with its target reached stays so for the block: only
+    // updateFxPlacement moves it.
+    block.placementMoving = placementMoves (0) || placementMoves (1);
 
     // 7. Gates.
     const bool lfoSyncs[2] { fxLfoSync, fx2LfoSync };
@@ -716,9 +732,16 @@ void ReverbEngine::process (float* left, float* right, int numSamples,
     }
     block.gateStep = 1.0f / (0.01f * r);
 
-    // 8. Rate-dependent coefficients and preamp calibration.
+    // 8. Rate-dependent coefficients and preamp calibration; the preamp's derived values for
+    // the block.
     coefficients.setSampleRate (r);
     preamp.setDualMono (dualMono);
+    block.preampOn = ! StereoPreamp::bypasses (preampModel, preampDrive);
+    if (block.preampOn)
+    {
+        preamp.prepare (preampModel, preampDrive);
+        block.preampScale = preampScale (preampDrive);
+    }
 
     // 9. First bank.
     if (engineCase < 11)
@@ -821,9 +844,10 @@ ReverbEngine::SampleFront ReverbEngine::processSampleFront (float inL, float inR
             gateMix[k] = moveToward (gateMix[k], block.gateRequested[k] ? 1.0f : 0.0f, block.gateStep);
 
     // 4, 5. Placement switches and effective depths.
-    for (int k = 0; k < 2; ++k)
-        if (placementState[k] != 0 || std::clamp (fxTarget[k], 0, 2) != activeFxTarget[k])
-            updateFxPlacement (k, block.placementActive[k]);
+    if (block.placementMoving)
+        for (int k = 0; k < 2; ++k)
+            if (placementMoves (k))
+                updateFxPlacement (k, block.placementActive[k]);
     block.effectiveDepth[0] = block.slotDepth[0] * placementGain[0];
     block.effectiveDepth[1] = block.slotDepth[1] * placementGain[1];
 
@@ -837,7 +861,8 @@ ReverbEngine::SampleFront ReverbEngine::processSampleFront (float inL, float inR
 
     // 7. Reverb feed through the preamp.
     float fL = xL, fR = xR;
-    processPreamp (fL, fR, block.preampModel, block.preampDrive);
+    if (block.preampOn)
+        processPreparedPreamp (fL, fR, block.preampModel, block.preampScale);
 
     // 8. Ducker detector on the dry pair.
     if (! block.duckerIdle)

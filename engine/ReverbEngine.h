@@ -145,6 +145,10 @@ public:
 
     // Preamp on the reverb feed, level-matched to its input.
     void processPreamp (float& left, float& right, int model, float drive) noexcept;
+    // The same once the preamp is prepared for a model and drive it does not bypass; `scale` is
+    // preampScale (drive).
+    void processPreparedPreamp (float& left, float& right, int model, float scale) noexcept;
+    static float preampScale (float drive) noexcept;
 
     // The ducker's gain computer: reduction in dB (<= 0) for a level `over` dB above the
     // threshold, ratio 6.5:1 with a 6 dB soft knee, before scaling by the amount.
@@ -329,7 +333,9 @@ private:
         bool levelsSettled = false;   // every level smoother sits on its target
         float smoothing = 0.0f;
         int preampModel = 0;
-        float preampDrive = 0.0f;
+        bool preampOn = false;        // the model and drive shape the feed (not bypassed)
+        float preampScale = 1.0f;     // 1 / (1.35 drive + 1)
+        bool placementMoving = false; // a placement switch is under way or due
         DuckerBlock duck {};
         bool duckerIdle = true;
         float lfoStep[2] {};          // engine LFO phase steps
@@ -360,6 +366,8 @@ private:
                               float panX, float panY, float panZ,
                               bool panReverbOnly, bool panDryOnly) noexcept;
     void runSlot (int slot, float inL, float inR, float& outL, float& outR) noexcept;
+    // Whether FX slot k's placement switch is under way or due (its target moved).
+    bool placementMoves (int k) const noexcept;
     // One sample of the running algorithm; `mode` is the block's fade mode (see
     // updateAlgorithmSwitch) and moves on when a fade completes.
     void runAlgorithm (int engineCase, int& mode, float fadeStep, float inL, float inR,
