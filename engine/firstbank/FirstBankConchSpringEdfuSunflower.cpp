@@ -1,5 +1,6 @@
 #include "firstbank/FirstBankTables.h"
 #include "firstbank/FixedTaps.h"
+#include "primitives/FloatLanes.h"
 #include "ReverbEngine.h"
 
 #include <algorithm>
@@ -61,27 +62,46 @@ inline void gatherLineTaps (const ShellSpringBlock& c, int32_t line, const Delay
     }
 }
 
-// The weighted sum of a block's taps over two lines, left and right. The points are gathered
-// first, so the weighing runs as one loop the compiler vectorises, four points at a time.
+// The weighted sum of a block's taps over two lines, left and right, four points at a time.
+// While no tap wraps round the end of its buffer (nearly always) each tap's points are weighed
+// straight from the line; otherwise they are gathered first. Either way the taps add up in the
+// same order, so both give the same sum.
 inline void mixFixedTaps (const ShellSpringBlock& c, const DelayLine& lineA, const DelayLine& lineB,
                           float& left, float& right) noexcept
 {
-    alignas (16) float points[ShellSpringBlock::maxTaps][4];
-    gatherLineTaps (c, 0, lineA, points);
-    gatherLineTaps (c, 1, lineB, points);
-
-    float accLeft[4] {};
-    float accRight[4] {};
-    for (int32_t n = 0; n < c.tapCount; ++n)
+    FloatLanes accLeft = FloatLanes::splat (0.0f);
+    FloatLanes accRight = FloatLanes::splat (0.0f);
+    const auto weigh = [&accLeft, &accRight] (const FixedTap& tap, const float* y) noexcept
     {
-        for (std::size_t k = 0; k < 4; ++k)
-        {
-            accLeft[k] += c.taps[n].weightLeft[k] * points[n][k];
-            accRight[k] += c.taps[n].weightRight[k] * points[n][k];
-        }
+        const FloatLanes points = FloatLanes::load (y);
+        accLeft = accLeft + FloatLanes::load (tap.weightLeft) * points;
+        accRight = accRight + FloatLanes::load (tap.weightRight) * points;
+    };
+
+    const int32_t newestA = lineA.writePos - 1;
+    const int32_t newestB = lineB.writePos - 1;
+    if (c.allTapsDirect && newestA - c.farthestBack[0] >= 1 && newestB - c.farthestBack[1] >= 1)
+    {
+        const float* beforeNewestA = lineA.buffer.data() + (newestA - 1);
+        const float* beforeNewestB = lineB.buffer.data() + (newestB - 1);
+        for (int32_t n = 0; n < c.firstTapOfSecondLine; ++n)
+            weigh (c.taps[n], beforeNewestA - c.taps[n].back);
+        for (int32_t n = c.firstTapOfSecondLine; n < c.tapCount; ++n)
+            weigh (c.taps[n], beforeNewestB - c.taps[n].back);
     }
-    left = (accLeft[0] + accLeft[1]) + (accLeft[2] + accLeft[3]);
-    right = (accRight[0] + accRight[1]) + (accRight[2] + accRight[3]);
+    else
+    {
+        alignas (16) float points[ShellSpringBlock::maxTaps][4];
+        gatherLineTaps (c, 0, lineA, points);
+        gatherLineTaps (c, 1, lineB, points);
+        for (int32_t n = 0; n < c.tapCount; ++n)
+            weigh (c.taps[n], points[n]);
+    }
+    alignas (16) float sumLeft[4], sumRight[4];
+    accLeft.store (sumLeft);
+    accRight.store (sumRight);
+    left = (sumLeft[0] + sumLeft[1]) + (sumLeft[2] + sumLeft[3]);
+    right = (sumRight[0] + sumRight[1]) + (sumRight[2] + sumRight[3]);
 }
 
 // Marks where a mix's second line starts and how far back each line's taps reach.
