@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <random>
 #include <vector>
@@ -86,6 +87,59 @@ TEST (Panner3D, CentreGivesEqualChannelsDelayedByTwoSamples)
         const float expected = i >= 2 ? 1.052f * std::tanh (0.95f * input[i - 2]) : 0.0f;
         EXPECT_NEAR (l, expected, 1e-5f) << "sample " << i;
     }
+}
+
+// The rest step over a run of samples (lines written and read as a run, the output curve four
+// samples at a time) must give what the per-sample rest step gives, for runs of every length
+// against the four-sample groups and across the lines' wrap, including huge and non-finite input,
+// and must keep the same input for catching up: after leaving the centre both still agree.
+TEST (Panner3D, RestOverARunMatchesTheRestSampleBySample)
+{
+    testsupport::ScopedFlushDenormals ftz;
+    std::mt19937 rng (5);
+    std::uniform_real_distribution<float> noise (-0.9f, 0.9f);
+    const float odd[] = { 1.0e30f, -std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN(), 7.9f, -9.0f };
+    const auto sameBits = [] (float a, float b) { return std::memcmp (&a, &b, sizeof a) == 0; };
+
+    Panner3D byRun, bySample;
+    byRun.prepare (rate);
+    bySample.prepare (rate);
+    std::vector<float> l (64), r (64);
+    int mismatches = 0;
+    for (int total = 0, run = 0; total < 3 * byRun.delayLeft.length; ++run)
+    {
+        const int n = 1 + run % 64; // every run length, wrapping the lines several times
+        for (int i = 0; i < n; ++i)
+        {
+            l[static_cast<std::size_t> (i)] = (total + i) % 97 == 0 ? odd[(total + i) % 5] : noise (rng);
+            r[static_cast<std::size_t> (i)] = noise (rng);
+        }
+        std::vector<float> expectedL (l.begin(), l.begin() + n), expectedR (r.begin(), r.begin() + n);
+        for (int i = 0; i < n; ++i)
+            bySample.processAtRest (expectedL[static_cast<std::size_t> (i)], expectedR[static_cast<std::size_t> (i)]);
+        ASSERT_TRUE (byRun.restsAt (0.0f, 0.0f, 0.0f));
+        {
+            testsupport::ScopedAllocationGuard guard;
+            byRun.processAtRestBlock (l.data(), r.data(), n);
+        }
+        for (std::size_t i = 0; i < static_cast<std::size_t> (n); ++i)
+            if (! sameBits (l[i], expectedL[i]) || ! sameBits (r[i], expectedR[i]))
+                ++mismatches;
+        total += n;
+    }
+    EXPECT_EQ (mismatches, 0);
+
+    // Leaving the centre: both catch up from what they kept and go on alike.
+    float largest = 0.0f;
+    for (int i = 0; i < 2000; ++i)
+    {
+        const float x = noise (rng);
+        float l1 = x, r1 = -x, l2 = x, r2 = -x;
+        byRun.processSample (l1, r1, 0.6f, -0.4f, 0.2f);
+        bySample.processSample (l2, r2, 0.6f, -0.4f, 0.2f);
+        largest = std::max ({ largest, std::abs (l1 - l2), std::abs (r1 - r2) });
+    }
+    EXPECT_EQ (largest, 0.0f);
 }
 
 // A panner paused at rest in the centre must leave it sounding like one that kept every stage
