@@ -224,6 +224,11 @@ public:
     void preparePenroseBlock() noexcept; // fills penrose from firstBankBlock
     PenroseBlock penrose {};
     IndigoPineConeBlock indigoBlock {};
+    void prepareMobiusBlock() noexcept; // fills mobius from firstBankBlock
+    MobiusBlock mobius {};
+    // Angle A as the cascade left it and its sine: the next sample's coupling needs sin A again.
+    float mobiusAngleA = 0.0f;
+    float mobiusSineA = 0.0f;
     // ---- end first bank ----
 
     //==========================================================================================

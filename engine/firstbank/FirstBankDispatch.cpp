@@ -42,6 +42,9 @@ void ReverbEngine::prepareFirstBankBlock (int engineCase, const FirstBankBlockVa
     penrose.ready = false;
     if (engineCase == 8)
         preparePenroseBlock();
+    mobius.ready = false;
+    if (engineCase == 5)
+        prepareMobiusBlock();
 }
 
 void ReverbEngine::processFirstBank (int engineCase, float inL, float inR,

@@ -1,6 +1,7 @@
 #include "channel/FloatSaturation.h"
 #include "firstbank/FirstBankTables.h"
 #include "firstbank/FixedTaps.h"
+#include "primitives/FloatLanes.h"
 #include "primitives/SmallAngleSinCos.h"
 #include "ReverbEngine.h"
 
@@ -17,11 +18,53 @@ constexpr float pi = 3.14159265f;
 constexpr float twoPi = 6.2831853f;
 } // namespace
 
-void ReverbEngine::processMobiusCascade (float inL, float inR, float& earlyL, float& earlyR, float& lateL, float& lateR) noexcept
+void ReverbEngine::prepareMobiusBlock() noexcept
 {
     const FirstBankBlockValues& b = firstBankBlock;
+    MobiusBlock& m = mobius;
     const float r = b.r, e = b.e, G = b.G;
     const float v = static_cast<float> (b.v);
+
+    m.chiralityRate = (0.6f * v + 0.8f) * b.M1 / r;
+    m.chiralityDrive = (12.0f * v + 18.0f) * b.M1;
+    m.angleRate = (0.8f * v + 2.2f) * b.M2 / r;
+    m.couplingRate = m.angleRate * b.M2;
+    m.couplingBase = 0.6180339f + 0.25f * v;
+
+    static constexpr float earlyBase[6] { 113.0f, 183.0f, 296.0f, 479.0f, 775.0f, 1254.0f };
+    const float u = e * (0.35f * G + 0.65f);
+    for (std::size_t i = 0; i < 6; ++i)
+        m.tapBase[i] = u * earlyBase[i];
+    m.tapSweep = 14.0f * e;
+    m.earlyAllpassBase[0] = 137.0f * e;
+    m.earlyAllpassBase[1] = 223.0f * e;
+    m.earlyAllpassSweep = 6.0f * e;
+
+    static constexpr float lateBase[8] { 677.0f, 1095.0f, 1772.0f, 2867.0f, 839.0f, 1357.0f, 2196.0f, 3553.0f };
+    const float q = e * (0.14f * v + 0.78f) * G;
+    for (std::size_t line = 0; line < 8; ++line)
+        m.lateBase[line] = lateBase[line] * q;
+    m.lateSweep = e * (1.8f * v + 3.5f);
+    for (std::size_t l = 0; l < 4; ++l)
+    {
+        const float fl = static_cast<float> (l);
+        m.lateAllpassBase[l] = e * (29.0f * fl + 43.0f);
+        m.lateAllpassBase[4 + l] = e * (31.0f * fl + 53.0f);
+    }
+    m.lateAllpassSweep = 5.0f * e;
+
+    m.dampingWeight = (0.08f * v + 0.14f) * b.M3;
+    m.cutBase = 7800.0f - 850.0f * v;
+    m.dcCoefficient = OnePoleFilter::coefficientFor (32.0f, r);
+    m.ready = true;
+}
+
+void ReverbEngine::processMobiusCascade (float inL, float inR, float& earlyL, float& earlyR, float& lateL, float& lateR) noexcept
+{
+    if (! mobius.ready)
+        prepareMobiusBlock();
+    const MobiusBlock& m = mobius;
+    const float r = firstBankBlock.r;
 
     // Level envelope: fast attack, slow release.
     const float bL = resonatorsLeft.filters[7].processBandPass (inL, 1450.0f, 1.4f, r);
@@ -31,19 +74,19 @@ void ReverbEngine::processMobiusCascade (float inL, float inR, float& earlyL, fl
     env += (lv - env) * (lv > env ? coefficients.coeff6ms : coefficients.coeff180ms);
 
     // Chirality follows the input's stereo imbalance.
-    const float k = (0.6f * v + 0.8f) * b.M1 / r;
-    const float s = tanhFloat (0.35f * lfoSin1 + ((inL * inL - inR * inR) + 0.618f * (bL * bL - bR * bR)) * (12.0f * v + 18.0f) * b.M1);
+    const float s = tanhFloat (0.35f * lfoSin1 + ((inL * inL - inR * inR) + 0.618f * (bL * bL - bR * bR)) * m.chiralityDrive);
     float& chir = sharedBlend;
-    chir = std::clamp (k * s + (1.0f - k) * chir, -1.0f, 1.0f);
+    chir = std::clamp (m.chiralityRate * s + (1.0f - m.chiralityRate) * chir, -1.0f, 1.0f);
 
-    // Two coupled phase angles.
-    const float w = (0.8f * v + 2.2f) * b.M2 / r;
-    float B = tankFeedback[7] + w * (2.5f * env + 0.6180339f + 0.25f * v) * b.M2 * std::sin (tankFeedback[6]);
+    // Two coupled phase angles. B's step needs sin A of the last sample, which is at hand unless
+    // something else has moved A since.
+    const float lastSineA = vesmer::exactlyEqual (tankFeedback[6], mobiusAngleA) ? mobiusSineA : std::sin (tankFeedback[6]);
+    float B = tankFeedback[7] + m.couplingRate * (2.5f * env + m.couplingBase) * lastSineA;
     if (B > twoPi)
         B -= twoPi;
     else if (B < -twoPi)
         B += twoPi;
-    float A = tankFeedback[6] + w * (0.6180339f + B);
+    float A = tankFeedback[6] + m.angleRate * (0.6180339f + B);
     if (A >= twoPi)
         A -= twoPi;
     else if (A < 0.0f)
@@ -52,42 +95,31 @@ void ReverbEngine::processMobiusCascade (float inL, float inR, float& earlyL, fl
     tankFeedback[7] = sanitizeSample (B);
     const float sA = std::sin (tankFeedback[6]), cA = std::cos (tankFeedback[6]);
     const float sB = std::sin (tankFeedback[7]), cB = std::cos (tankFeedback[7]);
+    mobiusAngleA = tankFeedback[6];
+    mobiusSineA = sA;
 
-    earlyLines[0].write (inL);
-    earlyLines[1].write (inR);
+    // The dispatch has sanitised the feed.
+    earlyLines[0].writeSanitized (inL);
+    earlyLines[1].writeSanitized (inR);
 
     // Every delay read of the sample is taken together, after the early lines' writes and before
     // any other write: the twelve early taps (left 0..5, right 6..11), the two early allpasses,
-    // the eight tank lines and the eight allpasses behind them.
+    // the eight tank lines and the eight allpasses behind them, each swept by one of the angles.
     constexpr std::size_t tapRead = 0, earlyAllpassRead = 12, lateRead = 14, lateAllpassRead = 22, readCount = 30;
     alignas (16) float delay[readCount];
-
-    // Early taps; the odd ones flip handedness with the chirality.
-    static constexpr float earlyBase[6] { 113.0f, 183.0f, 296.0f, 479.0f, 775.0f, 1254.0f };
-    const float u = e * (0.35f * G + 0.65f);
     for (std::size_t i = 0; i < 6; ++i)
     {
-        const float m = (i & 1) != 0 ? sA : sB;
-        const float d = std::max (8.0f, u * earlyBase[i] + 14.0f * e * m);
+        const float d = std::max (8.0f, m.tapBase[i] + m.tapSweep * ((i & 1) != 0 ? sA : sB));
         delay[tapRead + i] = d;
         delay[tapRead + 6 + i] = 1.0901699f * d;
     }
-    delay[earlyAllpassRead] = e * (137.0f + 6.0f * sA);
-    delay[earlyAllpassRead + 1] = e * (223.0f + 6.0f * sB);
-
-    // Late reads, each swept by one of the angles.
-    const float mv = e * (1.8f * v + 3.5f);
-    const float q = e * (0.14f * v + 0.78f) * G;
+    delay[earlyAllpassRead] = m.earlyAllpassBase[0] + m.earlyAllpassSweep * sA;
+    delay[earlyAllpassRead + 1] = m.earlyAllpassBase[1] + m.earlyAllpassSweep * sB;
     const float lateSweep[8] { cA, sA, cA, sA, cB, sB, cB, sB };
-    static constexpr float lateBase[8] { 677.0f, 1095.0f, 1772.0f, 2867.0f, 839.0f, 1357.0f, 2196.0f, 3553.0f };
     for (std::size_t line = 0; line < 8; ++line)
-        delay[lateRead + line] = std::max (16.0f, mv * lateSweep[line] + lateBase[line] * q);
-    for (std::size_t l = 0; l < 4; ++l)
-    {
-        const float fl = static_cast<float> (l);
-        delay[lateAllpassRead + l] = e * (5.0f * sA + 29.0f * fl + 43.0f);
-        delay[lateAllpassRead + 4 + l] = e * (5.0f * sB + 31.0f * fl + 53.0f);
-    }
+        delay[lateRead + line] = std::max (16.0f, m.lateBase[line] + m.lateSweep * lateSweep[line]);
+    for (std::size_t j = 0; j < 8; ++j)
+        delay[lateAllpassRead + j] = m.lateAllpassBase[j] + m.lateAllpassSweep * (j < 4 ? sA : sB);
 
     const std::array<const DelayLine*, readCount> readLines {
         &earlyLines[0], &earlyLines[0], &earlyLines[0], &earlyLines[0], &earlyLines[0], &earlyLines[0],
@@ -102,6 +134,7 @@ void ReverbEngine::processMobiusCascade (float inL, float inR, float& earlyL, fl
     reads.gather (readLines, delay);
     reads.evaluate();
 
+    // Early taps; the odd ones flip handedness with the chirality.
     float L = 0.0f, R = 0.0f;
     const float straight = 1.0f - std::fabs (chir);
     for (std::size_t i = 0; i < 6; ++i)
@@ -164,15 +197,15 @@ void ReverbEngine::processMobiusCascade (float inL, float inR, float& earlyL, fl
         K[l] = halfB - bb[l];
     }
 
-    // Louder tails are damped darker and decay faster.
-    const float weight = (0.08f * v + 0.14f) * b.M3;
-    const float cut = std::clamp ((7800.0f - 850.0f * v) / (weight * std::min (8.0f, energy) + 1.0f), 900.0f, 14000.0f);
-    const float Gl = std::clamp (std::exp (-(1.0f + 0.18f * weight * energy) * classicsMobiusLogGain), 0.12f, 0.9935f);
+    // Louder tails are damped darker and decay faster. The loop gain's exponent is held above
+    // -8: anything below ln 0.12 ends at the gain's floor anyway.
+    const float cut = std::clamp (m.cutBase / (m.dampingWeight * std::min (8.0f, energy) + 1.0f), 900.0f, 14000.0f);
+    const float Gl = std::clamp (expFloat (std::max (-8.0f, -(1.0f + 0.18f * m.dampingWeight * energy) * classicsMobiusLogGain)),
+                                 0.12f, 0.9935f);
     // The first half's low-passes at the cut, the second half's a little darker; a fixed DC block.
     float z[8] { cA * H[0] - sA * H[1], sA * H[0] + cA * H[1], H[2], H[3],
                  K[0], K[1], cA * K[2] - sA * K[3], cA * K[3] + sA * K[2] };
-    dampTankLines (z, OnePoleFilter::coefficientFor (cut, r), OnePoleFilter::coefficientFor (0.92f * cut, r),
-                   dampingFilters[8].coefficientAt (32.0f, r));
+    dampTankLines (z, OnePoleFilter::coefficientFor (cut, r), OnePoleFilter::coefficientFor (0.92f * cut, r), m.dcCoefficient);
     const float z0 = z[0], z1 = z[1], z2 = z[2], z3 = z[3], z4 = z[4], z5 = z[5], z6 = z[6], z7 = z[7];
 
     // Twisted write-back: the halves cross over with the chirality.
@@ -184,16 +217,20 @@ void ReverbEngine::processMobiusCascade (float inL, float inR, float& earlyL, fl
     const float iR1 = 0.618034f * xr * (1.0f + 0.25f * cB);
     const float iR2 = xr * (1.0f + 0.25f * sA);
     const float iL2 = 0.618034f * xl * (1.0f + 0.25f * sB);
-    const auto put = [this] (int line, float x) noexcept
-    { tankLines[line].writeSanitized (sanitizeSample (classicsSoft (x, 2.4f))); };
-    put (0, iL1 + Gl * (s4 * z4 + c4 * z7));
-    put (4, iR1 + Gl * z0);
-    put (1, iR2 + Gl * (c4 * z6 + s4 * z5));
-    put (5, iL2 + Gl * z1);
-    put (2, iL1 + Gl * (c4 * z5 + s4 * z6));
-    put (6, iR1 + Gl * z2);
-    put (3, iR2 + Gl * (s4 * z7 + c4 * z4));
-    put (7, iL2 + Gl * z3);
+    alignas (16) float tankFeed[8] { iL1 + Gl * (s4 * z4 + c4 * z7), iR2 + Gl * (c4 * z6 + s4 * z5),
+                                     iL1 + Gl * (c4 * z5 + s4 * z6), iR2 + Gl * (s4 * z7 + c4 * z4),
+                                     iR1 + Gl * z0, iL2 + Gl * z1, iR1 + Gl * z2, iL2 + Gl * z3 };
+    // The soft limit at 2.4 is rarely reached, so four lines at a time are tested for it first;
+    // the loop's guard follows.
+    for (std::size_t h = 0; h < 8; h += 4)
+    {
+        if (anyAbove (FloatLanes::load (tankFeed + h), 2.4f))
+            for (std::size_t k = h; k < h + 4; ++k)
+                tankFeed[k] = classicsSoft (tankFeed[k], 2.4f);
+        sanitizeLanes (FloatLanes::load (tankFeed + h)).store (tankFeed + h);
+    }
+    for (std::size_t line = 0; line < 8; ++line)
+        tankLines[line].writeSanitized (tankFeed[line]);
 
     const float oL = 0.58f * (z0 - 0.78f * z2 + 0.618f * z5 - 0.5f * z7);
     const float oR = 0.58f * (0.618f * z1 + z4 - 0.78f * z6 - 0.5f * z3);

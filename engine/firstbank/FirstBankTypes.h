@@ -371,3 +371,25 @@ struct IndigoPineConeBlock
     float envelopeStep = 0.0f;       // pinch envelope fall per sample
     float resonatorMix = 0.0f;       // the wandering resonators' level before the pinch blend
 };
+
+// What Mobius cascade keeps constant over a block, worked out once per block.
+struct MobiusBlock
+{
+    bool ready = false;             // false until worked out for the current block values
+    float chiralityRate = 0.0f;     // the chirality's one-pole step per sample
+    float chiralityDrive = 0.0f;    // gain of the stereo imbalance before the saturation
+    float angleRate = 0.0f;         // step of angle A per unit of (0.618 + B)
+    float couplingRate = 0.0f;      // step of angle B per unit of coupling times sin A
+    float couplingBase = 0.0f;      // the coupling's part that does not follow the level
+    float tapBase[6] {};            // early tap delays before the sweep (left; right x 1.09)
+    float tapSweep = 0.0f;          // the taps' sweep depth, samples
+    float earlyAllpassBase[2] {};   // the early allpasses' delays before the sweep
+    float earlyAllpassSweep = 0.0f;
+    float lateBase[8] {};           // tank line delays before the sweep
+    float lateSweep = 0.0f;
+    float lateAllpassBase[8] {};    // the lines' allpass delays before the sweep: A 0..3, B 4..7
+    float lateAllpassSweep = 0.0f;
+    float dampingWeight = 0.0f;     // how much the tail's energy darkens and shortens it
+    float cutBase = 0.0f;           // damping cut-off of a quiet tail, Hz
+    float dcCoefficient = 0.0f;     // the 32 Hz low-pass whose difference blocks DC
+};
