@@ -6,7 +6,6 @@
 #include "ReverbEngine.h"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <cstring>
 
@@ -56,6 +55,19 @@ void ReverbEngine::prepareMobiusBlock() noexcept
     m.dampingWeight = (0.08f * v + 0.14f) * b.M3;
     m.cutBase = 7800.0f - 850.0f * v;
     m.dcCoefficient = OnePoleFilter::coefficientFor (32.0f, r);
+
+    for (std::size_t i = 0; i < 6; ++i)
+    {
+        m.reads.setLine (MobiusBlock::tapRead + i, earlyLines[0]);
+        m.reads.setLine (MobiusBlock::tapRead + 6 + i, earlyLines[1]);
+    }
+    m.reads.setLine (MobiusBlock::earlyAllpassRead, diffuserLines[0]);
+    m.reads.setLine (MobiusBlock::earlyAllpassRead + 1, diffuserLines[1]);
+    for (std::size_t line = 0; line < 8; ++line)
+    {
+        m.reads.setLine (MobiusBlock::lateRead + line, tankLines[line]);
+        m.reads.setLine (MobiusBlock::lateAllpassRead + line, diffuserLines[4 + line]);
+    }
     m.ready = true;
 }
 
@@ -102,10 +114,10 @@ void ReverbEngine::processMobiusCascade (float inL, float inR, float& earlyL, fl
     earlyLines[0].writeSanitized (inL);
     earlyLines[1].writeSanitized (inR);
 
-    // Every delay read of the sample is taken together, after the early lines' writes and before
-    // any other write: the twelve early taps (left 0..5, right 6..11), the two early allpasses,
-    // the eight tank lines and the eight allpasses behind them, each swept by one of the angles.
-    constexpr std::size_t tapRead = 0, earlyAllpassRead = 12, lateRead = 14, lateAllpassRead = 22, readCount = 30;
+    // Every delay read of the sample is taken together, each swept by one of the angles.
+    constexpr std::size_t tapRead = MobiusBlock::tapRead, earlyAllpassRead = MobiusBlock::earlyAllpassRead,
+                          lateRead = MobiusBlock::lateRead, lateAllpassRead = MobiusBlock::lateAllpassRead,
+                          readCount = MobiusBlock::readCount;
     alignas (16) float delay[readCount];
     for (std::size_t i = 0; i < 6; ++i)
     {
@@ -121,18 +133,20 @@ void ReverbEngine::processMobiusCascade (float inL, float inR, float& earlyL, fl
     for (std::size_t j = 0; j < 8; ++j)
         delay[lateAllpassRead + j] = m.lateAllpassBase[j] + m.lateAllpassSweep * (j < 4 ? sA : sB);
 
-    const std::array<const DelayLine*, readCount> readLines {
-        &earlyLines[0], &earlyLines[0], &earlyLines[0], &earlyLines[0], &earlyLines[0], &earlyLines[0],
-        &earlyLines[1], &earlyLines[1], &earlyLines[1], &earlyLines[1], &earlyLines[1], &earlyLines[1],
-        &diffuserLines[0], &diffuserLines[1],
-        &tankLines[0], &tankLines[1], &tankLines[2], &tankLines[3],
-        &tankLines[4], &tankLines[5], &tankLines[6], &tankLines[7],
-        &diffuserLines[4], &diffuserLines[5], &diffuserLines[6], &diffuserLines[7],
-        &diffuserLines[8], &diffuserLines[9], &diffuserLines[10], &diffuserLines[11]
-    };
+    // Where each line was last written: one look-up per line, shared by its reads.
+    alignas (16) float newest[readCount];
+    const auto lastWritten = [] (const DelayLine& line) noexcept { return static_cast<float> (line.writePos - 1); };
+    std::fill_n (newest + tapRead, 6, lastWritten (earlyLines[0]));
+    std::fill_n (newest + tapRead + 6, 6, lastWritten (earlyLines[1]));
+    newest[earlyAllpassRead] = lastWritten (diffuserLines[0]);
+    newest[earlyAllpassRead + 1] = lastWritten (diffuserLines[1]);
+    for (std::size_t line = 0; line < 8; ++line)
+    {
+        newest[lateRead + line] = lastWritten (tankLines[line]);
+        newest[lateAllpassRead + line] = lastWritten (diffuserLines[4 + line]);
+    }
     CubicReads<readCount> reads;
-    reads.gather (readLines, delay);
-    reads.evaluate();
+    m.reads.read (newest, delay, reads);
 
     // Early taps; the odd ones flip handedness with the chirality.
     float L = 0.0f, R = 0.0f;

@@ -375,6 +375,12 @@ struct IndigoPineConeBlock
 // What Mobius cascade keeps constant over a block, worked out once per block.
 struct MobiusBlock
 {
+    // The sample's reads, all taken after the early lines' writes and before any other write:
+    // left early taps 0..5, right early taps 6..11, early allpasses 12..13, tank lines 14..21 and
+    // the allpasses behind them 22..29.
+    static constexpr std::size_t tapRead = 0, earlyAllpassRead = 12, lateRead = 14, lateAllpassRead = 22,
+                                 readCount = 30;
+    BlockLineReads<readCount> reads;
     bool ready = false;             // false until worked out for the current block values
     float chiralityRate = 0.0f;     // the chirality's one-pole step per sample
     float chiralityDrive = 0.0f;    // gain of the stereo imbalance before the saturation
