@@ -68,7 +68,8 @@ void ReverbEngine::processStudioGate (float inL, float inR, float& earlyL, float
 
     // Reverse-growing taps: later taps are louder. Left taps are reads 0..15, right 16..31.
     CubicReads<32> taps;
-    taps.gatherEach ([this] (std::size_t k) -> const DelayLine& { return earlyLines[k < 16 ? 0 : 1]; }, g.tapDelays);
+    taps.gatherTaps (0, 16, earlyLines[0], g.tapDelays);
+    taps.gatherTaps (16, 16, earlyLines[1], g.tapDelays);
     taps.evaluate();
     float L = 0.0f, R = 0.0f;
     for (std::size_t j = 0; j < 16; ++j)
@@ -80,11 +81,17 @@ void ReverbEngine::processStudioGate (float inL, float inR, float& earlyL, float
         R += w * (tr - g.tapCross[j] * tl);
     }
 
+    // Two allpasses per side; each reads its own line before writing it, so the four reads are
+    // taken together.
+    alignas (16) const float diffuserDelays[4] { e * 113.0f, e * 183.0f, e * 296.0f, e * 479.0f };
+    CubicReads<4> diffuserReads;
+    diffuserReads.gather ({ &diffuserLines[0], &diffuserLines[1], &diffuserLines[2], &diffuserLines[3] }, diffuserDelays);
+    diffuserReads.evaluate();
     const float a = g.allpassGain;
-    float x = diffuserLines[0].processAllpass (L, e * 113.0f, a);
-    float y = diffuserLines[1].processAllpass (R, e * 183.0f, -a);
-    x = diffuserLines[2].processAllpass (x, e * 296.0f, -a);
-    y = diffuserLines[3].processAllpass (y, e * 479.0f, a);
+    float x = diffuserLines[0].processAllpassWithRead (L, diffuserReads.value[0], a);
+    float y = diffuserLines[1].processAllpassWithRead (R, diffuserReads.value[1], -a);
+    x = diffuserLines[2].processAllpassWithRead (x, diffuserReads.value[2], -a);
+    y = diffuserLines[3].processAllpassWithRead (y, diffuserReads.value[3], a);
 
     earlyL = 1.15f * gain * x;
     earlyR = 1.15f * gain * y;

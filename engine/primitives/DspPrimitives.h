@@ -142,12 +142,7 @@ struct CubicReads
     {
         slow[k] = ! line.gatherCubic (d, points[k], fraction[k]);
         if (slow[k])
-        {
-            points[k][0] = points[k][1] = points[k][2] = points[k][3] = 0.0f;
-            fraction[k] = 0.0f;
-            slowValue[k] = CubicReadsAccess::slow (line, d);
-            anySlow = true;
-        }
+            takeSlow (k, line, d);
     }
 
     // Read k from *lines[k] at delays[k], for every k, with where each lies worked out together.
@@ -156,66 +151,25 @@ struct CubicReads
         gatherEach ([&lines] (std::size_t k) -> const DelayLine& { return *lines[k]; }, delays);
     }
 
-    // The same with read k's line given by lineOf (k), e.g. many taps of one line.
+    // The same with read k's line given by lineOf (k).
     template <typename LineOf>
     void gatherEach (LineOf lineOf, const float* delays) noexcept
     {
-        alignas (16) float newest[N];
-        alignas (16) float length[N];
-        alignas (16) float limit[N];
-        alignas (16) int32_t lengthIndex[N];
+        LineLimits limits;
         for (std::size_t k = 0; k < N; ++k)
-        {
-            const DelayLine& line = lineOf (k);
-            newest[k] = static_cast<float> (line.writePos - 1);
-            length[k] = static_cast<float> (line.length);
-            lengthIndex[k] = line.length;
-            limit[k] = line.directReadLimit;
-        }
+            limits.set (k, lineOf (k));
+        anySlow = false;
+        locateAndFetch (0, N, limits, lineOf, delays);
+    }
 
-        // gatherCubic's position arithmetic for all reads at once. Written without branches so the
-        // loop vectorises: the wrap adds 0 or the length, and the clamp, which leaves every direct
-        // read's position as it is, keeps the conversion defined for the reads that go the slow way.
-        alignas (16) int32_t index[N];
-        alignas (16) int32_t direct[N];
-        for (std::size_t k = 0; k < N; ++k)
-        {
-            const float d = delays[k];
-            const float wrap = length[k];
-            const bool inRange = (d > 0.001f) & (d <= limit[k]);
-            float p = newest[k] - d;
-            p += p < 0.0f ? wrap : 0.0f;
-            p = std::min (std::max (0.0f, p), wrap);
-            const int32_t i = static_cast<int32_t> (p);
-            index[k] = i;
-            fraction[k] = p - static_cast<float> (i);
-            direct[k] = static_cast<int32_t> (inRange & (i >= 1) & (i + 2 < lengthIndex[k]));
-        }
-
-        // Nearly always every read is direct: then the points are fetched without a test per read.
-        int32_t allDirect = 1;
-        for (std::size_t k = 0; k < N; ++k)
-            allDirect &= direct[k];
-        anySlow = allDirect == 0;
-        if (! anySlow)
-        {
-            std::memset (slow, 0, sizeof (slow));
-            for (std::size_t k = 0; k < N; ++k)
-                std::memcpy (points[k], lineOf (k).buffer.data() + index[k] - 1, sizeof (points[k]));
-            return;
-        }
-        for (std::size_t k = 0; k < N; ++k)
-        {
-            slow[k] = direct[k] == 0;
-            if (slow[k])
-            {
-                points[k][0] = points[k][1] = points[k][2] = points[k][3] = 0.0f;
-                fraction[k] = 0.0f;
-                slowValue[k] = CubicReadsAccess::slow (lineOf (k), delays[k]);
-                continue;
-            }
-            std::memcpy (points[k], lineOf (k).buffer.data() + index[k] - 1, sizeof (points[k]));
-        }
+    // Reads first .. first + count - 1, all from one line, at delays[first ..] (the taps of an
+    // early line): the line's limits are taken once for all of them.
+    void gatherTaps (std::size_t first, std::size_t count, const DelayLine& line, const float* delays) noexcept
+    {
+        LineLimits limits;
+        for (std::size_t k = first; k < first + count; ++k)
+            limits.set (k, line);
+        locateAndFetch (first, count, limits, [&line] (std::size_t) -> const DelayLine& { return line; }, delays);
     }
 
     void evaluate() noexcept
@@ -228,6 +182,78 @@ struct CubicReads
             for (std::size_t k = 0; k < N; ++k)
                 if (slow[k])
                     value[k] = slowValue[k];
+    }
+
+private:
+    // Each read's line: where its newest sample lies and how far it serves directly.
+    struct LineLimits
+    {
+        alignas (16) float newest[N];
+        alignas (16) float length[N];
+        alignas (16) float limit[N];
+        alignas (16) int32_t lengthIndex[N];
+
+        void set (std::size_t k, const DelayLine& line) noexcept
+        {
+            newest[k] = static_cast<float> (line.writePos - 1);
+            length[k] = static_cast<float> (line.length);
+            lengthIndex[k] = line.length;
+            limit[k] = line.directReadLimit;
+        }
+    };
+
+    template <typename LineOf>
+    void locateAndFetch (std::size_t first, std::size_t count, const LineLimits& limits, LineOf lineOf,
+                         const float* delays) noexcept
+    {
+        // gatherCubic's position arithmetic for all reads at once. Written without branches so the
+        // loop vectorises: the wrap adds 0 or the length, and the clamp, which leaves every direct
+        // read's position as it is, keeps the conversion defined for the reads that go the slow way.
+        const std::size_t end = first + count;
+        alignas (16) int32_t index[N];
+        alignas (16) int32_t direct[N];
+        for (std::size_t k = first; k < end; ++k)
+        {
+            const float d = delays[k];
+            const float wrap = limits.length[k];
+            const bool inRange = (d > 0.001f) & (d <= limits.limit[k]);
+            float p = limits.newest[k] - d;
+            p += p < 0.0f ? wrap : 0.0f;
+            p = std::min (std::max (0.0f, p), wrap);
+            const int32_t i = static_cast<int32_t> (p);
+            index[k] = i;
+            fraction[k] = p - static_cast<float> (i);
+            direct[k] = static_cast<int32_t> (inRange & (i >= 1) & (i + 2 < limits.lengthIndex[k]));
+        }
+
+        // Nearly always every read is direct: then the points are fetched without a test per read.
+        int32_t allDirect = 1;
+        for (std::size_t k = first; k < end; ++k)
+            allDirect &= direct[k];
+        if (allDirect != 0)
+        {
+            std::memset (slow + first, 0, count * sizeof (bool));
+            for (std::size_t k = first; k < end; ++k)
+                std::memcpy (points[k], lineOf (k).buffer.data() + index[k] - 1, sizeof (points[k]));
+            return;
+        }
+        for (std::size_t k = first; k < end; ++k)
+        {
+            slow[k] = direct[k] == 0;
+            if (slow[k])
+                takeSlow (k, lineOf (k), delays[k]);
+            else
+                std::memcpy (points[k], lineOf (k).buffer.data() + index[k] - 1, sizeof (points[k]));
+        }
+    }
+
+    void takeSlow (std::size_t k, const DelayLine& line, float d) noexcept
+    {
+        slow[k] = true;
+        points[k][0] = points[k][1] = points[k][2] = points[k][3] = 0.0f;
+        fraction[k] = 0.0f;
+        slowValue[k] = CubicReadsAccess::slow (line, d);
+        anySlow = true;
     }
 };
 

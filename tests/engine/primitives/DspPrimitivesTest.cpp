@@ -134,16 +134,22 @@ TEST (DspPrimitives, BatchedCubicReadsEqualSingleReads)
         // Walk the write position round the circle so reads fall on both sides of the wrap.
         for (int step = 0; step < 70; ++step)
         {
-            CubicReads<n> reads;
+            // The same reads batched over the lines, and as the taps of one line in two runs.
+            CubicReads<n> reads, taps;
             std::array<const DelayLine*, n> lines;
             lines.fill (line);
             EXPECT_NO_ALLOCATION (reads.gather (lines, delays));
+            EXPECT_NO_ALLOCATION (taps.gatherTaps (0, 5, *line, delays));
+            EXPECT_NO_ALLOCATION (taps.gatherTaps (5, n - 5, *line, delays));
             reads.evaluate();
+            taps.evaluate();
             for (std::size_t k = 0; k < n; ++k)
             {
                 const float single = line->readCubic (delays[k]);
                 EXPECT_EQ (std::memcmp (&reads.value[k], &single, sizeof (float)), 0)
                     << "delay " << delays[k] << " step " << step << ": " << reads.value[k] << " vs " << single;
+                EXPECT_EQ (std::memcmp (&taps.value[k], &single, sizeof (float)), 0)
+                    << "tap delay " << delays[k] << " step " << step << ": " << taps.value[k] << " vs " << single;
             }
             if (line->isReady())
                 line->write (0.1f * static_cast<float> (step % 7) - 0.3f);
