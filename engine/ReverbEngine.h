@@ -218,6 +218,7 @@ public:
     void processBerryHolonomy (float inL, float inR, float& earlyL, float& earlyR, float& lateL, float& lateR) noexcept;
     void prepareBerryHolonomyBlock() noexcept; // fills berryBlock from firstBankBlock
     void processNotreTaj (float inL, float inR, float& earlyL, float& earlyR, float& lateL, float& lateR) noexcept;
+    void prepareNotreTajBlock() noexcept; // fills notreTajBlock from firstBankBlock
     // Per-block constants of the conch shell, spiral spring, Edfu sanctum and sunflower galaxy.
     void prepareShellSpringBlock (int engineCase) noexcept;
     ShellSpringBlock shellSpring {};
@@ -229,6 +230,7 @@ public:
     // Angle A as the cascade left it and its sine: the next sample's coupling needs sin A again.
     float mobiusAngleA = 0.0f;
     float mobiusSineA = 0.0f;
+    NotreTajBlock notreTajBlock {};
     // ---- end first bank ----
 
     //==========================================================================================

@@ -38,6 +38,8 @@ void ReverbEngine::prepareFirstBankBlock (int engineCase, const FirstBankBlockVa
         prepareBerryHolonomyBlock();
     if (engineCase == 1)
         prepareIndigoPineConeBlock();
+    if (engineCase == 10)
+        prepareNotreTajBlock();
     prepareShellSpringBlock (engineCase);
     penrose.ready = false;
     if (engineCase == 8)

@@ -233,23 +233,63 @@ void ReverbEngine::processBerryHolonomy (float inL, float inR, float& earlyL, fl
     lateR = Qm - hopf + 0.45f * injR;
 }
 
+void ReverbEngine::prepareNotreTajBlock() noexcept
+{
+    const FirstBankBlockValues& b = firstBankBlock;
+    NotreTajBlock& c = notreTajBlock;
+    const float r = b.r, e = b.e;
+    const float v = static_cast<float> (b.v);
+
+    for (std::size_t k = 0; k < NotreTajBlock::readCount; ++k)
+        c.reads.setLine (k, diffuserLines[k]);
+    static constexpr float labyrinth[8] { 89.0f, 144.0f, 233.0f, 377.0f, 92.381996f, 149.472f, 241.854f, 391.326f };
+    for (std::size_t k = 0; k < 8; ++k)
+        c.labyrinthDelay[k] = e * labyrinth[k];
+    c.labyrinthGain = std::clamp (0.618f * b.M1, 0.3f, 0.74f);
+    c.choirMix = 0.2f * v * b.M2;
+    c.tankSize = (1.25f + 0.12f * v) * b.G * b.M3;
+    c.tankFeedback = std::min (0.9935f, 1.012f * b.fb);
+    c.tankDamping = 5400.0f + 800.0f * v;
+    c.tankModDepth = 2.618f * e * b.M3;
+
+    // The choir formants and the organ-pedal resonance hold their settings; a position without
+    // them leaves their filters untouched.
+    if (b.v >= 2)
+    {
+        resonatorsLeft.filters[6].updateCoefficients (730.0f, 4.0f, r);
+        resonatorsLeft.filters[7].updateCoefficients (1090.0f, 4.5f, r);
+        resonatorsRight.filters[6].updateCoefficients (737.3f, 4.0f, r);
+        resonatorsRight.filters[7].updateCoefficients (1100.9f, 4.5f, r);
+    }
+    if (b.v == 4)
+    {
+        resonatorsLeft.filters[5].updateCoefficients (110.0f, 2.4f, r);
+        resonatorsRight.filters[5].updateCoefficients (112.2f, 2.4f, r);
+    }
+}
+
 void ReverbEngine::processNotreTaj (float inL, float inR, float& earlyL, float& earlyR, float& lateL, float& lateR) noexcept
 {
     const FirstBankBlockValues& b = firstBankBlock;
-    const float r = b.r, e = b.e;
+    const NotreTajBlock& c = notreTajBlock;
+    const float e = b.e;
+    const bool sanctuary = b.v == 4;
 
-    // The labyrinth's and the nave's lines are read before any of them is written, so their ten
-    // reads are taken together: left labyrinth 0..3, right labyrinth 4..7, nave 8..9.
-    static constexpr float labyrinth[8] { 89.0f, 144.0f, 233.0f, 377.0f, 92.381996f, 149.472f, 241.854f, 391.326f };
-    CubicReads<10> reads;
+    // Every line is read before any of them is written, so the reads are taken together.
+    alignas (16) float delays[NotreTajBlock::readCount], newest[NotreTajBlock::readCount];
     for (std::size_t k = 0; k < 8; ++k)
-        reads.gather (k, diffuserLines[k], e * labyrinth[k]);
-    reads.gather (8, diffuserLines[8], e * (610.0f + 8.0f * lfoSin1 * b.M3));
-    reads.gather (9, diffuserLines[9], e * (987.0f + 8.0f * lfoCos1 * b.M3));
-    reads.evaluate();
+        delays[k] = c.labyrinthDelay[k];
+    delays[8] = e * (610.0f + 8.0f * lfoSin1 * b.M3);
+    delays[9] = e * (987.0f + 8.0f * lfoCos1 * b.M3);
+    delays[10] = e * (463.0f + 11.0f * lfoCos1);
+    delays[11] = e * (587.0f + 11.0f * lfoSin1);
+    for (std::size_t k = 0; k < NotreTajBlock::readCount; ++k)
+        newest[k] = static_cast<float> (diffuserLines[k].writePos - 1);
+    CubicReads<NotreTajBlock::readCount> reads;
+    c.reads.read (newest, delays, reads);
 
     // Labyrinth of Fibonacci allpasses; the right side is 1.038 times longer.
-    const float g = std::clamp (0.618f * b.M1, 0.3f, 0.74f);
+    const float g = c.labyrinthGain;
     float L = inL, R = inR;
     for (std::size_t k = 0; k < 4; ++k)
     {
@@ -265,27 +305,31 @@ void ReverbEngine::processNotreTaj (float inL, float inR, float& earlyL, float& 
     if (b.v >= 2)
     {
         // Choir formants.
-        const float k = 0.2f * static_cast<float> (b.v) * b.M2;
-        aL = eL + k * (resonatorsLeft.filters[6].processBandPass (eL, 730.0f, 4.0f, r)
-                       + resonatorsLeft.filters[7].processBandPass (eL, 1090.0f, 4.5f, r));
-        aR = eR + k * (resonatorsRight.filters[6].processBandPass (eR, 737.3f, 4.0f, r)
-                       + resonatorsRight.filters[7].processBandPass (eR, 1100.9f, 4.5f, r));
+        StateVariableFilter* const choir[4] { &resonatorsLeft.filters[6], &resonatorsLeft.filters[7],
+                                              &resonatorsRight.filters[6], &resonatorsRight.filters[7] };
+        alignas (16) const float x[4] { eL, eL, eR, eR };
+        alignas (16) float formant[4];
+        stepHeldBandPassLanes (choir, x, formant);
+        aL = eL + c.choirMix * (formant[0] + formant[1]);
+        aR = eR + c.choirMix * (formant[2] + formant[3]);
     }
-    if (b.v == 4)
+    if (sanctuary)
     {
         // Sanctuary: cross-diffusion and the organ-pedal resonance.
-        const float xd = diffuserLines[10].processAllpass (eR, e * (463.0f + 11.0f * lfoCos1), 0.65f);
-        const float yd = diffuserLines[11].processAllpass (eL, e * (587.0f + 11.0f * lfoSin1), -0.65f);
-        aL += b.M3 * (0.26f * resonatorsLeft.filters[5].processBandPass (eL, 110.0f, 2.4f, r) + 0.34f * xd);
-        aR += b.M3 * (0.26f * resonatorsRight.filters[5].processBandPass (eR, 112.2f, 2.4f, r) + 0.34f * yd);
+        const float xd = diffuserLines[10].processAllpassWithRead (eR, reads.value[10], 0.65f);
+        const float yd = diffuserLines[11].processAllpassWithRead (eL, reads.value[11], -0.65f);
+        StateVariableFilter* const pedal[2] { &resonatorsLeft.filters[5], &resonatorsRight.filters[5] };
+        const float x[2] { eL, eR };
+        float tone[2];
+        stepHeldBandPassLanes (pedal, x, tone);
+        aL += b.M3 * (0.26f * tone[0] + 0.34f * xd);
+        aR += b.M3 * (0.26f * tone[1] + 0.34f * yd);
     }
 
     earlyL = 0.75f * eL;
     earlyR = 0.75f * eR;
 
-    const float v = static_cast<float> (b.v);
-    processClassicsTank (aL, aR, lateL, lateR, (1.25f + 0.12f * v) * b.G * b.M3, std::min (0.9935f, 1.012f * b.fb),
-                         5400.0f + 800.0f * v, 2.618f * e * b.M3, lfoSin1, lfoCos1);
+    processClassicsTank (aL, aR, lateL, lateR, c.tankSize, c.tankFeedback, c.tankDamping, c.tankModDepth, lfoSin1, lfoCos1);
 }
 
 void ReverbEngine::prepareIndigoPineConeBlock() noexcept

@@ -106,6 +106,35 @@ struct BerryHolonomyBlock
     float dcCoefficient = 0.0f;    // the tank's 30 Hz low-pass whose difference blocks DC
 };
 
+// One trapezoidal band-pass step of N filters side by side, with coefficients a1..a3 per lane: the
+// filters' states go in, their next states come out in s1 and s2 (the caller keeps them), one clamp
+// stage per loop so each loop vectorises. The same operations as processBandPass.
+template <std::size_t N>
+inline void bandPassLaneStep (StateVariableFilter* const (&filters)[N], const float* x, const float* a1,
+                              const float* a2, const float* a3, float* s1, float* s2, float* out) noexcept
+{
+    alignas (16) float input[N], bp[N], lp[N];
+    for (std::size_t i = 0; i < N; ++i)
+    {
+        s1[i] = filters[i]->state1;
+        s2[i] = filters[i]->state2;
+    }
+    for (std::size_t i = 0; i < N; ++i)
+        input[i] = sanitizeSampleLane (x[i]);
+    for (std::size_t i = 0; i < N; ++i)
+    {
+        const float u = input[i] - s2[i];
+        bp[i] = a1[i] * s1[i] + a2[i] * u;
+        lp[i] = s2[i] + a2[i] * s1[i] + a3[i] * u;
+    }
+    for (std::size_t i = 0; i < N; ++i)
+        s1[i] = sanitizeSampleLane (2.0f * bp[i] - s1[i]);
+    for (std::size_t i = 0; i < N; ++i)
+        s2[i] = sanitizeSampleLane (2.0f * lp[i] - s2[i]);
+    for (std::size_t i = 0; i < N; ++i)
+        out[i] = sanitizeSampleLane (bp[i]);
+}
+
 // Band-pass sections whose settings move every sample, stepped side by side: the coefficients are
 // worked out for all lanes at once, as StateVariableFilter::updateCoefficients does, and each
 // filter keeps the setting it ran at. Only the lanes with run[k] touch their filter.
@@ -130,27 +159,8 @@ inline void stepBandPassLanes (StateVariableFilter* const (&filters)[N], const f
         a3[i] = g * a2[i];
     }
 
-    // The trapezoidal step on the filters' states, one clamp stage per loop.
-    alignas (16) float input[N], s1[N], s2[N], bp[N], lp[N];
-    for (std::size_t i = 0; i < N; ++i)
-    {
-        s1[i] = filters[i]->state1;
-        s2[i] = filters[i]->state2;
-    }
-    for (std::size_t i = 0; i < N; ++i)
-        input[i] = sanitizeSampleLane (x[i]);
-    for (std::size_t i = 0; i < N; ++i)
-    {
-        const float u = input[i] - s2[i];
-        bp[i] = a1[i] * s1[i] + a2[i] * u;
-        lp[i] = s2[i] + a2[i] * s1[i] + a3[i] * u;
-    }
-    for (std::size_t i = 0; i < N; ++i)
-        s1[i] = sanitizeSampleLane (2.0f * bp[i] - s1[i]);
-    for (std::size_t i = 0; i < N; ++i)
-        s2[i] = sanitizeSampleLane (2.0f * lp[i] - s2[i]);
-    for (std::size_t i = 0; i < N; ++i)
-        out[i] = sanitizeSampleLane (bp[i]);
+    alignas (16) float s1[N], s2[N];
+    bandPassLaneStep (filters, x, a1, a2, a3, s1, s2, out);
     for (std::size_t i = 0; i < N; ++i)
     {
         if (! run[i])
@@ -164,6 +174,26 @@ inline void stepBandPassLanes (StateVariableFilter* const (&filters)[N], const f
         f.a1 = a1[i];
         f.a2 = a2[i];
         f.a3 = a3[i];
+    }
+}
+
+// Band-pass sections at settings held for the block (their coefficients already set), stepped side
+// by side.
+template <std::size_t N>
+inline void stepHeldBandPassLanes (StateVariableFilter* const (&filters)[N], const float* x, float* out) noexcept
+{
+    alignas (16) float a1[N], a2[N], a3[N], s1[N], s2[N];
+    for (std::size_t i = 0; i < N; ++i)
+    {
+        a1[i] = filters[i]->a1;
+        a2[i] = filters[i]->a2;
+        a3[i] = filters[i]->a3;
+    }
+    bandPassLaneStep (filters, x, a1, a2, a3, s1, s2, out);
+    for (std::size_t i = 0; i < N; ++i)
+    {
+        filters[i]->state1 = s1[i];
+        filters[i]->state2 = s2[i];
     }
 }
 
@@ -398,4 +428,18 @@ struct MobiusBlock
     float dampingWeight = 0.0f;     // how much the tail's energy darkens and shortens it
     float cutBase = 0.0f;           // damping cut-off of a quiet tail, Hz
     float dcCoefficient = 0.0f;     // the 32 Hz low-pass whose difference blocks DC
+};
+
+// What Notre Taj keeps constant over a block, worked out once per block.
+struct NotreTajBlock
+{
+    // The sample's reads: left labyrinth 0..3, right labyrinth 4..7, nave 8..9, and the sanctuary's
+    // cross-diffusers 10..11 (read only where the position has them).
+    static constexpr std::size_t readCount = 12;
+    BlockLineReads<readCount> reads;
+    float labyrinthDelay[8] {};      // the labyrinth allpasses' delays (the right side 1.038 longer)
+    float labyrinthGain = 0.0f;
+    float choirMix = 0.0f;           // 0.2 v M2
+    // The tank's settings.
+    float tankSize = 0.0f, tankFeedback = 0.0f, tankDamping = 0.0f, tankModDepth = 0.0f;
 };
