@@ -36,17 +36,28 @@ void ReverbEngine::processClassicsTank (float a, float b, float& outL, float& ou
     const float s = 0.25f * (y[0] + y[1] + y[2] + y[3] + y[4] + y[5] + y[6] + y[7]);
 
     // 0.25 J - I is a negated Householder reflection: lossless, so the decay is set by `feedback`
-    // and the filters alone. The soft limit keeps every write within +-2.5.
+    // and the filters alone. The soft limit keeps every write within +-2.5; it only has work to
+    // do when a lane exceeds that.
     const float aLow = a * 0.618034f, bLow = b * 0.618034f;
-    alignas (16) const float in[8] { a, b, a, b, aLow, bLow, aLow, bLow };
+    const FloatLanes inputs[2] { FloatLanes::of (a, b, a, b), FloatLanes::of (aLow, bLow, aLow, bLow) };
+    const FloatLanes mean = FloatLanes::splat (s);
+    const FloatLanes loopGain = FloatLanes::splat (feedback);
     alignas (16) float feed[8];
-    for (std::size_t k = 0; k < 8; ++k)
-        feed[k] = sanitizeSampleLane ((s - y[k]) * feedback + 0.35f * in[k]);
+    bool anyLimited = false;
+    for (std::size_t k = 0; k < 8; k += 4)
+    {
+        const FloatLanes f = sanitizeLanes ((mean - FloatLanes::load (y + k)) * loopGain
+                                            + FloatLanes::splat (0.35f) * inputs[k / 4]);
+        f.store (feed + k);
+        anyLimited = anyLimited || anyAbove (f, 2.5f);
+    }
+    if (anyLimited)
+        for (float& f : feed)
+            f = classicsSoft (f, 2.5f);
     for (std::size_t k = 0; k < 8; ++k)
     {
-        const float x = classicsSoft (feed[k], 2.5f);
-        tankFeedback[k] = x;
-        tankLines[k].writeSanitized (x);
+        tankFeedback[k] = feed[k];
+        tankLines[k].writeSanitized (feed[k]);
     }
 
     outL = 0.55f * (y[0] - 0.78f * y[2] + 0.618f * y[4] - 0.5f * y[6]);

@@ -124,13 +124,24 @@ void ReverbEngine::processStudioPlate (float inL, float inR, float& earlyL, floa
     // Dispersion: six allpasses per side with alternating gains.
     static constexpr float dispersionLeft[6] { 29.0f, 47.0f, 76.0f, 123.0f, 199.0f, 322.0f };
     static constexpr float dispersionRight[6] { 31.0f, 53.0f, 83.0f, 131.0f, 211.0f, 337.0f };
+    // Each allpass reads its own line before writing it, so all twelve reads are taken together:
+    // left lines 0..5, right lines 6..11.
+    alignas (16) float dispersionDelays[12];
+    for (std::size_t s = 0; s < 6; ++s)
+    {
+        dispersionDelays[s] = e * dispersionLeft[s];
+        dispersionDelays[6 + s] = e * dispersionRight[s];
+    }
+    CubicReads<12> dispersion;
+    dispersion.gatherEach ([this] (std::size_t n) -> const DelayLine& { return diffuserLines[n]; }, dispersionDelays);
+    dispersion.evaluate();
     const float a = std::clamp (0.64f * b.M1, 0.42f, 0.74f);
     float pL = xL, pR = xR;
-    for (int s = 0; s < 6; ++s)
+    for (std::size_t s = 0; s < 6; ++s)
     {
         const float g = (s & 1) == 0 ? a : -a;
-        pL = diffuserLines[s].processAllpass (pL, e * dispersionLeft[s], g);
-        pR = diffuserLines[6 + s].processAllpass (pR, e * dispersionRight[s], g);
+        pL = diffuserLines[s].processAllpassWithRead (pL, dispersion.value[s], g);
+        pR = diffuserLines[6 + s].processAllpassWithRead (pR, dispersion.value[6 + s], g);
     }
     earlyL = 0.78f * pL;
     earlyR = 0.78f * pR;
@@ -153,14 +164,13 @@ void ReverbEngine::processStudioPlate (float inL, float inR, float& earlyL, floa
     reads.evaluate();
 
     alignas (16) float y[8], inner[4];
-    for (std::size_t i = 0; i < 8; ++i)
+    const FloatLanes ar = FloatLanes::load (reads.value + 8);
+    const FloatLanes ag = FloatLanes::splat (0.52f);
+    const FloatLanes w = sanitizeLanes (sanitizeLanes (FloatLanes::load (reads.value)) - ag * ar);
+    w.store (inner);
+    (ar + ag * w).store (y);
+    for (std::size_t i = 4; i < 8; ++i)
         y[i] = reads.value[i];
-    for (std::size_t i = 0; i < 4; ++i)
-    {
-        const float ar = reads.value[8 + i];
-        inner[i] = sanitizeSampleLane (sanitizeSampleLane (y[i]) - 0.52f * ar);
-        y[i] = ar + 0.52f * inner[i];
-    }
     for (std::size_t i = 0; i < 4; ++i)
         diffuserLines[12 + i].writeSanitized (inner[i]);
 
