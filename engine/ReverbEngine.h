@@ -217,6 +217,8 @@ public:
     void processPenroseHyperbolic (float inL, float inR, float& earlyL, float& earlyR, float& lateL, float& lateR) noexcept;
     void processBerryHolonomy (float inL, float inR, float& earlyL, float& earlyR, float& lateL, float& lateR) noexcept;
     void prepareBerryHolonomyBlock() noexcept; // fills berryBlock from firstBankBlock
+    // Berry holonomy's four modal resonators on the late lines y, one step: modes 0, 1 left, 2, 3 right.
+    void stepBerryModes (const float (&y)[8], float f, float q, float (&modes)[4]) noexcept;
     void processNotreTaj (float inL, float inR, float& earlyL, float& earlyR, float& lateL, float& lateR) noexcept;
     void prepareNotreTajBlock() noexcept; // fills notreTajBlock from firstBankBlock
     // Per-block constants of the conch shell, spiral spring, Edfu sanctum and sunflower galaxy.

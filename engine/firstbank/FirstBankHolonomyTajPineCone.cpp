@@ -54,6 +54,48 @@ void ReverbEngine::prepareBerryHolonomyBlock() noexcept
         c.lateSwing[i] = sg * m;
     }
     c.dcCoefficient = OnePoleFilter::coefficientFor (30.0f, r);
+    c.highFeature = SvfGains::at (1650.0f, 1.0f, r, 20.0f);
+    c.lowFeature = SvfGains::at (340.0f, 1.0f, r, 20.0f);
+}
+
+void ReverbEngine::stepBerryModes (const float (&y)[8], float f, float q, float (&modes)[4]) noexcept
+{
+    // Four band-pass resonators as lanes: left f at q and 2 f at 2.1 (resonator filters 6 and 5),
+    // right 1.618 f at q and 2 f at 2.1. Their gains move every sample with the rotation and the
+    // resonance window; the two at 2 f share theirs.
+    const float r = firstBankBlock.r;
+    const SvfGains left = SvfGains::at (f, q, r, 20.0f);
+    const SvfGains octave = SvfGains::at (2.0f * f, 2.1f, r, 20.0f);
+    const SvfGains right = SvfGains::at (1.618034f * f, q, r, 20.0f);
+    StateVariableFilter& l6 = resonatorsLeft.filters[6];
+    StateVariableFilter& l5 = resonatorsLeft.filters[5];
+    StateVariableFilter& r6 = resonatorsRight.filters[6];
+    StateVariableFilter& r5 = resonatorsRight.filters[5];
+
+    const FloatLanes a1 = FloatLanes::of (left.a1, octave.a1, right.a1, octave.a1);
+    const FloatLanes a2 = FloatLanes::of (left.a2, octave.a2, right.a2, octave.a2);
+    const FloatLanes a3 = FloatLanes::of (left.a3, octave.a3, right.a3, octave.a3);
+    const FloatLanes s1 = FloatLanes::of (l6.state1, l5.state1, r6.state1, r5.state1);
+    const FloatLanes s2 = FloatLanes::of (l6.state2, l5.state2, r6.state2, r5.state2);
+    const FloatLanes x = sanitizeLanes (FloatLanes::of (y[2] + y[0], y[1] + y[3], y[4] + y[6], y[7] + y[5]));
+
+    // StateVariableFilter::stepBandPass on each lane.
+    const FloatLanes two = FloatLanes::splat (2.0f);
+    const FloatLanes u = x - s2;
+    const FloatLanes band = a1 * s1 + a2 * u;
+    const FloatLanes low = s2 + a2 * s1 + a3 * u;
+    alignas (16) float next1[4], next2[4];
+    sanitizeLanes (two * band - s1).store (next1);
+    sanitizeLanes (two * low - s2).store (next2);
+    sanitizeLanes (band).store (modes);
+    l6.state1 = next1[0];
+    l5.state1 = next1[1];
+    r6.state1 = next1[2];
+    r5.state1 = next1[3];
+    l6.state2 = next2[0];
+    l5.state2 = next2[1];
+    r6.state2 = next2[2];
+    r5.state2 = next2[3];
 }
 
 void ReverbEngine::processBerryHolonomy (float inL, float inR, float& earlyL, float& earlyR, float& lateL, float& lateR) noexcept
@@ -64,8 +106,8 @@ void ReverbEngine::processBerryHolonomy (float inL, float inR, float& earlyL, fl
     const float v = static_cast<float> (b.v);
 
     // Signal features: level, spectral tilt and stereo side.
-    const float hi = resonatorsLeft.filters[7].processBandPass (inL, 1650.0f, 1.0f, r);
-    const float lo = resonatorsRight.filters[7].processBandPass (inR, 340.0f, 1.0f, r);
+    const float hi = resonatorsLeft.filters[7].stepBandPass (inL, c.highFeature);
+    const float lo = resonatorsRight.filters[7].stepBandPass (inR, c.lowFeature);
     const float level = fastTanh (4.0f * 0.5f * (std::fabs (inL) + std::fabs (inR)));
     const float tilt = fastTanh (4.0f * (std::fabs (hi) - std::fabs (lo)));
     const float side = fastTanh (0.35f * lfoSin1 + 4.0f * 0.5f * (inL - inR));
@@ -179,13 +221,10 @@ void ReverbEngine::processBerryHolonomy (float inL, float inR, float& earlyL, fl
     float injL = 0.0f, injR = 0.0f;
     if (b.v >= 2)
     {
-        const float f = 264.0f * (1.0f + 0.14f * q.z);
-        const float Q = 1.4f * win + 1.9f;
-        shareBandPassSetting (resonatorsLeft.filters[5], resonatorsRight.filters[5], 2.0f * f, 2.1f, r);
-        const float rl = resonatorsLeft.filters[6].processBandPass (y[2] + y[0], f, Q, r)
-                         + 0.65f * resonatorsLeft.filters[5].processBandPass (y[1] + y[3], 2.0f * f, 2.1f, r);
-        const float rr = resonatorsRight.filters[6].processBandPass (y[4] + y[6], 1.618034f * f, Q, r)
-                         + 0.65f * resonatorsRight.filters[5].processBandPass (y[7] + y[5], 2.0f * f, 2.1f, r);
+        alignas (16) float modes[4];
+        stepBerryModes (y, 264.0f * (1.0f + 0.14f * q.z), 1.4f * win + 1.9f, modes);
+        const float rl = modes[0] + 0.65f * modes[1];
+        const float rr = modes[2] + 0.65f * modes[3];
         const float dr = (b.v == 4 ? 1.55f : 1.15f) * b.M3;
         const float kn = 0.18f * win + 0.2f;
         injL = b.M3 * (0.28f * rl + kn * fastTanh (dr * (y[0] - y[5])));

@@ -60,36 +60,6 @@ struct Quaternion
     }
 };
 
-// Filters that run at one setting share its coefficients: the first works them out (only when the
-// setting moved, as its own update would) and the rest take them over, so their update check
-// finds nothing to do. Saves a coefficient update per filter wherever a setting moves per sample.
-inline void shareOnePoleSetting (OnePoleFilter* filters, int count, float frequency, float rate) noexcept
-{
-    OnePoleFilter& first = filters[0];
-    if (dspdetail::differs (frequency, first.lastFrequency) || dspdetail::differs (rate, first.lastSampleRate))
-        first.updateCoefficient (frequency, rate);
-    for (int k = 1; k < count; ++k)
-    {
-        filters[k].lastFrequency = first.lastFrequency;
-        filters[k].lastSampleRate = first.lastSampleRate;
-        filters[k].coefficient = first.coefficient;
-    }
-}
-
-inline void shareBandPassSetting (StateVariableFilter& first, StateVariableFilter& second, float frequency, float q,
-                                  float rate) noexcept
-{
-    if (dspdetail::differs (frequency, first.lastFrequency) || dspdetail::differs (q, first.lastQ)
-        || dspdetail::differs (rate, first.lastSampleRate))
-        first.updateCoefficients (frequency, q, rate);
-    second.lastFrequency = first.lastFrequency;
-    second.lastQ = first.lastQ;
-    second.lastSampleRate = first.lastSampleRate;
-    second.a1 = first.a1;
-    second.a2 = first.a2;
-    second.a3 = first.a3;
-}
-
 // What Berry holonomy keeps constant over a block, worked out once per block.
 struct BerryHolonomyBlock
 {
@@ -104,6 +74,8 @@ struct BerryHolonomyBlock
     float lateLength[8] {};        // tank line delays before the rotation moves them
     float lateSwing[8] {};         // +-m: the rotation's reach on lines 0..3 and 4..7
     float dcCoefficient = 0.0f;    // the tank's 30 Hz low-pass whose difference blocks DC
+    SvfGains highFeature {};       // the band-passes behind the tilt feature: 1650 Hz on the left,
+    SvfGains lowFeature {};        // 340 Hz on the right
 };
 
 // One trapezoidal band-pass step of N filters side by side, with coefficients a1..a3 per lane: the

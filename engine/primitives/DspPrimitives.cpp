@@ -144,16 +144,10 @@ bool updateSvfCoefficients (Filter& f, float frequency, float q, float rate, flo
     f.lastFrequency = frequency;
     f.lastQ = q;
     f.lastSampleRate = rate;
-    float fc = frequency;
-    if (! (fc >= floorHz))
-        fc = floorHz;
-    if (fc > 0.42f * rate)
-        fc = 0.42f * rate;
-    const float g = prewarpedGain (fc, rate);
-    const float k = 1.0f / std::max (q, 0.5f);
-    f.a1 = 1.0f / (1.0f + g * (g + k));
-    f.a2 = g * f.a1;
-    f.a3 = g * f.a2;
+    const SvfGains gains = SvfGains::at (frequency, q, rate, floorHz);
+    f.a1 = gains.a1;
+    f.a2 = gains.a2;
+    f.a3 = gains.a3;
     return true;
 }
 } // namespace

@@ -286,6 +286,31 @@ struct OnePoleFilter
     }
 };
 
+// The three gains of a trapezoidal state-variable filter at one setting: the frequency clamped to
+// floorHz..0.42 rate (a NaN takes the floor), the damping 1 / max(q, 0.5).
+struct SvfGains
+{
+    float a1 = 0.0f;
+    float a2 = 0.0f;
+    float a3 = 0.0f;
+
+    static SvfGains at (float frequency, float q, float rate, float floorHz) noexcept
+    {
+        float fc = frequency;
+        if (! (fc >= floorHz))
+            fc = floorHz;
+        if (fc > 0.42f * rate)
+            fc = 0.42f * rate;
+        const float g = prewarpedGain (fc, rate);
+        const float k = 1.0f / std::max (q, 0.5f);
+        SvfGains gains;
+        gains.a1 = 1.0f / (1.0f + g * (g + k));
+        gains.a2 = g * gains.a1;
+        gains.a3 = g * gains.a2;
+        return gains;
+    }
+};
+
 // Trapezoidal (topology-preserving) state-variable filter, band-pass output.
 struct StateVariableFilter
 {
@@ -300,6 +325,9 @@ struct StateVariableFilter
 
     inline float processBandPass (float x, float frequency, float q, float sampleRate) noexcept;
     void updateCoefficients (float frequency, float q, float sampleRate) noexcept;
+    // One band-pass step with gains the caller holds (for a block, or worked out for several
+    // filters at once); the filter's own setting and gains are left as they are.
+    inline float stepBandPass (float x, const SvfGains& gains) noexcept;
 };
 
 // State-variable filter whose integrator states pass through a soft saturator.
@@ -450,13 +478,18 @@ inline float OnePoleFilter::processHighPass (float x, float frequency, float sam
 
 inline float StateVariableFilter::processBandPass (float x, float frequency, float q, float rate) noexcept
 {
-    x = sanitizeSample (x);
     if (dspdetail::differs (frequency, lastFrequency) || dspdetail::differs (q, lastQ)
         || dspdetail::differs (rate, lastSampleRate))
         updateCoefficients (frequency, q, rate);
+    return stepBandPass (x, { a1, a2, a3 });
+}
+
+inline float StateVariableFilter::stepBandPass (float x, const SvfGains& g) noexcept
+{
+    x = sanitizeSample (x);
     const float u = x - state2;
-    const float bp = a1 * state1 + a2 * u;
-    const float lp = state2 + a2 * state1 + a3 * u;
+    const float bp = g.a1 * state1 + g.a2 * u;
+    const float lp = state2 + g.a2 * state1 + g.a3 * u;
     state1 = sanitizeSample (2.0f * bp - state1);
     state2 = sanitizeSample (2.0f * lp - state2);
     return sanitizeSample (bp);

@@ -16,7 +16,13 @@ using namespace firstbanktest;
 
 namespace
 {
-bool untouched (const StateVariableFilter& f) { return vesmer::exactlyEqual (f.lastFrequency, -1.0f); }
+// A filter that never ran: it took no setting of its own and, for one stepped with gains its
+// caller holds, its states never left zero.
+bool untouched (const StateVariableFilter& f)
+{
+    return vesmer::exactlyEqual (f.lastFrequency, -1.0f) && vesmer::exactlyEqual (f.state1, 0.0f)
+           && vesmer::exactlyEqual (f.state2, 0.0f);
+}
 
 // Runs an impulse and then silence, keeping every output.
 std::vector<Outputs> impulseRun (Rig& rig, int numSamples)

@@ -321,6 +321,27 @@ TEST (DspPrimitives, StateVariableFilterClampsFrequencyAndQ)
     EXPECT_EQ (saturatingRun (30000.0f, 1.0f, 48000.0f), saturatingRun (20160.0f, 1.0f, 48000.0f));
 }
 
+// A filter stepped with gains held by its caller must run exactly as one that works them out
+// itself at the same setting, clamps included.
+TEST (DspPrimitives, HeldSvfGainsStepLikeTheFilterAtThatSetting)
+{
+    struct Case
+    {
+        float frequency, q, rate;
+    };
+    const Case cases[] = { { 264.0f, 2.3f, 48000.0f }, { 5.0f, 0.1f, 44100.0f }, { 30000.0f, 40.0f, 48000.0f } };
+    for (const auto& c : cases)
+    {
+        StateVariableFilter own, held;
+        const SvfGains gains = SvfGains::at (c.frequency, c.q, c.rate, 20.0f);
+        for (int n = 0; n < 256; ++n)
+        {
+            const float x = n == 100 ? qnan : std::sin (0.05f * static_cast<float> (n * n % 97));
+            ASSERT_EQ (own.processBandPass (x, c.frequency, c.q, c.rate), held.stepBandPass (x, gains)) << c.frequency << " Hz, n " << n;
+        }
+    }
+}
+
 TEST (DspPrimitives, StateVariableFiltersStayFiniteAndBounded)
 {
     testsupport::ScopedFlushDenormals ftz;
