@@ -181,6 +181,9 @@ public:
 
     // The damping and DC stages of the eight-line tanks on dampingFilters, over y in place.
     void dampTankLines (float (&y)[8], float lowCoefficient, float dcCoefficient) noexcept;
+    // Writes an eight-line tank's feed (kept as tankFeedback), soft-limited at limit only when some
+    // lane was found above it, since the limit leaves every value within it as it is.
+    void writeTankFeed (float (&feed)[8], bool anyLimited, float limit) noexcept;
     // The same with one low-pass coefficient for lines 0..3 and another for lines 4..7.
     void dampTankLines (float (&y)[8], float lowFirstHalf, float lowSecondHalf, float dcCoefficient) noexcept;
 

@@ -51,14 +51,7 @@ void ReverbEngine::processClassicsTank (float a, float b, float& outL, float& ou
         f.store (feed + k);
         anyLimited = anyLimited || anyAbove (f, 2.5f);
     }
-    if (anyLimited)
-        for (float& f : feed)
-            f = classicsSoft (f, 2.5f);
-    for (std::size_t k = 0; k < 8; ++k)
-    {
-        tankFeedback[k] = feed[k];
-        tankLines[k].writeSanitized (feed[k]);
-    }
+    writeTankFeed (feed, anyLimited, 2.5f);
 
     outL = 0.55f * (y[0] - 0.78f * y[2] + 0.618f * y[4] - 0.5f * y[6]);
     outR = 0.55f * (y[1] - 0.78f * y[3] + 0.618f * y[5] - 0.5f * y[7]);
@@ -95,6 +88,18 @@ inline void dampEightLines (OnePoleFilter (&filters)[16], float (&y)[8], float l
     }
 }
 } // namespace
+
+void ReverbEngine::writeTankFeed (float (&feed)[8], bool anyLimited, float limit) noexcept
+{
+    if (anyLimited)
+        for (float& f : feed)
+            f = classicsSoft (f, limit);
+    for (std::size_t k = 0; k < 8; ++k)
+    {
+        tankFeedback[k] = feed[k];
+        tankLines[k].writeSanitized (feed[k]);
+    }
+}
 
 void ReverbEngine::dampTankLines (float (&y)[8], float lowCoefficient, float dcCoefficient) noexcept
 {

@@ -362,14 +362,7 @@ void ReverbEngine::processStudioHall (float inL, float inR, float& earlyL, float
         f.store (feed + l);
         anyLimited = anyLimited || anyAbove (f, 2.4f);
     }
-    if (anyLimited)
-        for (float& f : feed)
-            f = classicsSoft (f, 2.4f);
-    for (std::size_t l = 0; l < 8; ++l)
-    {
-        tankFeedback[l] = feed[l];
-        tankLines[l].writeSanitized (feed[l]);
-    }
+    writeTankFeed (feed, anyLimited, 2.4f);
 
     lateL = 0.58f * (0.9f * yv[0] - 0.76f * yv[2] + 0.32f * yv[3] + 0.68f * yv[4] - 0.54f * yv[6]);
     lateR = 0.58f * (0.9f * yv[1] - 0.76f * yv[3] + 0.32f * yv[2] + 0.68f * yv[5] - 0.54f * yv[7]);
