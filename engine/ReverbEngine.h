@@ -203,7 +203,7 @@ public:
     void prepareIndigoPineConeBlock() noexcept; // fills indigoBlock from firstBankBlock
     // Indigo Pine Cone's stages, in the order the sound flows.
     std::pair<float, float> indigoEarlyTaps (const float* reads) noexcept;
-    void indigoLateAllpasses (const float* reads, float (&o)[8]) noexcept;
+    void indigoLateAllpasses (const float* loopReads, const float* reads, float (&o)[8]) noexcept;
     float indigoCurvatureFlow (const float (&o)[8]) noexcept; // returns the resonators' focus
     void indigoFeedback (const float (&o)[8], float feedL, float feedR) noexcept;
     void processSpiralSpring (float inL, float inR, float& earlyL, float& earlyR, float& lateL, float& lateR) noexcept;

@@ -389,8 +389,8 @@ void ReverbEngine::prepareIndigoPineConeBlock() noexcept
     for (std::size_t l = 0; l < 8; ++l)
     {
         c.reads.setLine (Block::directReads + l, tankLines[l]);
-        c.reads.setLine (Block::oppositeReads + l, tankLines[l]);
         c.reads.setLine (Block::lateAllpasses + l, diffuserLines[l + 4]);
+        c.oppositeReads.setLine (l, tankLines[l]);
     }
 
     static constexpr float lateBase[8] { 587.0f, 950.0f, 1537.0f, 2487.0f, 733.0f, 1186.0f, 1919.0f, 3105.0f };
@@ -446,7 +446,6 @@ void ReverbEngine::processIndigoPineCone (float inL, float inR, float& earlyL, f
     {
         const float mod = (l & 1) != 0 ? modSin : modCos;
         delays[Block::directReads + l] = std::max (18.0f, mod + c.lineDelay[l] * metric[l]);
-        delays[Block::oppositeReads + l] = std::max (18.0f, c.lineDelay[l] * metric[(l + 4) % 8] - mod);
         delays[Block::lateAllpasses + l] = c.lateAllpassDelay[l] * metric[l];
     }
     // Where each line was last written: one look-up per line, shared by its reads.
@@ -458,7 +457,7 @@ void ReverbEngine::processIndigoPineCone (float inL, float inR, float& earlyL, f
     newest[Block::earlyAllpasses + 1] = lastWritten (diffuserLines[1]);
     for (std::size_t l = 0; l < 8; ++l)
     {
-        newest[Block::directReads + l] = newest[Block::oppositeReads + l] = lastWritten (tankLines[l]);
+        newest[Block::directReads + l] = lastWritten (tankLines[l]);
         newest[Block::lateAllpasses + l] = lastWritten (diffuserLines[l + 4]);
     }
     CubicReads<Block::readCount> reads;
@@ -469,9 +468,26 @@ void ReverbEngine::processIndigoPineCone (float inL, float inR, float& earlyL, f
     earlyR = eR;
 
     // Late loop reads, crossfaded toward the opposite line while a pinch is active, through the
-    // late allpasses.
+    // late allpasses. The opposite lines only count through the crossfade, so they are read only
+    // while it is open.
     alignas (16) float o[8];
-    indigoLateAllpasses (reads.value, o);
+    const float blend = 0.55f * sharedBlend;
+    if (! vesmer::exactlyEqual (blend, 0.0f))
+    {
+        alignas (16) float oppositeDelays[8];
+        for (std::size_t l = 0; l < 8; ++l)
+            oppositeDelays[l] = std::max (18.0f, c.lineDelay[l] * metric[(l + 4) % 8] - (((l & 1) != 0) ? modSin : modCos));
+        CubicReads<8> opposite;
+        c.oppositeReads.read (newest + Block::directReads, oppositeDelays, opposite);
+        alignas (16) float x[8];
+        for (std::size_t l = 0; l < 8; ++l)
+            x[l] = blend * opposite.value[l] + (1.0f - blend) * reads.value[Block::directReads + l];
+        indigoLateAllpasses (x, reads.value, o);
+    }
+    else
+    {
+        indigoLateAllpasses (reads.value + Block::directReads, reads.value, o);
+    }
 
     const float focus = indigoCurvatureFlow (o);
 
@@ -557,15 +573,14 @@ std::pair<float, float> ReverbEngine::indigoEarlyTaps (const float* reads) noexc
     return { eL, eR };
 }
 
-void ReverbEngine::indigoLateAllpasses (const float* reads, float (&o)[8]) noexcept
+void ReverbEngine::indigoLateAllpasses (const float* loopReads, const float* reads, float (&o)[8]) noexcept
 {
-    // One clamp stage per loop keeps each loop vectorised. The crossfade is clamped once; the
+    // One clamp stage per loop keeps each loop vectorised. The loop reads are clamped once; the
     // allpass's own input clamp would find nothing left to do.
     using Block = IndigoPineConeBlock;
-    const float blend = 0.55f * sharedBlend;
     alignas (16) float x[8], gain[8], w[8];
     for (std::size_t l = 0; l < 8; ++l)
-        x[l] = sanitizeSampleLane (blend * reads[Block::oppositeReads + l] + (1.0f - blend) * reads[Block::directReads + l]);
+        x[l] = sanitizeSampleLane (loopReads[l]);
     for (std::size_t l = 0; l < 8; ++l)
         gain[l] = std::clamp (0.7f - 0.48f * metric[l], -0.72f, 0.72f);
     for (std::size_t l = 0; l < 8; ++l)
@@ -640,13 +655,19 @@ void ReverbEngine::indigoFeedback (const float (&o)[8], float feedL, float feedR
     // back with the input feed. One clamp stage per loop keeps each loop vectorised.
     const IndigoPineConeBlock& c = indigoBlock;
     const float angle = sharedBlend * 0.785398f * firstBankBlock.M3;
-    const float ca = std::cos (angle), sa = std::sin (angle);
     const float S = 0.25f * (o[0] + o[1] + o[2] + o[3] + o[4] + o[5] + o[6] + o[7]);
     alignas (16) float x[8], coefficient[8], low[8], dc[8], y[8], feed[8];
-    for (std::size_t l = 0; l < 4; ++l)
+    for (std::size_t l = 0; l < 8; ++l)
+        x[l] = S - o[l];
+    if (! vesmer::exactlyEqual (angle, 0.0f)) // no twist at all while the gate rests
     {
-        x[l] = ca * (S - o[l]) + sa * (S - o[l + 4]);
-        x[l + 4] = ca * (S - o[l + 4]) + sa * (S - o[l]);
+        const float ca = std::cos (angle), sa = std::sin (angle);
+        for (std::size_t l = 0; l < 4; ++l)
+        {
+            const float near = x[l], far = x[l + 4];
+            x[l] = ca * near + sa * far;
+            x[l + 4] = ca * far + sa * near;
+        }
     }
     for (std::size_t l = 0; l < 8; ++l)
         x[l] = sanitizeSampleLane (x[l]);

@@ -352,11 +352,12 @@ struct BlockLineReads
 struct IndigoPineConeBlock
 {
     // The sample's reads, all taken before any line is written: left early taps 0..5, right early
-    // taps 6..11, early allpasses 12..13, loop lines 14..21, the opposite loop lines 22..29 and the
-    // late allpasses 30..37.
+    // taps 6..11, early allpasses 12..13, loop lines 14..21 and the late allpasses 22..29; the
+    // opposite loop lines (read only while the pinch crossfade is open) on their own.
     static constexpr std::size_t leftTaps = 0, rightTaps = 6, earlyAllpasses = 12, directReads = 14,
-                                 oppositeReads = 22, lateAllpasses = 30, readCount = 38;
+                                 lateAllpasses = 22, readCount = 30;
     BlockLineReads<readCount> reads;
+    BlockLineReads<8> oppositeReads;
     float tapScale = 0.0f;           // e (0.38 G + 0.62): stretch of the early taps
     float earlyAllpassDelay[2] {};   // e 139 and e 227, before the metric
     float lineDelay[8] {};           // loop line delays before the metric
