@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "primitives/FloatLanes.h"
+
 #if defined(__SSE2__) || defined(_M_X64) || defined(_M_AMD64)
 #include <emmintrin.h>
 #define VESMER_SATURATION_SSE2 1
@@ -47,6 +49,31 @@ inline float tanhFloat (float x) noexcept
     if (a < 9.5f)
         return std::copysign (1.0f - 2.0f / (expFloat (a + a) + 1.0f), x);
     return std::isnan (x) ? x : std::copysign (1.0f, x);
+}
+
+// Sine within about two units in the last place of the exact value for |x| up to 100 (the
+// preamp's curves stay far below). x less the nearest multiple n of pi (pi in four parts, so the
+// products with n stay exact), then the Taylor polynomial of degree 13, whose own error on
+// [-pi/2, pi/2] lies below float rounding; odd n flips the sign. Non-finite x gives a non-finite
+// value (callers sanitise first).
+namespace floatsine
+{
+constexpr float inversePi = 0.318309886183790671538f;
+constexpr float piParts[4] { 3.140625f, 0.0009670257568359375f, 6.2771141529083251953e-07f, 1.2154201256553420762e-10f };
+constexpr float taylor[6] { -1.0f / 6.0f, 1.0f / 120.0f, -1.0f / 5040.0f, 1.0f / 362880.0f, -1.0f / 39916800.0f,
+                            1.0f / 6227020800.0f };
+} // namespace floatsine
+
+inline float sinFloat (float x) noexcept
+{
+    using namespace floatsine;
+    const long turns = std::lrint (x * inversePi); // to nearest, as the lane form rounds
+    const float n = static_cast<float> (turns);
+    const float r = (((x - n * piParts[0]) - n * piParts[1]) - n * piParts[2]) - n * piParts[3];
+    const float z = r * r;
+    const float p = taylor[0] + z * (taylor[1] + z * (taylor[2] + z * (taylor[3] + z * (taylor[4] + z * taylor[5]))));
+    const float s = r + r * z * p;
+    return (turns & 1) != 0 ? -s : s;
 }
 
 #if VESMER_SATURATION_SSE2
@@ -109,6 +136,44 @@ inline void tanhFloat4 (float* values) noexcept
 #else
     for (int i = 0; i < 4; ++i)
         values[i] = tanhFloat (values[i]);
+#endif
+}
+
+// tanhFloat and sinFloat on FloatLanes; each lane equals the single curve's value bit for bit.
+inline FloatLanes tanhLanes (FloatLanes x) noexcept
+{
+#if VESMER_SATURATION_SSE2
+    return { tanhFloatLanes (x.v) };
+#else
+    alignas (16) float values[4];
+    x.store (values);
+    tanhFloat4 (values);
+    return FloatLanes::load (values);
+#endif
+}
+
+inline FloatLanes sinLanes (FloatLanes x) noexcept
+{
+#if VESMER_SATURATION_SSE2
+    using namespace floatsine;
+    const __m128i turns = _mm_cvtps_epi32 (_mm_mul_ps (x.v, _mm_set1_ps (inversePi))); // nearest
+    const __m128 n = _mm_cvtepi32_ps (turns);
+    __m128 r = x.v;
+    for (const float part : piParts)
+        r = _mm_sub_ps (r, _mm_mul_ps (n, _mm_set1_ps (part)));
+    const __m128 z = _mm_mul_ps (r, r);
+    __m128 p = _mm_set1_ps (taylor[5]);
+    for (int k = 4; k >= 0; --k)
+        p = _mm_add_ps (_mm_set1_ps (taylor[k]), _mm_mul_ps (z, p));
+    const __m128 s = _mm_add_ps (r, _mm_mul_ps (_mm_mul_ps (r, z), p));
+    const __m128 oddTurn = _mm_castsi128_ps (_mm_slli_epi32 (turns, 31));
+    return { _mm_xor_ps (s, oddTurn) };
+#else
+    alignas (16) float values[4];
+    x.store (values);
+    for (float& v : values)
+        v = sinFloat (v);
+    return FloatLanes::load (values);
 #endif
 }
 

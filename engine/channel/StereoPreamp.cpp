@@ -62,13 +62,13 @@ void StereoPreamp::resetState() noexcept
         }
     for (int j = 0; j < shelfLanes; ++j)
         shelfState1[j] = shelfState2[j] = 0.0f;
-    for (int side = 0; side < 2; ++side)
+    for (int lane = 0; lane < 4; ++lane)
     {
-        dcInput[side] = 0.0f;
-        dcOutput[side] = 0.0f;
-        modelEnvelope[side] = 0.0f;
-        levelEnvelope[side] = 0.02f;
+        dcInput[lane] = 0.0f;
+        dcOutput[lane] = 0.0f;
+        levelEnvelope[lane] = 0.02f;
     }
+    modelEnvelope[0] = modelEnvelope[1] = 0.0f;
 }
 
 void StereoPreamp::recomputeDerived (int model, float drive) noexcept
@@ -81,8 +81,8 @@ void StereoPreamp::recomputeDerived (int model, float drive) noexcept
     k.dualMono = dualMono;
     k.rateRatio = std::clamp (44100.0f / rate, 0.005f, 4.0f);
     k.d = std::clamp (drive, 0.0f, 1.0f);
-    for (int side = 0; side < 2; ++side)
-        k.inputGain[side] = (5.5f * k.d * k.d + 1.0f) * gainTrim[side];
+    for (int lane = 0; lane < 4; ++lane)
+        k.inputGain[lane] = (5.5f * k.d * k.d + 1.0f) * gainTrim[lane % 2];
     k.outputNorm = std::sqrt (1.8f * k.d + 1.0f);
     k.envelopeRate = 0.004f * k.rateRatio;
     k.dcPole = 1.0f - 113.097336f / rate;
@@ -112,7 +112,7 @@ void StereoPreamp::recomputeDerived (int model, float drive) noexcept
         {
             SaturatingStateVariableFilter shelf;
             shelf.updateCoefficients (shelves[i].frequency * fr, shelves[i].q, rate);
-            const int lane = 2 * side + i;
+            const int lane = side + 2 * i;
             k.shelfA1[lane] = shelf.a1;
             k.shelfA2[lane] = shelf.a2;
             k.shelfA3[lane] = shelf.a3;
@@ -121,7 +121,20 @@ void StereoPreamp::recomputeDerived (int model, float drive) noexcept
     }
 }
 
-float StereoPreamp::modelFront (int side, int model, float g) noexcept
+FloatLanes StereoPreamp::modelFront (int model, FloatLanes g) noexcept
+{
+    if (model < 2) // console bus: no stages, a sine and a tanh on both sides at once
+    {
+        const FloatLanes curve = FloatLanes::splat (0.85f) * sinLanes (FloatLanes::splat (0.618034f) * g)
+                                 + FloatLanes::splat (0.45f) * tanhLanes (g);
+        return FloatLanes::splat (0.92f) * curve;
+    }
+    const float left = modelStagesFront (0, model, g[0]);
+    const float right = modelStagesFront (1, model, g[1]);
+    return FloatLanes::of (left, right, left, right);
+}
+
+float StereoPreamp::modelStagesFront (int side, int model, float g) noexcept
 {
     const float fr = frequencyTrim[side];
     const float bias = biasTrim[side];
@@ -152,88 +165,67 @@ float StereoPreamp::modelFront (int side, int model, float g) noexcept
             const float t = u / std::sqrt (u * u + 1.0f) + 0.11f * std::sin (1.8f * u);
             return 1.08f * (0.34f * stepStage (stages[1], t).band + t);
         }
-        case 5: // AM tube radio
+        default: // AM tube radio
         {
             const auto s1 = stepStage (stages[0], g);
             const auto s2 = stepStage (stages[1], s1.high);
             return tanhFloat (((2.0f * d + 1.0f) * 0.14f * bias + 0.45f * s2.low + 0.75f * s2.band) * (2.4f * d + 1.6f));
         }
-        default: // console bus
-            return 0.92f * (0.85f * std::sin (0.618034f * g) + 0.45f * tanhFloat (g));
     }
 }
 
-void StereoPreamp::stepShelves (const float (&m)[2], float (&low)[shelfLanes], float (&band)[shelfLanes],
-                                float (&high)[shelfLanes]) noexcept
+void StereoPreamp::stepShelves (FloatLanes m, FloatLanes& low, FloatLanes& band, FloatLanes& high) noexcept
 {
-    // Lanes 0 and 1 take the left side's input, 2 and 3 the right side's; each lane runs the
+    // Lanes 0 and 2 take the left side's input, 1 and 3 the right side's; each lane runs the
     // single saturating stage's steps (stepStage) in the same order.
     const auto& k = derived;
-#if VESMER_SATURATION_SSE2
-    const __m128 x = sanitizeLanes (_mm_setr_ps (m[0], m[0], m[1], m[1]));
-    const __m128 s1 = _mm_load_ps (shelfState1);
-    const __m128 s2 = _mm_load_ps (shelfState2);
-    const __m128 a2 = _mm_load_ps (k.shelfA2);
-    const __m128 u = _mm_sub_ps (x, s2);
-    const __m128 bp = _mm_add_ps (_mm_mul_ps (_mm_load_ps (k.shelfA1), s1), _mm_mul_ps (a2, u));
-    const __m128 lp = _mm_add_ps (_mm_add_ps (s2, _mm_mul_ps (a2, s1)), _mm_mul_ps (_mm_load_ps (k.shelfA3), u));
-    const __m128 two = _mm_set1_ps (2.0f), in = _mm_set1_ps (0.95f), out = _mm_set1_ps (1.05f);
-    _mm_store_ps (shelfState1, _mm_mul_ps (out, tanhFloatLanes (_mm_mul_ps (in, sanitizeLanes (_mm_sub_ps (_mm_mul_ps (two, bp), s1))))));
-    _mm_store_ps (shelfState2, _mm_mul_ps (out, tanhFloatLanes (_mm_mul_ps (in, sanitizeLanes (_mm_sub_ps (_mm_mul_ps (two, lp), s2))))));
-    _mm_store_ps (low, sanitizeLanes (lp));
-    _mm_store_ps (band, sanitizeLanes (bp));
-    _mm_store_ps (high, sanitizeLanes (_mm_sub_ps (_mm_sub_ps (x, _mm_mul_ps (_mm_load_ps (k.shelfInverseQ), bp)), lp)));
-#else
-    for (int j = 0; j < shelfLanes; ++j)
-    {
-        SaturatingStateVariableFilter f;
-        f.state1 = shelfState1[j];
-        f.state2 = shelfState2[j];
-        f.a1 = k.shelfA1[j];
-        f.a2 = k.shelfA2[j];
-        f.a3 = k.shelfA3[j];
-        f.inverseQ = k.shelfInverseQ[j];
-        const auto o = stepStage (f, m[j / 2]);
-        shelfState1[j] = f.state1;
-        shelfState2[j] = f.state2;
-        low[j] = o.low;
-        band[j] = o.band;
-        high[j] = o.high;
-    }
-#endif
+    const auto splat = FloatLanes::splat;
+    const FloatLanes x = sanitizeLanes (m);
+    const FloatLanes s1 = FloatLanes::load (shelfState1);
+    const FloatLanes s2 = FloatLanes::load (shelfState2);
+    const FloatLanes a2 = FloatLanes::load (k.shelfA2);
+    const FloatLanes u = x - s2;
+    const FloatLanes bp = FloatLanes::load (k.shelfA1) * s1 + a2 * u;
+    const FloatLanes lp = s2 + a2 * s1 + FloatLanes::load (k.shelfA3) * u;
+    (splat (1.05f) * tanhLanes (splat (0.95f) * sanitizeLanes (splat (2.0f) * bp - s1))).store (shelfState1);
+    (splat (1.05f) * tanhLanes (splat (0.95f) * sanitizeLanes (splat (2.0f) * lp - s2))).store (shelfState2);
+    low = sanitizeLanes (lp);
+    band = sanitizeLanes (bp);
+    high = sanitizeLanes (x - FloatLanes::load (k.shelfInverseQ) * bp - lp);
 }
 
 void StereoPreamp::processPrepared (float& left, float& right, int model) noexcept
 {
     const auto& k = derived;
-    float* const io[2] { &left, &right };
+    const auto splat = FloatLanes::splat;
 
     // Model stages, then the level-normalised input of the output section.
-    float m[2], t[2], v[2];
-    for (int side = 0; side < 2; ++side)
-    {
-        m[side] = modelFront (side, model, k.inputGain[side] * sanitizeSample (*io[side])) / k.outputNorm;
-        levelEnvelope[side] += k.envelopeRate * (std::abs (m[side]) - levelEnvelope[side]);
-        t[side] = std::max (0.015f, levelEnvelope[side]);
-        v[side] = std::clamp (m[side] / (2.2f * t[side]), -1.5f, 1.5f);
-    }
+    const FloatLanes driven = FloatLanes::load (k.inputGain) * sanitizeLanes (FloatLanes::of (left, right, left, right));
+    const FloatLanes m = modelFront (model, driven) / splat (k.outputNorm);
+    FloatLanes envelope = FloatLanes::load (levelEnvelope);
+    envelope = envelope + splat (k.envelopeRate) * (abs (m) - envelope);
+    envelope.store (levelEnvelope);
+    const FloatLanes t = max (splat (0.015f), envelope);
+    const FloatLanes v = min (max (m / (splat (2.2f) * t), splat (-1.5f)), splat (1.5f));
 
-    alignas (16) float low[shelfLanes], band[shelfLanes], high[shelfLanes];
+    FloatLanes low, band, high;
     stepShelves (m, low, band, high);
 
-    // Output section: a level-normalised harmonic term on top of the low and high shelves, then
-    // the 18 Hz DC blocker (2 pi 18 = 113.097336).
-    for (int side = 0; side < 2; ++side)
-    {
-        const int lowLane = 2 * side, highLane = 2 * side + 1;
-        const float a = tanhFloat ((0.65f * band[lowLane] + low[lowLane]) * 2.09f);
-        const float hh = high[highLane];
-        const float y = tanhFloat (0.252f * (0.48f * a + 0.34f * 1.35f * (v[side] * v[side] - 0.18f) * t[side]
-                                             + 0.42f * (0.75f * std::abs (hh) + 1.0f) * (hh + band[highLane]))
-                                   + m[side]);
-        const float out = y - dcInput[side] + k.dcPole * dcOutput[side];
-        dcInput[side] = y;
-        dcOutput[side] = out;
-        *io[side] = std::clamp (sanitizeSample (out), -1.0f, 1.0f);
-    }
+    // Output section: a level-normalised harmonic term on top of the low and high shelves (the
+    // upper lanes brought down to the sides' lanes), then the 18 Hz DC blocker
+    // (2 pi 18 = 113.097336).
+    const FloatLanes a = tanhLanes ((splat (0.65f) * band + low) * splat (2.09f)).lowerPairTwice();
+    const FloatLanes hh = high.upperPairTwice();
+    const FloatLanes hb = band.upperPairTwice();
+    const FloatLanes harmonic = splat (0.48f) * a + splat (0.34f * 1.35f) * (v * v - splat (0.18f)) * t
+                                + splat (0.42f) * (splat (0.75f) * abs (hh) + splat (1.0f)) * (hh + hb);
+    const FloatLanes y = tanhLanes (splat (0.252f) * harmonic + m);
+    const FloatLanes dcIn = FloatLanes::load (dcInput);
+    const FloatLanes out = y - dcIn + splat (k.dcPole) * FloatLanes::load (dcOutput);
+    y.store (dcInput);
+    out.store (dcOutput);
+    alignas (16) float result[4];
+    min (max (sanitizeLanes (out), splat (-1.0f)), splat (1.0f)).store (result);
+    left = result[0];
+    right = result[1];
 }

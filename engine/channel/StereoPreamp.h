@@ -1,6 +1,7 @@
 #pragma once
 
 #include "primitives/DspPrimitives.h"
+#include "primitives/FloatLanes.h"
 
 #include <cstdint>
 
@@ -8,8 +9,9 @@
 // stages, a shared output section, an 18 Hz DC blocker and a hard +-1 limit per side.
 // Models (PreampModel): 0 clean, 1 console bus, 2 dual pentode, 3 class-A iron,
 // 4 discrete console, 5 AM tube radio.
-// The two sides differ only by their calibration trims. The output section's four shelf stages
-// (low and high shelf of each side) run side by side as four lanes.
+// The two sides differ only by their calibration trims. Both sides run side by side on four lanes:
+// each per-side value is held as (left, right, left, right), and the output section's four shelf
+// stages as (left low, right low, left high, right high).
 struct StereoPreamp
 {
     double sampleRate = 48000.0;
@@ -22,15 +24,16 @@ struct StereoPreamp
     // Each side's model stages (the console bus has none).
     SaturatingStateVariableFilter modelStages[2][2] {};
 
-    // The output shelves as lanes: left low, left high, right low, right high.
+    // The output shelves as lanes: left low, right low, left high, right high.
     static constexpr int shelfLanes = 4;
     alignas (16) float shelfState1[shelfLanes] {};
     alignas (16) float shelfState2[shelfLanes] {};
 
-    float dcInput[2] {};
-    float dcOutput[2] {};
+    // Per side as (left, right, left, right).
+    alignas (16) float dcInput[4] {};
+    alignas (16) float dcOutput[4] {};
+    alignas (16) float levelEnvelope[4] { 0.02f, 0.02f, 0.02f, 0.02f };
     float modelEnvelope[2] {};
-    float levelEnvelope[2] { 0.02f, 0.02f };
 
     // Values and stage coefficients that follow from the rate, the model, the drive and the trims
     // alone, refreshed when one of them changes rather than on every sample.
@@ -42,7 +45,7 @@ struct StereoPreamp
         bool dualMono = false;
         float rateRatio = 1.0f;         // 44100 / rate, clamped
         float d = 0.0f;                 // drive, clamped to 0..1
-        float inputGain[2] { 1.0f, 1.0f };  // (5.5 d^2 + 1) x gain trim
+        alignas (16) float inputGain[4] { 1.0f, 1.0f, 1.0f, 1.0f };  // (5.5 d^2 + 1) x gain trim, per side twice
         float outputNorm = 1.0f;        // sqrt (1.8 d + 1)
         float envelopeRate = 0.0f;      // 0.004 x rate ratio
         float dcPole = 1.0f;            // 1 - 2 pi 18 / rate
@@ -85,9 +88,10 @@ private:
     bool dualMono = false;
 
     void recomputeDerived (int model, float drive) noexcept;
-    // One step of the four output shelves on the two sides' inputs m.
-    void stepShelves (const float (&m)[2], float (&low)[shelfLanes], float (&band)[shelfLanes],
-                      float (&high)[shelfLanes]) noexcept;
-    // The model's own stages on one side's driven input g, before the shared output section.
-    float modelFront (int side, int model, float g) noexcept;
+    // One step of the four output shelves on the two sides' inputs m (left, right, left, right).
+    void stepShelves (FloatLanes m, FloatLanes& low, FloatLanes& band, FloatLanes& high) noexcept;
+    // The model's own stages on both sides' driven inputs g, before the shared output section.
+    FloatLanes modelFront (int model, FloatLanes g) noexcept;
+    // The same for one side of a model with stages of its own (dual pentode and after).
+    float modelStagesFront (int side, int model, float g) noexcept;
 };

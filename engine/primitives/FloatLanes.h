@@ -2,6 +2,7 @@
 
 #include "primitives/ExactCompare.h"
 
+#include <cmath>
 #include <cstring>
 
 // Four floats stepped together: one SSE2 register on x86 (every x86-64 has it), four plain floats
@@ -44,6 +45,16 @@ struct FloatLanes
         const __m128 magnitude = _mm_andnot_ps (_mm_set1_ps (-0.0f), x.v);
         return _mm_movemask_ps (_mm_cmpgt_ps (magnitude, _mm_set1_ps (limit))) != 0;
     }
+
+    friend FloatLanes operator/ (FloatLanes a, FloatLanes b) noexcept { return { _mm_div_ps (a.v, b.v) }; }
+    friend FloatLanes abs (FloatLanes x) noexcept { return { _mm_andnot_ps (_mm_set1_ps (-0.0f), x.v) }; }
+    // std::min (a, b) and std::max (a, b) lane by lane, NaN handling included (a when either is NaN).
+    friend FloatLanes min (FloatLanes a, FloatLanes b) noexcept { return { _mm_min_ps (b.v, a.v) }; }
+    friend FloatLanes max (FloatLanes a, FloatLanes b) noexcept { return { _mm_max_ps (b.v, a.v) }; }
+    float first() const noexcept { return _mm_cvtss_f32 (v); }
+    // Lanes (0, 1, 0, 1) and (2, 3, 2, 3): two sides' values held in the lower or upper pair.
+    FloatLanes lowerPairTwice() const noexcept { return { _mm_movelh_ps (v, v) }; }
+    FloatLanes upperPairTwice() const noexcept { return { _mm_movehl_ps (v, v) }; }
 #else
     float v[4];
 
@@ -85,5 +96,19 @@ struct FloatLanes
                 return true;
         return false;
     }
+
+    friend FloatLanes operator/ (FloatLanes a, FloatLanes b) noexcept { return each (a, b, [] (float p, float q) { return p / q; }); }
+    friend FloatLanes abs (FloatLanes x) noexcept { return each (x, x, [] (float p, float) { return std::fabs (p); }); }
+    friend FloatLanes min (FloatLanes a, FloatLanes b) noexcept { return each (a, b, [] (float p, float q) { return q < p ? q : p; }); }
+    friend FloatLanes max (FloatLanes a, FloatLanes b) noexcept { return each (a, b, [] (float p, float q) { return p < q ? q : p; }); }
+    float first() const noexcept { return v[0]; }
+    FloatLanes lowerPairTwice() const noexcept { return { { v[0], v[1], v[0], v[1] } }; }
+    FloatLanes upperPairTwice() const noexcept { return { { v[2], v[3], v[2], v[3] } }; }
 #endif
+    float operator[] (int lane) const noexcept
+    {
+        alignas (16) float values[4];
+        store (values);
+        return values[lane];
+    }
 };
