@@ -250,6 +250,19 @@ void ReverbEngine::prepareStudioHallBlock() noexcept
     const float cut = std::clamp (5800.0f / (0.35f * b.M2 + 0.65f), 1800.0f, 14000.0f);
     h.dampingCoefficient = OnePoleFilter::coefficientFor (cut, b.r);
     h.dcCoefficient = OnePoleFilter::coefficientFor (26.0f, b.r);
+
+    for (std::size_t k = 0; k < 4; ++k)
+        h.diffuserReads.setLine (k, diffuserLines[k]);
+    for (std::size_t k = 0; k < 6; ++k)
+    {
+        h.tapReads.setLine (k, earlyLines[0]);
+        h.tapReads.setLine (k + 6, earlyLines[1]);
+    }
+    for (std::size_t j = 0; j < 8; ++j)
+    {
+        h.tankReads.setLine (j, tankLines[j]);
+        h.tankReads.setLine (8 + j, diffuserLines[4 + j]);
+    }
 }
 
 void ReverbEngine::processStudioHall (float inL, float inR, float& earlyL, float& earlyR, float& lateL, float& lateR) noexcept
@@ -269,13 +282,12 @@ void ReverbEngine::processStudioHall (float inL, float inR, float& earlyL, float
     (FloatLanes::splat (e) * (FloatLanes::of (149.0f, 197.0f, 313.0f, 439.0f)
                               + FloatLanes::of (qa, qb, qc, qd) * FloatLanes::splat (md)))
         .store (diffuserDelays);
-    CubicReads<4> diffuserReads;
-    diffuserReads.gather ({ &diffuserLines[0], &diffuserLines[1], &diffuserLines[2], &diffuserLines[3] }, diffuserDelays);
-    diffuserReads.evaluate();
-    float x = diffuserLines[0].processAllpassWithRead (inL, diffuserReads.value[0], h.inputGain1);
-    float y = diffuserLines[1].processAllpassWithRead (inR, diffuserReads.value[1], -h.inputGain1);
-    x = diffuserLines[2].processAllpassWithRead (x, diffuserReads.value[2], h.inputGain2);
-    y = diffuserLines[3].processAllpassWithRead (y, diffuserReads.value[3], -h.inputGain2);
+    alignas (16) float diffuserRead[4];
+    h.diffuserReads.read (diffuserDelays, diffuserRead);
+    float x = diffuserLines[0].processAllpassWithRead (inL, diffuserRead[0], h.inputGain1);
+    float y = diffuserLines[1].processAllpassWithRead (inR, diffuserRead[1], -h.inputGain1);
+    x = diffuserLines[2].processAllpassWithRead (x, diffuserRead[2], h.inputGain2);
+    y = diffuserLines[3].processAllpassWithRead (y, diffuserRead[3], -h.inputGain2);
 
     earlyLines[0].write (x);
     earlyLines[1].write (y);
@@ -290,16 +302,13 @@ void ReverbEngine::processStudioHall (float inL, float inR, float& earlyL, float
         tapDelays[k] = off + h.tapBase[k];
         tapDelays[k + 6] = h.tapBase[k + 6] - off;
     }
-    const DelayLine* const left = &earlyLines[0];
-    const DelayLine* const right = &earlyLines[1];
-    CubicReads<12> taps;
-    taps.gather ({ left, left, left, left, left, left, right, right, right, right, right, right }, tapDelays);
-    taps.evaluate();
+    alignas (16) float taps[12];
+    h.tapReads.read (tapDelays, taps);
     float eL = 0.0f, eR = 0.0f;
     for (std::size_t k = 0; k < 6; ++k)
     {
-        const float tl = taps.value[k];
-        const float tr = taps.value[k + 6];
+        const float tl = taps[k];
+        const float tr = taps[k + 6];
         const float w = 0.26f * classicsPowers083[k];
         eL += w * (tl + 0.22f * tr);
         eR += w * (tr - 0.22f * tl);
@@ -310,28 +319,25 @@ void ReverbEngine::processStudioHall (float inL, float inR, float& earlyL, float
     // Hall: eight modulated lines with one allpass each, as one step over all eight; the second
     // four lines take the waves negated.
     alignas (16) const float o[8] { qa, qb, qc, qd, -qa, -qb, -qc, -qd };
-    alignas (16) float lineDelays[8], allpassDelays[8];
+    alignas (16) float tankDelays[16];
     for (std::size_t j = 0; j < 8; ++j)
     {
-        lineDelays[j] = h.lineDepth * o[j] * h.lineDepthScale[j] + h.lineBase[j];
-        allpassDelays[j] = e * (4.5f * o[j] + h.allpassSpread[j] + 89.0f);
+        tankDelays[j] = h.lineDepth * o[j] * h.lineDepthScale[j] + h.lineBase[j];
+        tankDelays[8 + j] = e * (4.5f * o[j] + h.allpassSpread[j] + 89.0f);
     }
     // Every line's two reads come before any write to those lines, so all sixteen are taken together.
-    CubicReads<8> lineReads, allpassReads;
-    lineReads.gather ({ &tankLines[0], &tankLines[1], &tankLines[2], &tankLines[3],
-                        &tankLines[4], &tankLines[5], &tankLines[6], &tankLines[7] }, lineDelays);
-    allpassReads.gather ({ &diffuserLines[4], &diffuserLines[5], &diffuserLines[6], &diffuserLines[7],
-                           &diffuserLines[8], &diffuserLines[9], &diffuserLines[10], &diffuserLines[11] }, allpassDelays);
-    lineReads.evaluate();
-    allpassReads.evaluate();
+    alignas (16) float tankRead[16];
+    h.tankReads.read (tankDelays, tankRead);
+    const float* const lineRead = tankRead;
+    const float* const allpassRead = tankRead + 8;
 
     // Allpass around each line's read; its clamped inner value is what the allpass line keeps.
     const FloatLanes ag = FloatLanes::splat (h.allpassGain);
     alignas (16) float inner[8], yv[8];
     for (std::size_t j = 0; j < 8; j += 4)
     {
-        const FloatLanes r = FloatLanes::load (allpassReads.value + j);
-        const FloatLanes w = sanitizeLanes (sanitizeLanes (FloatLanes::load (lineReads.value + j)) - ag * r);
+        const FloatLanes r = FloatLanes::load (allpassRead + j);
+        const FloatLanes w = sanitizeLanes (sanitizeLanes (FloatLanes::load (lineRead + j)) - ag * r);
         w.store (inner + j);
         (r + ag * w).store (yv + j);
     }

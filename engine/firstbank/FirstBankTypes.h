@@ -1,6 +1,7 @@
 #pragma once
 
 #include "primitives/DspPrimitives.h"
+#include "primitives/MovingReads.h"
 
 #include <algorithm>
 #include <cmath>
@@ -184,6 +185,11 @@ struct StudioHallBlock
     float allpassGain = 0.0f;
     float dampingCoefficient = 0.0f; // the tank's damping low-pass
     float dcCoefficient = 0.0f;      // the 26 Hz low-pass whose difference blocks DC
+    // The modulated reads: the input diffusers, the early taps (left 0..5, right 6..11) and the
+    // tank (lines 0..7, then their allpasses 8..15).
+    MovingReads<4> diffuserReads;
+    MovingReads<12> tapReads;
+    MovingReads<16> tankReads;
 };
 
 // A read at a delay that holds for a whole block, weighted into a left and a right sum. The

@@ -2,6 +2,7 @@
 #include "Denormals.h"
 #include "primitives/DspPrimitives.h"
 #include "primitives/FloatLanes.h"
+#include "primitives/MovingReads.h"
 
 #include <gtest/gtest.h>
 
@@ -121,7 +122,8 @@ TEST (DspPrimitives, FractionalReadIsCatmullRom)
 TEST (DspPrimitives, BatchedCubicReadsEqualSingleReads)
 {
     // Every position case of the single read, in one batch over lines in different states: the
-    // batch must give the single read's value bit for bit, slow path included.
+    // batch must give the single read's value bit for bit, slow path included. The lane reads set
+    // up for a block must too, in every group of four (edges, wraps and unsized lines included).
     FilledLine wrapped (64, 150);
     FilledLine fresh (64, 3);
     FilledLine tiny (5, 40);
@@ -143,9 +145,25 @@ TEST (DspPrimitives, BatchedCubicReadsEqualSingleReads)
             EXPECT_NO_ALLOCATION (taps.gatherTaps (5, n - 5, *line, delays));
             reads.evaluate();
             taps.evaluate();
+            // Lane reads of this line alone, and alternating with the wrapped line (lanes of one
+            // group on different lines at different write positions).
+            MovingReads<n> moving, mixed;
+            for (std::size_t k = 0; k < n; ++k)
+            {
+                moving.setLine (k, *line);
+                mixed.setLine (k, (k & 1) != 0 ? wrapped.line : *line);
+            }
+            alignas (16) float movingValues[n], mixedValues[n];
+            EXPECT_NO_ALLOCATION (moving.read (delays, movingValues));
+            EXPECT_NO_ALLOCATION (mixed.read (delays, mixedValues));
             for (std::size_t k = 0; k < n; ++k)
             {
                 const float single = line->readCubic (delays[k]);
+                EXPECT_EQ (std::memcmp (&movingValues[k], &single, sizeof (float)), 0)
+                    << "lane delay " << delays[k] << " step " << step << ": " << movingValues[k] << " vs " << single;
+                const float own = mixed.lines[k]->readCubic (delays[k]);
+                EXPECT_EQ (std::memcmp (&mixedValues[k], &own, sizeof (float)), 0)
+                    << "mixed lane delay " << delays[k] << " step " << step << ": " << mixedValues[k] << " vs " << own;
                 EXPECT_EQ (std::memcmp (&reads.value[k], &single, sizeof (float)), 0)
                     << "delay " << delays[k] << " step " << step << ": " << reads.value[k] << " vs " << single;
                 EXPECT_EQ (std::memcmp (&taps.value[k], &single, sizeof (float)), 0)
