@@ -386,6 +386,8 @@ void ReverbEngine::prepareIndigoPineConeBlock() noexcept
     }
     c.reads.setLine (Block::earlyAllpasses + 0, diffuserLines[0]);
     c.reads.setLine (Block::earlyAllpasses + 1, diffuserLines[1]);
+    c.reads.setLine (Block::spareReads + 0, earlyLines[0]);
+    c.reads.setLine (Block::spareReads + 1, earlyLines[0]);
     for (std::size_t l = 0; l < 8; ++l)
     {
         c.reads.setLine (Block::directReads + l, tankLines[l]);
@@ -440,6 +442,7 @@ void ReverbEngine::processIndigoPineCone (float inL, float inR, float& earlyL, f
     }
     delays[Block::earlyAllpasses + 0] = c.earlyAllpassDelay[0] * metric[0];
     delays[Block::earlyAllpasses + 1] = c.earlyAllpassDelay[1] * metric[1];
+    delays[Block::spareReads + 0] = delays[Block::spareReads + 1] = 9.0f;
     const float modSin = c.modDepth * lfoSin1 * b.M1;
     const float modCos = c.modDepth * lfoCos1 * b.M1;
     for (std::size_t l = 0; l < 8; ++l)
@@ -455,15 +458,16 @@ void ReverbEngine::processIndigoPineCone (float inL, float inR, float& earlyL, f
     std::fill_n (newest + Block::rightTaps, 6, lastWritten (earlyLines[1]));
     newest[Block::earlyAllpasses + 0] = lastWritten (diffuserLines[0]);
     newest[Block::earlyAllpasses + 1] = lastWritten (diffuserLines[1]);
+    newest[Block::spareReads + 0] = newest[Block::spareReads + 1] = newest[Block::leftTaps];
     for (std::size_t l = 0; l < 8; ++l)
     {
         newest[Block::directReads + l] = lastWritten (tankLines[l]);
         newest[Block::lateAllpasses + l] = lastWritten (diffuserLines[l + 4]);
     }
-    CubicReads<Block::readCount> reads;
+    alignas (16) float reads[Block::readCount];
     c.reads.read (newest, delays, reads);
 
-    const auto [eL, eR] = indigoEarlyTaps (reads.value);
+    const auto [eL, eR] = indigoEarlyTaps (reads);
     earlyL = eL;
     earlyR = eR;
 
@@ -477,16 +481,16 @@ void ReverbEngine::processIndigoPineCone (float inL, float inR, float& earlyL, f
         alignas (16) float oppositeDelays[8];
         for (std::size_t l = 0; l < 8; ++l)
             oppositeDelays[l] = std::max (18.0f, c.lineDelay[l] * metric[(l + 4) % 8] - (((l & 1) != 0) ? modSin : modCos));
-        CubicReads<8> opposite;
+        alignas (16) float opposite[8];
         c.oppositeReads.read (newest + Block::directReads, oppositeDelays, opposite);
         alignas (16) float x[8];
         for (std::size_t l = 0; l < 8; ++l)
-            x[l] = blend * opposite.value[l] + (1.0f - blend) * reads.value[Block::directReads + l];
-        indigoLateAllpasses (x, reads.value, o);
+            x[l] = blend * opposite[l] + (1.0f - blend) * reads[Block::directReads + l];
+        indigoLateAllpasses (x, reads, o);
     }
     else
     {
-        indigoLateAllpasses (reads.value + Block::directReads, reads.value, o);
+        indigoLateAllpasses (reads + Block::directReads, reads, o);
     }
 
     const float focus = indigoCurvatureFlow (o);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "firstbank/LaneLineReads.h"
 #include "primitives/DspPrimitives.h"
 #include "primitives/MovingReads.h"
 
@@ -358,12 +359,13 @@ struct BlockLineReads
 struct IndigoPineConeBlock
 {
     // The sample's reads, all taken before any line is written: left early taps 0..5, right early
-    // taps 6..11, early allpasses 12..13, loop lines 14..21 and the late allpasses 22..29; the
-    // opposite loop lines (read only while the pinch crossfade is open) on their own.
-    static constexpr std::size_t leftTaps = 0, rightTaps = 6, earlyAllpasses = 12, directReads = 14,
-                                 lateAllpasses = 22, readCount = 30;
-    BlockLineReads<readCount> reads;
-    BlockLineReads<8> oppositeReads;
+    // taps 6..11, early allpasses 12..13 (14..15 fill their group of four with a spare read of the
+    // left early line), loop lines 16..23 and the late allpasses 24..31; the opposite loop lines
+    // (read only while the pinch crossfade is open) on their own.
+    static constexpr std::size_t leftTaps = 0, rightTaps = 6, earlyAllpasses = 12, spareReads = 14,
+                                 directReads = 16, lateAllpasses = 24, readCount = 32;
+    LaneLineReads<readCount> reads;
+    LaneLineReads<8> oppositeReads;
     float tapScale = 0.0f;           // e (0.38 G + 0.62): stretch of the early taps
     float earlyAllpassDelay[2] {};   // e 139 and e 227, before the metric
     float lineDelay[8] {};           // loop line delays before the metric
