@@ -196,7 +196,10 @@ public:
     static float quasiRandomLfoAt (float a, double spin) noexcept;
     // The hall's four waves (offsets 0, 1.618, 3.236, 4.854) at the current spin; spinStep is
     // the spin's step per sample.
-    std::array<float, 4> hallModulation (double spinStep) noexcept;
+    HallWaves hallModulation (double spinStep) noexcept;
+    // The four waves at the current segment's samples segmentSample .. segmentSample + 3, lane m
+    // for segmentSample + m (segmentSample + 3 within the segment).
+    std::array<FloatLanes, 4> hallModulationAhead (int32_t segmentSample) const noexcept;
 
     void processConchShell (float inL, float inR, float& earlyL, float& earlyR, float& lateL, float& lateR) noexcept;
     void processIndigoPineCone (float inL, float inR, float& earlyL, float& earlyR, float& lateL, float& lateR) noexcept;
@@ -212,6 +215,9 @@ public:
     void processStudioPlate (float inL, float inR, float& earlyL, float& earlyR, float& lateL, float& lateR) noexcept;
     void processStudioHall (float inL, float inR, float& earlyL, float& earlyR, float& lateL, float& lateR) noexcept;
     void prepareStudioHallBlock() noexcept; // fills studioHallBlock from firstBankBlock
+    // Takes the random hall's reads for the run of four samples from segmentSample on; false if
+    // they must be taken sample by sample.
+    bool takeStudioHallRuns (int32_t segmentSample) noexcept;
     void prepareStudioGateBlock() noexcept; // fills studioGateBlock from firstBankBlock
     void prepareStudioPlateBlock() noexcept; // fills studioPlateBlock from firstBankBlock
     void processMobiusCascade (float inL, float inR, float& earlyL, float& earlyR, float& lateL, float& lateR) noexcept;
@@ -303,6 +309,7 @@ public:
     // Per-block values handed to the first bank, and the engine LFOs of the current sample.
     FirstBankBlockValues firstBankBlock {};
     StudioHallBlock studioHallBlock {};
+    StudioHallRuns studioHallRuns {};
     StudioGateBlock studioGateBlock {};
     StudioPlateBlock studioPlateBlock {};
     BerryHolonomyBlock berryBlock {};

@@ -133,13 +133,13 @@ float ReverbEngine::quasiRandomLfoAt (float a, double spin) noexcept
     return 0.45f * std::sin (0.381966f * t) + 0.33f * std::cos (0.618034f * t) + 0.22f * std::sin (t);
 }
 
-std::array<float, 4> ReverbEngine::hallModulation (double spinStep) noexcept
+HallWaves ReverbEngine::hallModulation (double spinStep) noexcept
 {
     // The four waves change by well under a thousandth of a cycle over a segment: worked out exactly
     // at its ends and followed in a straight line between, they are off by about 1e-7, below the
     // rounding of their float argument, for an eighth of the sine calls.
     static constexpr float offsets[4] { 0.0f, 1.618f, 3.236f, 4.854f };
-    std::array<float, 4> q;
+    HallWaves waves;
     if (hallSegmentIndex >= hallSegmentLength)
     {
         const double end = hallSpin + spinStep * hallSegmentLength;
@@ -147,8 +147,9 @@ std::array<float, 4> ReverbEngine::hallModulation (double spinStep) noexcept
         {
             // The wrap falls inside the segment: sample by sample until it is past.
             for (std::size_t k = 0; k < 4; ++k)
-                q[k] = quasiRandomLfoAt (offsets[k], hallSpin);
-            return q;
+                waves.q[k] = quasiRandomLfoAt (offsets[k], hallSpin);
+            waves.segmentSample = -1;
+            return waves;
         }
         for (std::size_t k = 0; k < 4; ++k)
         {
@@ -157,8 +158,19 @@ std::array<float, 4> ReverbEngine::hallModulation (double spinStep) noexcept
         }
         hallSegmentIndex = 0;
     }
-    const auto n = static_cast<float> (hallSegmentIndex++);
+    waves.segmentSample = hallSegmentIndex++;
+    const auto n = static_cast<float> (waves.segmentSample);
     for (std::size_t k = 0; k < 4; ++k)
-        q[k] = hallSegmentStart[k] + hallSegmentSlope[k] * n;
+        waves.q[k] = hallSegmentStart[k] + hallSegmentSlope[k] * n;
+    return waves;
+}
+
+std::array<FloatLanes, 4> ReverbEngine::hallModulationAhead (int32_t segmentSample) const noexcept
+{
+    const auto n = static_cast<float> (segmentSample);
+    const FloatLanes at = FloatLanes::of (n, n + 1.0f, n + 2.0f, n + 3.0f);
+    std::array<FloatLanes, 4> q;
+    for (std::size_t k = 0; k < 4; ++k)
+        q[k] = FloatLanes::splat (hallSegmentStart[k]) + FloatLanes::splat (hallSegmentSlope[k]) * at;
     return q;
 }

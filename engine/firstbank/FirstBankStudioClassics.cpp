@@ -220,6 +220,41 @@ namespace
 constexpr float hallTapsLeft[6] { 211.0f, 342.0f, 553.0f, 895.0f, 1448.0f, 2343.0f };
 constexpr float hallTapsRight[6] { 219.862f, 356.364f, 576.226f, 932.59f, 1508.816f, 2441.40625f };
 constexpr float hallLines[8] { 787.0f, 1273.0f, 2060.0f, 3333.0f, 953.0f, 1542.0f, 2495.0f, 4037.0f };
+
+inline float splatAs (float x, float) noexcept { return x; }
+inline FloatLanes splatAs (float x, FloatLanes) noexcept { return FloatLanes::splat (x); }
+
+// The delays of the hall's modulated reads for waves q, as plain floats for one sample or as lanes
+// for several (the same operations either way): the input diffusers, the early taps (left 0..5,
+// right 6..11) and the tank lines 0..7 with their allpasses 8..15. The second four lines take the
+// waves negated.
+template <typename V>
+void hallDelays (const StudioHallBlock& h, float e, const V (&q)[4], V (&diffusers)[4], V (&taps)[12], V (&tank)[16]) noexcept
+{
+    const auto lanes = [] (float x) noexcept { return splatAs (x, V {}); };
+    static constexpr float diffuserBase[4] { 149.0f, 197.0f, 313.0f, 439.0f };
+    const V md = lanes (h.inputDepth);
+    for (std::size_t k = 0; k < 4; ++k)
+        diffusers[k] = lanes (e) * (lanes (diffuserBase[k]) + q[k] * md);
+
+    // Early pairs with opposite modulation on the two sides.
+    const V oa = lanes (1.4f) * q[0] * md;
+    const V ob = lanes (1.4f) * q[1] * md;
+    for (std::size_t k = 0; k < 6; ++k)
+    {
+        const V off = (k & 1) == 0 ? ob : oa;
+        taps[k] = off + lanes (h.tapBase[k]);
+        taps[k + 6] = lanes (h.tapBase[k + 6]) - off;
+    }
+
+    for (std::size_t j = 0; j < 8; ++j)
+    {
+        const float sign = j < 4 ? 1.0f : -1.0f;
+        const V& qj = q[j & 3];
+        tank[j] = lanes (sign * h.lineDepth) * qj * lanes (h.lineDepthScale[j]) + lanes (h.lineBase[j]);
+        tank[8 + j] = lanes (e) * (lanes (sign * 4.5f) * qj + lanes (h.allpassSpread[j]) + lanes (89.0f));
+    }
+}
 } // namespace
 
 void ReverbEngine::prepareStudioHallBlock() noexcept
@@ -251,18 +286,47 @@ void ReverbEngine::prepareStudioHallBlock() noexcept
     h.dampingCoefficient = OnePoleFilter::coefficientFor (cut, b.r);
     h.dcCoefficient = OnePoleFilter::coefficientFor (26.0f, b.r);
 
+    StudioHallRuns& runs = studioHallRuns;
     for (std::size_t k = 0; k < 4; ++k)
+    {
         h.diffuserReads.setLine (k, diffuserLines[k]);
+        runs.diffusers.setLine (k, diffuserLines[k]);
+    }
     for (std::size_t k = 0; k < 6; ++k)
     {
         h.tapReads.setLine (k, earlyLines[0]);
         h.tapReads.setLine (k + 6, earlyLines[1]);
+        runs.taps.setLine (k, earlyLines[0]);
+        runs.taps.setLine (k + 6, earlyLines[1]);
     }
     for (std::size_t j = 0; j < 8; ++j)
     {
         h.tankReads.setLine (j, tankLines[j]);
         h.tankReads.setLine (8 + j, diffuserLines[4 + j]);
+        runs.tank.setLine (j, tankLines[j]);
+        runs.tank.setLine (8 + j, diffuserLines[4 + j]);
     }
+    runs.ready = false;
+}
+
+bool ReverbEngine::takeStudioHallRuns (int32_t segmentSample) noexcept
+{
+    const StudioHallBlock& h = studioHallBlock;
+    const std::array<FloatLanes, 4> ahead = hallModulationAhead (segmentSample);
+    const FloatLanes q[4] { ahead[0], ahead[1], ahead[2], ahead[3] };
+    FloatLanes diffusers[4], taps[12], tank[16];
+    hallDelays (h, firstBankBlock.e, q, diffusers, taps, tank);
+
+    alignas (16) float diffuserDelays[4][4], tapDelays[12][4], tankDelays[16][4];
+    for (std::size_t k = 0; k < 4; ++k)
+        diffusers[k].store (diffuserDelays[k]);
+    for (std::size_t k = 0; k < 12; ++k)
+        taps[k].store (tapDelays[k]);
+    for (std::size_t k = 0; k < 16; ++k)
+        tank[k].store (tankDelays[k]);
+    // The early taps read after their lines' write of the sample, the rest before theirs.
+    StudioHallRuns& runs = studioHallRuns;
+    return runs.diffusers.take (diffuserDelays, 0) && runs.taps.take (tapDelays, 1) && runs.tank.take (tankDelays, 0);
 }
 
 void ReverbEngine::processStudioHall (float inL, float inR, float& earlyL, float& earlyR, float& lateL, float& lateR) noexcept
@@ -273,37 +337,44 @@ void ReverbEngine::processStudioHall (float inL, float inR, float& earlyL, float
     hallSpin += h.spinStep;
     if (hallSpin >= 618.0)
         hallSpin -= 618.0;
-    const auto [qa, qb, qc, qd] = hallModulation (h.spinStep);
+    const HallWaves waves = hallModulation (h.spinStep);
 
-    // Input diffusion: two allpasses per side. Each reads its own line before writing it, so the
-    // four reads are taken together.
-    const float md = h.inputDepth;
-    alignas (16) float diffuserDelays[4];
-    (FloatLanes::splat (e) * (FloatLanes::of (149.0f, 197.0f, 313.0f, 439.0f)
-                              + FloatLanes::of (qa, qb, qc, qd) * FloatLanes::splat (md)))
-        .store (diffuserDelays);
-    alignas (16) float diffuserRead[4];
-    h.diffuserReads.read (diffuserDelays, diffuserRead);
-    float x = diffuserLines[0].processAllpassWithRead (inL, diffuserRead[0], h.inputGain1);
-    float y = diffuserLines[1].processAllpassWithRead (inR, diffuserRead[1], -h.inputGain1);
-    x = diffuserLines[2].processAllpassWithRead (x, diffuserRead[2], h.inputGain2);
-    y = diffuserLines[3].processAllpassWithRead (y, diffuserRead[3], -h.inputGain2);
+    // The modulated reads. While the waves follow a straight segment, each run of four samples
+    // takes its reads at its first sample; otherwise (or if a run could not be taken ahead) they
+    // are taken sample by sample. Both give the same values.
+    StudioHallRuns& runs = studioHallRuns;
+    const int32_t segmentSample = waves.segmentSample;
+    if (segmentSample >= 0 && (segmentSample & 3) == 0)
+        runs.ready = takeStudioHallRuns (segmentSample);
+    const bool fromRuns = segmentSample >= 0 && runs.ready;
+    alignas (16) float diffuserDelays[4], tapDelays[12], tankDelays[16];
+    alignas (16) float diffuserRead[4], tapRead[12], tankRead[16];
+    if (! fromRuns)
+        hallDelays (h, e, waves.q, diffuserDelays, tapDelays, tankDelays);
+    const int32_t runSample = segmentSample & 3;
+
+    // Input diffusion: two allpasses per side. Each reads its own line before writing it.
+    const float* diffuserValues = runs.diffusers.value[runSample];
+    if (! fromRuns)
+    {
+        h.diffuserReads.read (diffuserDelays, diffuserRead);
+        diffuserValues = diffuserRead;
+    }
+    float x = diffuserLines[0].processAllpassWithRead (inL, diffuserValues[0], h.inputGain1);
+    float y = diffuserLines[1].processAllpassWithRead (inR, diffuserValues[1], -h.inputGain1);
+    x = diffuserLines[2].processAllpassWithRead (x, diffuserValues[2], h.inputGain2);
+    y = diffuserLines[3].processAllpassWithRead (y, diffuserValues[3], -h.inputGain2);
 
     earlyLines[0].write (x);
     earlyLines[1].write (y);
 
-    // Early pairs with opposite modulation on the two sides.
-    const float oa = 1.4f * qa * md;
-    const float ob = 1.4f * qb * md;
-    alignas (16) float tapDelays[12];
-    for (std::size_t k = 0; k < 6; ++k)
+    // Early pairs, read after this sample's write.
+    const float* taps = runs.taps.value[runSample];
+    if (! fromRuns)
     {
-        const float off = (k & 1) == 0 ? ob : oa;
-        tapDelays[k] = off + h.tapBase[k];
-        tapDelays[k + 6] = h.tapBase[k + 6] - off;
+        h.tapReads.read (tapDelays, tapRead);
+        taps = tapRead;
     }
-    alignas (16) float taps[12];
-    h.tapReads.read (tapDelays, taps);
     float eL = 0.0f, eR = 0.0f;
     for (std::size_t k = 0; k < 6; ++k)
     {
@@ -316,20 +387,16 @@ void ReverbEngine::processStudioHall (float inL, float inR, float& earlyL, float
     earlyL = eL;
     earlyR = eR;
 
-    // Hall: eight modulated lines with one allpass each, as one step over all eight; the second
-    // four lines take the waves negated.
-    alignas (16) const float o[8] { qa, qb, qc, qd, -qa, -qb, -qc, -qd };
-    alignas (16) float tankDelays[16];
-    for (std::size_t j = 0; j < 8; ++j)
+    // Hall: eight modulated lines with one allpass each, as one step over all eight. Every line's
+    // two reads come before any write to those lines.
+    const float* tankValues = runs.tank.value[runSample];
+    if (! fromRuns)
     {
-        tankDelays[j] = h.lineDepth * o[j] * h.lineDepthScale[j] + h.lineBase[j];
-        tankDelays[8 + j] = e * (4.5f * o[j] + h.allpassSpread[j] + 89.0f);
+        h.tankReads.read (tankDelays, tankRead);
+        tankValues = tankRead;
     }
-    // Every line's two reads come before any write to those lines, so all sixteen are taken together.
-    alignas (16) float tankRead[16];
-    h.tankReads.read (tankDelays, tankRead);
-    const float* const lineRead = tankRead;
-    const float* const allpassRead = tankRead + 8;
+    const float* const lineRead = tankValues;
+    const float* const allpassRead = tankValues + 8;
 
     // Allpass around each line's read; its clamped inner value is what the allpass line keeps.
     const FloatLanes ag = FloatLanes::splat (h.allpassGain);

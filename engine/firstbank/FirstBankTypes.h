@@ -2,6 +2,7 @@
 
 #include "firstbank/LaneLineReads.h"
 #include "primitives/DspPrimitives.h"
+#include "primitives/FloatLanes.h"
 #include "primitives/MovingReads.h"
 
 #include <algorithm>
@@ -191,6 +192,25 @@ struct StudioHallBlock
     MovingReads<4> diffuserReads;
     MovingReads<12> tapReads;
     MovingReads<16> tankReads;
+};
+
+// The random hall's four waves at one sample, and that sample's place in the straight-line segment
+// they follow (-1 while they are worked out sample by sample).
+struct HallWaves
+{
+    float q[4] {};
+    int32_t segmentSample = -1;
+};
+
+// The random hall's modulated reads for a run of four samples of a segment, taken at its first
+// sample (see ReadRuns). `ready` says whether they were taken for the current run; a new one starts
+// at every fourth sample of a segment, and every block and reset starts a new segment.
+struct StudioHallRuns
+{
+    ReadRuns<4> diffusers;
+    ReadRuns<12> taps;
+    ReadRuns<16> tank;
+    bool ready = false;
 };
 
 // A read at a delay that holds for a whole block, weighted into a left and a right sum. The

@@ -12,6 +12,19 @@
     #define VESMER_MOVING_READS_SSE2 0
 #endif
 
+#if VESMER_MOVING_READS_SSE2
+// cubicInterpolate lane by lane, in its operations and order.
+inline __m128 cubicLanes (__m128 y0, __m128 y1, __m128 y2, __m128 y3, __m128 t) noexcept
+{
+    const __m128 half = _mm_set1_ps (0.5f);
+    const __m128 c1 = _mm_mul_ps (half, _mm_sub_ps (y2, y0));
+    const __m128 c2 = _mm_sub_ps (_mm_add_ps (_mm_sub_ps (y0, _mm_mul_ps (_mm_set1_ps (2.5f), y1)), _mm_mul_ps (_mm_set1_ps (2.0f), y2)),
+                                  _mm_mul_ps (half, y3));
+    const __m128 c3 = _mm_add_ps (_mm_mul_ps (_mm_set1_ps (1.5f), _mm_sub_ps (y1, y2)), _mm_mul_ps (half, _mm_sub_ps (y3, y0)));
+    return _mm_add_ps (_mm_mul_ps (_mm_add_ps (_mm_mul_ps (_mm_add_ps (_mm_mul_ps (c3, t), c2), t), c1), t), y1);
+}
+#endif
+
 // N cubic reads (N a multiple of 4) whose lines hold for a block while their delays move every
 // sample, as on a modulated tank. Each read's line, buffer, length and direct-read limit are noted
 // once per block; a sample then locates, fetches and interpolates four reads at a time on SSE2
@@ -81,22 +94,138 @@ private:
         __m128 y3 = _mm_loadu_ps (data[g + 3] + index[3] - 1);
         _MM_TRANSPOSE4_PS (y0, y1, y2, y3); // now y0..y3 hold each read's first..fourth point
 
-        // cubicInterpolate, lane by lane.
-        const __m128 half = _mm_set1_ps (0.5f);
-        const __m128 c1 = _mm_mul_ps (half, _mm_sub_ps (y2, y0));
-        const __m128 c2 = _mm_sub_ps (_mm_add_ps (_mm_sub_ps (y0, _mm_mul_ps (_mm_set1_ps (2.5f), y1)),
-                                                  _mm_mul_ps (_mm_set1_ps (2.0f), y2)),
-                                      _mm_mul_ps (half, y3));
-        const __m128 c3 = _mm_add_ps (_mm_mul_ps (_mm_set1_ps (1.5f), _mm_sub_ps (y1, y2)),
-                                      _mm_mul_ps (half, _mm_sub_ps (y3, y0)));
-        const __m128 v = _mm_add_ps (_mm_mul_ps (_mm_add_ps (_mm_mul_ps (_mm_add_ps (_mm_mul_ps (c3, t), c2), t), c1), t), y1);
-        _mm_storeu_ps (values, v);
+        _mm_storeu_ps (values, cubicLanes (y0, y1, y2, y3, t));
     }
 #else
     void readFour (std::size_t g, const float* delays, float* values) const noexcept
     {
         for (std::size_t k = 0; k < 4; ++k)
             values[k] = lines[g + k]->readCubic (delays[k]);
+    }
+#endif
+};
+
+// N cubic reads (N a multiple of 4) over a run of four samples, all taken before the run's first
+// sample: read k at sample m (0..3) comes from its line at delays[k][m] once m + writesBefore more
+// samples have been written to it (writesBefore 1 for a read that follows its line's write within
+// the sample). That is possible while every delay lies above 5 samples and within the line's
+// direct-read limit: the points then lie in what the line already holds and no write of the run
+// reaches them. Each value equals what readCubic gives at its sample bit for bit, reads round the
+// end of the buffer included. Otherwise take() reports false and the caller reads sample by sample.
+// Each read's line is noted once per block, with its length and limit ready as lanes.
+template <std::size_t N>
+struct ReadRuns
+{
+    static_assert (N % 4 == 0, "reads go four at a time");
+
+    alignas (16) float value[4][N]; // value[m][k]: read k at the run's sample m
+
+    // Read k comes from line until the next block's set-up (the buffer must not be resized).
+    void setLine (std::size_t k, const DelayLine& line) noexcept
+    {
+        RunLine& r = runLines[k];
+        r.line = &line;
+        r.data = line.buffer.data();
+        for (std::size_t m = 0; m < 4; ++m)
+        {
+            r.length[m] = static_cast<float> (line.length);
+            r.limit[m] = line.directReadLimit;
+            r.lengthIndex[m] = line.length;
+        }
+    }
+
+    bool take (const float (*delays)[4], int32_t writesBefore) noexcept
+    {
+#if VESMER_MOVING_READS_SSE2
+        for (std::size_t g = 0; g < N; g += 4)
+        {
+            __m128 v[4];
+            for (std::size_t k = 0; k < 4; ++k)
+                if (! runOfFour (runLines[g + k], delays[g + k], writesBefore, v[k]))
+                    return false;
+            _MM_TRANSPOSE4_PS (v[0], v[1], v[2], v[3]); // now v[m] holds the four reads at sample m
+            for (std::size_t m = 0; m < 4; ++m)
+                _mm_store_ps (value[m] + g, v[m]);
+        }
+        return true;
+#else
+        (void) delays;
+        (void) writesBefore;
+        return false;
+#endif
+    }
+
+private:
+    struct RunLine
+    {
+        const DelayLine* line = nullptr;
+        const float* data = nullptr;
+        alignas (16) float length[4] {};
+        alignas (16) float limit[4] {};
+        alignas (16) int32_t lengthIndex[4] {};
+    };
+    RunLine runLines[N];
+
+#if VESMER_MOVING_READS_SSE2
+    // One line's reads at its four delays, lane m for sample m.
+    static bool runOfFour (const RunLine& r, const float* delays, int32_t writesBefore, __m128& v) noexcept
+    {
+        // readCubic's position at each sample, from the newest sample written by then. Counted on
+        // past the end of the buffer it gives the same position: where readCubic's newest has
+        // wrapped to the start, its newest - d is negative (d is above 5) and exact, and adding the
+        // length rounds the same value once.
+        const __m128i step = _mm_setr_epi32 (0, 1, 2, 3);
+        const __m128 d = _mm_loadu_ps (delays);
+        const __m128 wrap = _mm_load_ps (r.length);
+        const __m128i lengthIndex = _mm_load_si128 (reinterpret_cast<const __m128i*> (r.lengthIndex));
+        const __m128 newest = _mm_cvtepi32_ps (_mm_add_epi32 (_mm_set1_epi32 (r.line->writePos - 1 + writesBefore), step));
+        __m128 p = _mm_sub_ps (newest, d);
+        p = _mm_add_ps (p, _mm_and_ps (_mm_cmplt_ps (p, _mm_setzero_ps()), wrap));
+        const __m128i whole = _mm_cvttps_epi32 (p);
+        const __m128 t = _mm_sub_ps (p, _mm_cvtepi32_ps (whole));
+
+        // Nearly always the four reads lie one sample apart inside the buffer, and their points load
+        // as lanes directly.
+        const __m128 inRange = _mm_and_ps (_mm_cmpgt_ps (d, _mm_set1_ps (5.0f)), _mm_cmple_ps (d, _mm_load_ps (r.limit)));
+        const int32_t first = _mm_cvtsi128_si32 (whole);
+        const __m128i inside = _mm_and_si128 (_mm_cmpgt_epi32 (whole, _mm_setzero_si128()),
+                                              _mm_cmpgt_epi32 (lengthIndex, _mm_add_epi32 (whole, _mm_set1_epi32 (2))));
+        const __m128i consecutive = _mm_and_si128 (inside, _mm_cmpeq_epi32 (whole, _mm_add_epi32 (_mm_set1_epi32 (first), step)));
+        if (_mm_movemask_ps (_mm_and_ps (inRange, _mm_castsi128_ps (consecutive))) == 0xf)
+        {
+            const float* const base = r.data + first - 1;
+            v = cubicLanes (_mm_loadu_ps (base), _mm_loadu_ps (base + 1), _mm_loadu_ps (base + 2), _mm_loadu_ps (base + 3), t);
+            return true;
+        }
+        if (_mm_movemask_ps (inRange) != 0xf)
+            return false; // also for NaN and for an unsized line (its limit is -1)
+
+        // Otherwise each read's points are fetched (round the end of the buffer where they
+        // straddle it) and turned into lanes.
+        alignas (16) int32_t index[4];
+        _mm_store_si128 (reinterpret_cast<__m128i*> (index), whole);
+        const int insideMask = _mm_movemask_ps (_mm_castsi128_ps (inside));
+        const int32_t length = r.lengthIndex[0];
+        __m128 rows[4];
+        for (int m = 0; m < 4; ++m)
+        {
+            if ((insideMask >> m) & 1)
+            {
+                rows[m] = _mm_loadu_ps (r.data + index[m] - 1);
+                continue;
+            }
+            alignas (16) float points[4];
+            for (int32_t k = 0; k < 4; ++k)
+            {
+                int32_t j = index[m] - 1 + k;
+                j += j < 0 ? length : (j >= length ? -length : 0);
+                points[k] = r.data[j];
+            }
+            rows[m] = _mm_load_ps (points);
+        }
+        _MM_TRANSPOSE4_PS (rows[0], rows[1], rows[2], rows[3]);
+        v = cubicLanes (rows[0], rows[1], rows[2], rows[3], t);
+        return true;
     }
 #endif
 };

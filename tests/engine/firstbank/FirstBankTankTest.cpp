@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <limits>
 
@@ -175,6 +176,7 @@ TEST (StudioHallModulation, SegmentsAreAsCloseAsSampleBySampleEvaluation)
         return 0.45 * std::sin (0.381966 * t) + 0.33 * std::cos (0.618034 * t) + 0.22 * std::sin (t);
     };
     double worstSegment = 0.0, worstSampleBySample = 0.0;
+    alignas (16) float ahead[4][4] {};
     for (int i = 0; i < 400000; ++i)
     {
         const double step = i < 200000 ? 0.42 * 1.75 / 48000.0 : 0.42 * 0.25 / 96000.0;
@@ -183,7 +185,21 @@ TEST (StudioHallModulation, SegmentsAreAsCloseAsSampleBySampleEvaluation)
         e.hallSpin += step;
         if (e.hallSpin >= 618.0)
             e.hallSpin -= 618.0;
-        const auto q = e.hallModulation (step);
+        const HallWaves waves = e.hallModulation (step);
+        const float (&q)[4] = waves.q;
+        // The waves worked out ahead at a run's first sample are the ones each of its four samples
+        // then gets.
+        if (waves.segmentSample >= 0 && (waves.segmentSample & 3) == 0)
+        {
+            const std::array<FloatLanes, 4> lanes = e.hallModulationAhead (waves.segmentSample);
+            for (std::size_t k = 0; k < 4; ++k)
+                lanes[k].store (ahead[k]);
+        }
+        if (waves.segmentSample >= 0)
+        {
+            for (std::size_t k = 0; k < 4; ++k)
+                ASSERT_EQ (ahead[k][waves.segmentSample & 3], q[k]) << "sample " << i << " wave " << k;
+        }
         for (std::size_t k = 0; k < 4; ++k)
         {
             const double exact = wave (offsets[k], e.hallSpin);

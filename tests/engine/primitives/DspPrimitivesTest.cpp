@@ -175,6 +175,74 @@ TEST (DspPrimitives, BatchedCubicReadsEqualSingleReads)
     }
 }
 
+TEST (DspPrimitives, ReadRunsTakenAheadEqualReadsAtTheirSamples)
+{
+    // A run of reads taken ahead must give at each of its four samples what readCubic gives then,
+    // bit for bit, with reads before and after the sample's write. The lines are walked round so
+    // runs cross the end of the buffer in the write position and in the reads' four points, and
+    // the delays move within the run from just above 5 samples up to the direct-read limit.
+    FilledLine a (64, 150);
+    FilledLine b (97, 300);
+    const float slopes[8] { 0.25f, 0.37f, -0.31f, -0.25f, 0.0f, 0.11f, -0.6f, -0.2f };
+    const float starts[8] { 5.01f, 17.3f, 41.7f, 60.0f, 5.5f, 33.25f, 77.9f, 93.0f };
+    alignas (16) float delays[8][4];
+    for (std::size_t k = 0; k < 8; ++k)
+        for (std::size_t m = 0; m < 4; ++m)
+            delays[k][m] = starts[k] + slopes[k] * static_cast<float> (m);
+
+    for (int32_t writesBefore : { 0, 1 })
+    {
+        for (int step = 0; step < 130; ++step)
+        {
+            ReadRuns<8> runs;
+            for (std::size_t k = 0; k < 8; ++k)
+                runs.setLine (k, k < 4 ? a.line : b.line);
+            bool taken = false;
+            EXPECT_NO_ALLOCATION (taken = runs.take (delays, writesBefore));
+            ASSERT_TRUE (taken) << "step " << step;
+            for (std::size_t m = 0; m < 4; ++m)
+            {
+                const auto writeBoth = [&a, &b, step, m]
+                {
+                    const float x = std::sin (0.61f * static_cast<float> (step * 4 + static_cast<int> (m)));
+                    a.line.write (x);
+                    b.line.write (-0.5f * x + 0.125f);
+                };
+                if (writesBefore == 1)
+                    writeBoth();
+                for (std::size_t k = 0; k < 8; ++k)
+                {
+                    const float single = (k < 4 ? a.line : b.line).readCubic (delays[k][m]);
+                    EXPECT_EQ (std::memcmp (&runs.value[m][k], &single, sizeof (float)), 0)
+                        << "read " << k << " sample " << m << " step " << step << " writes before " << writesBefore
+                        << ": " << runs.value[m][k] << " vs " << single;
+                }
+                if (writesBefore == 0)
+                    writeBoth();
+            }
+        }
+    }
+
+    // Delays the run cannot take ahead: 5 samples or less, beyond the limit, non-finite, or an
+    // unsized line.
+    DelayLine unsized;
+    for (const float bad : { 5.0f, 0.5f, 60.01f, qnan, inf })
+    {
+        ReadRuns<4> runs;
+        for (std::size_t k = 0; k < 4; ++k)
+            runs.setLine (k, a.line);
+        alignas (16) float some[4][4] {};
+        for (std::size_t k = 0; k < 4; ++k)
+            for (std::size_t m = 0; m < 4; ++m)
+                some[k][m] = 20.0f;
+        some[2][3] = bad;
+        EXPECT_FALSE (runs.take (some, 0)) << bad;
+        runs.setLine (2, unsized);
+        some[2][3] = 20.0f;
+        EXPECT_FALSE (runs.take (some, 0));
+    }
+}
+
 TEST (DspPrimitives, ProcessAllpassIsASchroederAllpassAroundTheLine)
 {
     testsupport::ScopedFlushDenormals ftz;
