@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 // "1. Berry Holonomy", "2. Notre Taj of Chartres" and "3. Indigo Pine Cone".
 
@@ -409,6 +410,37 @@ void ReverbEngine::prepareIndigoPineConeBlock() noexcept
         c.tapIndex[l] = l < 6 ? static_cast<float> (l) : 0.0f;
         c.tapPower[l] = l < 6 ? classicsPowers080[l] : 0.0f;
     }
+    // Each read's delay as max (floor, offset + (scale x metric) x shape): the taps' stretch and
+    // base, the allpasses' and loop lines' lengths (shape 1), the spare reads a fixed 9.
+    static constexpr float earlyBase[6] { 109.0f, 177.0f, 286.0f, 463.0f, 749.0f, 1212.0f };
+    constexpr float none = -std::numeric_limits<float>::max();
+    for (std::size_t j = 0; j < 6; ++j)
+    {
+        for (std::size_t side : { Block::leftTaps, Block::rightTaps })
+        {
+            c.delayScale[side + j] = c.tapScale;
+            c.delayShape[side + j] = earlyBase[j];
+            c.delayFloor[side + j] = 9.0f;
+        }
+    }
+    for (std::size_t k = 0; k < 2; ++k)
+    {
+        c.delayScale[Block::earlyAllpasses + k] = c.earlyAllpassDelay[k];
+        c.delayShape[Block::earlyAllpasses + k] = 1.0f;
+        c.delayFloor[Block::earlyAllpasses + k] = none;
+        c.delayScale[Block::spareReads + k] = 0.0f;
+        c.delayShape[Block::spareReads + k] = 0.0f;
+        c.delayFloor[Block::spareReads + k] = 9.0f;
+    }
+    for (std::size_t l = 0; l < 8; ++l)
+    {
+        c.delayScale[Block::directReads + l] = c.lineDelay[l];
+        c.delayShape[Block::directReads + l] = 1.0f;
+        c.delayFloor[Block::directReads + l] = 18.0f;
+        c.delayScale[Block::lateAllpasses + l] = c.lateAllpassDelay[l];
+        c.delayShape[Block::lateAllpasses + l] = 1.0f;
+        c.delayFloor[Block::lateAllpasses + l] = none;
+    }
     c.modDepth = e * 1.6f;
     c.angularStep = 6.283185307179586476925286766559 / static_cast<double> (r);
     c.dampingBase = 6800.0f - 480.0f * v;
@@ -432,24 +464,24 @@ void ReverbEngine::processIndigoPineCone (float inL, float inR, float& earlyL, f
     earlyLines[1].write (inR);
 
     // Every line is read before any of them is written, so all reads of this sample are located
-    // and interpolated together.
-    static constexpr float earlyBase[6] { 109.0f, 177.0f, 286.0f, 463.0f, 749.0f, 1212.0f };
-    alignas (16) float delays[Block::readCount];
-    for (std::size_t j = 0; j < 6; ++j)
-    {
-        delays[Block::leftTaps + j] = std::max (9.0f, c.tapScale * metric[j] * earlyBase[j]);
-        delays[Block::rightTaps + j] = std::max (9.0f, c.tapScale * metric[(j + 3) % 8] * earlyBase[j]);
-    }
-    delays[Block::earlyAllpasses + 0] = c.earlyAllpassDelay[0] * metric[0];
-    delays[Block::earlyAllpasses + 1] = c.earlyAllpassDelay[1] * metric[1];
-    delays[Block::spareReads + 0] = delays[Block::spareReads + 1] = 9.0f;
+    // and interpolated together. Each group of four reads follows the metric of its regions: the
+    // left taps 0..5 and the right taps 3, 4, .., 7, 0 (regions three further on), the early
+    // allpasses 0 and 1, the loop lines and their allpasses 0..7.
+    const FloatLanes lower = FloatLanes::load (metric), upper = FloatLanes::load (metric + 4);
+    const FloatLanes metricOfGroup[Block::readCount / 4] {
+        lower, FloatLanes::of (metric[4], metric[5], metric[3], metric[4]),
+        FloatLanes::of (metric[5], metric[6], metric[7], metric[0]), lower, lower, upper, lower, upper
+    };
     const float modSin = c.modDepth * lfoSin1 * b.M1;
     const float modCos = c.modDepth * lfoCos1 * b.M1;
-    for (std::size_t l = 0; l < 8; ++l)
+    const FloatLanes zero = FloatLanes::splat (0.0f), mod = FloatLanes::of (modCos, modSin, modCos, modSin);
+    alignas (16) float delays[Block::readCount];
+    for (std::size_t g = 0; g < Block::readCount / 4; ++g)
     {
-        const float mod = (l & 1) != 0 ? modSin : modCos;
-        delays[Block::directReads + l] = std::max (18.0f, mod + c.lineDelay[l] * metric[l]);
-        delays[Block::lateAllpasses + l] = c.lateAllpassDelay[l] * metric[l];
+        const std::size_t k = 4 * g;
+        const FloatLanes offset = k >= Block::directReads && k < Block::lateAllpasses ? mod : zero;
+        const FloatLanes stretched = FloatLanes::load (c.delayScale + k) * metricOfGroup[g] * FloatLanes::load (c.delayShape + k);
+        max (FloatLanes::load (c.delayFloor + k), offset + stretched).store (delays + k);
     }
     // Where each line was last written: one look-up per line, shared by its reads.
     alignas (16) float newest[Block::readCount];

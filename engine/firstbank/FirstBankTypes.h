@@ -386,6 +386,9 @@ struct IndigoPineConeBlock
                                  directReads = 16, lateAllpasses = 24, readCount = 32;
     LaneLineReads<readCount> reads;
     LaneLineReads<8> oppositeReads;
+    alignas (16) float delayScale[readCount] {}; // read k's delay: max (delayFloor, offset +
+    alignas (16) float delayShape[readCount] {}; // (delayScale x metric) x delayShape), the offset
+    alignas (16) float delayFloor[readCount] {}; // being the loop lines' modulation
     float tapScale = 0.0f;           // e (0.38 G + 0.62): stretch of the early taps
     float earlyAllpassDelay[2] {};   // e 139 and e 227, before the metric
     float lineDelay[8] {};           // loop line delays before the metric
