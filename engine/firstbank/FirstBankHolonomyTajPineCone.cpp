@@ -23,6 +23,17 @@ void ReverbEngine::prepareBerryHolonomyBlock() noexcept
     c.drift[2] = 0.13f * b.M1 / r;
     c.riseStep = 8.0f / (0.06f * r);
 
+    using Block = BerryHolonomyBlock;
+    for (std::size_t k = 0; k < 6; ++k)
+    {
+        c.reads.setLine (Block::tapRead + k, earlyLines[0]);
+        c.reads.setLine (Block::tapRead + 6 + k, earlyLines[1]);
+    }
+    for (std::size_t k = 0; k < 12; ++k)
+        c.reads.setLine (Block::allpassRead + k, diffuserLines[k]);
+    for (std::size_t l = 0; l < 8; ++l)
+        c.reads.setLine (Block::lateRead + l, tankLines[l]);
+
     static constexpr float earlyBase[6] { 127.0f, 205.0f, 332.0f, 537.0f, 869.0f, 1406.0f };
     const float s = e * (0.32f * G + 0.68f);
     for (std::size_t k = 0; k < 6; ++k)
@@ -151,11 +162,15 @@ void ReverbEngine::processBerryHolonomy (float inL, float inR, float& earlyL, fl
     q.z *= norm;
 
     // Every line is read before any of them is written, so the reads of this sample are taken
-    // together, in three groups of one kind of line each: the early taps (left 0..5, right 6..11),
-    // the allpasses on diffuser lines 0..11 (early 0..3, late 4..11) and the eight tank lines.
-    earlyLines[0].write (inL);
-    earlyLines[1].write (inR);
-    alignas (16) float tapDelay[12], allpassDelay[12], lateDelay[8];
+    // together: the early taps (left 0..5, right 6..11), the allpasses on diffuser lines 0..11
+    // (early 0..3, late 4..11) and the eight tank lines.
+    using Block = BerryHolonomyBlock;
+    earlyLines[0].writeSanitized (inL); // the bank's input is already sanitised
+    earlyLines[1].writeSanitized (inR);
+    alignas (16) float delays[Block::readCount];
+    float* const tapDelay = delays + Block::tapRead;
+    float* const allpassDelay = delays + Block::allpassRead;
+    float* const lateDelay = delays + Block::lateRead;
     const float bendLeft = 1.0f + 0.015f * q.x, bendRight = 1.0f - 0.015f * q.y;
     for (std::size_t k = 0; k < 12; ++k)
         tapDelay[k] = c.tapBase[k] * (k < 6 ? bendLeft : bendRight);
@@ -166,30 +181,38 @@ void ReverbEngine::processBerryHolonomy (float inL, float inR, float& earlyL, fl
     for (std::size_t i = 0; i < 8; ++i)
         lateDelay[i] = std::max (16.0f, c.lateLength[i] + c.lateSwing[i] * lateTurn[i]);
 
-    CubicReads<12> taps, allpassReads;
-    CubicReads<8> tankReads;
-    taps.gatherEach ([this] (std::size_t k) -> const DelayLine& { return earlyLines[k < 6 ? 0 : 1]; }, tapDelay);
-    allpassReads.gatherEach ([this] (std::size_t k) -> const DelayLine& { return diffuserLines[k]; }, allpassDelay);
-    tankReads.gatherEach ([this] (std::size_t k) -> const DelayLine& { return tankLines[k]; }, lateDelay);
-    taps.evaluate();
-    allpassReads.evaluate();
-    tankReads.evaluate();
+    alignas (16) float newest[Block::readCount], value[Block::readCount];
+    const float newestLeft = static_cast<float> (earlyLines[0].writePos - 1);
+    const float newestRight = static_cast<float> (earlyLines[1].writePos - 1);
+    for (std::size_t k = 0; k < 6; ++k)
+    {
+        newest[Block::tapRead + k] = newestLeft;
+        newest[Block::tapRead + 6 + k] = newestRight;
+    }
+    for (std::size_t k = 0; k < 12; ++k)
+        newest[Block::allpassRead + k] = static_cast<float> (diffuserLines[k].writePos - 1);
+    for (std::size_t l = 0; l < 8; ++l)
+        newest[Block::lateRead + l] = static_cast<float> (tankLines[l].writePos - 1);
+    c.reads.read (newest, delays, value);
+    const float* const tap = value + Block::tapRead;
+    const float* const allpassRead = value + Block::allpassRead;
+    const float* const tankRead = value + Block::lateRead;
 
     // Early taps bent by the rotation.
     float L = 0.0f, R = 0.0f;
     for (std::size_t k = 0; k < 6; ++k)
     {
-        const float tl = taps.value[k];
-        const float tr = taps.value[6 + k];
+        const float tl = tap[k];
+        const float tr = tap[6 + k];
         const float wk = 0.25f * classicsPowers081[k];
         L += wk * (tl + 0.35f * q.z * tr);
         R += wk * (tr - 0.35f * q.z * tl);
     }
 
-    float eL = diffuserLines[0].processAllpassWithRead (L, allpassReads.value[0], 0.6180339f);
-    float eR = diffuserLines[1].processAllpassWithRead (R, allpassReads.value[1], -0.6180339f);
-    eL = diffuserLines[2].processAllpassWithRead (eL, allpassReads.value[2], 0.5f);
-    eR = diffuserLines[3].processAllpassWithRead (eR, allpassReads.value[3], -0.5f);
+    float eL = diffuserLines[0].processAllpassWithRead (L, allpassRead[0], 0.6180339f);
+    float eR = diffuserLines[1].processAllpassWithRead (R, allpassRead[1], -0.6180339f);
+    eL = diffuserLines[2].processAllpassWithRead (eL, allpassRead[2], 0.5f);
+    eR = diffuserLines[3].processAllpassWithRead (eR, allpassRead[3], -0.5f);
     earlyL = eL;
     earlyR = eR;
 
@@ -198,8 +221,8 @@ void ReverbEngine::processBerryHolonomy (float inL, float inR, float& earlyL, fl
     for (std::size_t h = 0; h < 8; h += 4)
     {
         const FloatLanes gain = FloatLanes::splat (h == 0 ? 0.52f : -0.52f);
-        const FloatLanes read = FloatLanes::load (allpassReads.value + 4 + h);
-        const FloatLanes x = sanitizeLanes (FloatLanes::load (tankReads.value + h));
+        const FloatLanes read = FloatLanes::load (allpassRead + 4 + h);
+        const FloatLanes x = sanitizeLanes (FloatLanes::load (tankRead + h));
         const FloatLanes fed = sanitizeLanes (x - gain * read);
         fed.store (w + h);
         sanitizeLanes (read + gain * fed).store (y + h);

@@ -63,24 +63,6 @@ struct Quaternion
     }
 };
 
-// What Berry holonomy keeps constant over a block, worked out once per block.
-struct BerryHolonomyBlock
-{
-    float steerLimit = 0.0f;       // 2.5 / r: bound of the features' push on each angle ramp
-    float steerGain = 0.0f;        // (8 v + 14) M1: gain of the features' cross product
-    float drift[3] {};             // 0.21, 0.34, 0.13 x M1 / r: each ramp's steady step
-    float riseStep = 0.0f;         // a ramp's climb back after it bottoms out
-    float tapBase[12] {};          // early taps before the rotation bends them: left 0..5, right 6..11
-    float allpassBase[12] {};      // allpass delays at rest (48 kHz samples), early 0..3 and late
-    float allpassOffset[12] {};    // 4..11, in two parts: 17 i + 53 for the late ones
-    float allpassSwing[12] {};     // how far the rotation moves each of them
-    float lateLength[8] {};        // tank line delays before the rotation moves them
-    float lateSwing[8] {};         // +-m: the rotation's reach on lines 0..3 and 4..7
-    float dcCoefficient = 0.0f;    // the tank's 30 Hz low-pass whose difference blocks DC
-    SvfGains highFeature {};       // the band-passes behind the tilt feature: 1650 Hz on the left,
-    SvfGains lowFeature {};        // 340 Hz on the right
-};
-
 // One trapezoidal band-pass step of N filters side by side, with coefficients a1..a3 per lane: the
 // filters' states go in, their next states come out in s1 and s2 (the caller keeps them), one clamp
 // stage per loop so each loop vectorises. The same operations as processBandPass.
@@ -446,4 +428,27 @@ struct NotreTajBlock
     float choirMix = 0.0f;           // 0.2 v M2
     // The tank's settings.
     float tankSize = 0.0f, tankFeedback = 0.0f, tankDamping = 0.0f, tankModDepth = 0.0f;
+};
+
+// What Berry holonomy keeps constant over a block, worked out once per block.
+struct BerryHolonomyBlock
+{
+    // The sample's reads, all taken after the early lines' writes and before any other write:
+    // left early taps 0..5, right early taps 6..11, the allpasses on diffuser lines 0..11 (early
+    // 0..3, late 4..11) at 12..23 and the eight tank lines at 24..31.
+    static constexpr std::size_t tapRead = 0, allpassRead = 12, lateRead = 24, readCount = 32;
+    LaneLineReads<readCount> reads;
+    float steerLimit = 0.0f;       // 2.5 / r: bound of the features' push on each angle ramp
+    float steerGain = 0.0f;        // (8 v + 14) M1: gain of the features' cross product
+    float drift[3] {};             // 0.21, 0.34, 0.13 x M1 / r: each ramp's steady step
+    float riseStep = 0.0f;         // a ramp's climb back after it bottoms out
+    float tapBase[12] {};          // early taps before the rotation bends them: left 0..5, right 6..11
+    float allpassBase[12] {};      // allpass delays at rest (48 kHz samples), early 0..3 and late
+    float allpassOffset[12] {};    // 4..11, in two parts: 17 i + 53 for the late ones
+    float allpassSwing[12] {};     // how far the rotation moves each of them
+    float lateLength[8] {};        // tank line delays before the rotation moves them
+    float lateSwing[8] {};         // +-m: the rotation's reach on lines 0..3 and 4..7
+    float dcCoefficient = 0.0f;    // the tank's 30 Hz low-pass whose difference blocks DC
+    SvfGains highFeature {};       // the band-passes behind the tilt feature: 1650 Hz on the left,
+    SvfGains lowFeature {};        // 340 Hz on the right
 };
