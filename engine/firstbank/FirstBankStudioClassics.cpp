@@ -1,5 +1,6 @@
 #include "channel/FloatSaturation.h"
 #include "firstbank/FirstBankTables.h"
+#include "firstbank/FixedTaps.h"
 #include "primitives/FloatLanes.h"
 #include "ReverbEngine.h"
 
@@ -26,13 +27,16 @@ void ReverbEngine::prepareStudioGateBlock() noexcept
     g.drive = 1.4f * b.M1 + 1.8f;
     const float u = b.M2 * (0.45f + 0.85f * b.dn);
     const float msToSamples = 0.001f * b.r * u;
+    // Reverse-growing taps: later taps are louder, each with a share of the other side's tap at
+    // the same place, alternating in sign.
     for (std::size_t j = 0; j < 16; ++j)
     {
-        g.tapDelays[j] = msToSamples * gateTapsLeft[j];
-        g.tapDelays[16 + j] = msToSamples * gateTapsRight[j];
-        g.tapWeights[j] = 0.038f * classicsPowers1118[j];
-        g.tapCross[j] = 0.28f * ((j & 1) == 0 ? 1.0f : -1.0f);
+        const float w = 0.038f * classicsPowers1118[j];
+        const float cross = w * 0.28f * ((j & 1) == 0 ? 1.0f : -1.0f);
+        setFixedTap (g.taps.taps[j], earlyLines[0], msToSamples * gateTapsLeft[j], w, -cross);
+        setFixedTap (g.taps.taps[16 + j], earlyLines[1], msToSamples * gateTapsRight[j], cross, w);
     }
+    g.taps.finish (32, 16);
     g.allpassGain = std::clamp (0.58f * b.M3, 0.35f, 0.72f);
     g.tankSize = 0.52f * u;
     g.tankDamping = 6400.0f * b.M3;
@@ -66,20 +70,8 @@ void ReverbEngine::processStudioGate (float inL, float inR, float& earlyL, float
     }
     const float gain = tanhFloat (env * g.drive);
 
-    // Reverse-growing taps: later taps are louder. Left taps are reads 0..15, right 16..31.
-    CubicReads<32> taps;
-    taps.gatherTaps (0, 16, earlyLines[0], g.tapDelays);
-    taps.gatherTaps (16, 16, earlyLines[1], g.tapDelays);
-    taps.evaluate();
     float L = 0.0f, R = 0.0f;
-    for (std::size_t j = 0; j < 16; ++j)
-    {
-        const float tl = taps.value[j];
-        const float tr = taps.value[16 + j];
-        const float w = g.tapWeights[j];
-        L += w * (tl + g.tapCross[j] * tr);
-        R += w * (tr - g.tapCross[j] * tl);
-    }
+    weighFixedTaps (g.taps, earlyLines[0], earlyLines[1], L, R);
 
     // Two allpasses per side; each reads its own line before writing it, so the four reads are
     // taken together.

@@ -209,6 +209,33 @@ struct FixedTap
     bool direct = false;
 };
 
+// A block's fixed taps on two lines mixed into a left and a right sum (weighFixedTaps): taps
+// 0 .. firstOfSecondLine - 1 read the first line, the rest the second. Set the taps up with
+// setFixedTap, then finish().
+template <std::size_t MaxTaps>
+struct FixedTapMix
+{
+    FixedTap taps[MaxTaps] {};
+    int32_t count = 0;
+    int32_t firstOfSecondLine = 0;
+    int32_t farthestBack[2] {}; // per line: the largest `back` of its taps
+    bool allDirect = false;
+
+    void finish (int32_t tapCount, int32_t secondLineFrom) noexcept
+    {
+        count = tapCount;
+        firstOfSecondLine = secondLineFrom;
+        allDirect = true;
+        farthestBack[0] = farthestBack[1] = 0;
+        for (int32_t n = 0; n < count; ++n)
+        {
+            allDirect = allDirect && taps[n].direct;
+            int32_t& farthest = farthestBack[n < firstOfSecondLine ? 0 : 1];
+            farthest = std::max (farthest, taps[n].back);
+        }
+    }
+};
+
 // Per-block constants of the conch shell, spiral spring, Edfu sanctum and sunflower galaxy, set up
 // by the block preparation for the block's engine case.
 struct ShellSpringBlock
@@ -243,9 +270,7 @@ struct StudioGateBlock
     float hold = 0.0f;             // hold time in seconds after the input drops below the threshold
     float holdStep = 0.0f;         // 1 / rate: the hold's step per sample
     float drive = 0.0f;            // envelope scale inside the gain's tanh
-    float tapDelays[32] {};        // left taps 0..15, right taps 16..31, in samples
-    float tapWeights[16] {};       // 0.038 x 1.118^j
-    float tapCross[16] {};         // +-0.28: the other side's share, alternating in sign
+    FixedTapMix<32> taps;          // left taps 0..15 on early line 0, right taps 16..31 on line 1
     float allpassGain = 0.0f;
     float tankSize = 0.0f;
     float tankDamping = 0.0f;

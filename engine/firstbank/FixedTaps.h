@@ -1,8 +1,10 @@
 #pragma once
 
 #include "firstbank/FirstBankTypes.h"
+#include "primitives/FloatLanes.h"
 
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -76,4 +78,52 @@ inline float readFixedTap (const DelayLine& line, const FixedTap& tap) noexcept
     float y[4];
     gatherFixedTap (line, tap.back, y);
     return (tap.weightLeft[0] * y[0] + tap.weightLeft[1] * y[1]) + (tap.weightLeft[2] * y[2] + tap.weightLeft[3] * y[3]);
+}
+
+// The weighted sums of a block's fixed taps on two lines, four points at a time. While no tap
+// wraps round the end of its buffer (nearly always) each tap's points are weighed straight from
+// the line; otherwise they are gathered first (a tap off the direct range reads the line itself).
+// The taps add up in the same order either way, so both give the same sums.
+template <std::size_t MaxTaps>
+void weighFixedTaps (const FixedTapMix<MaxTaps>& m, const DelayLine& lineA, const DelayLine& lineB, float& left, float& right) noexcept
+{
+    FloatLanes accLeft = FloatLanes::splat (0.0f);
+    FloatLanes accRight = FloatLanes::splat (0.0f);
+    const auto weigh = [&accLeft, &accRight] (const FixedTap& tap, const float* y) noexcept
+    {
+        const FloatLanes points = FloatLanes::load (y);
+        accLeft = accLeft + FloatLanes::load (tap.weightLeft) * points;
+        accRight = accRight + FloatLanes::load (tap.weightRight) * points;
+    };
+
+    const int32_t newestA = lineA.writePos - 1;
+    const int32_t newestB = lineB.writePos - 1;
+    if (m.allDirect && newestA - m.farthestBack[0] >= 1 && newestB - m.farthestBack[1] >= 1)
+    {
+        const float* beforeNewestA = lineA.buffer.data() + (newestA - 1);
+        const float* beforeNewestB = lineB.buffer.data() + (newestB - 1);
+        for (int32_t n = 0; n < m.firstOfSecondLine; ++n)
+            weigh (m.taps[n], beforeNewestA - m.taps[n].back);
+        for (int32_t n = m.firstOfSecondLine; n < m.count; ++n)
+            weigh (m.taps[n], beforeNewestB - m.taps[n].back);
+    }
+    else
+    {
+        for (int32_t n = 0; n < m.count; ++n)
+        {
+            const FixedTap& tap = m.taps[n];
+            const DelayLine& line = n < m.firstOfSecondLine ? lineA : lineB;
+            alignas (16) float points[4] { 0.0f, 0.0f, 0.0f, 0.0f };
+            if (tap.direct)
+                gatherFixedTap (line, tap.back, points);
+            else
+                points[1] = line.readCubic (tap.delay); // weighed 0, 1, 0, 0
+            weigh (tap, points);
+        }
+    }
+    alignas (16) float sumLeft[4], sumRight[4];
+    accLeft.store (sumLeft);
+    accRight.store (sumRight);
+    left = (sumLeft[0] + sumLeft[1]) + (sumLeft[2] + sumLeft[3]);
+    right = (sumRight[0] + sumRight[1]) + (sumRight[2] + sumRight[3]);
 }

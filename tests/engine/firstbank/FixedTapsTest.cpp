@@ -1,0 +1,64 @@
+#include "AllocationGuard.h"
+#include "firstbank/FixedTaps.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
+// A block's fixed taps on two lines, weighed into a left and a right sum, must give what reading
+// each tap with readCubic and weighing it by its gains gives (to float rounding): walked round the
+// lines so taps fall on both sides of the buffer's end, with delays off the direct range mixed in.
+TEST (FixedTaps, WeighedMixEqualsTheTapsReadOneByOne)
+{
+    DelayLine a, b;
+    a.setSize (64);
+    b.setSize (41);
+    struct TapCase
+    {
+        bool second;
+        float delay, gainLeft, gainRight;
+    };
+    const TapCase cases[] {
+        { false, 1.0f, 0.5f, -0.2f },  { false, 2.25f, -0.7f, 0.3f }, { false, 17.0f, 0.25f, 0.25f },
+        { false, 59.9f, 0.1f, -0.9f }, { false, 0.5f, 0.3f, 0.6f },   // below one sample: the line's own read
+        { true, 3.75f, 0.4f, 0.8f },   { true, 36.5f, -0.35f, 0.15f }, { true, 40.0f, 0.6f, 0.2f }, // beyond the limit
+        { true, std::numeric_limits<float>::quiet_NaN(), 0.2f, 0.2f },
+    };
+    constexpr int32_t count = sizeof (cases) / sizeof (cases[0]);
+    constexpr int32_t secondFrom = 5;
+
+    FixedTapMix<16> mix;
+    for (int32_t n = 0; n < count; ++n)
+        setFixedTap (mix.taps[n], cases[n].second ? b : a, cases[n].delay, cases[n].gainLeft, cases[n].gainRight);
+    mix.finish (count, secondFrom);
+    EXPECT_FALSE (mix.allDirect);
+    FixedTapMix<16> directOnly;
+    for (int32_t n = 0; n < 4; ++n)
+        setFixedTap (directOnly.taps[n], a, cases[n].delay, cases[n].gainLeft, cases[n].gainRight);
+    directOnly.finish (4, 4);
+    EXPECT_TRUE (directOnly.allDirect);
+
+    for (int step = 0; step < 200; ++step)
+    {
+        a.write (std::sin (0.37f * static_cast<float> (step)) + 0.01f * static_cast<float> (step % 13));
+        b.write (std::cos (0.23f * static_cast<float> (step)) - 0.5f);
+        for (const auto* m : { &mix, &directOnly })
+        {
+            float left = 0.0f, right = 0.0f;
+            EXPECT_NO_ALLOCATION (weighFixedTaps (*m, a, b, left, right));
+            double expectLeft = 0.0, expectRight = 0.0, scale = 0.0;
+            for (int32_t n = 0; n < m->count; ++n)
+            {
+                const DelayLine& line = n < m->firstOfSecondLine ? a : b;
+                const double read = line.readCubic (m->taps[n].delay);
+                expectLeft += m->taps[n].gainLeft * read;
+                expectRight += m->taps[n].gainRight * read;
+                scale += std::fabs (read);
+            }
+            EXPECT_NEAR (left, expectLeft, 1.0e-6 * (1.0 + scale)) << "step " << step;
+            EXPECT_NEAR (right, expectRight, 1.0e-6 * (1.0 + scale)) << "step " << step;
+        }
+    }
+}
