@@ -1,3 +1,4 @@
+#include "channel/FloatSaturation.h"
 #include "firstbank/FirstBankLanes.h"
 #include "firstbank/FirstBankTables.h"
 #include "ReverbEngine.h"
@@ -120,9 +121,10 @@ void ReverbEngine::processBerryHolonomy (float inL, float inR, float& earlyL, fl
     // Signal features: level, spectral tilt and stereo side.
     const float hi = resonatorsLeft.filters[7].stepBandPass (inL, c.highFeature);
     const float lo = resonatorsRight.filters[7].stepBandPass (inR, c.lowFeature);
-    const float level = fastTanh (4.0f * 0.5f * (std::fabs (inL) + std::fabs (inR)));
-    const float tilt = fastTanh (4.0f * (std::fabs (hi) - std::fabs (lo)));
-    const float side = fastTanh (0.35f * lfoSin1 + 4.0f * 0.5f * (inL - inR));
+    alignas (16) float features[4] { 4.0f * 0.5f * (std::fabs (inL) + std::fabs (inR)), 4.0f * (std::fabs (hi) - std::fabs (lo)),
+                                    0.35f * lfoSin1 + 4.0f * 0.5f * (inL - inR), 0.0f };
+    tanhFloat4 (features);
+    const float level = features[0], tilt = features[1], side = features[2];
 
     const float follow = coefficients.coeff18ms;
     const auto smooth = [follow] (float& stateValue, float feature, float& change) noexcept
@@ -145,12 +147,14 @@ void ReverbEngine::processBerryHolonomy (float inL, float inR, float& earlyL, fl
     berryRamps[2].advance (std::clamp (K * (fa * db - fbt * da), -lim, lim) + c.drift[2], c.riseStep);
 
     // Rotation quaternion from the three ramps read as Euler angles.
-    const float ph = 0.5f * berryRamps[0].value;
-    const float th = 0.5f * berryRamps[1].value;
-    const float ps = 0.5f * berryRamps[2].value;
-    const float cph = std::cos (ph), sph = std::sin (ph);
-    const float cth = std::cos (th), sth = std::sin (th);
-    const float cps = std::cos (ps), sps = std::sin (ps);
+    // The ramps stay within [0, 8], so the half angles within the lanes' range.
+    alignas (16) const float halfAngle[4] { 0.5f * berryRamps[0].value, 0.5f * berryRamps[1].value,
+                                            0.5f * berryRamps[2].value, 0.0f };
+    alignas (16) float sine[4], cosine[4];
+    sinCosLanes<4> (halfAngle, sine, cosine);
+    const float cph = cosine[0], sph = sine[0];
+    const float cth = cosine[1], sth = sine[1];
+    const float cps = cosine[2], sps = sine[2];
     Quaternion q { cps * cth * cph + sps * sth * sph,
                    cps * cth * sph - sps * sth * cph,
                    cps * sth * cph + sps * cth * sph,
@@ -251,8 +255,10 @@ void ReverbEngine::processBerryHolonomy (float inL, float inR, float& earlyL, fl
         const float rr = modes[2] + 0.65f * modes[3];
         const float dr = (b.v == 4 ? 1.55f : 1.15f) * b.M3;
         const float kn = 0.18f * win + 0.2f;
-        injL = b.M3 * (0.28f * rl + kn * fastTanh (dr * (y[0] - y[5])));
-        injR = b.M3 * (0.28f * rr + kn * fastTanh (dr * (y[4] - y[1])));
+        alignas (16) float bent[4] { dr * (y[0] - y[5]), dr * (y[4] - y[1]), 0.0f, 0.0f };
+        tanhFloat4 (bent);
+        injL = b.M3 * (0.28f * rl + kn * bent[0]);
+        injR = b.M3 * (0.28f * rr + kn * bent[1]);
     }
 
     // Feedback vector rotated by the quaternion, four lines at a time.
