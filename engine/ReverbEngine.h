@@ -278,7 +278,9 @@ public:
     StereoPreamp preamp {};
     NovaBankEngine novaBank;
     OnePoleFilter outputFilters[6] {};
-    float metric[8] { 1, 1, 1, 1, 1, 1, 1, 1 };
+    alignas (16) float metric[8] { 1, 1, 1, 1, 1, 1, 1, 1 };
+    alignas (16) float indigoLow[8] {};   // Indigo Pine Cone's damping low-pass per loop line ...
+    alignas (16) float indigoDc[8] {};    // ... and the low-pass behind its DC block
     float targetMetric[8] { 1, 1, 1, 1, 1, 1, 1, 1 };
     int32_t metricCounter = 0;
     float lfoPhases[2] { 0.0f, 0.381966f };

@@ -86,4 +86,6 @@ void ReverbEngine::processFirstBank (int engineCase, float inL, float inR,
 
 void ReverbEngine::resetFirstBankState() noexcept
 {
+    std::fill (std::begin (indigoLow), std::end (indigoLow), 0.0f);
+    std::fill (std::begin (indigoDc), std::end (indigoDc), 0.0f);
 }

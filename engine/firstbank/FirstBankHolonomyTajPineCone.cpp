@@ -10,6 +10,28 @@
 
 // "1. Berry Holonomy", "2. Notre Taj of Chartres" and "3. Indigo Pine Cone".
 
+namespace
+{
+// std::sqrt on every lane (correctly rounded either way).
+FloatLanes squareRootLanes (FloatLanes x) noexcept
+{
+#if VESMER_FLOAT_LANES_SSE2
+    return { _mm_sqrt_ps (x.v) };
+#else
+    FloatLanes r;
+    for (int k = 0; k < 4; ++k)
+        r.v[k] = std::sqrt (x.v[k]);
+    return r;
+#endif
+}
+
+// std::clamp (x, lo, hi) on every lane, for x that is never NaN.
+FloatLanes clampLanes (FloatLanes x, float lo, float hi) noexcept
+{
+    return min (max (FloatLanes::splat (lo), x), FloatLanes::splat (hi));
+}
+} // namespace
+
 void ReverbEngine::prepareBerryHolonomyBlock() noexcept
 {
     const FirstBankBlockValues& b = firstBankBlock;
@@ -600,8 +622,8 @@ void ReverbEngine::processIndigoPineCone (float inL, float inR, float& earlyL, f
     // Each loop output weighted down by the root of its stretch keeps a stretched line's energy
     // comparable.
     alignas (16) float energy[8];
-    for (std::size_t l = 0; l < 8; ++l)
-        energy[l] = c.energyWeight[l] * o[l] / std::sqrt (metric[l]);
+    for (std::size_t h = 0; h < 8; h += 4)
+        (FloatLanes::load (c.energyWeight + h) * FloatLanes::load (o + h) / squareRootLanes (FloatLanes::load (metric + h))).store (energy + h);
     lateL = 0.54f * (energy[0] - energy[2] + energy[4] - energy[6]) + 0.16f * focus * fM + 0.42f * fN;
     lateR = 0.54f * (energy[1] - energy[3] + energy[5] - energy[7]) + 0.16f * focus * fO + 0.42f * fL;
 }
@@ -640,18 +662,18 @@ std::pair<float, float> ReverbEngine::indigoEarlyTaps (const float* reads) noexc
 
 void ReverbEngine::indigoLateAllpasses (const float* loopReads, const float* reads, float (&o)[8]) noexcept
 {
-    // One clamp stage per loop keeps each loop vectorised. The loop reads are clamped once; the
-    // allpass's own input clamp would find nothing left to do.
+    // The loop reads are clamped once; the allpass's own input clamp would find nothing left to do.
     using Block = IndigoPineConeBlock;
-    alignas (16) float x[8], gain[8], w[8];
-    for (std::size_t l = 0; l < 8; ++l)
-        x[l] = sanitizeSampleLane (loopReads[l]);
-    for (std::size_t l = 0; l < 8; ++l)
-        gain[l] = std::clamp (0.7f - 0.48f * metric[l], -0.72f, 0.72f);
-    for (std::size_t l = 0; l < 8; ++l)
-        w[l] = sanitizeSampleLane (x[l] - gain[l] * reads[Block::lateAllpasses + l]);
-    for (std::size_t l = 0; l < 8; ++l)
-        o[l] = reads[Block::lateAllpasses + l] + gain[l] * w[l];
+    alignas (16) float w[8];
+    for (std::size_t h = 0; h < 8; h += 4)
+    {
+        const FloatLanes x = sanitizeLanes (FloatLanes::load (loopReads + h));
+        const FloatLanes gain = clampLanes (FloatLanes::splat (0.7f) - FloatLanes::splat (0.48f) * FloatLanes::load (metric + h), -0.72f, 0.72f);
+        const FloatLanes read = FloatLanes::load (reads + Block::lateAllpasses + h);
+        const FloatLanes fed = sanitizeLanes (x - gain * read);
+        fed.store (w + h);
+        (read + gain * fed).store (o + h);
+    }
     for (std::size_t l = 0; l < 8; ++l)
         diffuserLines[l + 4].writeSanitized (w[l]);
 }
@@ -717,11 +739,11 @@ void ReverbEngine::indigoFeedback (const float (&o)[8], float feedL, float feedR
 {
     // Feedback from the mean of the loop outputs, twisted toward the opposite line while the pinch
     // gate is open, damped by a low-pass that closes as a line stretches, DC-blocked, and written
-    // back with the input feed. One clamp stage per loop keeps each loop vectorised.
+    // back with the input feed.
     const IndigoPineConeBlock& c = indigoBlock;
     const float angle = sharedBlend * 0.785398f * firstBankBlock.M3;
     const float S = 0.25f * (o[0] + o[1] + o[2] + o[3] + o[4] + o[5] + o[6] + o[7]);
-    alignas (16) float x[8], coefficient[8], low[8], dc[8], y[8], feed[8];
+    alignas (16) float x[8], cutoff[8], coefficient[8], feed[8];
     for (std::size_t l = 0; l < 8; ++l)
         x[l] = S - o[l];
     if (! vesmer::exactlyEqual (angle, 0.0f)) // no twist at all while the gate rests
@@ -734,38 +756,35 @@ void ReverbEngine::indigoFeedback (const float (&o)[8], float feedL, float feedR
             x[l + 4] = ca * far + sa * near;
         }
     }
-    for (std::size_t l = 0; l < 8; ++l)
-        x[l] = sanitizeSampleLane (x[l]);
     // The damping low-pass's coefficient, as OnePoleFilter works it out, for every line at once:
     // the cutoff, its angle per sample, and w / (w + 1).
+    for (std::size_t h = 0; h < 8; h += 4)
+        clampLanes (FloatLanes::splat (c.dampingBase) / FloatLanes::load (metric + h), 1500.0f, 14000.0f).store (cutoff + h);
     for (std::size_t l = 0; l < 8; ++l)
-        coefficient[l] = std::clamp (c.dampingBase / metric[l], 1500.0f, 14000.0f);
-    for (std::size_t l = 0; l < 8; ++l)
-        coefficient[l] = std::clamp (static_cast<float> (static_cast<double> (coefficient[l]) * c.angularStep), 0.0005f, 0.99f);
-    for (std::size_t l = 0; l < 8; ++l)
-        coefficient[l] = coefficient[l] / (coefficient[l] + 1.0f);
-    for (std::size_t l = 0; l < 8; ++l)
-    {
-        low[l] = dampingFilters[l].state;
-        dc[l] = dampingFilters[8 + l].state;
-    }
-    for (std::size_t l = 0; l < 8; ++l)
-        low[l] = sanitizeSampleLane (low[l] + coefficient[l] * (x[l] - low[l]));
-    for (std::size_t l = 0; l < 8; ++l)
-        dc[l] = sanitizeSampleLane (dc[l] + c.dcCoefficient * (low[l] - dc[l]));
-    for (std::size_t l = 0; l < 8; ++l)
-    {
-        dampingFilters[l].state = low[l];
-        dampingFilters[8 + l].state = dc[l];
-        y[l] = low[l] - dc[l];
-    }
+        coefficient[l] = static_cast<float> (static_cast<double> (cutoff[l]) * c.angularStep);
 
     // Left feed on the even lines, right on the odd ones; the later four take it 0.618 times.
     const float sideL = feedL * 0.34f, sideR = feedR * 0.34f;
-    const float farL = sideL * 0.618034f, farR = sideR * 0.618034f;
-    const float in[8] { sideL, sideR, sideL, sideR, farL, farR, farL, farR };
+    const FloatLanes input[2] { FloatLanes::of (sideL, sideR, sideL, sideR),
+                                FloatLanes::of (sideL * 0.618034f, sideR * 0.618034f, sideL * 0.618034f, sideR * 0.618034f) };
+    const FloatLanes dcCoefficient = FloatLanes::splat (c.dcCoefficient), fb = FloatLanes::splat (firstBankBlock.fb);
+    bool anyLimited = false;
+    for (std::size_t h = 0; h < 8; h += 4)
+    {
+        FloatLanes w = clampLanes (FloatLanes::load (coefficient + h), 0.0005f, 0.99f);
+        w = w / (w + FloatLanes::splat (1.0f));
+        const FloatLanes low = sanitizeLanes (FloatLanes::load (indigoLow + h)
+                                              + w * (sanitizeLanes (FloatLanes::load (x + h)) - FloatLanes::load (indigoLow + h)));
+        const FloatLanes dc = sanitizeLanes (FloatLanes::load (indigoDc + h) + dcCoefficient * (low - FloatLanes::load (indigoDc + h)));
+        low.store (indigoLow + h);
+        dc.store (indigoDc + h);
+        const FloatLanes f = sanitizeLanes (input[h / 4] + fb * (low - dc));
+        anyLimited = anyLimited || anyAbove (f, 2.3f);
+        f.store (feed + h);
+    }
+    if (anyLimited)
+        for (float& f : feed)
+            f = classicsSoft (f, 2.3f);
     for (std::size_t l = 0; l < 8; ++l)
-        feed[l] = sanitizeSampleLane (in[l] + firstBankBlock.fb * y[l]);
-    for (std::size_t l = 0; l < 8; ++l)
-        tankLines[l].writeSanitized (classicsSoft (feed[l], 2.3f));
+        tankLines[l].writeSanitized (feed[l]);
 }
