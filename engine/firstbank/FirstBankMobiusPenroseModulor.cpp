@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 // "4. Mobius Cascade", "5. Penrose Hyperbolic" and "6. Brutalist Modulor".
 
@@ -147,14 +146,15 @@ void ReverbEngine::processMobiusCascade (float inL, float inR, float& earlyL, fl
     }
     CubicReads<readCount> reads;
     m.reads.read (newest, delay, reads);
+    const float* const read = reads.value;
 
     // Early taps; the odd ones flip handedness with the chirality.
     float L = 0.0f, R = 0.0f;
     const float straight = 1.0f - std::fabs (chir);
     for (std::size_t i = 0; i < 6; ++i)
     {
-        const float tl = reads.value[tapRead + i];
-        const float tr = reads.value[tapRead + 6 + i];
+        const float tl = read[tapRead + i];
+        const float tr = read[tapRead + 6 + i];
         const float g = classicsPowers079[i];
         if ((i & 1) == 0)
         {
@@ -168,8 +168,8 @@ void ReverbEngine::processMobiusCascade (float inL, float inR, float& earlyL, fl
         }
     }
 
-    const float eL = diffuserLines[0].processAllpassWithRead (0.28f * L, reads.value[earlyAllpassRead], 0.5f * chir);
-    const float eR = diffuserLines[1].processAllpassWithRead (0.28f * R, reads.value[earlyAllpassRead + 1], -0.5f * chir);
+    const float eL = diffuserLines[0].processAllpassWithRead (0.28f * L, read[earlyAllpassRead], 0.5f * chir);
+    const float eR = diffuserLines[1].processAllpassWithRead (0.28f * R, read[earlyAllpassRead + 1], -0.5f * chir);
     earlyL = eL;
     earlyR = eR;
 
@@ -177,7 +177,7 @@ void ReverbEngine::processMobiusCascade (float inL, float inR, float& earlyL, fl
     // allpasses behind them then run side by side, lines 0..3 on the A angle, 4..7 on B.
     alignas (16) float y[8];
     for (std::size_t line = 0; line < 8; ++line)
-        y[line] = sanitizeSampleLane (reads.value[lateRead + line]);
+        y[line] = sanitizeSampleLane (read[lateRead + line]);
     float energy = 0.0f;
     for (float value : y)
         energy += value * value;
@@ -192,9 +192,9 @@ void ReverbEngine::processMobiusCascade (float inL, float inR, float& earlyL, fl
     alignas (16) float feed[8], diffused[8];
     for (std::size_t j = 0; j < 8; ++j)
     {
-        const float read = reads.value[lateAllpassRead + j];
-        feed[j] = sanitizeSampleLane (y[j] - gain[j] * read);
-        diffused[j] = read + gain[j] * feed[j];
+        const float back = read[lateAllpassRead + j];
+        feed[j] = sanitizeSampleLane (y[j] - gain[j] * back);
+        diffused[j] = back + gain[j] * feed[j];
     }
     for (std::size_t j = 0; j < 8; ++j)
         diffuserLines[4 + j].writeSanitized (feed[j]);
@@ -258,61 +258,6 @@ void ReverbEngine::processMobiusCascade (float inL, float inR, float& earlyL, fl
     lateR = 0.84f * (mid - side);
 }
 
-namespace
-{
-// N cubic reads of one line, each equal to the line's readCubic: the taps' positions are worked
-// out together from the line's one write position, and the few off the direct range (delays
-// beyond the line, non-finite ones) take the line's own read.
-template <std::size_t N>
-void readLineTaps (const DelayLine& line, const float* delays, float* values) noexcept
-{
-    if (! (line.directReadLimit > 0.0f)) // unsized, or too short for any direct read
-    {
-        for (std::size_t k = 0; k < N; ++k)
-            values[k] = line.readCubic (delays[k]);
-        return;
-    }
-    const float newest = static_cast<float> (line.writePos - 1);
-    const float wrap = static_cast<float> (line.length);
-    const float limit = line.directReadLimit;
-    const int32_t length = line.length;
-
-    // DelayLine::gatherCubic's arithmetic, without branches so the loop vectorises; the clamp
-    // keeps the conversion defined for the reads that go the slow way.
-    alignas (16) int32_t index[N];
-    alignas (16) int32_t direct[N];
-    alignas (16) float fraction[N];
-    for (std::size_t k = 0; k < N; ++k)
-    {
-        const float d = delays[k];
-        const bool inRange = (d > 0.001f) & (d <= limit);
-        float q = newest - d;
-        q += q < 0.0f ? wrap : 0.0f;
-        q = std::min (std::max (0.0f, q), wrap);
-        const int32_t i = static_cast<int32_t> (q);
-        fraction[k] = q - static_cast<float> (i);
-        const bool isDirect = inRange & (i >= 1) & (i + 2 < length);
-        direct[k] = static_cast<int32_t> (isDirect);
-        index[k] = isDirect ? i - 1 : 0; // a slow read copies harmless points from the start
-    }
-
-    alignas (16) float points[N][4];
-    const float* data = line.buffer.data();
-    int32_t allDirect = 1;
-    for (std::size_t k = 0; k < N; ++k)
-    {
-        std::memcpy (points[k], data + index[k], sizeof (points[k]));
-        allDirect &= direct[k];
-    }
-    for (std::size_t k = 0; k < N; ++k)
-        values[k] = cubicInterpolate (points[k][0], points[k][1], points[k][2], points[k][3], fraction[k]);
-    if (allDirect == 0)
-        for (std::size_t k = 0; k < N; ++k)
-            if (direct[k] == 0)
-                values[k] = line.readCubic (delays[k]);
-}
-} // namespace
-
 void ReverbEngine::preparePenroseBlock() noexcept
 {
     const FirstBankBlockValues& b = firstBankBlock;
@@ -364,6 +309,18 @@ void ReverbEngine::preparePenroseBlock() noexcept
     p.dcCoefficient = OnePoleFilter::coefficientFor (30.0f, r);
     p.feedbackA = std::min (0.988f, b.fb);
     p.feedbackB = std::min (0.986f, 0.992f * b.fb);
+    for (std::size_t k = 0; k < 6; ++k)
+    {
+        p.reads.setLine (PenroseBlock::tapRead + k, earlyLines[0]);
+        p.reads.setLine (PenroseBlock::tapRead + 6 + k, earlyLines[1]);
+    }
+    for (std::size_t n = 0; n < 8; ++n)
+        p.reads.setLine (PenroseBlock::lateRead + n, tankLines[n]);
+    for (std::size_t side = 0; side < 2; ++side)
+    {
+        p.reads.setLine (PenroseBlock::earlyAllpassRead + side, diffuserLines[side]);
+        p.reads.setLine (PenroseBlock::phasonRead + side, diffuserLines[12 + side]);
+    }
     p.rotationDepth = (0.14f * v + 0.32f) * b.M2;
     p.phasonMix = std::clamp (0.22f * b.M1, 0.05f, 0.3f);
     p.phasonKeep = std::sqrt (1.0f - p.phasonMix * p.phasonMix);
@@ -405,34 +362,27 @@ void ReverbEngine::processPenroseHyperbolic (float inL, float inR, float& earlyL
 
     // Every line is read before it is written (the early lines take this sample's input first),
     // so a sample's reads are taken together: the early taps, six from each early line; the
-    // tank lines, the early allpasses and the phason's allpasses; the tank lines' allpasses,
-    // whose delays hold for the block.
+    // tank lines, the early allpasses and the phason's allpasses. (The tank lines' allpasses,
+    // whose delays hold for the block, follow on their own.)
     earlyLines[0].write (inL);
     earlyLines[1].write (inR);
-    alignas (16) float tapDelays[12];
+    constexpr std::size_t tapRead = PenroseBlock::tapRead, lateRead = PenroseBlock::lateRead,
+                          earlyAllpassRead = PenroseBlock::earlyAllpassRead, phasonRead = PenroseBlock::phasonRead;
+    alignas (16) float delay[PenroseBlock::readCount];
     for (std::size_t k = 0; k < 6; ++k)
     {
-        tapDelays[k] = std::max (8.0f, cf[k] * p.earlyBase[k]);
-        tapDelays[k + 6] = tapDelays[k] * cf[(k + 3) % 8] * 0.6180339f;
+        delay[tapRead + k] = std::max (8.0f, cf[k] * p.earlyBase[k]);
+        delay[tapRead + 6 + k] = delay[tapRead + k] * cf[(k + 3) % 8] * 0.6180339f;
     }
-    alignas (16) float taps[12]; // left in 0..5, right in 6..11
-    readLineTaps<6> (earlyLines[0], tapDelays, taps);
-    readLineTaps<6> (earlyLines[1], tapDelays + 6, taps + 6);
-
-    static constexpr std::size_t earlyAllpassReads = 8, phasonReads = 10;
-    alignas (16) float delays[12];
     for (std::size_t n = 0; n < 8; ++n)
-        delays[n] = std::max (16.0f, p.lateBase[n] * (0.75f + 0.25f * cf[n]));
-    delays[earlyAllpassReads + 0] = p.earlyAllpassBase[0] * cf[0];
-    delays[earlyAllpassReads + 1] = p.earlyAllpassBase[1] * cf[1];
-    delays[phasonReads + 0] = firstBankBlock.e * (97.0f + 18.0f * phaseSin);
-    delays[phasonReads + 1] = firstBankBlock.e * (131.0f + 18.0f * phaseCos);
-    // Diffuser lines of reads 8..11: the early allpasses, the phason's.
-    static constexpr std::size_t diffuserOf[4] { 0, 1, 12, 13 };
-    CubicReads<12> reads;
-    reads.gatherEach ([this] (std::size_t k) -> const DelayLine& { return k < 8 ? tankLines[k] : diffuserLines[diffuserOf[k - 8]]; },
-                      delays);
-    reads.evaluate();
+        delay[lateRead + n] = std::max (16.0f, p.lateBase[n] * (0.75f + 0.25f * cf[n]));
+    delay[earlyAllpassRead + 0] = p.earlyAllpassBase[0] * cf[0];
+    delay[earlyAllpassRead + 1] = p.earlyAllpassBase[1] * cf[1];
+    delay[phasonRead + 0] = firstBankBlock.e * (97.0f + 18.0f * phaseSin);
+    delay[phasonRead + 1] = firstBankBlock.e * (131.0f + 18.0f * phaseCos);
+    alignas (16) float read[PenroseBlock::readCount];
+    p.reads.read (delay, read);
+    const float* const taps = read + tapRead; // left in 0..5, right in 6..11
 
     alignas (16) float allpassPoints[8][4];
     for (std::size_t n = 0; n < 8; ++n)
@@ -465,15 +415,15 @@ void ReverbEngine::processPenroseHyperbolic (float inL, float inR, float& earlyL
         L += tl * p.earlyTapCos[k] - trr * p.earlyTapSin[k];
         R += trr * p.earlyTapCos[k] + tl * p.earlyTapSin[k];
     }
-    const float eL = diffuserLines[0].processAllpassWithRead (L, reads.value[earlyAllpassReads + 0], 0.6180339f);
-    const float eR = diffuserLines[1].processAllpassWithRead (R, reads.value[earlyAllpassReads + 1], -0.6180339f);
+    const float eL = diffuserLines[0].processAllpassWithRead (L, read[earlyAllpassRead + 0], 0.6180339f);
+    const float eR = diffuserLines[1].processAllpassWithRead (R, read[earlyAllpassRead + 1], -0.6180339f);
     earlyL = eL;
     earlyR = eR;
 
     // The tank lines through their allpasses (A lines 0..3, B lines 4..7), as eight lanes.
     alignas (16) float line[8], w[8];
     for (std::size_t n = 0; n < 8; ++n)
-        w[n] = sanitizeSampleLane (sanitizeSampleLane (reads.value[n]) - p.lateAllpassGain[n] * allpassRead[n]);
+        w[n] = sanitizeSampleLane (sanitizeSampleLane (read[lateRead + n]) - p.lateAllpassGain[n] * allpassRead[n]);
     for (std::size_t n = 0; n < 8; ++n)
         line[n] = allpassRead[n] + p.lateAllpassGain[n] * w[n];
     for (std::size_t n = 0; n < 8; ++n)
@@ -484,8 +434,8 @@ void ReverbEngine::processPenroseHyperbolic (float inL, float inR, float& earlyL
     if (phason)
     {
         // Phason revival: a slow second path mixed into the first two B lines.
-        const float x = diffuserLines[12].processAllpassWithRead (0.7071068f * (a[0] - a[2]), reads.value[phasonReads + 0], 0.58f);
-        const float y = diffuserLines[13].processAllpassWithRead (0.7071068f * (a[1] - a[3]), reads.value[phasonReads + 1], -0.58f);
+        const float x = diffuserLines[12].processAllpassWithRead (0.7071068f * (a[0] - a[2]), read[phasonRead + 0], 0.58f);
+        const float y = diffuserLines[13].processAllpassWithRead (0.7071068f * (a[1] - a[3]), read[phasonRead + 1], -0.58f);
         bb[1] = p.phasonMix * y + p.phasonKeep * bb[1];
         bb[0] = p.phasonMix * x + p.phasonKeep * bb[0];
     }

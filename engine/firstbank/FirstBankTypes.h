@@ -299,6 +299,12 @@ struct PenroseBlock
     float earlyBase[6] {};         // early tap delays before the conformal stretch
     float earlyTapCos[6] {};       // tap weight times the spiral turn, for the cross-fed mix
     float earlyTapSin[6] {};
+    // The sample's reads, all taken after the early lines' writes and before any other write:
+    // left early taps 0..5, right early taps 6..11, tank lines 12..19, the early allpasses 20..21
+    // and the phason's allpasses 22..23.
+    static constexpr std::size_t tapRead = 0, lateRead = 12, earlyAllpassRead = 20, phasonRead = 22,
+                                 readCount = 24;
+    MovingReads<readCount> reads;
     float earlyAllpassBase[2] {};  // the early allpasses' delays before the stretch
     float lateBase[8] {};          // tank line delays before the stretch: A lines 0..3, B lines 4..7
     FixedTap lateAllpass[8] {};    // the lines' allpass reads, on diffuser lines 4..11
@@ -359,10 +365,29 @@ struct BlockLineReads
         reads.anySlow = allDirect == 0;
         if (! reads.anySlow)
         {
-            for (std::size_t k = 0; k < N; ++k)
-                std::memcpy (reads.points[k], data[k] + index[k] - 1, sizeof (reads.points[k]));
+            // The common case: four reads at a time, their points loaded straight from the lines
+            // and turned into lanes of first..fourth points.
+#if VESMER_MOVING_READS_SSE2
+            constexpr std::size_t whole = N - N % 4;
+            for (std::size_t k = 0; k < whole; k += 4)
+            {
+                __m128 y0 = _mm_loadu_ps (data[k] + index[k] - 1);
+                __m128 y1 = _mm_loadu_ps (data[k + 1] + index[k + 1] - 1);
+                __m128 y2 = _mm_loadu_ps (data[k + 2] + index[k + 2] - 1);
+                __m128 y3 = _mm_loadu_ps (data[k + 3] + index[k + 3] - 1);
+                _MM_TRANSPOSE4_PS (y0, y1, y2, y3);
+                _mm_storeu_ps (reads.value + k, cubicLanes (y0, y1, y2, y3, _mm_load_ps (reads.fraction + k)));
+            }
+#else
+            constexpr std::size_t whole = 0;
+#endif
+            for (std::size_t k = whole; k < N; ++k)
+            {
+                const float* p = data[k] + index[k] - 1;
+                reads.value[k] = cubicInterpolate (p[0], p[1], p[2], p[3], reads.fraction[k]);
+            }
+            return;
         }
-        else
         {
             // A read at a line's edge (or off the direct range) takes the exact slow read.
             for (std::size_t k = 0; k < N; ++k)
