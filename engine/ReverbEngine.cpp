@@ -869,15 +869,7 @@ ReverbEngine::SampleFront ReverbEngine::processSampleFront (float inL, float inR
         duckerDetect (block.duck, xL, xR, f.gLow, f.gHigh);
 
     // 9. Engine LFOs.
-    lfoPhases[0] += block.lfoStep[0];
-    if (lfoPhases[0] >= 1.0f)
-        lfoPhases[0] -= 1.0f;
-    lfoPhases[1] += block.lfoStep[1];
-    if (lfoPhases[1] >= 1.0f)
-        lfoPhases[1] -= 1.0f;
-    lfoSin1.setArgument (twoPiF * lfoPhases[0], false);
-    lfoCos1.setArgument (twoPiF * lfoPhases[0] + 2.399963f, true);
-    lfoSin2.setArgument (twoPiF * lfoPhases[1], false);
+    advanceEngineLfos();
 
     // 10. Pre-delay.
     predelayLeft.write (fL);
@@ -893,20 +885,40 @@ ReverbEngine::SampleFront ReverbEngine::processSampleFront (float inL, float inR
     float earlyL = 0.0f, earlyR = 0.0f, lateL = 0.0f, lateR = 0.0f;
     runAlgorithm (block.engineCase, mode, block.fadeStep, inDelayedL, inDelayedR, earlyL, earlyR, lateL, lateR);
 
+    // 15-17. Early/late mix, output filters, width.
+    reverbPairOut (earlyL, earlyR, lateL, lateR, earlyS, lateS, widthS, f.wL, f.wR);
+    return f;
+}
+
+void ReverbEngine::advanceEngineLfos() noexcept
+{
+    lfoPhases[0] += block.lfoStep[0];
+    if (lfoPhases[0] >= 1.0f)
+        lfoPhases[0] -= 1.0f;
+    lfoPhases[1] += block.lfoStep[1];
+    if (lfoPhases[1] >= 1.0f)
+        lfoPhases[1] -= 1.0f;
+    lfoSin1.setArgument (twoPiF * lfoPhases[0], false);
+    lfoCos1.setArgument (twoPiF * lfoPhases[0] + 2.399963f, true);
+    lfoSin2.setArgument (twoPiF * lfoPhases[1], false);
+}
+
+void ReverbEngine::reverbPairOut (float earlyL, float earlyR, float lateL, float lateR, float earlyS, float lateS,
+                                  float widthS, float& wL, float& wR) noexcept
+{
     // 15. Early/late mix.
-    float wL = (lateL * lateS + earlyL * earlyS) * block.trim;
-    float wR = (lateR * lateS + earlyR * earlyS) * block.trim;
+    float l = (lateL * lateS + earlyL * earlyS) * block.trim;
+    float r = (lateR * lateS + earlyR * earlyS) * block.trim;
 
     // 16. Output filters.
-    wL = lowPassStep (outputFilters[2], highPassStep (outputFilters[4], wL));
-    wR = lowPassStep (outputFilters[3], highPassStep (outputFilters[5], wR));
+    l = lowPassStep (outputFilters[2], highPassStep (outputFilters[4], l));
+    r = lowPassStep (outputFilters[3], highPassStep (outputFilters[5], r));
 
     // 17. Width.
-    const float m = 0.5f * (wL + wR);
-    const float s = 0.5f * (wL - wR) * widthS;
-    f.wL = m + s;
-    f.wR = m - s;
-    return f;
+    const float m = 0.5f * (l + r);
+    const float s = 0.5f * (l - r) * widthS;
+    wL = m + s;
+    wR = m - s;
 }
 
 void ReverbEngine::processSampleBack (SampleFront& f, float& outL, float& outR) noexcept
@@ -949,7 +961,12 @@ void ReverbEngine::processPlainSamples (float* left, float* right, int numSample
 {
     constexpr int stretch = 64;
     alignas (16) float xL[stretch], xR[stretch], oL[stretch], oR[stretch];
-    float gLow[stretch], gHigh[stretch], dry[stretch], rev[stretch], gain[stretch];
+    alignas (16) float fL[stretch], fR[stretch], earlyL[stretch], earlyR[stretch], lateL[stretch], lateR[stretch];
+    alignas (16) float gLow[stretch], gHigh[stretch];
+    alignas (16) float level[6][stretch]; // dry, reverb, gain, width, early, late
+    float* const dry = level[0];
+    float* const rev = level[1];
+    float* const gain = level[2];
 
     for (int start = 0; start < numSamples; start += stretch)
     {
@@ -957,20 +974,65 @@ void ReverbEngine::processPlainSamples (float* left, float* right, int numSample
         float* outL = left + start;
         float* outR = right + start;
 
-        // Steps 1-17 sample by sample.
+        // 1. Smoothed levels.
+        for (int k = 0; k < 6; ++k)
+        {
+            if (block.levelsSettled)
+                std::fill_n (level[k], n, block.levelTargets[k]);
+            else
+                for (int i = 0; i < n; ++i)
+                    level[k][i] = smoothers[k].process (block.levelTargets[k], block.smoothing);
+        }
+
+        // 2. Input. 4, 5. Placement switches (no slot runs, so only their state moves on).
         for (int i = 0; i < n; ++i)
         {
-            const SampleFront f = processSampleFront (outL[i], outR[i], mode);
-            xL[i] = f.xL;
-            xR[i] = f.xR;
-            oL[i] = f.wL;
-            oR[i] = f.wR;
-            gLow[i] = f.gLow;
-            gHigh[i] = f.gHigh;
-            dry[i] = f.dry;
-            rev[i] = f.rev;
-            gain[i] = f.gain;
+            xL[i] = sanitizeSample (outL[i]);
+            xR[i] = sanitizeSample (outR[i]);
         }
+        if (block.placementMoving)
+            for (int i = 0; i < n; ++i)
+                for (int k = 0; k < 2; ++k)
+                    if (placementMoves (k))
+                        updateFxPlacement (k, block.placementActive[k]);
+        block.keyL = xL[n - 1];
+        block.keyR = xR[n - 1];
+        block.effectiveDepth[0] = block.slotDepth[0] * placementGain[0];
+        block.effectiveDepth[1] = block.slotDepth[1] * placementGain[1];
+
+        // 7. Reverb feed through the preamp.
+        std::copy_n (xL, n, fL);
+        std::copy_n (xR, n, fR);
+        if (block.preampOn)
+            for (int i = 0; i < n; ++i)
+                processPreparedPreamp (fL[i], fR[i], block.preampModel, block.preampScale);
+
+        // 8. Ducker detector on the dry pair.
+        std::fill_n (gLow, n, 1.0f);
+        std::fill_n (gHigh, n, 1.0f);
+        if (! block.duckerIdle)
+            for (int i = 0; i < n; ++i)
+                duckerDetect (block.duck, xL[i], xR[i], gLow[i], gHigh[i]);
+
+        // 10. Pre-delay. The feed is already finite and within +-8: the sanitised input, or the
+        // preamp's output, limited to +-1 and level-matched by at most 2.5.
+        if (block.preDelay > 0.05f)
+        {
+            predelayLeft.writeBlockReadCubic (fL, n, block.preDelay);
+            predelayRight.writeBlockReadCubic (fR, n, block.preDelayRight);
+        }
+        else
+        {
+            predelayLeft.writeBlock (fL, n);
+            predelayRight.writeBlock (fR, n);
+        }
+
+        // 9, 11-14. Engine LFOs and the running algorithm, sample by sample.
+        runAlgorithmStretch (fL, fR, earlyL, earlyR, lateL, lateR, n, mode);
+
+        // 15-17. Early/late mix, output filters, width.
+        for (int i = 0; i < n; ++i)
+            reverbPairOut (earlyL[i], earlyR[i], lateL[i], lateR[i], level[4][i], level[5][i], level[3][i], oL[i], oR[i]);
 
         // 19-22. Panners; at rest their output curve runs four samples at a time.
         if (block.pannersResting)
@@ -1198,4 +1260,35 @@ void ReverbEngine::runAlgorithm (int engineCase, int& mode, float fadeStep, floa
         lateL *= fadeOutGain;
         lateR *= fadeOutGain;
     }
+}
+
+void ReverbEngine::runAlgorithmStretch (const float* inL, const float* inR, float* earlyL, float* earlyR,
+                                        float* lateL, float* lateR, int n, int& mode) noexcept
+{
+    std::fill_n (earlyL, n, 0.0f);
+    std::fill_n (earlyR, n, 0.0f);
+    std::fill_n (lateL, n, 0.0f);
+    std::fill_n (lateR, n, 0.0f);
+
+    // No fade under way: the block's first-bank algorithm runs straight, without runAlgorithm's
+    // fade steps and per-sample dispatch.
+    const FirstBankStep step = block.engineCase < 11 ? firstBankStepFor (block.engineCase, firstBankBlock.position) : nullptr;
+    if (mode != 0 || fadeInGain < 1.0f || step == nullptr)
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            advanceEngineLfos();
+            runAlgorithm (block.engineCase, mode, block.fadeStep, inL[i], inR[i], earlyL[i], earlyR[i], lateL[i], lateR[i]);
+        }
+        return;
+    }
+
+    for (int i = 0; i < n; ++i)
+    {
+        advanceEngineLfos();
+        (this->*step) (sanitizeSample (inL[i]), sanitizeSample (inR[i]), earlyL[i], earlyR[i], lateL[i], lateR[i]);
+    }
+    // 13. Key of the FX at the reverb: no slot runs in these samples, so only the last one counts.
+    fxSlots[0].keyInput = 0.5f * (inL[n - 1] + inR[n - 1]);
+    fxSlots[1].keyInput = 0.5f * (inL[n - 1] + inR[n - 1]);
 }

@@ -167,6 +167,11 @@ public:
     void prepareFirstBankBlock (int engineCase, const FirstBankBlockValues& values) noexcept;
     void processFirstBank (int engineCase, float inL, float inR,
                            float& earlyL, float& earlyR, float& lateL, float& lateR) noexcept;
+    // One sample of one first-bank algorithm on a finite feed within +-8; outputs it does not
+    // write stay as they are.
+    using FirstBankStep = void (ReverbEngine::*) (float, float, float&, float&, float&, float&) noexcept;
+    // The algorithm an engine case and position run (nullptr past the first bank).
+    static FirstBankStep firstBankStepFor (int engineCase, int position) noexcept;
     // State of the first bank beyond the members below, reset with them on every switch.
     void resetFirstBankState() noexcept;
 
@@ -393,6 +398,14 @@ private:
     // updateAlgorithmSwitch) and moves on when a fade completes.
     void runAlgorithm (int engineCase, int& mode, float fadeStep, float inL, float inR,
                        float& earlyL, float& earlyR, float& lateL, float& lateR) noexcept;
+    // runAlgorithm over n samples, each after its engine LFO step; the outputs start at zero.
+    void runAlgorithmStretch (const float* inL, const float* inR, float* earlyL, float* earlyR, float* lateL,
+                              float* lateR, int n, int& mode) noexcept;
+    // Step 9: the engine LFOs' phases move on one sample and their outputs take the new arguments.
+    void advanceEngineLfos() noexcept;
+    // Steps 15-17 on one sample: early/late mix at the smoothed levels, output filters, width.
+    void reverbPairOut (float earlyL, float earlyR, float lateL, float lateR, float earlyS, float lateS, float widthS,
+                        float& wL, float& wR) noexcept;
     // One sample of both panners: the reverb pair w and the dry pair x, with the FX orbits.
     void panSample (float& wL, float& wR, float& xL, float& xR) noexcept;
     // Whether, for the whole block, no FX orbit moves the panners, both engagements sit where

@@ -59,28 +59,32 @@ void ReverbEngine::processFirstBank (int engineCase, float inL, float inR,
     inL = sanitizeSample (inL);
     inR = sanitizeSample (inR);
 
+    if (const FirstBankStep step = firstBankStepFor (engineCase, firstBankBlock.position))
+        (this->*step) (inL, inR, earlyL, earlyR, lateL, lateR);
+}
+
+ReverbEngine::FirstBankStep ReverbEngine::firstBankStepFor (int engineCase, int position) noexcept
+{
     switch (engineCase)
     {
-        case 0: processConchShell (inL, inR, earlyL, earlyR, lateL, lateR); break;
-        case 1: processIndigoPineCone (inL, inR, earlyL, earlyR, lateL, lateR); break;
-        case 2: processSpiralSpring (inL, inR, earlyL, earlyR, lateL, lateR); break;
-        case 3: processBrutalistModulor (inL, inR, earlyL, earlyR, lateL, lateR); break;
+        case 0: return &ReverbEngine::processConchShell;
+        case 1: return &ReverbEngine::processIndigoPineCone;
+        case 2: return &ReverbEngine::processSpiralSpring;
+        case 3: return &ReverbEngine::processBrutalistModulor;
         case 4:
             // Three separate studio reverbs, chosen by the position itself.
-            if (firstBankBlock.position == 0)
-                processStudioGate (inL, inR, earlyL, earlyR, lateL, lateR);
-            else if (firstBankBlock.position == 1)
-                processStudioPlate (inL, inR, earlyL, earlyR, lateL, lateR);
-            else
-                processStudioHall (inL, inR, earlyL, earlyR, lateL, lateR);
-            break;
-        case 5: processMobiusCascade (inL, inR, earlyL, earlyR, lateL, lateR); break;
-        case 6: processSunflowerGalaxy (inL, inR, earlyL, earlyR, lateL, lateR); break;
-        case 7: processEdfuSanctum (inL, inR, earlyL, earlyR, lateL, lateR); break;
-        case 8: processPenroseHyperbolic (inL, inR, earlyL, earlyR, lateL, lateR); break;
-        case 9: processBerryHolonomy (inL, inR, earlyL, earlyR, lateL, lateR); break;
-        case 10: processNotreTaj (inL, inR, earlyL, earlyR, lateL, lateR); break;
-        default: break;
+            if (position == 0)
+                return &ReverbEngine::processStudioGate;
+            if (position == 1)
+                return &ReverbEngine::processStudioPlate;
+            return &ReverbEngine::processStudioHall;
+        case 5: return &ReverbEngine::processMobiusCascade;
+        case 6: return &ReverbEngine::processSunflowerGalaxy;
+        case 7: return &ReverbEngine::processEdfuSanctum;
+        case 8: return &ReverbEngine::processPenroseHyperbolic;
+        case 9: return &ReverbEngine::processBerryHolonomy;
+        case 10: return &ReverbEngine::processNotreTaj;
+        default: return nullptr;
     }
 }
 

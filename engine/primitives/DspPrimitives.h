@@ -109,6 +109,11 @@ struct DelayLine
     // n writes in a row, each v[i] replaced by what a read at a delay of exactly 2 gives right
     // after writing it (the sample written two before). Needs a ready line of 3 or more samples.
     inline void writeBlockReadTwoBack (float* v, int n) noexcept;
+    // n writes in a row of values already finite and within +-8 (writeSanitized).
+    inline void writeBlock (const float* v, int n) noexcept;
+    // n writes of values already finite and within +-8, each v[i] replaced by what readCubic
+    // (delaySamples) gives right after writing it; the delay is held for the run.
+    inline void writeBlockReadCubic (float* v, int n, float delaySamples) noexcept;
 
 private:
     friend struct CubicReadsAccess;
@@ -416,6 +421,49 @@ inline void DelayLine::writeBlockReadTwoBack (float* v, int n) noexcept
     }
     writePos = w;
     hasContent = hasContent || n > 0;
+}
+
+inline void DelayLine::writeBlock (const float* v, int n) noexcept
+{
+    if (! sized || n < 1)
+        return;
+    float* data = buffer.data();
+    int32_t w = writePos;
+    for (int i = 0; i < n; ++i)
+    {
+        data[w] = v[i];
+        if (++w >= length)
+            w = 0;
+    }
+    writePos = w;
+    hasContent = true;
+}
+
+inline void DelayLine::writeBlockReadCubic (float* v, int n, float d) noexcept
+{
+    // readCubic's direct read for each sample, with its checks made once for the run: the writes
+    // do not wrap, the first read lies at index 1 or above (so no later one wraps either), and with
+    // a delay of 2 or more every point a read takes was written by the time it is read.
+    const int32_t w0 = writePos;
+    const bool direct = sized && n > 0 && d >= 2.0f && d <= directReadLimit && w0 + n <= length
+                        && static_cast<float> (w0) - d >= 1.0f;
+    if (! direct)
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            writeSanitized (v[i]);
+            v[i] = readCubic (d);
+        }
+        return;
+    }
+    writeBlock (v, n);
+    const float* data = buffer.data();
+    for (int k = 0; k < n; ++k)
+    {
+        const float p = static_cast<float> (w0 + k) - d; // the newest sample once v[k] is written
+        const int32_t i = static_cast<int32_t> (p);
+        v[k] = cubicInterpolate (data[i - 1], data[i], data[i + 1], data[i + 2], p - static_cast<float> (i));
+    }
 }
 
 inline float DelayLine::readCubic (float d) const noexcept

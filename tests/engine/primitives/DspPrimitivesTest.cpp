@@ -243,6 +243,43 @@ TEST (DspPrimitives, ReadRunsTakenAheadEqualReadsAtTheirSamples)
     }
 }
 
+// A pre-delay takes a whole run of writes and reads at one delay: the run must give what a write
+// and a readCubic per sample give, bit for bit, for delays on and off the direct read (tiny,
+// below 2, fractional, at and beyond the direct limit, non-finite) and for runs that cross the
+// buffer's end, in lines fresh, wrapped and unsized.
+TEST (DspPrimitives, WriteBlockReadCubicEqualsWriteThenReadPerSample)
+{
+    const float delays[] = { 0.0005f, 0.6f, 1.999f, 2.0f, 2.37f, 17.5f, 40.0001f, 59.9f, 60.0f, 61.0f, 1.0e9f, qnan, inf };
+    for (const float d : delays)
+        for (const int runLength : { 1, 3, 16, 64 })
+            for (const int alreadyWritten : { 0, 5, 63, 150 })
+            {
+                FilledLine single (64, alreadyWritten), run (64, alreadyWritten);
+                DelayLine unsizedSingle, unsizedRun;
+                for (int pass = 0; pass < 5; ++pass) // several runs, so some cross the end
+                {
+                    float values[64];
+                    for (int i = 0; i < runLength; ++i)
+                        values[i] = 0.5f * std::sin (0.61f * static_cast<float> (pass * runLength + i)) - 0.1f;
+                    float expected[64], expectedUnsized[64], unsizedValues[64];
+                    for (int i = 0; i < runLength; ++i)
+                    {
+                        single.line.write (values[i]);
+                        expected[i] = single.line.readCubic (d);
+                        unsizedSingle.write (values[i]);
+                        expectedUnsized[i] = unsizedSingle.readCubic (d);
+                        unsizedValues[i] = values[i];
+                    }
+                    EXPECT_NO_ALLOCATION (run.line.writeBlockReadCubic (values, runLength, d));
+                    unsizedRun.writeBlockReadCubic (unsizedValues, runLength, d);
+                    EXPECT_EQ (std::memcmp (values, expected, sizeof (float) * static_cast<std::size_t> (runLength)), 0)
+                        << "delay " << d << ", run " << runLength << ", written " << alreadyWritten << ", pass " << pass;
+                    EXPECT_EQ (std::memcmp (unsizedValues, expectedUnsized, sizeof (float) * static_cast<std::size_t> (runLength)), 0);
+                    EXPECT_EQ (run.line.writePos, single.line.writePos);
+                }
+            }
+}
+
 TEST (DspPrimitives, ProcessAllpassIsASchroederAllpassAroundTheLine)
 {
     testsupport::ScopedFlushDenormals ftz;
