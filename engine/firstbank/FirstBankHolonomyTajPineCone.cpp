@@ -578,7 +578,7 @@ void ReverbEngine::processIndigoPineCone (float inL, float inR, float& earlyL, f
 
     const float focus = indigoCurvatureFlow (o);
 
-    // Resonators as four band-pass lanes: the focus pair rings where the metric contracts, the
+    // Resonators as band-pass lanes: the focus pair rings where the metric contracts, the
     // wandering pair (richer positions) drifts with the LFOs.
     float fM = 0.0f, fO = 0.0f, fN = 0.0f, fL = 0.0f;
     const bool focusing = focus > 0.02f;
@@ -589,8 +589,13 @@ void ReverbEngine::processIndigoPineCone (float inL, float inR, float& earlyL, f
         // focus, the wandering pitches follow the LFOs.
         alignas (16) const float exponent[4] { 0.69424191f * 1.35f * focus, 0.69424191f * (0.5f + 0.5f * lfoSin1),
                                                0.69424191f * (0.5f + 0.5f * lfoCos1), 0.0f };
-        alignas (16) float power[4];
-        exp2Lanes<4> (exponent, power);
+        alignas (16) float power[4] { 1.0f, 1.0f, 1.0f, 1.0f };
+        if (! wandering)
+            exp2Lanes<1> (exponent, power);
+        else if (! focusing)
+            exp2Lanes<2> (exponent + 1, power + 1);
+        else
+            exp2Lanes<3> (exponent, power);
         const float f = 360.0f * power[0];
         const float q = 3.2f * focus + 2.0f;
         StateVariableFilter* const filters[4] { &resonatorsLeft.filters[3], &resonatorsRight.filters[3],
@@ -599,9 +604,20 @@ void ReverbEngine::processIndigoPineCone (float inL, float inR, float& earlyL, f
         alignas (16) const float frequency[4] { f, 1.618034f * f,
                                                 220.0f * power[1], 220.0f * power[2] };
         alignas (16) const float qs[4] { q, q, 1.85f, 1.85f };
-        const bool run[4] { focusing, focusing, wandering, wandering };
         alignas (16) float out[4];
-        stepBandPassLanes (filters, x, frequency, qs, r, run, out);
+        if (focusing && wandering)
+        {
+            const bool run[4] { true, true, true, true };
+            stepBandPassLanes (filters, x, frequency, qs, r, run, out);
+        }
+        else
+        {
+            // Only one pair rings: just its two lanes are stepped.
+            const std::size_t first = focusing ? 0 : 2;
+            StateVariableFilter* const pair[2] { filters[first], filters[first + 1] };
+            const bool run[2] { true, true };
+            stepBandPassLanes (pair, x + first, frequency + first, qs + first, r, run, out + first);
+        }
         if (focusing)
         {
             fM = out[0];
@@ -635,19 +651,22 @@ std::pair<float, float> ReverbEngine::indigoEarlyTaps (const float* reads) noexc
     const IndigoPineConeBlock& c = indigoBlock;
     using Block = IndigoPineConeBlock;
     alignas (16) float angle[8], weight[8], sine[8], cosine[8], left[8], right[8];
-    for (std::size_t j = 0; j < 8; ++j)
+    for (std::size_t h = 0; h < 8; h += 4)
     {
-        const float gj = metric[j];
-        weight[j] = std::clamp (1.3f - 0.4f * gj, 0.55f, 1.55f) * c.tapPower[j] * 0.23f;
-        angle[j] = (0.3f * gj + 0.7f) * 2.399963f * c.tapIndex[j];
+        const FloatLanes g = FloatLanes::load (metric + h);
+        (clampLanes (FloatLanes::splat (1.3f) - FloatLanes::splat (0.4f) * g, 0.55f, 1.55f) * FloatLanes::load (c.tapPower + h)
+         * FloatLanes::splat (0.23f)).store (weight + h);
+        ((FloatLanes::splat (0.3f) * g + FloatLanes::splat (0.7f)) * FloatLanes::splat (2.399963f) * FloatLanes::load (c.tapIndex + h)).store (angle + h);
     }
     sinCosLanes<8> (angle, sine, cosine);
-    for (std::size_t j = 0; j < 6; ++j)
+    // Lanes 6 and 7 weigh neighbouring reads by zero and are left out of the sums.
+    for (std::size_t h = 0; h < 8; h += 4)
     {
-        const float tl = reads[Block::leftTaps + j];
-        const float tr = reads[Block::rightTaps + j];
-        left[j] = weight[j] * (tl * cosine[j] - tr * sine[j]);
-        right[j] = weight[j] * (tl * sine[j] + tr * cosine[j]);
+        const FloatLanes tl = FloatLanes::load (reads + Block::leftTaps + h);
+        const FloatLanes tr = FloatLanes::load (reads + Block::rightTaps + h);
+        const FloatLanes w = FloatLanes::load (weight + h), s = FloatLanes::load (sine + h), co = FloatLanes::load (cosine + h);
+        (w * (tl * co - tr * s)).store (left + h);
+        (w * (tl * s + tr * co)).store (right + h);
     }
     float eL = 0.0f, eR = 0.0f;
     for (std::size_t j = 0; j < 6; ++j)
