@@ -150,19 +150,17 @@ void ReverbEngine::processStudioPlate (float inL, float inR, float& earlyL, floa
     }
     for (std::size_t i = 0; i < 4; ++i)
         delays[8 + i] = pb.allpassDelays[i];
-    CubicReads<12> reads;
-    reads.gatherEach ([this] (std::size_t n) -> const DelayLine& { return n < 8 ? tankLines[n] : diffuserLines[4 + n]; },
-                      delays);
-    reads.evaluate();
+    alignas (16) float reads[12];
+    pb.tankReads.read (delays, reads);
 
     alignas (16) float y[8], inner[4];
-    const FloatLanes ar = FloatLanes::load (reads.value + 8);
+    const FloatLanes ar = FloatLanes::load (reads + 8);
     const FloatLanes ag = FloatLanes::splat (0.52f);
-    const FloatLanes w = sanitizeLanes (sanitizeLanes (FloatLanes::load (reads.value)) - ag * ar);
+    const FloatLanes w = sanitizeLanes (sanitizeLanes (FloatLanes::load (reads)) - ag * ar);
     w.store (inner);
     (ar + ag * w).store (y);
     for (std::size_t i = 4; i < 8; ++i)
-        y[i] = reads.value[i];
+        y[i] = reads[i];
     for (std::size_t i = 0; i < 4; ++i)
         diffuserLines[12 + i].writeSanitized (inner[i]);
 
@@ -176,12 +174,12 @@ void ReverbEngine::processStudioPlate (float inL, float inR, float& earlyL, floa
     alignas (16) float drive[8];
     for (std::size_t i = 0; i < 8; ++i)
         drive[i] = 0.94f * (in[i] + b.fb * (S - y[i]));
+    tanhFloat4 (drive);
+    tanhFloat4 (drive + 4);
+    for (std::size_t i = 0; i < 8; i += 4)
+        sanitizeLanes (FloatLanes::splat (1.06f) * FloatLanes::load (drive + i)).store (tankFeedback + i);
     for (std::size_t i = 0; i < 8; ++i)
-    {
-        const float t = sanitizeSample (1.06f * tanhFloat (drive[i]));
-        tankFeedback[i] = t;
-        tankLines[i].writeSanitized (t);
-    }
+        tankLines[i].writeSanitized (tankFeedback[i]);
 
     lateL = 0.62f * (y[0] - 0.82f * y[2] + 0.618f * y[4] - 0.52f * y[6]);
     lateR = 0.62f * (y[1] - 0.82f * y[3] + 0.618f * y[5] - 0.52f * y[7]);
@@ -204,6 +202,10 @@ void ReverbEngine::prepareStudioPlateBlock() noexcept
             p.allpassDelays[i] = e * (14.0f * fi + 37.0f);
     }
     p.damping = std::clamp (7200.0f * b.M3, 2200.0f, 15000.0f);
+    for (std::size_t n = 0; n < 8; ++n)
+        p.tankReads.setLine (n, tankLines[n]);
+    for (std::size_t n = 0; n < 4; ++n)
+        p.tankReads.setLine (8 + n, diffuserLines[12 + n]);
 }
 
 namespace

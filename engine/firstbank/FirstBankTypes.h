@@ -285,6 +285,7 @@ struct StudioPlateBlock
     float lineBase[8] {};          // tank line delays before modulation
     float allpassDelays[4] {};     // the allpasses on lines 0..3
     float damping = 0.0f;          // the damping low-pass frequency in Hz
+    MovingReads<12> tankReads;     // tank lines in reads 0..7, their allpasses in 8..11
 };
 
 // What Penrose hyperbolic keeps constant over a block, worked out once per block.
