@@ -102,35 +102,13 @@ void ReverbEngine::stepBerryModes (const float (&y)[8], float f, float q, float 
     const SvfGains left = SvfGains::at (f, q, r, 20.0f);
     const SvfGains octave = SvfGains::at (2.0f * f, 2.1f, r, 20.0f);
     const SvfGains right = SvfGains::at (1.618034f * f, q, r, 20.0f);
-    StateVariableFilter& l6 = resonatorsLeft.filters[6];
-    StateVariableFilter& l5 = resonatorsLeft.filters[5];
-    StateVariableFilter& r6 = resonatorsRight.filters[6];
-    StateVariableFilter& r5 = resonatorsRight.filters[5];
-
-    const FloatLanes a1 = FloatLanes::of (left.a1, octave.a1, right.a1, octave.a1);
-    const FloatLanes a2 = FloatLanes::of (left.a2, octave.a2, right.a2, octave.a2);
-    const FloatLanes a3 = FloatLanes::of (left.a3, octave.a3, right.a3, octave.a3);
-    const FloatLanes s1 = FloatLanes::of (l6.state1, l5.state1, r6.state1, r5.state1);
-    const FloatLanes s2 = FloatLanes::of (l6.state2, l5.state2, r6.state2, r5.state2);
-    const FloatLanes x = sanitizeLanes (FloatLanes::of (y[2] + y[0], y[1] + y[3], y[4] + y[6], y[7] + y[5]));
-
-    // StateVariableFilter::stepBandPass on each lane.
-    const FloatLanes two = FloatLanes::splat (2.0f);
-    const FloatLanes u = x - s2;
-    const FloatLanes band = a1 * s1 + a2 * u;
-    const FloatLanes low = s2 + a2 * s1 + a3 * u;
-    alignas (16) float next1[4], next2[4];
-    sanitizeLanes (two * band - s1).store (next1);
-    sanitizeLanes (two * low - s2).store (next2);
-    sanitizeLanes (band).store (modes);
-    l6.state1 = next1[0];
-    l5.state1 = next1[1];
-    r6.state1 = next1[2];
-    r5.state1 = next1[3];
-    l6.state2 = next2[0];
-    l5.state2 = next2[1];
-    r6.state2 = next2[2];
-    r5.state2 = next2[3];
+    StateVariableFilter* const filters[4] { &resonatorsLeft.filters[6], &resonatorsLeft.filters[5],
+                                            &resonatorsRight.filters[6], &resonatorsRight.filters[5] };
+    stepBandPassFour (filters, FloatLanes::of (y[2] + y[0], y[1] + y[3], y[4] + y[6], y[7] + y[5]),
+                      FloatLanes::of (left.a1, octave.a1, right.a1, octave.a1),
+                      FloatLanes::of (left.a2, octave.a2, right.a2, octave.a2),
+                      FloatLanes::of (left.a3, octave.a3, right.a3, octave.a3))
+        .store (modes);
 }
 
 void ReverbEngine::processBerryHolonomy (float inL, float inR, float& earlyL, float& earlyR, float& lateL, float& lateR) noexcept
@@ -345,17 +323,30 @@ void ReverbEngine::prepareNotreTajBlock() noexcept
 
     // The choir formants and the organ-pedal resonance hold their settings; a position without
     // them leaves their filters untouched.
+    const auto noteGains = [] (float (&gains)[3][4], const StateVariableFilter* const (&filters)[4]) noexcept
+    {
+        for (std::size_t k = 0; k < 4; ++k)
+        {
+            gains[0][k] = filters[k]->a1;
+            gains[1][k] = filters[k]->a2;
+            gains[2][k] = filters[k]->a3;
+        }
+    };
     if (b.v >= 2)
     {
         resonatorsLeft.filters[6].updateCoefficients (730.0f, 4.0f, r);
         resonatorsLeft.filters[7].updateCoefficients (1090.0f, 4.5f, r);
         resonatorsRight.filters[6].updateCoefficients (737.3f, 4.0f, r);
         resonatorsRight.filters[7].updateCoefficients (1100.9f, 4.5f, r);
+        noteGains (c.choirGain, { &resonatorsLeft.filters[6], &resonatorsLeft.filters[7], &resonatorsRight.filters[6],
+                                  &resonatorsRight.filters[7] });
     }
     if (b.v == 4)
     {
         resonatorsLeft.filters[5].updateCoefficients (110.0f, 2.4f, r);
         resonatorsRight.filters[5].updateCoefficients (112.2f, 2.4f, r);
+        noteGains (c.pedalGain, { &resonatorsLeft.filters[5], &resonatorsRight.filters[5], &resonatorsLeft.filters[5],
+                                  &resonatorsRight.filters[5] });
     }
 }
 
@@ -398,9 +389,10 @@ void ReverbEngine::processNotreTaj (float inL, float inR, float& earlyL, float& 
         // Choir formants.
         StateVariableFilter* const choir[4] { &resonatorsLeft.filters[6], &resonatorsLeft.filters[7],
                                               &resonatorsRight.filters[6], &resonatorsRight.filters[7] };
-        alignas (16) const float x[4] { eL, eL, eR, eR };
         alignas (16) float formant[4];
-        stepHeldBandPassLanes (choir, x, formant);
+        stepBandPassFour (choir, FloatLanes::of (eL, eL, eR, eR), FloatLanes::load (c.choirGain[0]),
+                          FloatLanes::load (c.choirGain[1]), FloatLanes::load (c.choirGain[2]))
+            .store (formant);
         aL = eL + c.choirMix * (formant[0] + formant[1]);
         aR = eR + c.choirMix * (formant[2] + formant[3]);
     }
@@ -409,10 +401,12 @@ void ReverbEngine::processNotreTaj (float inL, float inR, float& earlyL, float& 
         // Sanctuary: cross-diffusion and the organ-pedal resonance.
         const float xd = diffuserLines[10].processAllpassWithRead (eR, reads.value[10], 0.65f);
         const float yd = diffuserLines[11].processAllpassWithRead (eL, reads.value[11], -0.65f);
-        StateVariableFilter* const pedal[2] { &resonatorsLeft.filters[5], &resonatorsRight.filters[5] };
-        const float x[2] { eL, eR };
-        float tone[2];
-        stepHeldBandPassLanes (pedal, x, tone);
+        StateVariableFilter* const pedal[4] { &resonatorsLeft.filters[5], &resonatorsRight.filters[5],
+                                              &resonatorsLeft.filters[5], &resonatorsRight.filters[5] };
+        alignas (16) float tone[4];
+        stepBandPassFour (pedal, FloatLanes::of (eL, eR, eL, eR), FloatLanes::load (c.pedalGain[0]),
+                          FloatLanes::load (c.pedalGain[1]), FloatLanes::load (c.pedalGain[2]))
+            .store (tone);
         aL += b.M3 * (0.26f * tone[0] + 0.34f * xd);
         aR += b.M3 * (0.26f * tone[1] + 0.34f * yd);
     }

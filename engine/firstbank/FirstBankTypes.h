@@ -134,24 +134,29 @@ inline void stepBandPassLanes (StateVariableFilter* const (&filters)[N], const f
     }
 }
 
-// Band-pass sections at settings held for the block (their coefficients already set), stepped side
-// by side.
-template <std::size_t N>
-inline void stepHeldBandPassLanes (StateVariableFilter* const (&filters)[N], const float* x, float* out) noexcept
+// One band-pass step of four filters on float lanes, each lane at its own gains: bandPassLaneStep's
+// operations in its order, so each lane equals its filter's own stepBandPass. Two filters may be
+// stepped as four by repeating them, with the same inputs and gains, in lanes 2 and 3: the
+// repeated lanes then store the same states.
+inline FloatLanes stepBandPassFour (StateVariableFilter* const (&filters)[4], FloatLanes x, FloatLanes a1,
+                                    FloatLanes a2, FloatLanes a3) noexcept
 {
-    alignas (16) float a1[N], a2[N], a3[N], s1[N], s2[N];
-    for (std::size_t i = 0; i < N; ++i)
+    StateVariableFilter* const* f = filters;
+    const FloatLanes s1 = FloatLanes::of (f[0]->state1, f[1]->state1, f[2]->state1, f[3]->state1);
+    const FloatLanes s2 = FloatLanes::of (f[0]->state2, f[1]->state2, f[2]->state2, f[3]->state2);
+    const FloatLanes u = sanitizeLanes (x) - s2;
+    const FloatLanes band = a1 * s1 + a2 * u;
+    const FloatLanes low = s2 + a2 * s1 + a3 * u;
+    const FloatLanes two = FloatLanes::splat (2.0f);
+    alignas (16) float next1[4], next2[4];
+    sanitizeLanes (two * band - s1).store (next1);
+    sanitizeLanes (two * low - s2).store (next2);
+    for (std::size_t k = 0; k < 4; ++k)
     {
-        a1[i] = filters[i]->a1;
-        a2[i] = filters[i]->a2;
-        a3[i] = filters[i]->a3;
+        f[k]->state1 = next1[k];
+        f[k]->state2 = next2[k];
     }
-    bandPassLaneStep (filters, x, a1, a2, a3, s1, s2, out);
-    for (std::size_t i = 0; i < N; ++i)
-    {
-        filters[i]->state1 = s1[i];
-        filters[i]->state2 = s2[i];
-    }
+    return sanitizeLanes (band);
 }
 
 // What the Studio Classics random hall keeps constant over a block, worked out once per block.
@@ -477,6 +482,10 @@ struct NotreTajBlock
     float labyrinthDelay[8] {};      // the labyrinth allpasses' delays (the right side 1.038 longer)
     float labyrinthGain = 0.0f;
     float choirMix = 0.0f;           // 0.2 v M2
+    // Gains of the held band-passes, as lanes: the choir formants (left 730 and 1090 Hz, right
+    // 737.3 and 1100.9 Hz), and the organ pedal (left 110 Hz, right 112.2 Hz) repeated in lanes 2, 3.
+    alignas (16) float choirGain[3][4] {};
+    alignas (16) float pedalGain[3][4] {};
     // The tank's settings.
     float tankSize = 0.0f, tankFeedback = 0.0f, tankDamping = 0.0f, tankModDepth = 0.0f;
 };
