@@ -14,6 +14,19 @@ namespace
 {
 constexpr float pi = 3.14159265f;
 constexpr float twoPi = 6.2831853f;
+
+// An eight-line tank's feed soft-limited at limit, then held to the loop's guard (non-finite to 0,
+// +-8). The soft limit is rarely reached, so four lines at a time are tested for it first.
+void softLimitFeed (float (&feed)[8], float limit) noexcept
+{
+    for (std::size_t h = 0; h < 8; h += 4)
+    {
+        if (anyAbove (FloatLanes::load (feed + h), limit))
+            for (std::size_t k = h; k < h + 4; ++k)
+                feed[k] = classicsSoft (feed[k], limit);
+        sanitizeLanes (FloatLanes::load (feed + h)).store (feed + h);
+    }
+}
 } // namespace
 
 void ReverbEngine::prepareMobiusBlock() noexcept
@@ -54,6 +67,8 @@ void ReverbEngine::prepareMobiusBlock() noexcept
     m.dampingWeight = (0.08f * v + 0.14f) * b.M3;
     m.cutBase = 7800.0f - 850.0f * v;
     m.dcCoefficient = OnePoleFilter::coefficientFor (32.0f, r);
+    m.envelopeLeft = SvfGains::at (1450.0f, 1.4f, r, 20.0f);
+    m.envelopeRight = SvfGains::at (896.149f, 1.4f, r, 20.0f);
 
     for (std::size_t i = 0; i < 6; ++i)
     {
@@ -78,8 +93,8 @@ void ReverbEngine::processMobiusCascade (float inL, float inR, float& earlyL, fl
     const float r = firstBankBlock.r;
 
     // Level envelope: fast attack, slow release.
-    const float bL = resonatorsLeft.filters[7].processBandPass (inL, 1450.0f, 1.4f, r);
-    const float bR = resonatorsRight.filters[7].processBandPass (inR, 896.149f, 1.4f, r);
+    const float bL = resonatorsLeft.filters[7].stepBandPass (inL, m.envelopeLeft);
+    const float bR = resonatorsRight.filters[7].stepBandPass (inR, m.envelopeRight);
     const float lv = std::fabs (bL) + std::fabs (bR);
     float& env = sharedEnvelope;
     env += (lv - env) * (lv > env ? coefficients.coeff6ms : coefficients.coeff180ms);
@@ -176,25 +191,25 @@ void ReverbEngine::processMobiusCascade (float inL, float inR, float& earlyL, fl
     // The tank reads are clamped (a cubic read may overshoot the +-8 its line holds); the
     // allpasses behind them then run side by side, lines 0..3 on the A angle, 4..7 on B.
     alignas (16) float y[8];
-    for (std::size_t line = 0; line < 8; ++line)
-        y[line] = sanitizeSampleLane (read[lateRead + line]);
+    for (std::size_t h = 0; h < 8; h += 4)
+        sanitizeLanes (FloatLanes::load (read + lateRead + h)).store (y + h);
     float energy = 0.0f;
     for (float value : y)
         energy += value * value;
 
-    alignas (16) float gain[8];
-    for (std::size_t l = 0; l < 4; ++l)
-    {
-        const bool odd = (l & 1) != 0;
-        gain[l] = std::clamp (odd ? 0.48f * cA + 0.22f * sB : 0.48f * cA - 0.22f * sB, -0.72f, 0.72f);
-        gain[4 + l] = std::clamp (odd ? 0.48f * cB - 0.22f * sA : 0.48f * cB + 0.22f * sA, -0.72f, 0.72f);
-    }
+    // The allpass gains alternate between two values on each half.
+    const float evenA = std::clamp (0.48f * cA - 0.22f * sB, -0.72f, 0.72f);
+    const float oddA = std::clamp (0.48f * cA + 0.22f * sB, -0.72f, 0.72f);
+    const float evenB = std::clamp (0.48f * cB + 0.22f * sA, -0.72f, 0.72f);
+    const float oddB = std::clamp (0.48f * cB - 0.22f * sA, -0.72f, 0.72f);
+    const FloatLanes gain[2] { FloatLanes::of (evenA, oddA, evenA, oddA), FloatLanes::of (evenB, oddB, evenB, oddB) };
     alignas (16) float feed[8], diffused[8];
-    for (std::size_t j = 0; j < 8; ++j)
+    for (std::size_t h = 0; h < 8; h += 4)
     {
-        const float back = read[lateAllpassRead + j];
-        feed[j] = sanitizeSampleLane (y[j] - gain[j] * back);
-        diffused[j] = back + gain[j] * feed[j];
+        const FloatLanes back = FloatLanes::load (read + lateAllpassRead + h);
+        const FloatLanes f = sanitizeLanes (FloatLanes::load (y + h) - gain[h / 4] * back);
+        f.store (feed + h);
+        (back + gain[h / 4] * f).store (diffused + h);
     }
     for (std::size_t j = 0; j < 8; ++j)
         diffuserLines[4 + j].writeSanitized (feed[j]);
@@ -234,15 +249,7 @@ void ReverbEngine::processMobiusCascade (float inL, float inR, float& earlyL, fl
     alignas (16) float tankFeed[8] { iL1 + Gl * (s4 * z4 + c4 * z7), iR2 + Gl * (c4 * z6 + s4 * z5),
                                      iL1 + Gl * (c4 * z5 + s4 * z6), iR2 + Gl * (s4 * z7 + c4 * z4),
                                      iR1 + Gl * z0, iL2 + Gl * z1, iR1 + Gl * z2, iL2 + Gl * z3 };
-    // The soft limit at 2.4 is rarely reached, so four lines at a time are tested for it first;
-    // the loop's guard follows.
-    for (std::size_t h = 0; h < 8; h += 4)
-    {
-        if (anyAbove (FloatLanes::load (tankFeed + h), 2.4f))
-            for (std::size_t k = h; k < h + 4; ++k)
-                tankFeed[k] = classicsSoft (tankFeed[k], 2.4f);
-        sanitizeLanes (FloatLanes::load (tankFeed + h)).store (tankFeed + h);
-    }
+    softLimitFeed (tankFeed, 2.4f);
     for (std::size_t line = 0; line < 8; ++line)
         tankLines[line].writeSanitized (tankFeed[line]);
 
@@ -353,11 +360,13 @@ void ReverbEngine::processPenroseHyperbolic (float inL, float inR, float& earlyL
     // Conformal factors of the disk's Mobius map at the eight spiral points: (1 - |a|^2) / |1 - conj(a) z|^2.
     alignas (16) float cf[8];
     const float numerator = 1.0f - rad * rad;
-    for (std::size_t k = 0; k < 8; ++k)
+    for (std::size_t k = 0; k < 8; k += 4)
     {
-        const float re = 1.0f - (ax * p.spiralX[k] + ay * p.spiralY[k]);
-        const float im = ay * p.spiralX[k] - ax * p.spiralY[k];
-        cf[k] = std::clamp (numerator / std::max (0.12f, re * re + im * im), 0.35f, 2.25f);
+        const FloatLanes x = FloatLanes::load (p.spiralX + k), y = FloatLanes::load (p.spiralY + k);
+        const FloatLanes re = FloatLanes::splat (1.0f) - (FloatLanes::splat (ax) * x + FloatLanes::splat (ay) * y);
+        const FloatLanes im = FloatLanes::splat (ay) * x - FloatLanes::splat (ax) * y;
+        const FloatLanes factor = FloatLanes::splat (numerator) / max (FloatLanes::splat (0.12f), re * re + im * im);
+        min (max (factor, FloatLanes::splat (0.35f)), FloatLanes::splat (2.25f)).store (cf + k);
     }
 
     // Every line is read before it is written (the early lines take this sample's input first),
@@ -422,10 +431,13 @@ void ReverbEngine::processPenroseHyperbolic (float inL, float inR, float& earlyL
 
     // The tank lines through their allpasses (A lines 0..3, B lines 4..7), as eight lanes.
     alignas (16) float line[8], w[8];
-    for (std::size_t n = 0; n < 8; ++n)
-        w[n] = sanitizeSampleLane (sanitizeSampleLane (read[lateRead + n]) - p.lateAllpassGain[n] * allpassRead[n]);
-    for (std::size_t n = 0; n < 8; ++n)
-        line[n] = allpassRead[n] + p.lateAllpassGain[n] * w[n];
+    for (std::size_t n = 0; n < 8; n += 4)
+    {
+        const FloatLanes back = FloatLanes::load (allpassRead + n), gain = FloatLanes::load (p.lateAllpassGain + n);
+        const FloatLanes feed = sanitizeLanes (sanitizeLanes (FloatLanes::load (read + lateRead + n)) - gain * back);
+        feed.store (w + n);
+        (back + gain * feed).store (line + n);
+    }
     for (std::size_t n = 0; n < 8; ++n)
         diffuserLines[4 + n].writeSanitized (w[n]);
     float* const a = line;
@@ -474,10 +486,13 @@ void ReverbEngine::processPenroseHyperbolic (float inL, float inR, float& earlyL
         low[n] = dampingFilters[n].state;
         dc[n] = dampingFilters[8 + n].state;
     }
-    for (std::size_t n = 0; n < 8; ++n)
-        low[n] = sanitizeSampleLane (low[n] + p.lowCoefficient[n] * (sanitizeSampleLane (y[n]) - low[n]));
-    for (std::size_t n = 0; n < 8; ++n)
-        dc[n] = sanitizeSampleLane (dc[n] + p.dcCoefficient * (low[n] - dc[n]));
+    for (std::size_t n = 0; n < 8; n += 4)
+    {
+        const FloatLanes lowNow = FloatLanes::load (low + n), dcNow = FloatLanes::load (dc + n);
+        const FloatLanes lowNext = sanitizeLanes (lowNow + FloatLanes::load (p.lowCoefficient + n) * (sanitizeLanes (FloatLanes::load (y + n)) - lowNow));
+        lowNext.store (low + n);
+        sanitizeLanes (dcNow + FloatLanes::splat (p.dcCoefficient) * (lowNext - dcNow)).store (dc + n);
+    }
     for (std::size_t n = 0; n < 8; ++n)
     {
         dampingFilters[n].state = low[n];
@@ -495,8 +510,9 @@ void ReverbEngine::processPenroseHyperbolic (float inL, float inR, float& earlyL
         feed[n] = gA * (low[n] - dc[n]) + ((n & 1) != 0 ? iR : iL);
         feed[n + 4] = gB * (low[n + 4] - dc[n + 4]);
     }
+    softLimitFeed (feed, 2.4f);
     for (std::size_t n = 0; n < 8; ++n)
-        tankLines[n].writeSanitized (sanitizeSample (classicsSoft (feed[n], 2.4f)));
+        tankLines[n].writeSanitized (feed[n]);
 
     lateL = 0.62f * (a[0] + 0.618f * a[1] - 0.78f * a[2] - 0.382f * a[3]);
     lateR = 0.62f * (a[1] + 0.382f * a[2] - 0.78f * a[3] - 0.618f * a[0]);

@@ -470,6 +470,8 @@ struct MobiusBlock
     float dampingWeight = 0.0f;     // how much the tail's energy darkens and shortens it
     float cutBase = 0.0f;           // damping cut-off of a quiet tail, Hz
     float dcCoefficient = 0.0f;     // the 32 Hz low-pass whose difference blocks DC
+    SvfGains envelopeLeft {};       // the band-passes the level envelope listens through: 1450 Hz
+    SvfGains envelopeRight {};      // on the left, 896 Hz on the right
 };
 
 // What Notre Taj keeps constant over a block, worked out once per block.
