@@ -183,6 +183,7 @@ public:
     // The eight-line modulated feedback tank on the tank lines, shared by six algorithms.
     void processClassicsTank (float a, float b, float& outL, float& outR, float size, float feedback,
                               float damping, float modDepth, float modOdd, float modEven) noexcept;
+    MovingReads<8> classicsTankReads; // its reads of the eight tank lines, set up every block
 
     // The damping and DC stages of the eight-line tanks on dampingFilters, over y in place.
     void dampTankLines (float (&y)[8], float lowCoefficient, float dcCoefficient) noexcept;

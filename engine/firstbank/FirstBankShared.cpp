@@ -22,15 +22,10 @@ void ReverbEngine::processClassicsTank (float a, float b, float& outL, float& ou
         const float mod = (i & 1) != 0 ? modOdd : modEven;
         delays[i] = tankDelays[i] * lengthScale + (1.0f + 0.1f * static_cast<float> (i)) * modDepth * mod;
     }
-    CubicReads<8> reads;
-    reads.gather ({ &tankLines[0], &tankLines[1], &tankLines[2], &tankLines[3],
-                    &tankLines[4], &tankLines[5], &tankLines[6], &tankLines[7] }, delays);
-    reads.evaluate();
+    alignas (16) float y[8];
+    classicsTankReads.read (delays, y);
 
     // The eight damping low-passes run at one setting, and so do the eight 28 Hz DC stages.
-    alignas (16) float y[8];
-    for (std::size_t i = 0; i < 8; ++i)
-        y[i] = reads.value[i];
     dampTankLines (y, dampingFilters[0].coefficientAt (damping, r), dampingFilters[8].coefficientAt (28.0f, r));
 
     const float s = 0.25f * (y[0] + y[1] + y[2] + y[3] + y[4] + y[5] + y[6] + y[7]);
