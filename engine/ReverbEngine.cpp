@@ -886,7 +886,8 @@ ReverbEngine::SampleFront ReverbEngine::processSampleFront (float inL, float inR
     runAlgorithm (block.engineCase, mode, block.fadeStep, inDelayedL, inDelayedR, earlyL, earlyR, lateL, lateR);
 
     // 15-17. Early/late mix, output filters, width.
-    reverbPairOut (earlyL, earlyR, lateL, lateR, earlyS, lateS, widthS, f.wL, f.wR);
+    const float levels[3] { widthS, earlyS, lateS };
+    reverbPairsOut (&earlyL, &earlyR, &lateL, &lateR, &levels[0], &levels[1], &levels[2], &f.wL, &f.wR, 1);
     return f;
 }
 
@@ -903,22 +904,27 @@ void ReverbEngine::advanceEngineLfos() noexcept
     lfoSin2.setArgument (twoPiF * lfoPhases[1], false);
 }
 
-void ReverbEngine::reverbPairOut (float earlyL, float earlyR, float lateL, float lateR, float earlyS, float lateS,
-                                  float widthS, float& wL, float& wR) noexcept
+void ReverbEngine::reverbPairsOut (const float* earlyL, const float* earlyR, const float* lateL, const float* lateR,
+                                   const float* widthS, const float* earlyS, const float* lateS, float* wL, float* wR,
+                                   int n) noexcept
 {
-    // 15. Early/late mix.
-    float l = (lateL * lateS + earlyL * earlyS) * block.trim;
-    float r = (lateR * lateS + earlyR * earlyS) * block.trim;
+    const float trim = block.trim;
+    for (int i = 0; i < n; ++i)
+    {
+        // 15. Early/late mix.
+        float l = (lateL[i] * lateS[i] + earlyL[i] * earlyS[i]) * trim;
+        float r = (lateR[i] * lateS[i] + earlyR[i] * earlyS[i]) * trim;
 
-    // 16. Output filters.
-    l = lowPassStep (outputFilters[2], highPassStep (outputFilters[4], l));
-    r = lowPassStep (outputFilters[3], highPassStep (outputFilters[5], r));
+        // 16. Output filters.
+        l = lowPassStep (outputFilters[2], highPassStep (outputFilters[4], l));
+        r = lowPassStep (outputFilters[3], highPassStep (outputFilters[5], r));
 
-    // 17. Width.
-    const float m = 0.5f * (l + r);
-    const float s = 0.5f * (l - r) * widthS;
-    wL = m + s;
-    wR = m - s;
+        // 17. Width.
+        const float m = 0.5f * (l + r);
+        const float s = 0.5f * (l - r) * widthS[i];
+        wL[i] = m + s;
+        wR[i] = m - s;
+    }
 }
 
 void ReverbEngine::processSampleBack (SampleFront& f, float& outL, float& outR) noexcept
@@ -987,8 +993,8 @@ void ReverbEngine::processPlainSamples (float* left, float* right, int numSample
         // 2. Input. 4, 5. Placement switches (no slot runs, so only their state moves on).
         for (int i = 0; i < n; ++i)
         {
-            xL[i] = sanitizeSample (outL[i]);
-            xR[i] = sanitizeSample (outR[i]);
+            xL[i] = sanitizeSampleLane (outL[i]);
+            xR[i] = sanitizeSampleLane (outR[i]);
         }
         if (block.placementMoving)
             for (int i = 0; i < n; ++i)
@@ -1031,8 +1037,7 @@ void ReverbEngine::processPlainSamples (float* left, float* right, int numSample
         runAlgorithmStretch (fL, fR, earlyL, earlyR, lateL, lateR, n, mode);
 
         // 15-17. Early/late mix, output filters, width.
-        for (int i = 0; i < n; ++i)
-            reverbPairOut (earlyL[i], earlyR[i], lateL[i], lateR[i], level[4][i], level[5][i], level[3][i], oL[i], oR[i]);
+        reverbPairsOut (earlyL, earlyR, lateL, lateR, level[3], level[4], level[5], oL, oR, n);
 
         // 19-22. Panners; at rest their output curve runs four samples at a time.
         if (block.pannersResting)
@@ -1065,8 +1070,8 @@ void ReverbEngine::processPlainSamples (float* left, float* right, int numSample
         // 28. Output.
         for (int i = 0; i < n; ++i)
         {
-            outL[i] = sanitizeSample ((oL[i] + xL[i] * dry[i]) * gain[i]);
-            outR[i] = sanitizeSample ((oR[i] + xR[i] * dry[i]) * gain[i]);
+            outL[i] = sanitizeSampleLane ((oL[i] + xL[i] * dry[i]) * gain[i]);
+            outR[i] = sanitizeSampleLane ((oR[i] + xR[i] * dry[i]) * gain[i]);
         }
     }
 }

@@ -404,9 +404,10 @@ private:
                               float* lateR, int n, int& mode) noexcept;
     // Step 9: the engine LFOs' phases move on one sample and their outputs take the new arguments.
     void advanceEngineLfos() noexcept;
-    // Steps 15-17 on one sample: early/late mix at the smoothed levels, output filters, width.
-    void reverbPairOut (float earlyL, float earlyR, float lateL, float lateR, float earlyS, float lateS, float widthS,
-                        float& wL, float& wR) noexcept;
+    // Steps 15-17 on n samples: early/late mix at the smoothed levels, output filters, width.
+    void reverbPairsOut (const float* earlyL, const float* earlyR, const float* lateL, const float* lateR,
+                         const float* widthS, const float* earlyS, const float* lateS, float* wL, float* wR,
+                         int n) noexcept;
     // One sample of both panners: the reverb pair w and the dry pair x, with the FX orbits.
     void panSample (float& wL, float& wR, float& xL, float& xR) noexcept;
     // Whether, for the whole block, no FX orbit moves the panners, both engagements sit where

@@ -83,6 +83,11 @@ struct Panner3D
             {
                 const float* v = c == 0 ? left : right;
                 float* history = restHistory[c].data();
+                if (n <= restHistoryLength)
+                {
+                    copyIntoCircle (v, n, history, restHistoryLength, restHistoryPos);
+                    continue;
+                }
                 int32_t p = restHistoryPos;
                 for (int i = 0; i < n; ++i)
                 {

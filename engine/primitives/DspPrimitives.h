@@ -403,23 +403,51 @@ inline void DelayLine::writeSanitized (float x) noexcept
     hasContent = true;
 }
 
+// Copies v[0 .. n-1] into a circular buffer of `length` floats from position `at` on, in at most two
+// pieces (round the end); returns the position after the last. Needs 0 <= at < length and n <= length.
+inline int32_t copyIntoCircle (const float* v, int n, float* circle, int32_t length, int32_t at) noexcept
+{
+    const int32_t first = std::min<int32_t> (n, length - at);
+    std::copy_n (v, first, circle + at);
+    std::copy_n (v + first, n - first, circle);
+    const int32_t next = at + n;
+    return next >= length ? next - length : next;
+}
+
 inline void DelayLine::writeBlockReadTwoBack (float* v, int n) noexcept
 {
     float* data = buffer.data();
-    int32_t w = writePos;
-    float back2 = data[w >= 2 ? w - 2 : w - 2 + length];
-    float back1 = data[w >= 1 ? w - 1 : w - 1 + length];
-    for (int i = 0; i < n; ++i)
+    const int32_t w = writePos;
+    const float back2 = data[w >= 2 ? w - 2 : w - 2 + length];
+    const float back1 = data[w >= 1 ? w - 1 : w - 1 + length];
+    if (n > length)
     {
-        const float x = sanitizeSample (v[i]);
-        data[w] = x;
-        if (++w >= length)
-            w = 0;
-        v[i] = back2;
-        back2 = back1;
-        back1 = x;
+        int32_t p = w;
+        float b2 = back2, b1 = back1;
+        for (int i = 0; i < n; ++i)
+        {
+            const float x = sanitizeSample (v[i]);
+            data[p] = x;
+            if (++p >= length)
+                p = 0;
+            v[i] = b2;
+            b2 = b1;
+            b1 = x;
+        }
+        writePos = p;
     }
-    writePos = w;
+    else if (n > 0)
+    {
+        // The run's values go into the line as one copy and come out two places later.
+        for (int i = 0; i < n; ++i)
+            v[i] = sanitizeSampleLane (v[i]);
+        writePos = copyIntoCircle (v, n, data, length, w);
+        if (n > 2)
+            std::memmove (v + 2, v, sizeof (float) * static_cast<std::size_t> (n - 2));
+        if (n > 1)
+            v[1] = back1;
+        v[0] = back2;
+    }
     hasContent = hasContent || n > 0;
 }
 
@@ -427,16 +455,14 @@ inline void DelayLine::writeBlock (const float* v, int n) noexcept
 {
     if (! sized || n < 1)
         return;
-    float* data = buffer.data();
-    int32_t w = writePos;
-    for (int i = 0; i < n; ++i)
+    if (n <= length)
     {
-        data[w] = v[i];
-        if (++w >= length)
-            w = 0;
+        writePos = copyIntoCircle (v, n, buffer.data(), length, writePos);
+        hasContent = true;
+        return;
     }
-    writePos = w;
-    hasContent = true;
+    for (int i = 0; i < n; ++i)
+        writeSanitized (v[i]);
 }
 
 inline void DelayLine::writeBlockReadCubic (float* v, int n, float d) noexcept
