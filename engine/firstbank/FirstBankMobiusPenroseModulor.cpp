@@ -14,6 +14,14 @@ namespace
 {
 constexpr float pi = 3.14159265f;
 constexpr float twoPi = 6.2831853f;
+constexpr float halfPi = 1.57079633f;
+
+// Sines and cosines of two angles as one lane step: sin a, cos a, sin b, cos b (a cosine as the
+// sine a quarter turn on).
+FloatLanes sinCosPair (float a, float b) noexcept
+{
+    return sinLanes (FloatLanes::of (a, a + halfPi, b, b + halfPi));
+}
 
 // An eight-line tank's feed soft-limited at limit, then held to the loop's guard (non-finite to 0,
 // +-8). The soft limit is rarely reached, so four lines at a time are tested for it first.
@@ -119,8 +127,13 @@ void ReverbEngine::processMobiusCascade (float inL, float inR, float& earlyL, fl
         A += twoPi;
     tankFeedback[6] = sanitizeSample (A);
     tankFeedback[7] = sanitizeSample (B);
+    // sin A feeds B's next step, so A keeps the library's sine and cosine; B's and the write-back's
+    // crossing angle (which follows the chirality) go as lanes.
     const float sA = std::sin (tankFeedback[6]), cA = std::cos (tankFeedback[6]);
-    const float sB = std::sin (tankFeedback[7]), cB = std::cos (tankFeedback[7]);
+    const float ph = (0.5f * chir + 0.5f) * pi;
+    alignas (16) float sineCosine[4];
+    sinCosPair (tankFeedback[7], ph).store (sineCosine);
+    const float sB = sineCosine[0], cB = sineCosine[1], s4 = sineCosine[2], c4 = sineCosine[3];
     mobiusAngleA = tankFeedback[6];
     mobiusSineA = sA;
 
@@ -238,8 +251,6 @@ void ReverbEngine::processMobiusCascade (float inL, float inR, float& earlyL, fl
     const float z0 = z[0], z1 = z[1], z2 = z[2], z3 = z[3], z4 = z[4], z5 = z[5], z6 = z[6], z7 = z[7];
 
     // Twisted write-back: the halves cross over with the chirality.
-    const float ph = (0.5f * chir + 0.5f) * pi;
-    const float c4 = std::cos (ph), s4 = std::sin (ph);
     const float xl = 0.34f * (inL + 0.45f * eL);
     const float xr = 0.34f * (inR + 0.45f * eR);
     const float iL1 = xl * (1.0f + 0.25f * cA);
@@ -349,13 +360,15 @@ void ReverbEngine::processPenroseHyperbolic (float inL, float inR, float& earlyL
     penrosePhase += p.transientPhaseStep * tr + p.phaseStep;
     if (penrosePhase >= twoPi)
         penrosePhase -= twoPi;
-    const float phaseSin = std::sin (penrosePhase), phaseCos = std::cos (penrosePhase);
+    const float angle0 = twoPi * lfoPhases[0];
+    alignas (16) float sineCosine[4];
+    sinCosPair (penrosePhase, angle0).store (sineCosine);
+    const float phaseSin = sineCosine[0], phaseCos = sineCosine[1];
 
     // Disk point moved by the level along the slow LFO.
     const float rad = std::clamp (p.radiusScale * penroseFastLevel, 0.0f, 0.76f);
-    const float angle0 = twoPi * lfoPhases[0];
-    const float ax = rad * std::cos (angle0);
-    const float ay = rad * std::sin (angle0);
+    const float ax = rad * sineCosine[3];
+    const float ay = rad * sineCosine[2];
 
     // Conformal factors of the disk's Mobius map at the eight spiral points: (1 - |a|^2) / |1 - conj(a) z|^2.
     alignas (16) float cf[8];
