@@ -1,7 +1,7 @@
 #pragma once
 
 #include "primitives/DspPrimitives.h"
-#include "primitives/FloatLanes.h"
+#include "primitives/MovingReads.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -47,7 +47,7 @@ private:
             value[k] = lines[k]->readCubic (delays[k]);
     }
 
-#if VESMER_FLOAT_LANES_SSE2
+#if VESMER_MOVING_READS_SSE2
     void readFour (std::size_t g, const float* newest, const float* delays, float* value) const noexcept
     {
         const __m128 zero = _mm_setzero_ps();
@@ -77,14 +77,7 @@ private:
         __m128 y3 = _mm_loadu_ps (data[g + 3] + index[3] - 1);
         _MM_TRANSPOSE4_PS (y0, y1, y2, y3); // now y0 holds the four reads' first points, and so on
 
-        const __m128 c1 = _mm_mul_ps (_mm_set1_ps (0.5f), _mm_sub_ps (y2, y0));
-        const __m128 c2 = _mm_sub_ps (_mm_add_ps (_mm_sub_ps (y0, _mm_mul_ps (_mm_set1_ps (2.5f), y1)), _mm_mul_ps (_mm_set1_ps (2.0f), y2)),
-                                      _mm_mul_ps (_mm_set1_ps (0.5f), y3));
-        const __m128 c3 = _mm_add_ps (_mm_mul_ps (_mm_set1_ps (1.5f), _mm_sub_ps (y1, y2)), _mm_mul_ps (_mm_set1_ps (0.5f), _mm_sub_ps (y3, y0)));
-        __m128 v = _mm_add_ps (_mm_mul_ps (c3, t), c2);
-        v = _mm_add_ps (_mm_mul_ps (v, t), c1);
-        v = _mm_add_ps (_mm_mul_ps (v, t), y1);
-        _mm_storeu_ps (value + g, v);
+        _mm_storeu_ps (value + g, cubicLanes (y0, y1, y2, y3, t));
     }
 #else
     void readFour (std::size_t g, const float*, const float* delays, float* value) const noexcept
