@@ -105,13 +105,17 @@ void ReverbEngine::processStudioPlate (float inL, float inR, float& earlyL, floa
     float xL = tanhFloat (k * inL) + 0.06f * inL * inL;
     float xR = tanhFloat (k * inR) - 0.06f * inR * inR;
 
-    // Body resonances, both read from the driven value.
-    const float bodyL0 = resonatorsLeft.filters[0].processBandPass (xL, 185.0f, 1.35f, r);
-    const float bodyL1 = resonatorsLeft.filters[1].processBandPass (xL, 420.0f, 1.65f, r);
-    const float bodyR0 = resonatorsRight.filters[0].processBandPass (xR, 191.0f, 1.35f, r);
-    const float bodyR1 = resonatorsRight.filters[1].processBandPass (xR, 432.0f, 1.65f, r);
-    xL += b.M2 * 0.24f * bodyL0 + 0.18f * bodyL1;
-    xR += b.M2 * 0.24f * bodyR0 + 0.18f * bodyR1;
+    // Body resonances, both read from the driven value: four band-passes at fixed settings, as lanes
+    // (left 185 Hz and 420 Hz, right 191 Hz and 432 Hz).
+    const StudioPlateBlock& pb = studioPlateBlock;
+    StateVariableFilter* const body[4] { &resonatorsLeft.filters[0], &resonatorsLeft.filters[1],
+                                         &resonatorsRight.filters[0], &resonatorsRight.filters[1] };
+    alignas (16) float resonance[4];
+    stepBandPassFour (body, FloatLanes::of (xL, xL, xR, xR), FloatLanes::load (pb.bodyGains[0]),
+                      FloatLanes::load (pb.bodyGains[1]), FloatLanes::load (pb.bodyGains[2]))
+        .store (resonance);
+    xL += b.M2 * 0.24f * resonance[0] + 0.18f * resonance[1];
+    xR += b.M2 * 0.24f * resonance[2] + 0.18f * resonance[3];
 
     // Dispersion: six allpasses per side with alternating gains.
     static constexpr float dispersionLeft[6] { 29.0f, 47.0f, 76.0f, 123.0f, 199.0f, 322.0f };
@@ -124,23 +128,21 @@ void ReverbEngine::processStudioPlate (float inL, float inR, float& earlyL, floa
         dispersionDelays[s] = e * dispersionLeft[s];
         dispersionDelays[6 + s] = e * dispersionRight[s];
     }
-    CubicReads<12> dispersion;
-    dispersion.gatherEach ([this] (std::size_t n) -> const DelayLine& { return diffuserLines[n]; }, dispersionDelays);
-    dispersion.evaluate();
+    alignas (16) float dispersion[12];
+    pb.dispersionReads.read (dispersionDelays, dispersion);
     const float a = std::clamp (0.64f * b.M1, 0.42f, 0.74f);
     float pL = xL, pR = xR;
     for (std::size_t s = 0; s < 6; ++s)
     {
         const float g = (s & 1) == 0 ? a : -a;
-        pL = diffuserLines[s].processAllpassWithRead (pL, dispersion.value[s], g);
-        pR = diffuserLines[6 + s].processAllpassWithRead (pR, dispersion.value[6 + s], g);
+        pL = diffuserLines[s].processAllpassWithRead (pL, dispersion[s], g);
+        pR = diffuserLines[6 + s].processAllpassWithRead (pR, dispersion[6 + s], g);
     }
     earlyL = 0.78f * pL;
     earlyR = 0.78f * pR;
 
     // Plate tank: every line's reads, its own and its allpass's (lines 0..3), come before any
     // write, so all twelve are taken together: tank lines in reads 0..7, allpasses in 8..11.
-    const StudioPlateBlock& pb = studioPlateBlock;
     const float mEven = lfoCos1, mOdd = lfoSin1;
     alignas (16) float delays[12];
     for (std::size_t i = 0; i < 8; ++i)
@@ -206,6 +208,17 @@ void ReverbEngine::prepareStudioPlateBlock() noexcept
         p.tankReads.setLine (n, tankLines[n]);
     for (std::size_t n = 0; n < 4; ++n)
         p.tankReads.setLine (8 + n, diffuserLines[12 + n]);
+    for (std::size_t n = 0; n < 12; ++n)
+        p.dispersionReads.setLine (n, diffuserLines[n]);
+    static constexpr float bodyFrequency[4] { 185.0f, 420.0f, 191.0f, 432.0f };
+    static constexpr float bodyQ[4] { 1.35f, 1.65f, 1.35f, 1.65f };
+    for (std::size_t k = 0; k < 4; ++k)
+    {
+        const SvfGains g = SvfGains::at (bodyFrequency[k], bodyQ[k], b.r, 20.0f);
+        p.bodyGains[0][k] = g.a1;
+        p.bodyGains[1][k] = g.a2;
+        p.bodyGains[2][k] = g.a3;
+    }
 }
 
 namespace

@@ -291,6 +291,8 @@ struct StudioPlateBlock
     float allpassDelays[4] {};     // the allpasses on lines 0..3
     float damping = 0.0f;          // the damping low-pass frequency in Hz
     MovingReads<12> tankReads;     // tank lines in reads 0..7, their allpasses in 8..11
+    MovingReads<12> dispersionReads; // the dispersion allpasses: left lines 0..5, right 6..11
+    alignas (16) float bodyGains[3][4] {}; // a1, a2, a3 of the four body band-passes, as lanes
 };
 
 // What Penrose hyperbolic keeps constant over a block, worked out once per block.
