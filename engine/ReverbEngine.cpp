@@ -624,178 +624,21 @@ void ReverbEngine::process (float* left, float* right, int numSamples,
     const float r = static_cast<float> (sampleRate);
     block.fadeStep = 1.0f / (0.015f * r);
 
-    // 5. Per-block quantities.
-    const float macro1 = std::clamp (algoMod1, 0.0f, 1.0f);
-    const float macro2 = std::clamp (algoMod2, 0.0f, 1.0f);
-    const float macro3 = std::clamp (algoMod3, 0.0f, 1.0f);
-    const float dn = std::clamp ((decay - 0.1f) / 24.9f, 0.0f, 1.0f);
-    const int engineCase = algorithmEngineIndex[static_cast<std::size_t> (algorithm)];
-    block.engineCase = engineCase;
-
-    FirstBankBlockValues values;
-    values.r = r;
-    values.e = r / 48000.0f;
-    values.M1 = 0.25f + 1.5f * macro1;
-    values.M2 = 0.25f + 1.5f * macro2;
-    values.M3 = 0.25f + 1.5f * macro3;
-    values.dn = dn;
-    values.G = std::pow (1.618034f, 2.618034f * dn - 1.0f);
-    values.fb = std::clamp (std::pow (10.0f, -0.135f * values.G / std::max (0.12f, decay)), 0.15f, 0.9925f);
-    values.decay = decay;
-    values.v = algorithmInfoTable[static_cast<std::size_t> (algorithm)].positionVariants[static_cast<std::size_t> (position)];
-    values.position = position;
-
-    block.preDelay = std::clamp (r * preDelay * 0.001f, 0.0f, 2.2f * r);
-    block.preDelayRight = dualMono ? block.preDelay : block.preDelay * 1.00618f;
-    block.trim = algorithmOutputTrim[static_cast<std::size_t> (engineCase)];
-    block.smoothing = static_cast<float> (1.0 - std::exp (-1.0 / (0.03 * sampleRate)));
-    const float depth1 = std::clamp (fxDepth, 0.0f, 1.0f);
-    const float depth2 = std::clamp (fx2Depth, 0.0f, 1.0f);
-    block.duck = makeDuckerBlock (r, ducking, duckThresh, duckRange, duckRelease);
-    block.preampModel = preampModel;
-
-    // A ducker switched off only lets its envelopes decay: done for the whole block at once.
-    block.duckerIdle = ! (block.duck.amount > 0.001f);
-    if (block.duckerIdle)
-        relaxIdleDucker (numSamples);
-
-    // Smoothed levels: once every smoother sits exactly on its target it stays there, so the
-    // block reads the targets instead of running six smoothers per sample.
-    const float levelTargets[6] { std::clamp (dryLevel, 0.0f, 1.5f), std::clamp (reverbLevel, 0.0f, 1.5f), gain,
-                                  width, early, late };
-    block.levelsSettled = true;
-    for (int k = 0; k < 6; ++k)
-    {
-        block.levelTargets[k] = levelTargets[k];
-        block.levelsSettled = block.levelsSettled && smoothers[k].initialised
-                              && vesmer::exactlyEqual (smoothers[k].value, levelTargets[k]);
-    }
-
-    // Output filters: the cut-offs only change per block.
-    for (int k : { 4, 5 })
-        outputFilters[k].coefficientAt (hpHz, r);
-    for (int k : { 2, 3 })
-        outputFilters[k].coefficientAt (lpHz, r);
-
-    // 6. FX slot flags.
-    const bool enabled[2] { fxEnabled, fx2Enabled };
-    const int types[2] { fxType, fx2Type };
-    const float depths[2] { depth1, depth2 };
-    bool runsEngine[2], modulatesPanners[2];
-    for (int k = 0; k < 2; ++k)
-    {
-        runsEngine[k] = enabled[k] && types[k] < 10;
-        block.placementActive[k] = enabled[k] && depths[k] > 0.0005f;
-        const int t = types[k];
-        modulatesPanners[k] = enabled[k] && (t == 0 || t == 1 || t == 2 || t == 10) && depths[k] > 0.0005f;
-    }
-
-    block.slotType[0] = fxType;
-    block.slotType[1] = fx2Type;
-    block.slotLfoSync[0] = fxLfoSync;
-    block.slotLfoSync[1] = fx2LfoSync;
-    block.slotLfoDivision[0] = fxLfoDiv;
-    block.slotLfoDivision[1] = fx2LfoDiv;
-    block.slotWave[0] = fxLfoWave;
-    block.slotWave[1] = fx2LfoWave;
-    block.bpm = bpm;
-    block.slotDepth[0] = depth1;
-    block.slotDepth[1] = depth2;
-    block.slotKnobs[0][0] = fxFeedback;
-    block.slotKnobs[0][1] = fxTune;
-    block.slotKnobs[0][2] = fxMod;
-    block.slotKnobs[0][3] = fxTone;
-    block.slotKnobs[1][0] = fx2Feedback;
-    block.slotKnobs[1][1] = fx2Tune;
-    block.slotKnobs[1][2] = fx2Mod;
-    block.slotKnobs[1][3] = fx2Tone;
-    block.parallel = fxParallel;
-    for (int k = 0; k < 2; ++k)
-        block.slotActive[k] = runsEngine[k] && depths[k] > 0.0005f;
-    // A placement at rest with its target reached stays so for the block: only
-    // updateFxPlacement moves it.
-    block.placementMoving = placementMoves (0) || placementMoves (1);
-
-    // 7. Gates.
-    const bool lfoSyncs[2] { fxLfoSync, fx2LfoSync };
-    for (int k = 0; k < 2; ++k)
-    {
-        const bool requested = enabled[k] && types[k] == 11;
-        const bool running = requested || gateMix[k] > 0.0f;
-        if (requested && gateMix[k] <= 0.0f)
-            gates[k].reset();
-        if (running)
-            gates[k].setParameters (r, gateStyle[k], block.slotKnobs[k][0], block.slotKnobs[k][1],
-                                    block.slotKnobs[k][2], block.slotKnobs[k][3], lfoSyncs[k], bpm);
-        block.gateRequested[k] = requested;
-        block.gateRunning[k] = running;
-    }
-    block.gateStep = 1.0f / (0.01f * r);
-
-    // 8. Rate-dependent coefficients and preamp calibration; the preamp's derived values for
-    // the block.
-    coefficients.setSampleRate (r);
-    preamp.setDualMono (dualMono);
-    block.preampOn = ! StereoPreamp::bypasses (preampModel, preampDrive);
-    if (block.preampOn)
-    {
-        preamp.prepare (preampModel, preampDrive);
-        block.preampScale = preampScale (preampDrive);
-    }
-
-    // 9. First bank.
-    if (engineCase < 11)
-        prepareFirstBankBlock (engineCase, values);
-
-    // 10. Second bank.
-    if (engineCase >= 11)
-    {
-        NovaParams params;
-        params.algorithm = engineCase - 11;
-        params.position = position;
-        params.sampleRate = r;
-        params.decaySeconds = decayKnobToEngineSeconds (decay, algorithm, position);
-        params.decayAmount = dn;
-        params.macroScale[0] = values.M1;
-        params.macroScale[1] = values.M2;
-        params.macroScale[2] = values.M3;
-        params.macro[0] = macro1;
-        params.macro[1] = macro2;
-        params.macro[2] = macro3;
-        params.bpm = bpm;
-        params.numSamples = numSamples;
-        params.startImmediately = coldStart;
-        novaBank.setParameters (params);
-    }
-    else
-    {
-        novaBank.goIdle();
-    }
-
-    block.engageStep = 1.0f / (0.01f * r);
-    for (int k = 0; k < 2; ++k)
-        block.modulatesPanners[k] = modulatesPanners[k];
-    block.panX = panX;
-    block.panY = panY;
-    block.panZ = panZ;
-    block.panReverbOnly = panReverbOnly;
-    block.panDryOnly = panDryOnly;
-    block.pannersResting = pannersRestThisBlock();
-    // Whole-block flags: most blocks run no FX slot and no gate, so their per-sample calls go.
-    block.anySlotActive = block.slotActive[0] || block.slotActive[1];
-    block.anyGateRunning = block.gateRunning[0] || block.gateRunning[1];
-    block.lfoStep[0] = 0.6180339f / r;
-    block.lfoStep[1] = 1.6180339f / r;
-
-    // FX LFOs nothing in the audio path reads this block (slot 1's keeps running for the editor's
-    // display, slot 2's while it is on) advance once for the whole block.
-    const bool lfoRuns[2] { true, fx2Enabled };
-    for (int k = 0; k < 2; ++k)
-    {
-        block.lfoHeard[k] = lfoRuns[k] && (block.slotActive[k] || modulatesPanners[k]);
-        if (lfoRuns[k] && ! block.lfoHeard[k])
-            fxSlots[k].advanceLfoBlock (block.slotLfoSync[k], block.slotLfoDivision[k], block.slotWave[k], bpm, numSamples);
-    }
+    // 5-10. The block's values for the sample steps.
+    const float macros[3] { std::clamp (algoMod1, 0.0f, 1.0f), std::clamp (algoMod2, 0.0f, 1.0f),
+                            std::clamp (algoMod3, 0.0f, 1.0f) };
+    const FirstBankBlockValues values = prepareBlockValues (algorithm, position, decay, preDelay, dualMono, macros);
+    prepareDucker (ducking, duckThresh, duckRange, duckRelease, numSamples);
+    prepareLevels (dryLevel, reverbLevel, gain, width, early, late, lpHz, hpHz);
+    const FxSlotRequest slots[2] {
+        { fxEnabled, fxType, fxLfoSync, fxLfoDiv, fxLfoWave, fxDepth, { fxFeedback, fxTune, fxMod, fxTone } },
+        { fx2Enabled, fx2Type, fx2LfoSync, fx2LfoDiv, fx2LfoWave, fx2Depth, { fx2Feedback, fx2Tune, fx2Mod, fx2Tone } },
+    };
+    prepareFxSlotsAndGates (slots, bpm, fxParallel);
+    preparePreamp (preampModel, preampDrive, dualMono);
+    prepareBanks (algorithm, position, decay, values, macros, bpm, numSamples, coldStart);
+    preparePanners (panX, panY, panZ, panReverbOnly, panDryOnly);
+    advanceUnheardFxLfos (fx2Enabled, numSamples);
 
     // 11. The samples. Without FX slots, gates or FX LFOs in the audio path, nothing after the
     // width stage feeds back into the stages before it, so those later stages can run over
@@ -817,6 +660,188 @@ void ReverbEngine::process (float* left, float* right, int numSamples,
         switchState = 0;
     else if (mode == 2)
         switchState = 3;
+}
+
+FirstBankBlockValues ReverbEngine::prepareBlockValues (int algorithm, int position, float decay, float preDelay,
+                                                      bool dualMono, const float (&macros)[3]) noexcept
+{
+    const float r = static_cast<float> (sampleRate);
+    const float dn = std::clamp ((decay - 0.1f) / 24.9f, 0.0f, 1.0f);
+    const int engineCase = algorithmEngineIndex[static_cast<std::size_t> (algorithm)];
+    block.engineCase = engineCase;
+
+    FirstBankBlockValues values;
+    values.r = r;
+    values.e = r / 48000.0f;
+    values.M1 = 0.25f + 1.5f * macros[0];
+    values.M2 = 0.25f + 1.5f * macros[1];
+    values.M3 = 0.25f + 1.5f * macros[2];
+    values.dn = dn;
+    values.G = std::pow (1.618034f, 2.618034f * dn - 1.0f);
+    values.fb = std::clamp (std::pow (10.0f, -0.135f * values.G / std::max (0.12f, decay)), 0.15f, 0.9925f);
+    values.decay = decay;
+    values.v = algorithmInfoTable[static_cast<std::size_t> (algorithm)].positionVariants[static_cast<std::size_t> (position)];
+    values.position = position;
+
+    block.preDelay = std::clamp (r * preDelay * 0.001f, 0.0f, 2.2f * r);
+    block.preDelayRight = dualMono ? block.preDelay : block.preDelay * 1.00618f;
+    block.trim = algorithmOutputTrim[static_cast<std::size_t> (engineCase)];
+    block.smoothing = static_cast<float> (1.0 - std::exp (-1.0 / (0.03 * sampleRate)));
+    block.lfoStep[0] = 0.6180339f / r;
+    block.lfoStep[1] = 1.6180339f / r;
+    return values;
+}
+
+void ReverbEngine::prepareDucker (float ducking, float thresholdDb, float rangeDb, float releaseMs, int numSamples) noexcept
+{
+    block.duck = makeDuckerBlock (static_cast<float> (sampleRate), ducking, thresholdDb, rangeDb, releaseMs);
+    // A ducker switched off only lets its envelopes decay: done for the whole block at once.
+    block.duckerIdle = ! (block.duck.amount > 0.001f);
+    if (block.duckerIdle)
+        relaxIdleDucker (numSamples);
+}
+
+void ReverbEngine::prepareLevels (float dryLevel, float reverbLevel, float gain, float width, float early, float late,
+                                  float lpHz, float hpHz) noexcept
+{
+    // Smoothed levels: once every smoother sits exactly on its target it stays there, so the
+    // block reads the targets instead of running six smoothers per sample.
+    const float levelTargets[6] { std::clamp (dryLevel, 0.0f, 1.5f), std::clamp (reverbLevel, 0.0f, 1.5f), gain,
+                                  width, early, late };
+    block.levelsSettled = true;
+    for (int k = 0; k < 6; ++k)
+    {
+        block.levelTargets[k] = levelTargets[k];
+        block.levelsSettled = block.levelsSettled && smoothers[k].initialised
+                              && vesmer::exactlyEqual (smoothers[k].value, levelTargets[k]);
+    }
+
+    // Output filters: the cut-offs only change per block.
+    const float r = static_cast<float> (sampleRate);
+    for (int k : { 4, 5 })
+        outputFilters[k].coefficientAt (hpHz, r);
+    for (int k : { 2, 3 })
+        outputFilters[k].coefficientAt (lpHz, r);
+}
+
+void ReverbEngine::prepareFxSlotsAndGates (const FxSlotRequest (&slots)[2], double bpm, bool parallel) noexcept
+{
+    const float r = static_cast<float> (sampleRate);
+
+    // 6. FX slot flags.
+    for (int k = 0; k < 2; ++k)
+    {
+        const FxSlotRequest& slot = slots[k];
+        const float depth = std::clamp (slot.depth, 0.0f, 1.0f);
+        const int t = slot.type;
+        block.placementActive[k] = slot.enabled && depth > 0.0005f;
+        block.modulatesPanners[k] = slot.enabled && (t == 0 || t == 1 || t == 2 || t == 10) && depth > 0.0005f;
+        block.slotType[k] = t;
+        block.slotLfoSync[k] = slot.lfoSync;
+        block.slotLfoDivision[k] = slot.lfoDivision;
+        block.slotWave[k] = slot.lfoWave;
+        block.slotDepth[k] = depth;
+        for (int knob = 0; knob < 4; ++knob)
+            block.slotKnobs[k][knob] = slot.knobs[knob];
+        block.slotActive[k] = slot.enabled && t < 10 && depth > 0.0005f;
+    }
+    block.bpm = bpm;
+    block.parallel = parallel;
+    // A placement at rest with its target reached stays so for the block: only
+    // updateFxPlacement moves it.
+    block.placementMoving = placementMoves (0) || placementMoves (1);
+
+    // 7. Gates.
+    for (int k = 0; k < 2; ++k)
+    {
+        const bool requested = slots[k].enabled && slots[k].type == 11;
+        const bool running = requested || gateMix[k] > 0.0f;
+        if (requested && gateMix[k] <= 0.0f)
+            gates[k].reset();
+        if (running)
+            gates[k].setParameters (r, gateStyle[k], block.slotKnobs[k][0], block.slotKnobs[k][1],
+                                    block.slotKnobs[k][2], block.slotKnobs[k][3], slots[k].lfoSync, bpm);
+        block.gateRequested[k] = requested;
+        block.gateRunning[k] = running;
+    }
+    block.gateStep = 1.0f / (0.01f * r);
+
+    // Whole-block flags: most blocks run no FX slot and no gate, so their per-sample calls go.
+    block.anySlotActive = block.slotActive[0] || block.slotActive[1];
+    block.anyGateRunning = block.gateRunning[0] || block.gateRunning[1];
+}
+
+void ReverbEngine::preparePreamp (int model, float drive, bool dualMono) noexcept
+{
+    // 8. Rate-dependent coefficients and preamp calibration; the preamp's derived values for
+    // the block.
+    coefficients.setSampleRate (static_cast<float> (sampleRate));
+    preamp.setDualMono (dualMono);
+    block.preampModel = model;
+    block.preampOn = ! StereoPreamp::bypasses (model, drive);
+    if (block.preampOn)
+    {
+        preamp.prepare (model, drive);
+        block.preampScale = preampScale (drive);
+    }
+}
+
+void ReverbEngine::prepareBanks (int algorithm, int position, float decay, const FirstBankBlockValues& values,
+                                 const float (&macros)[3], double bpm, int numSamples, bool coldStart) noexcept
+{
+    // 9. First bank.
+    const int engineCase = block.engineCase;
+    if (engineCase < 11)
+        prepareFirstBankBlock (engineCase, values);
+
+    // 10. Second bank.
+    if (engineCase >= 11)
+    {
+        NovaParams params;
+        params.algorithm = engineCase - 11;
+        params.position = position;
+        params.sampleRate = values.r;
+        params.decaySeconds = decayKnobToEngineSeconds (decay, algorithm, position);
+        params.decayAmount = values.dn;
+        params.macroScale[0] = values.M1;
+        params.macroScale[1] = values.M2;
+        params.macroScale[2] = values.M3;
+        for (std::size_t k = 0; k < 3; ++k)
+            params.macro[k] = macros[k];
+        params.bpm = bpm;
+        params.numSamples = numSamples;
+        params.startImmediately = coldStart;
+        novaBank.setParameters (params);
+    }
+    else
+    {
+        novaBank.goIdle();
+    }
+}
+
+void ReverbEngine::preparePanners (float panX, float panY, float panZ, bool panReverbOnly, bool panDryOnly) noexcept
+{
+    block.engageStep = 1.0f / (0.01f * static_cast<float> (sampleRate));
+    block.panX = panX;
+    block.panY = panY;
+    block.panZ = panZ;
+    block.panReverbOnly = panReverbOnly;
+    block.panDryOnly = panDryOnly;
+    block.pannersResting = pannersRestThisBlock();
+}
+
+void ReverbEngine::advanceUnheardFxLfos (bool slot2Enabled, int numSamples) noexcept
+{
+    // FX LFOs nothing in the audio path reads this block (slot 1's keeps running for the editor's
+    // display, slot 2's while it is on) advance once for the whole block.
+    const bool lfoRuns[2] { true, slot2Enabled };
+    for (int k = 0; k < 2; ++k)
+    {
+        block.lfoHeard[k] = lfoRuns[k] && (block.slotActive[k] || block.modulatesPanners[k]);
+        if (lfoRuns[k] && ! block.lfoHeard[k])
+            fxSlots[k].advanceLfoBlock (block.slotLfoSync[k], block.slotLfoDivision[k], block.slotWave[k], block.bpm,
+                                        numSamples);
+    }
 }
 
 ReverbEngine::SampleFront ReverbEngine::processSampleFront (float inL, float inR, int& mode) noexcept

@@ -371,6 +371,34 @@ private:
     };
     BlockContext block {};
 
+    // What the host asks of one FX slot for a block.
+    struct FxSlotRequest
+    {
+        bool enabled = false;
+        int type = 0;
+        bool lfoSync = false;
+        int lfoDivision = 0;
+        int lfoWave = 0;
+        float depth = 0.0f;
+        float knobs[4] {};   // feedback, tune, mod, tone
+    };
+
+    // The block preparation's steps, in the order process() takes them. Per-block values for the
+    // first bank, the pre-delay, the output trim, the smoothing and the engine LFO steps:
+    FirstBankBlockValues prepareBlockValues (int algorithm, int position, float decay, float preDelay, bool dualMono,
+                                             const float (&macros)[3]) noexcept;
+    void prepareDucker (float ducking, float thresholdDb, float rangeDb, float releaseMs, int numSamples) noexcept;
+    // Level targets (and whether the smoothers have reached them) and the output filters' cut-offs.
+    void prepareLevels (float dryLevel, float reverbLevel, float gain, float width, float early, float late,
+                        float lpHz, float hpHz) noexcept;
+    void prepareFxSlotsAndGates (const FxSlotRequest (&slots)[2], double bpm, bool parallel) noexcept;
+    void preparePreamp (int model, float drive, bool dualMono) noexcept;
+    void prepareBanks (int algorithm, int position, float decay, const FirstBankBlockValues& values,
+                       const float (&macros)[3], double bpm, int numSamples, bool coldStart) noexcept;
+    void preparePanners (float panX, float panY, float panZ, bool panReverbOnly, bool panDryOnly) noexcept;
+    // FX LFOs that no sample reads this block move on by the whole block at once.
+    void advanceUnheardFxLfos (bool slot2Enabled, int numSamples) noexcept;
+
     // What the first sample steps (input to width) hand to the rest.
     struct SampleFront
     {
