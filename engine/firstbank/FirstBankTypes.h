@@ -1,6 +1,5 @@
 #pragma once
 
-#include "firstbank/LaneLineReads.h"
 #include "primitives/DspPrimitives.h"
 #include "primitives/FloatLanes.h"
 #include "primitives/MovingReads.h"
@@ -424,8 +423,8 @@ struct IndigoPineConeBlock
     // (read only while the pinch crossfade is open) on their own.
     static constexpr std::size_t leftTaps = 0, rightTaps = 6, earlyAllpasses = 12, spareReads = 14,
                                  directReads = 16, lateAllpasses = 24, readCount = 32;
-    LaneLineReads<readCount> reads;
-    LaneLineReads<8> oppositeReads;
+    MovingReads<readCount> reads;
+    MovingReads<8> oppositeReads;
     alignas (16) float delayScale[readCount] {}; // read k's delay: max (delayFloor, offset +
     alignas (16) float delayShape[readCount] {}; // (delayScale x metric) x delayShape), the offset
     alignas (16) float delayFloor[readCount] {}; // being the loop lines' modulation
@@ -501,7 +500,7 @@ struct BerryHolonomyBlock
     // left early taps 0..5, right early taps 6..11, the allpasses on diffuser lines 0..11 (early
     // 0..3, late 4..11) at 12..23 and the eight tank lines at 24..31.
     static constexpr std::size_t tapRead = 0, allpassRead = 12, lateRead = 24, readCount = 32;
-    LaneLineReads<readCount> reads;
+    MovingReads<readCount> reads;
     float steerLimit = 0.0f;       // 2.5 / r: bound of the features' push on each angle ramp
     float steerGain = 0.0f;        // (8 v + 14) M1: gain of the features' cross product
     float drift[3] {};             // 0.21, 0.34, 0.13 x M1 / r: each ramp's steady step

@@ -57,19 +57,39 @@ struct MovingReads
     void read (const float* delays, float* values) const noexcept
     {
         for (std::size_t g = 0; g < N; g += 4)
-            readFour (g, delays + g, values + g);
+            readFour (g, newestOf (g), delays, values);
+    }
+
+    // The same for the reads before `count` (a multiple of four), where the caller already has
+    // each line's newest index (its write position less one) as a float.
+    void read (const float* newest, const float* delays, float* values, std::size_t count = N) const noexcept
+    {
+        for (std::size_t g = 0; g < count; g += 4)
+            readFour (g, loadNewest (newest + g), delays, values);
     }
 
 private:
+    void readEach (std::size_t g, const float* delays, float* values) const noexcept
+    {
+        for (std::size_t k = g; k < g + 4; ++k)
+            values[k] = lines[k]->readCubic (delays[k]);
+    }
+
 #if VESMER_MOVING_READS_SSE2
-    void readFour (std::size_t g, const float* delays, float* values) const noexcept
+    __m128 newestOf (std::size_t g) const noexcept
+    {
+        const __m128i written = _mm_setr_epi32 (lines[g]->writePos, lines[g + 1]->writePos,
+                                                lines[g + 2]->writePos, lines[g + 3]->writePos);
+        return _mm_cvtepi32_ps (_mm_sub_epi32 (written, _mm_set1_epi32 (1)));
+    }
+
+    static __m128 loadNewest (const float* newest) noexcept { return _mm_loadu_ps (newest); }
+
+    void readFour (std::size_t g, __m128 newest, const float* delays, float* values) const noexcept
     {
         // Where each read lies: readCubic's position arithmetic, with the direct-path test on all
         // four at once.
-        const __m128 d = _mm_loadu_ps (delays);
-        const __m128i written = _mm_setr_epi32 (lines[g]->writePos, lines[g + 1]->writePos,
-                                                lines[g + 2]->writePos, lines[g + 3]->writePos);
-        const __m128 newest = _mm_cvtepi32_ps (_mm_sub_epi32 (written, _mm_set1_epi32 (1)));
+        const __m128 d = _mm_loadu_ps (delays + g);
         const __m128 wrap = _mm_load_ps (length + g);
         const __m128 inRange = _mm_and_ps (_mm_cmpgt_ps (d, _mm_set1_ps (0.001f)), _mm_cmple_ps (d, _mm_load_ps (limit + g)));
         __m128 p = _mm_sub_ps (newest, d);
@@ -81,8 +101,7 @@ private:
                                                                _mm_add_epi32 (whole, _mm_set1_epi32 (2))));
         if (_mm_movemask_ps (_mm_and_ps (inRange, _mm_castsi128_ps (inside))) != 0xf)
         {
-            for (std::size_t k = 0; k < 4; ++k)
-                values[k] = lines[g + k]->readCubic (delays[k]);
+            readEach (g, delays, values);
             return;
         }
 
@@ -94,14 +113,12 @@ private:
         __m128 y3 = _mm_loadu_ps (data[g + 3] + index[3] - 1);
         _MM_TRANSPOSE4_PS (y0, y1, y2, y3); // now y0..y3 hold each read's first..fourth point
 
-        _mm_storeu_ps (values, cubicLanes (y0, y1, y2, y3, t));
+        _mm_storeu_ps (values + g, cubicLanes (y0, y1, y2, y3, t));
     }
 #else
-    void readFour (std::size_t g, const float* delays, float* values) const noexcept
-    {
-        for (std::size_t k = 0; k < 4; ++k)
-            values[k] = lines[g + k]->readCubic (delays[k]);
-    }
+    int newestOf (std::size_t) const noexcept { return 0; }
+    static int loadNewest (const float*) noexcept { return 0; }
+    void readFour (std::size_t g, int, const float* delays, float* values) const noexcept { readEach (g, delays, values); }
 #endif
 };
 

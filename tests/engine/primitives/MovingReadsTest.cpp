@@ -1,4 +1,4 @@
-#include "firstbank/LaneLineReads.h"
+#include "primitives/MovingReads.h"
 
 #include <gtest/gtest.h>
 
@@ -22,7 +22,7 @@ DelayLine filledLine (int length, int count)
 // Reads taken four at a time must give readCubic's value bit for bit: groups whose reads all lie
 // on the direct path, and groups with one read at a line's edge, off its range, NaN or infinite,
 // or on an unsized line, with the write position walked round the circle.
-TEST (LaneLineReads, EqualSingleCubicReads)
+TEST (MovingReads, ReadsFromNewestGivenEqualSingleCubicReads)
 {
     constexpr float qnan = std::numeric_limits<float>::quiet_NaN();
     constexpr float inf = std::numeric_limits<float>::infinity();
@@ -42,7 +42,7 @@ TEST (LaneLineReads, EqualSingleCubicReads)
                            { &wrapped, 60.0f }, { &wrapped, 60.5f }, { &fresh, 0.001f }, { &wrapped, 1.0e9f },
                            { &tiny, 0.5f }, { &tiny, 1.5f }, { &unsized, 3.75f }, { &wrapped, 0.0011f },
                            { &wrapped, qnan }, { &fresh, inf }, { &wrapped, -inf }, { &fresh, -3.0f } };
-    LaneLineReads<16> reads;
+    MovingReads<16> reads;
     for (std::size_t k = 0; k < 16; ++k)
         reads.setLine (k, *table[k].line);
 
