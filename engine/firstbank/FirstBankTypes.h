@@ -325,26 +325,17 @@ struct PenroseBlock
     float phasonKeep = 1.0f;
 };
 
-// N cubic reads whose lines stay the same over a block. Each read's line length, direct-read limit
-// and buffer are noted once per block, so a sample only brings where each line was last written
-// and the delays; the values equal readCubic's, as with CubicReads.
+// N cubic reads whose lines stay the same over a block (noted once per block, see NotedLines), so
+// a sample only brings where each line was last written and the delays; the values equal
+// readCubic's, as with CubicReads.
 template <std::size_t N>
-struct BlockLineReads
+struct BlockLineReads : NotedLines<N>
 {
-    const DelayLine* lines[N] {};
-    const float* data[N] {};
-    alignas (16) float length[N] {};
-    alignas (16) float limit[N] {};
-    alignas (16) int32_t lengthIndex[N] {};
-
-    void setLine (std::size_t k, const DelayLine& line) noexcept
-    {
-        lines[k] = &line;
-        data[k] = line.buffer.data();
-        length[k] = static_cast<float> (line.length);
-        lengthIndex[k] = line.length;
-        limit[k] = line.directReadLimit;
-    }
+    using NotedLines<N>::lines;
+    using NotedLines<N>::data;
+    using NotedLines<N>::length;
+    using NotedLines<N>::limit;
+    using NotedLines<N>::lengthIndex;
 
     // Read k at delays[k] from its line, whose last write is at index newest[k].
     void read (const float* newest, const float* delays, CubicReads<N>& reads) const noexcept

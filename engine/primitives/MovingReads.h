@@ -25,25 +25,18 @@ inline __m128 cubicLanes (__m128 y0, __m128 y1, __m128 y2, __m128 y3, __m128 t) 
 }
 #endif
 
-// N cubic reads (N a multiple of 4) whose lines hold for a block while their delays move every
-// sample, as on a modulated tank. Each read's line, buffer, length and direct-read limit are noted
-// once per block; a sample then locates, fetches and interpolates four reads at a time on SSE2
-// lanes, the points going straight from the buffers into registers. The polynomial runs in
-// cubicInterpolate's operations and order, so every value equals readCubic's bit for bit. A group
-// of four with a read off the direct path (the buffer's edge, a tiny or non-finite delay, an
-// unsized line) reads all four the line's own way.
+// The lines of N reads, noted once per block: each read's line, buffer, length and direct-read
+// limit, the length also as a float. Read k comes from its line until the next block's set-up
+// (the buffer must not be resized in between).
 template <std::size_t N>
-struct MovingReads
+struct NotedLines
 {
-    static_assert (N % 4 == 0, "reads go four at a time");
-
     const DelayLine* lines[N] {};
     const float* data[N] {};
     alignas (16) float length[N] {};
     alignas (16) float limit[N] {};
     alignas (16) int32_t lengthIndex[N] {};
 
-    // Read k comes from line until the next block's set-up (the buffer must not be resized).
     void setLine (std::size_t k, const DelayLine& line) noexcept
     {
         lines[k] = &line;
@@ -52,6 +45,25 @@ struct MovingReads
         lengthIndex[k] = line.length;
         limit[k] = line.directReadLimit;
     }
+};
+
+// N cubic reads (N a multiple of 4) whose lines hold for a block while their delays move every
+// sample, as on a modulated tank. Each read's line, buffer, length and direct-read limit are noted
+// once per block; a sample then locates, fetches and interpolates four reads at a time on SSE2
+// lanes, the points going straight from the buffers into registers. The polynomial runs in
+// cubicInterpolate's operations and order, so every value equals readCubic's bit for bit. A group
+// of four with a read off the direct path (the buffer's edge, a tiny or non-finite delay, an
+// unsized line) reads all four the line's own way.
+template <std::size_t N>
+struct MovingReads : NotedLines<N>
+{
+    static_assert (N % 4 == 0, "reads go four at a time");
+
+    using NotedLines<N>::lines;
+    using NotedLines<N>::data;
+    using NotedLines<N>::length;
+    using NotedLines<N>::limit;
+    using NotedLines<N>::lengthIndex;
 
     // values[k] = lines[k]->readCubic (delays[k]) for every k.
     void read (const float* delays, float* values) const noexcept
