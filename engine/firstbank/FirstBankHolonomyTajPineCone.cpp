@@ -286,10 +286,16 @@ void ReverbEngine::processBerryHolonomy (float inL, float inR, float& earlyL, fl
     const FloatLanes input = FloatLanes::of (xl, xr, xl, xr) * FloatLanes::splat (0.35f);
     const FloatLanes loop = FloatLanes::splat (fb);
     alignas (16) float feed[8];
-    sanitizeLanes (input + loop * FloatLanes::load (damped)).store (feed);
-    sanitizeLanes (input * weaker + loop * FloatLanes::load (damped + 4)).store (feed + 4);
+    const FloatLanes feedFirst = sanitizeLanes (input + loop * FloatLanes::load (damped));
+    const FloatLanes feedSecond = sanitizeLanes (input * weaker + loop * FloatLanes::load (damped + 4));
+    feedFirst.store (feed);
+    feedSecond.store (feed + 4);
+    // The soft limit keeps every write within +-2.4; it only has work to do when a lane exceeds that.
+    if (anyAbove (feedFirst, 2.4f) || anyAbove (feedSecond, 2.4f))
+        for (float& f : feed)
+            f = classicsSoft (f, 2.4f);
     for (std::size_t l = 0; l < 8; ++l)
-        tankLines[l].writeSanitized (classicsSoft (feed[l], 2.4f));
+        tankLines[l].writeSanitized (feed[l]);
 
     const float A = 0.58f * (y[0] - 0.78f * y[2] + 0.382f * y[4]);
     const float B = 0.58f * (y[1] - 0.78f * y[3] + 0.382f * y[5]);
