@@ -30,95 +30,6 @@ constexpr float springFib[8] { 13.0f, 21.0f, 34.0f, 55.0f, 89.0f, 144.0f, 233.0f
 
 constexpr float edfuSize[5] { 0.85f, 1.0f, 0.55f, 1.25f, 1.618f };
 constexpr float edfuTone[5] { 4800.0f, 6200.0f, 1350.0f, 3800.0f, 7500.0f };
-
-//==============================================================================
-// Fixed taps.
-
-// The points of a mix's taps on one line. While none of them wraps round the end of the buffer
-// (nearly always), each is one copy from the line's newest sample back.
-inline void gatherLineTaps (const ShellSpringBlock& c, int32_t line, const DelayLine& delayLine, float (*points)[4]) noexcept
-{
-    const int32_t begin = line == 0 ? 0 : c.firstTapOfSecondLine;
-    const int32_t end = line == 0 ? c.firstTapOfSecondLine : c.tapCount;
-    const int32_t newest = delayLine.writePos - 1;
-    if (c.allTapsDirect && newest - c.farthestBack[line] >= 1)
-    {
-        const float* beforeNewest = delayLine.buffer.data() + (newest - 1);
-        for (int32_t n = begin; n < end; ++n)
-            std::memcpy (points[n], beforeNewest - c.taps[n].back, 4 * sizeof (float));
-        return;
-    }
-    for (int32_t n = begin; n < end; ++n)
-    {
-        const FixedTap& tap = c.taps[n];
-        if (tap.direct)
-        {
-            gatherFixedTap (delayLine, tap.back, points[n]);
-            continue;
-        }
-        // Off the direct range the line reads the tap itself: its value with weights 0, 1, 0, 0.
-        points[n][0] = points[n][2] = points[n][3] = 0.0f;
-        points[n][1] = delayLine.readCubic (tap.delay);
-    }
-}
-
-// The weighted sum of a block's taps over two lines, left and right, four points at a time.
-// While no tap wraps round the end of its buffer (nearly always) each tap's points are weighed
-// straight from the line; otherwise they are gathered first. Either way the taps add up in the
-// same order, so both give the same sum.
-inline void mixFixedTaps (const ShellSpringBlock& c, const DelayLine& lineA, const DelayLine& lineB,
-                          float& left, float& right) noexcept
-{
-    FloatLanes accLeft = FloatLanes::splat (0.0f);
-    FloatLanes accRight = FloatLanes::splat (0.0f);
-    const auto weigh = [&accLeft, &accRight] (const FixedTap& tap, const float* y) noexcept
-    {
-        const FloatLanes points = FloatLanes::load (y);
-        accLeft = accLeft + FloatLanes::load (tap.weightLeft) * points;
-        accRight = accRight + FloatLanes::load (tap.weightRight) * points;
-    };
-
-    const int32_t newestA = lineA.writePos - 1;
-    const int32_t newestB = lineB.writePos - 1;
-    if (c.allTapsDirect && newestA - c.farthestBack[0] >= 1 && newestB - c.farthestBack[1] >= 1)
-    {
-        const float* beforeNewestA = lineA.buffer.data() + (newestA - 1);
-        const float* beforeNewestB = lineB.buffer.data() + (newestB - 1);
-        for (int32_t n = 0; n < c.firstTapOfSecondLine; ++n)
-            weigh (c.taps[n], beforeNewestA - c.taps[n].back);
-        for (int32_t n = c.firstTapOfSecondLine; n < c.tapCount; ++n)
-            weigh (c.taps[n], beforeNewestB - c.taps[n].back);
-    }
-    else
-    {
-        alignas (16) float points[ShellSpringBlock::maxTaps][4];
-        gatherLineTaps (c, 0, lineA, points);
-        gatherLineTaps (c, 1, lineB, points);
-        for (int32_t n = 0; n < c.tapCount; ++n)
-            weigh (c.taps[n], points[n]);
-    }
-    alignas (16) float sumLeft[4], sumRight[4];
-    accLeft.store (sumLeft);
-    accRight.store (sumRight);
-    left = (sumLeft[0] + sumLeft[1]) + (sumLeft[2] + sumLeft[3]);
-    right = (sumRight[0] + sumRight[1]) + (sumRight[2] + sumRight[3]);
-}
-
-// Marks where a mix's second line starts and how far back each line's taps reach.
-void finishTapMix (ShellSpringBlock& c, int32_t count, int32_t firstOfSecondLine) noexcept
-{
-    c.tapCount = count;
-    c.firstTapOfSecondLine = firstOfSecondLine;
-    c.allTapsDirect = true;
-    c.farthestBack[0] = c.farthestBack[1] = 0;
-    for (int32_t n = 0; n < count; ++n)
-    {
-        const FixedTap& tap = c.taps[n];
-        c.allTapsDirect = c.allTapsDirect && tap.direct;
-        int32_t& farthest = c.farthestBack[n < firstOfSecondLine ? 0 : 1];
-        farthest = std::max (farthest, tap.back);
-    }
-}
 } // namespace
 
 //==============================================================================
@@ -129,7 +40,7 @@ void ReverbEngine::prepareShellSpringBlock (int engineCase) noexcept
     const float e = b.e;
     const float v = static_cast<float> (b.v);
     c.engineCase = engineCase;
-    c.tapCount = 0;
+    c.mix.count = 0;
 
     switch (engineCase)
     {
@@ -142,10 +53,10 @@ void ReverbEngine::prepareShellSpringBlock (int engineCase) noexcept
             {
                 const float g = classicsPowers086[j];
                 const float cx = (j & 1) == 0 ? 0.24f : -0.24f;
-                setFixedTap (c.taps[j], earlyLines[0], e * S * conchTapsLeft[j], g, g * cx);
-                setFixedTap (c.taps[12 + j], earlyLines[1], e * S * conchTapsRight[j], g * cx, g);
+                setFixedTap (c.mix.taps[j], earlyLines[0], e * S * conchTapsLeft[j], g, g * cx);
+                setFixedTap (c.mix.taps[12 + j], earlyLines[1], e * S * conchTapsRight[j], g * cx, g);
             }
-            finishTapMix (c, 24, 12);
+            c.mix.finish (24, 12);
             c.earlyCoefficient = OnePoleFilter::coefficientFor (1.15f * H, b.r);
             c.allpassGain = std::clamp (0.382f * b.M2, 0.15f, 0.68f);
             c.size = S;
@@ -175,9 +86,9 @@ void ReverbEngine::prepareShellSpringBlock (int engineCase) noexcept
             c.drive = k * b.M3;
             c.damping = springTone[b.v];
             c.dampingCoefficient = OnePoleFilter::coefficientFor (c.damping, b.r);
-            setFixedTap (c.taps[0], tankLines[0], e * T * 1597.0f * b.G, 1.0f, 1.0f);
-            setFixedTap (c.taps[1], tankLines[1], e * T * 2584.0f * b.G, 1.0f, 1.0f);
-            c.tapCount = 2;
+            setFixedTap (c.mix.taps[0], tankLines[0], e * T * 1597.0f * b.G, 1.0f, 1.0f);
+            setFixedTap (c.mix.taps[1], tankLines[1], e * T * 2584.0f * b.G, 1.0f, 1.0f);
+            c.mix.count = 2;
             break;
         }
 
@@ -189,10 +100,10 @@ void ReverbEngine::prepareShellSpringBlock (int engineCase) noexcept
             for (std::size_t s = 0; s < 4; ++s)
             {
                 const float dL = e * 113.0f * classicsPowers1618[s] * size * b.M2;
-                setFixedTap (c.taps[s], diffuserLines[s], dL, 1.0f, 1.0f);
-                setFixedTap (c.taps[4 + s], diffuserLines[4 + s], 1.0618f * dL, 1.0f, 1.0f);
+                setFixedTap (c.mix.taps[s], diffuserLines[s], dL, 1.0f, 1.0f);
+                setFixedTap (c.mix.taps[4 + s], diffuserLines[4 + s], 1.0618f * dL, 1.0f, 1.0f);
             }
-            c.tapCount = 8;
+            c.mix.count = 8;
             c.allpassGain = 0.68f;
             c.size = b.M2 * b.G * size;
             c.feedback = b.fb;
@@ -214,9 +125,9 @@ void ReverbEngine::prepareShellSpringBlock (int engineCase) noexcept
                 const ClassicsSunflowerTap& tap = classicsSunflowerTaps[static_cast<std::size_t> (i)];
                 const bool odd = (i & 1) != 0;
                 const int slot = odd ? i / 2 : oddTaps + i / 2 - 1;
-                setFixedTap (c.taps[slot], earlyLines[odd ? 2 : 3], spread * tap.radius, norm * tap.left, norm * tap.right);
+                setFixedTap (c.mix.taps[slot], earlyLines[odd ? 2 : 3], spread * tap.radius, norm * tap.left, norm * tap.right);
             }
-            finishTapMix (c, n, oddTaps);
+            c.mix.finish (n, oddTaps);
             c.size = (0.22f * v + 1.1f) * b.G * b.M3;
             c.feedback = std::min (0.993f, (1.0f + 0.003f * v) * b.fb);
             c.damping = 8500.0f - 900.0f * v;
@@ -241,7 +152,7 @@ void ReverbEngine::processConchShell (float inL, float inR, float& earlyL, float
 
     // Twelve cross-fed taps.
     float L = 0.0f, R = 0.0f;
-    mixFixedTaps (c, earlyLines[0], earlyLines[1], L, R);
+    weighFixedTaps (c.mix, earlyLines[0], earlyLines[1], L, R);
 
     // The early roll-off runs on the states of tank lines 6 and 7's damping filters, at its own
     // frequency: its coefficient is held for the block, so the tank keeps its own setting too.
@@ -302,8 +213,8 @@ void ReverbEngine::processSpiralSpring (float inL, float inR, float& earlyL, flo
     // The coils' drive: a tanh of a finite sample lies within +-1, so the lines take it as it is.
     tankLines[0].writeSanitized (fastTanh (xL * c.drive));
     tankLines[1].writeSanitized (fastTanh (xR * c.drive));
-    const float pL = dampingFilters[0].stepLowPass (readFixedTap (tankLines[0], c.taps[0]), c.dampingCoefficient);
-    const float pR = dampingFilters[1].stepLowPass (readFixedTap (tankLines[1], c.taps[1]), c.dampingCoefficient);
+    const float pL = dampingFilters[0].stepLowPass (readFixedTap (tankLines[0], c.mix.taps[0]), c.dampingCoefficient);
+    const float pR = dampingFilters[1].stepLowPass (readFixedTap (tankLines[1], c.mix.taps[1]), c.dampingCoefficient);
 
     // Two pickups mixing both coils; the filters keep each pickup within +-8, so the mix needs no
     // further guard.
@@ -330,8 +241,8 @@ void ReverbEngine::processEdfuSanctum (float inL, float inR, float& earlyL, floa
     float right = inR + c.drive * rr;
     for (std::size_t s = 0; s < 4; ++s)
     {
-        left = diffuserLines[s].processAllpassWithRead (left, readFixedTap (diffuserLines[s], c.taps[s]), c.allpassGain);
-        right = diffuserLines[4 + s].processAllpassWithRead (right, readFixedTap (diffuserLines[4 + s], c.taps[4 + s]),
+        left = diffuserLines[s].processAllpassWithRead (left, readFixedTap (diffuserLines[s], c.mix.taps[s]), c.allpassGain);
+        right = diffuserLines[4 + s].processAllpassWithRead (right, readFixedTap (diffuserLines[4 + s], c.mix.taps[4 + s]),
                                                              c.allpassGain);
     }
     earlyL = 0.8f * left;
@@ -351,7 +262,7 @@ void ReverbEngine::processSunflowerGalaxy (float inL, float inR, float& earlyL, 
 
     // Fermat-spiral taps across both inputs.
     float L = 0.0f, R = 0.0f;
-    mixFixedTaps (c, earlyLines[2], earlyLines[3], L, R);
+    weighFixedTaps (c.mix, earlyLines[2], earlyLines[3], L, R);
     earlyL = L;
     earlyR = R;
 

@@ -248,11 +248,7 @@ struct ShellSpringBlock
     // Fixed reads: the early taps (conch shell, sunflower galaxy), the diffusers (Edfu sanctum)
     // and the two pickups (spiral spring).
     static constexpr int32_t maxTaps = 34;
-    FixedTap taps[maxTaps] {};
-    int32_t tapCount = 0;
-    int32_t firstTapOfSecondLine = 0; // a mix's taps on its first line come first
-    int32_t farthestBack[2] {};       // per line of a mix: the largest `back` of its taps
-    bool allTapsDirect = false;
+    FixedTapMix<maxTaps> mix;     // a mix's taps on its first line come first
     float size = 1.0f;            // tank length scale
     float feedback = 0.5f;        // tank loop gain
     float damping = 8000.0f;      // tank low-pass, Hz
