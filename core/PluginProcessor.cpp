@@ -300,18 +300,54 @@ void VesmerReverbAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer,
     }
 }
 
+// One chunk, in the order the sound flows: the host's channels to a working pair, clean input,
+// the engine (oversampled or not), the safety limiter, then what the editor and gain match read.
 void VesmerReverbAudioProcessor::processChunk (juce::AudioBuffer<float>& buffer)
 {
-    using namespace ParamIndex;
+    const int n = buffer.getNumSamples();
+    float* left = nullptr;
+    float* right = nullptr;
+    if (! workingPair (buffer, left, right))
+        return;
 
+    const float inputRms = cleanInput (left, right, n);
+    const double bpm = readHostTempo();
+
+    // Output gain: the engine applies it; the limiter measures as if it were 0 dB.
+    const float gainDb = readParameter (ParamIndex::gain);
+    const float linearGain = gainDb > -96.0f ? std::pow (10.0f, 0.05f * gainDb) : 0.0f;
+
+    applyFxSlotSettings();
+    followOversampling();
+
+    // One snapshot per chunk: every engine call of the chunk gets the same values.
+    runEngine (left, right, n, readEngineArgs (bpm, linearGain));
+
+    const float outputRms = limitOutput (left, right, n, linearGain);
+    followLoudness (inputRms, outputRms, n);
+
+    if (buffer.getNumChannels() == 1)
+    {
+        float* out = buffer.getWritePointer (0);
+        for (int i = 0; i < n; ++i)
+            out[i] = (left[i] + right[i]) * 0.5f;
+    }
+
+    publishReadouts();
+}
+
+// Fixes up the buses (a mono input feeds both sides; unused outputs are silent) and points left and
+// right at the pair to process: the host's first two channels, or the scratch copy of a mono-only
+// buffer. False when there is nothing to process.
+bool VesmerReverbAudioProcessor::workingPair (juce::AudioBuffer<float>& buffer, float*& left, float*& right) noexcept
+{
     const int n = buffer.getNumSamples();
     const int channels = buffer.getNumChannels();
     const int ins = getTotalNumInputChannels();
     const int outs = getTotalNumOutputChannels();
     if (n < 1 || outs < 1 || channels < 1)
-        return;
+        return false;
 
-    // Bus fix-up: a mono input feeds both sides; unused outputs are silent.
     if (ins == 1 && outs >= 2 && channels >= 2)
     {
         buffer.copyFrom (1, 0, buffer, 0, 0, n);
@@ -324,14 +360,10 @@ void VesmerReverbAudioProcessor::processChunk (juce::AudioBuffer<float>& buffer)
             buffer.clear (ch, 0, n);
     }
 
-    // Working pair: the host's channels, or the scratch copy of a mono-only buffer.
-    const bool monoBuffer = channels == 1;
-    float* left = nullptr;
-    float* right = nullptr;
-    if (monoBuffer)
+    if (channels == 1)
     {
         if (monoScratchBuffer.getNumChannels() < 2 || monoScratchBuffer.getNumSamples() < n)
-            return;
+            return false;
         left = monoScratchBuffer.getWritePointer (0);
         right = monoScratchBuffer.getWritePointer (1);
         juce::FloatVectorOperations::copy (left, buffer.getReadPointer (0), n);
@@ -342,8 +374,12 @@ void VesmerReverbAudioProcessor::processChunk (juce::AudioBuffer<float>& buffer)
         left = buffer.getWritePointer (0);
         right = buffer.getWritePointer (1);
     }
+    return true;
+}
 
-    // Input: non-finite samples become silence; loudness for gain match.
+// Non-finite input samples become silence; returns the input's loudness for gain match.
+float VesmerReverbAudioProcessor::cleanInput (float* left, float* right, int n) noexcept
+{
     double inSum = 0.0;
     for (int i = 0; i < n; ++i)
     {
@@ -353,9 +389,12 @@ void VesmerReverbAudioProcessor::processChunk (juce::AudioBuffer<float>& buffer)
             right[i] = 0.0f;
         inSum += (static_cast<double> (left[i]) * left[i] + static_cast<double> (right[i]) * right[i]) * 0.5;
     }
-    const float inputRms = static_cast<float> (std::sqrt (inSum / n));
+    return static_cast<float> (std::sqrt (inSum / n));
+}
 
-    // Host tempo.
+// The host's tempo where it gives a usable one, published for the editor.
+double VesmerReverbAudioProcessor::readHostTempo() noexcept
+{
     double bpm = defaultBpm;
     if (auto* hostPlayHead = getPlayHead())
         if (const auto position = hostPlayHead->getPosition())
@@ -363,46 +402,46 @@ void VesmerReverbAudioProcessor::processChunk (juce::AudioBuffer<float>& buffer)
                 if (std::isfinite (*hostTempo))
                     bpm = std::clamp (*hostTempo, 20.0, 400.0);
     hostBpm.store (static_cast<float> (bpm));
+    return bpm;
+}
 
-    // Output gain: the engine applies it; the limiter measures as if it were 0 dB.
-    const float gainDb = readParameter (gain);
-    const float linearGain = gainDb > -96.0f ? std::pow (10.0f, 0.05f * gainDb) : 0.0f;
+// Oversampling follows its parameter at chunk boundaries.
+void VesmerReverbAudioProcessor::followOversampling() noexcept
+{
+    const int requestedOversampling = readIndex (ParamIndex::oversampling, 0, 2);
+    if (requestedOversampling == oversamplingIndex)
+        return;
+    oversamplingIndex = requestedOversampling;
+    if (oversamplingIndex > 0)
+        oversamplers[oversamplingIndex - 1]->reset();
+    engine.setSampleRate (static_cast<double> (1 << oversamplingIndex) * currentSampleRate);
+    engine.needsReinitialise = true;
+}
 
-    applyFxSlotSettings();
-
-    // Oversampling follows its parameter at chunk boundaries.
-    const int requestedOversampling = readIndex (oversampling, 0, 2);
-    if (requestedOversampling != oversamplingIndex)
-    {
-        oversamplingIndex = requestedOversampling;
-        if (oversamplingIndex > 0)
-            oversamplers[oversamplingIndex - 1]->reset();
-        engine.setSampleRate (static_cast<double> (1 << oversamplingIndex) * currentSampleRate);
-        engine.needsReinitialise = true;
-    }
-
-    // One snapshot per chunk: every engine call of the chunk gets the same values.
-    const EngineProcessArgs args = readEngineArgs (bpm, linearGain);
-
+void VesmerReverbAudioProcessor::runEngine (float* left, float* right, int n, const EngineProcessArgs& args)
+{
     if (oversamplingIndex == 0)
     {
         processEngine (engine, left, right, n, args);
-    }
-    else
-    {
-        auto& os = *oversamplers[oversamplingIndex - 1];
-        float* pair[2] { left, right };
-        for (int start = 0; start < n; start += maxChunkSize)
-        {
-            const int m = std::min (maxChunkSize, n - start);
-            juce::dsp::AudioBlock<float> block (pair, 2, static_cast<size_t> (start), static_cast<size_t> (m));
-            auto up = os.processSamplesUp (block);
-            processEngine (engine, up.getChannelPointer (0), up.getChannelPointer (1), static_cast<int> (up.getNumSamples()), args);
-            os.processSamplesDown (block);
-        }
+        return;
     }
 
-    // Safety limiter at the host rate; measures the output as if the gain were 0 dB.
+    auto& os = *oversamplers[oversamplingIndex - 1];
+    float* pair[2] { left, right };
+    for (int start = 0; start < n; start += maxChunkSize)
+    {
+        const int m = std::min (maxChunkSize, n - start);
+        juce::dsp::AudioBlock<float> block (pair, 2, static_cast<size_t> (start), static_cast<size_t> (m));
+        auto up = os.processSamplesUp (block);
+        processEngine (engine, up.getChannelPointer (0), up.getChannelPointer (1), static_cast<int> (up.getNumSamples()), args);
+        os.processSamplesDown (block);
+    }
+}
+
+// Safety limiter at the host rate. It measures the output as if the gain were 0 dB and returns that
+// loudness for gain match. A non-finite output sample is silenced and has the engine start afresh.
+float VesmerReverbAudioProcessor::limitOutput (float* left, float* right, int n, float linearGain) noexcept
+{
     const float release = 1.0f - std::exp (-1.0f / (0.05f * static_cast<float> (currentSampleRate)));
     const float inverseGain = 1.0f / std::max (linearGain, 0.001f);
     bool metNonFinite = false;
@@ -439,26 +478,24 @@ void VesmerReverbAudioProcessor::processChunk (juce::AudioBuffer<float>& buffer)
         if (oversamplingIndex > 0)
             oversamplers[oversamplingIndex - 1]->reset();
     }
+    return static_cast<float> (std::sqrt (outSum / n));
+}
 
-    // Smoothed loudness for gain match, only while there is signal to measure.
-    const float outputRms = static_cast<float> (std::sqrt (outSum / n));
-    if (inputRms > 0.0005f && outputRms > 0.0002f)
-    {
-        const float c = 1.0f - std::exp (-static_cast<float> (n) / (0.25f * static_cast<float> (currentSampleRate)));
-        const float storedIn = smoothedInputRms.load();
-        smoothedInputRms.store (storedIn <= 0.0005f ? inputRms : storedIn + (inputRms - storedIn) * c);
-        const float storedOut = smoothedOutputRms.load();
-        smoothedOutputRms.store (storedOut <= 0.0002f ? outputRms : storedOut + (outputRms - storedOut) * c);
-    }
+// Smoothed loudness for gain match, only while there is signal to measure.
+void VesmerReverbAudioProcessor::followLoudness (float inputRms, float outputRms, int n) noexcept
+{
+    if (! (inputRms > 0.0005f && outputRms > 0.0002f))
+        return;
+    const float c = 1.0f - std::exp (-static_cast<float> (n) / (0.25f * static_cast<float> (currentSampleRate)));
+    const float storedIn = smoothedInputRms.load();
+    smoothedInputRms.store (storedIn <= 0.0005f ? inputRms : storedIn + (inputRms - storedIn) * c);
+    const float storedOut = smoothedOutputRms.load();
+    smoothedOutputRms.store (storedOut <= 0.0002f ? outputRms : storedOut + (outputRms - storedOut) * c);
+}
 
-    if (monoBuffer)
-    {
-        float* out = buffer.getWritePointer (0);
-        for (int i = 0; i < n; ++i)
-            out[i] = (left[i] + right[i]) * 0.5f;
-    }
-
-    // Meters and LFO positions for the editor.
+// Meters and LFO positions for the editor.
+void VesmerReverbAudioProcessor::publishReadouts() noexcept
+{
     for (int s = 0; s < 2; ++s)
     {
         gateOpenAmount[s].store (engine.gateOpenMeter[s]);

@@ -127,6 +127,14 @@ private:
     void timerCallback() override;
     void selectProgram (int index);
     void processChunk (juce::AudioBuffer<float>& buffer);
+    bool workingPair (juce::AudioBuffer<float>& buffer, float*& left, float*& right) noexcept;
+    static float cleanInput (float* left, float* right, int n) noexcept;
+    double readHostTempo() noexcept;
+    void followOversampling() noexcept;
+    void runEngine (float* left, float* right, int n, const EngineProcessArgs& args);
+    float limitOutput (float* left, float* right, int n, float linearGain) noexcept;
+    void followLoudness (float inputRms, float outputRms, int n) noexcept;
+    void publishReadouts() noexcept;
     void applyFxSlotSettings() noexcept;
     EngineProcessArgs readEngineArgs (double bpm, float linearGain) const noexcept;
 
