@@ -89,6 +89,7 @@ void ReverbEngine::prepareBerryHolonomyBlock() noexcept
         c.lateSwing[i] = sg * m;
     }
     c.dcCoefficient = OnePoleFilter::coefficientFor (30.0f, r);
+    c.prewarpScale = static_cast<float> (3.1415926535897932384626433832795 / static_cast<double> (r));
     c.highFeature = SvfGains::at (1650.0f, 1.0f, r, 20.0f);
     c.lowFeature = SvfGains::at (340.0f, 1.0f, r, 20.0f);
 }
@@ -96,18 +97,26 @@ void ReverbEngine::prepareBerryHolonomyBlock() noexcept
 void ReverbEngine::stepBerryModes (const float (&y)[8], float f, float q, float (&modes)[4]) noexcept
 {
     // Four band-pass resonators as lanes: left f at q and 2 f at 2.1 (resonator filters 6 and 5),
-    // right 1.618 f at q and 2 f at 2.1. Their gains move every sample with the rotation and the
-    // resonance window; the two at 2 f share theirs.
+    // right 1.618 f at q and 2 f at 2.1. Their settings move every sample with the rotation and
+    // the resonance window, so their gains are worked out here, side by side (SvfGains::at's
+    // steps; f stays near 264 Hz, so the prewarp angle stays small).
     const float r = firstBankBlock.r;
-    const SvfGains left = SvfGains::at (f, q, r, 20.0f);
-    const SvfGains octave = SvfGains::at (2.0f * f, 2.1f, r, 20.0f);
-    const SvfGains right = SvfGains::at (1.618034f * f, q, r, 20.0f);
+    const float frequency[4] { f, 2.0f * f, 1.618034f * f, 2.0f * f };
+    const float qs[4] { q, 2.1f, q, 2.1f };
+    alignas (16) float angle[4], g[4], a1[4], a2[4], a3[4];
+    for (std::size_t k = 0; k < 4; ++k)
+        angle[k] = berryBlock.prewarpScale * std::min (std::max (frequency[k], 20.0f), 0.42f * r);
+    smallAngleTanLanes<4> (angle, g);
+    for (std::size_t k = 0; k < 4; ++k)
+    {
+        a1[k] = 1.0f / (1.0f + g[k] * (g[k] + 1.0f / std::max (qs[k], 0.5f)));
+        a2[k] = g[k] * a1[k];
+        a3[k] = g[k] * a2[k];
+    }
     StateVariableFilter* const filters[4] { &resonatorsLeft.filters[6], &resonatorsLeft.filters[5],
                                             &resonatorsRight.filters[6], &resonatorsRight.filters[5] };
     stepBandPassFour (filters, FloatLanes::of (y[2] + y[0], y[1] + y[3], y[4] + y[6], y[7] + y[5]),
-                      FloatLanes::of (left.a1, octave.a1, right.a1, octave.a1),
-                      FloatLanes::of (left.a2, octave.a2, right.a2, octave.a2),
-                      FloatLanes::of (left.a3, octave.a3, right.a3, octave.a3))
+                      FloatLanes::load (a1), FloatLanes::load (a2), FloatLanes::load (a3))
         .store (modes);
 }
 

@@ -52,3 +52,18 @@ inline void exp2Lanes (const float* exponent, float* out) noexcept
         out[k] = static_cast<float> (p);
     }
 }
+
+// tan x for N angles in [0, 0.25], the prewarp pi f / rate of band-passes set below 0.08 of the
+// rate: its Taylor series to the x^11 term, whose own error there stays below 2e-10 relative, so
+// what is left is float rounding. Outside that range it loses accuracy fast.
+template <std::size_t N>
+inline void smallAngleTanLanes (const float* angle, float* out) noexcept
+{
+    for (std::size_t k = 0; k < N; ++k)
+    {
+        const float x = angle[k];
+        const float z = x * x;
+        out[k] = x + x * z * (3.3333334e-1f + z * (1.3333334e-1f + z * (5.3968254e-2f
+                 + z * (2.1869489e-2f + z * 8.8632355e-3f))));
+    }
+}

@@ -499,6 +499,7 @@ struct BerryHolonomyBlock
     float lateLength[8] {};        // tank line delays before the rotation moves them
     float lateSwing[8] {};         // +-m: the rotation's reach on lines 0..3 and 4..7
     float dcCoefficient = 0.0f;    // the tank's 30 Hz low-pass whose difference blocks DC
+    float prewarpScale = 0.0f;     // pi / r: a band-pass setting in Hz to its prewarp angle
     SvfGains highFeature {};       // the band-passes behind the tilt feature: 1650 Hz on the left,
     SvfGains lowFeature {};        // 340 Hz on the right
 };

@@ -70,3 +70,30 @@ TEST (Exp2Lanes, StaysWithinOneRoundingStepOfTheExactValue)
     }
     EXPECT_LE (worst, 6.0e-8) << "worst at " << worstExponent; // half a float step, relative
 }
+
+// The lane tangent stands in for the prewarped gain of band-passes set well below the rate; over
+// the angles it serves it must stay within float rounding of the exact value.
+TEST (SmallAngleTanLanes, StaysWithinTwoRoundingStepsOfTheExactValue)
+{
+    constexpr int steps = 400000;
+    double worst = 0.0;
+    float worstAngle = 0.0f;
+    for (int i = 0; i <= steps; i += 4)
+    {
+        float angle[4], tangent[4];
+        for (std::size_t k = 0; k < 4; ++k)
+            angle[k] = std::min (0.25f, 0.25f * static_cast<float> (i + static_cast<int> (k)) / steps);
+        smallAngleTanLanes<4> (angle, tangent);
+        for (std::size_t k = 0; k < 4; ++k)
+        {
+            const double exact = std::tan (static_cast<double> (angle[k]));
+            const double error = exact > 0.0 ? std::fabs (tangent[k] - exact) / exact : std::fabs (tangent[k]);
+            if (error > worst)
+            {
+                worst = error;
+                worstAngle = angle[k];
+            }
+        }
+    }
+    EXPECT_LE (worst, 1.2e-7) << "worst at " << worstAngle; // two float steps, relative
+}
