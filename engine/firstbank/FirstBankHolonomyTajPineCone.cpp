@@ -47,11 +47,8 @@ void ReverbEngine::prepareBerryHolonomyBlock() noexcept
     c.riseStep = 8.0f / (0.06f * r);
 
     using Block = BerryHolonomyBlock;
-    for (std::size_t k = 0; k < 6; ++k)
-    {
-        c.reads.setLine (Block::tapRead + k, earlyLines[0]);
-        c.reads.setLine (Block::tapRead + 6 + k, earlyLines[1]);
-    }
+    c.reads.setLines (Block::tapRead, 6, earlyLines[0]);
+    c.reads.setLines (Block::tapRead + 6, 6, earlyLines[1]);
     for (std::size_t k = 0; k < 12; ++k)
         c.reads.setLine (Block::allpassRead + k, diffuserLines[k]);
     for (std::size_t l = 0; l < 8; ++l)
@@ -405,9 +402,7 @@ void ReverbEngine::processNotreTaj (float inL, float inR, float& earlyL, float& 
         StateVariableFilter* const choir[4] { &resonatorsLeft.filters[6], &resonatorsLeft.filters[7],
                                               &resonatorsRight.filters[6], &resonatorsRight.filters[7] };
         alignas (16) float formant[4];
-        stepBandPassFour (choir, FloatLanes::of (eL, eL, eR, eR), FloatLanes::load (c.choirGain[0]),
-                          FloatLanes::load (c.choirGain[1]), FloatLanes::load (c.choirGain[2]))
-            .store (formant);
+        stepBandPassFour (choir, FloatLanes::of (eL, eL, eR, eR), c.choirGain).store (formant);
         aL = eL + c.choirMix * (formant[0] + formant[1]);
         aR = eR + c.choirMix * (formant[2] + formant[3]);
     }
@@ -419,9 +414,7 @@ void ReverbEngine::processNotreTaj (float inL, float inR, float& earlyL, float& 
         StateVariableFilter* const pedal[4] { &resonatorsLeft.filters[5], &resonatorsRight.filters[5],
                                               &resonatorsLeft.filters[5], &resonatorsRight.filters[5] };
         alignas (16) float tone[4];
-        stepBandPassFour (pedal, FloatLanes::of (eL, eR, eL, eR), FloatLanes::load (c.pedalGain[0]),
-                          FloatLanes::load (c.pedalGain[1]), FloatLanes::load (c.pedalGain[2]))
-            .store (tone);
+        stepBandPassFour (pedal, FloatLanes::of (eL, eR, eL, eR), c.pedalGain).store (tone);
         aL += b.M3 * (0.26f * tone[0] + 0.34f * xd);
         aR += b.M3 * (0.26f * tone[1] + 0.34f * yd);
     }
@@ -440,11 +433,8 @@ void ReverbEngine::prepareIndigoPineConeBlock() noexcept
     const float v = static_cast<float> (b.v);
 
     using Block = IndigoPineConeBlock;
-    for (std::size_t j = 0; j < 6; ++j)
-    {
-        c.reads.setLine (Block::leftTaps + j, earlyLines[0]);
-        c.reads.setLine (Block::rightTaps + j, earlyLines[1]);
-    }
+    c.reads.setLines (Block::leftTaps, 6, earlyLines[0]);
+    c.reads.setLines (Block::rightTaps, 6, earlyLines[1]);
     c.reads.setLine (Block::earlyAllpasses + 0, diffuserLines[0]);
     c.reads.setLine (Block::earlyAllpasses + 1, diffuserLines[1]);
     c.reads.setLine (Block::spareReads + 0, earlyLines[0]);

@@ -78,11 +78,8 @@ void ReverbEngine::prepareMobiusBlock() noexcept
     m.envelopeLeft = SvfGains::at (1450.0f, 1.4f, r, 20.0f);
     m.envelopeRight = SvfGains::at (896.149f, 1.4f, r, 20.0f);
 
-    for (std::size_t i = 0; i < 6; ++i)
-    {
-        m.reads.setLine (MobiusBlock::tapRead + i, earlyLines[0]);
-        m.reads.setLine (MobiusBlock::tapRead + 6 + i, earlyLines[1]);
-    }
+    m.reads.setLines (MobiusBlock::tapRead, 6, earlyLines[0]);
+    m.reads.setLines (MobiusBlock::tapRead + 6, 6, earlyLines[1]);
     m.reads.setLine (MobiusBlock::earlyAllpassRead, diffuserLines[0]);
     m.reads.setLine (MobiusBlock::earlyAllpassRead + 1, diffuserLines[1]);
     for (std::size_t line = 0; line < 8; ++line)
@@ -327,11 +324,8 @@ void ReverbEngine::preparePenroseBlock() noexcept
     p.dcCoefficient = OnePoleFilter::coefficientFor (30.0f, r);
     p.feedbackA = std::min (0.988f, b.fb);
     p.feedbackB = std::min (0.986f, 0.992f * b.fb);
-    for (std::size_t k = 0; k < 6; ++k)
-    {
-        p.reads.setLine (PenroseBlock::tapRead + k, earlyLines[0]);
-        p.reads.setLine (PenroseBlock::tapRead + 6 + k, earlyLines[1]);
-    }
+    p.reads.setLines (PenroseBlock::tapRead, 6, earlyLines[0]);
+    p.reads.setLines (PenroseBlock::tapRead + 6, 6, earlyLines[1]);
     for (std::size_t n = 0; n < 8; ++n)
         p.reads.setLine (PenroseBlock::lateRead + n, tankLines[n]);
     for (std::size_t side = 0; side < 2; ++side)

@@ -111,9 +111,7 @@ void ReverbEngine::processStudioPlate (float inL, float inR, float& earlyL, floa
     StateVariableFilter* const body[4] { &resonatorsLeft.filters[0], &resonatorsLeft.filters[1],
                                          &resonatorsRight.filters[0], &resonatorsRight.filters[1] };
     alignas (16) float resonance[4];
-    stepBandPassFour (body, FloatLanes::of (xL, xL, xR, xR), FloatLanes::load (pb.bodyGains[0]),
-                      FloatLanes::load (pb.bodyGains[1]), FloatLanes::load (pb.bodyGains[2]))
-        .store (resonance);
+    stepBandPassFour (body, FloatLanes::of (xL, xL, xR, xR), pb.bodyGains).store (resonance);
     xL += b.M2 * 0.24f * resonance[0] + 0.18f * resonance[1];
     xR += b.M2 * 0.24f * resonance[2] + 0.18f * resonance[3];
 

@@ -158,6 +158,12 @@ inline FloatLanes stepBandPassFour (StateVariableFilter* const (&filters)[4], Fl
     return sanitizeLanes (band);
 }
 
+// The same with the four filters' a1, a2 and a3 held as three rows of lanes.
+inline FloatLanes stepBandPassFour (StateVariableFilter* const (&filters)[4], FloatLanes x, const float (&gains)[3][4]) noexcept
+{
+    return stepBandPassFour (filters, x, FloatLanes::load (gains[0]), FloatLanes::load (gains[1]), FloatLanes::load (gains[2]));
+}
+
 // What the Studio Classics random hall keeps constant over a block, worked out once per block.
 struct StudioHallBlock
 {

@@ -45,6 +45,13 @@ struct NotedLines
         lengthIndex[k] = line.length;
         limit[k] = line.directReadLimit;
     }
+
+    // Reads first .. first + count - 1 all come from line (the taps of one line).
+    void setLines (std::size_t first, std::size_t count, const DelayLine& line) noexcept
+    {
+        for (std::size_t k = first; k < first + count; ++k)
+            setLine (k, line);
+    }
 };
 
 // N cubic reads (N a multiple of 4) whose lines hold for a block while their delays move every

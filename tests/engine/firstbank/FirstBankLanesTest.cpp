@@ -44,56 +44,47 @@ TEST (SinCosLanes, StayWithinTwoRoundingStepsOfTheExactValues)
     }
 }
 
-// The lane power of two stands in for std::exp2 on exponents in [0, 1]; rounded once from a
-// polynomial far more accurate than float, it must stay within one rounding step of the exact value.
-TEST (Exp2Lanes, StaysWithinOneRoundingStepOfTheExactValue)
+// Lane functions standing in for exact ones over the range each serves: the power of two for
+// std::exp2 on exponents in [0, 1] (rounded once from a polynomial far more accurate than float,
+// so within half a float step), and the tangent for the prewarped gain of band-passes set well
+// below the rate (within two float steps). Errors are relative.
+TEST (LaneFunctions, StayWithinFloatRoundingOfTheExactValues)
 {
-    constexpr int steps = 400000;
-    double worst = 0.0;
-    float worstExponent = 0.0f;
-    for (int i = 0; i <= steps; i += 4)
+    struct Case
     {
-        float exponent[4], power[4];
-        for (std::size_t k = 0; k < 4; ++k)
-            exponent[k] = std::min (1.0f, static_cast<float> (i + static_cast<int> (k)) / steps);
-        exp2Lanes<4> (exponent, power);
-        for (std::size_t k = 0; k < 4; ++k)
+        const char* name;
+        void (*lanes) (const float*, float*);
+        double (*exact) (double);
+        float rangeEnd;
+        double tolerance;
+    };
+    const Case cases[] {
+        { "exp2Lanes", [] (const float* x, float* y) { exp2Lanes<4> (x, y); }, [] (double x) { return std::exp2 (x); }, 1.0f, 6.0e-8 },
+        { "smallAngleTanLanes", [] (const float* x, float* y) { smallAngleTanLanes<4> (x, y); }, [] (double x) { return std::tan (x); },
+          0.25f, 1.2e-7 },
+    };
+    constexpr int steps = 400000;
+    for (const Case& c : cases)
+    {
+        double worst = 0.0;
+        float worstInput = 0.0f;
+        for (int i = 0; i <= steps; i += 4)
         {
-            const double exact = std::exp2 (static_cast<double> (exponent[k]));
-            const double error = std::fabs (power[k] - exact) / exact;
-            if (error > worst)
+            float input[4], output[4];
+            for (std::size_t k = 0; k < 4; ++k)
+                input[k] = std::min (c.rangeEnd, c.rangeEnd * static_cast<float> (i + static_cast<int> (k)) / steps);
+            c.lanes (input, output);
+            for (std::size_t k = 0; k < 4; ++k)
             {
-                worst = error;
-                worstExponent = exponent[k];
+                const double exact = c.exact (static_cast<double> (input[k]));
+                const double error = exact > 0.0 ? std::fabs (output[k] - exact) / exact : std::fabs (output[k]);
+                if (error > worst)
+                {
+                    worst = error;
+                    worstInput = input[k];
+                }
             }
         }
+        EXPECT_LE (worst, c.tolerance) << c.name << ", worst at " << worstInput;
     }
-    EXPECT_LE (worst, 6.0e-8) << "worst at " << worstExponent; // half a float step, relative
-}
-
-// The lane tangent stands in for the prewarped gain of band-passes set well below the rate; over
-// the angles it serves it must stay within float rounding of the exact value.
-TEST (SmallAngleTanLanes, StaysWithinTwoRoundingStepsOfTheExactValue)
-{
-    constexpr int steps = 400000;
-    double worst = 0.0;
-    float worstAngle = 0.0f;
-    for (int i = 0; i <= steps; i += 4)
-    {
-        float angle[4], tangent[4];
-        for (std::size_t k = 0; k < 4; ++k)
-            angle[k] = std::min (0.25f, 0.25f * static_cast<float> (i + static_cast<int> (k)) / steps);
-        smallAngleTanLanes<4> (angle, tangent);
-        for (std::size_t k = 0; k < 4; ++k)
-        {
-            const double exact = std::tan (static_cast<double> (angle[k]));
-            const double error = exact > 0.0 ? std::fabs (tangent[k] - exact) / exact : std::fabs (tangent[k]);
-            if (error > worst)
-            {
-                worst = error;
-                worstAngle = angle[k];
-            }
-        }
-    }
-    EXPECT_LE (worst, 1.2e-7) << "worst at " << worstAngle; // two float steps, relative
 }
