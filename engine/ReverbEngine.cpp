@@ -36,6 +36,20 @@ inline float highPassStep (OnePoleFilter& f, float x) noexcept
     return direct - lowPassStep (f, x);
 }
 
+// sqrt ((l^2 + r^2) / 2) of each of n sample pairs, four at a time.
+void pairLevels (const float* left, const float* right, int n, float* level) noexcept
+{
+    int i = 0;
+    for (; i + 4 <= n; i += 4)
+    {
+        const FloatLanes l = FloatLanes::load (left + i);
+        const FloatLanes r = FloatLanes::load (right + i);
+        sqrt ((l * l + r * r) * FloatLanes::splat (0.5f)).store (level + i);
+    }
+    for (; i < n; ++i)
+        level[i] = std::sqrt ((left[i] * left[i] + right[i] * right[i]) * 0.5f);
+}
+
 // One sample of a panner at knob position (x, y, z) plus an FX orbit's offset, blended into the
 // pair by how far the panner is engaged.
 inline void panEngaged (Panner3D& panner, float engage, float& a, float& b, float x, float y, float z,
@@ -416,7 +430,7 @@ void ReverbEngine::processPreamp (float& left, float& right, int model, float dr
     if (StereoPreamp::bypasses (model, drive))
         return;
     preamp.prepare (model, drive);
-    processPreparedPreamp (left, right, model, preampScale (drive));
+    processPreparedPreamp (&left, &right, 1, model, preampScale (drive));
 }
 
 float ReverbEngine::preampScale (float drive) noexcept
@@ -424,29 +438,41 @@ float ReverbEngine::preampScale (float drive) noexcept
     return 1.0f / (1.35f * drive + 1.0f);
 }
 
-void ReverbEngine::processPreparedPreamp (float& left, float& right, int model, float scale) noexcept
+void ReverbEngine::processPreparedPreamp (float* left, float* right, int n, int model, float scale) noexcept
 {
-    float yL = left, yR = right;
-    preamp.processPrepared (yL, yR, model);
-
-    const float c = coefficients.coeff12ms;
-    preampInputRms += c * (std::sqrt ((left * left + right * right) * 0.5f) - preampInputRms);
-    if (! std::isfinite (preampInputRms))
-        preampInputRms = 0.0f;
-
-    yL *= scale;
-    yR *= scale;
-
-    preampOutputRms += c * (std::sqrt ((yL * yL + yR * yR) * 0.5f) - preampOutputRms);
-
-    if (preampInputRms > 0.0002f && preampOutputRms > 0.0002f)
+    constexpr int piece = StereoPreamp::pieceLength;
+    for (int start = 0; start < n; start += piece)
     {
-        const float ratio = std::clamp (preampInputRms / preampOutputRms, 0.12f, 2.5f);
-        yL *= ratio;
-        yR *= ratio;
+        const int m = std::min (piece, n - start);
+        float* l = left + start;
+        float* r = right + start;
+
+        // The level match follows each side pair's RMS over 12 ms, before and after the preamp.
+        alignas (16) float inputLevel[piece], outputLevel[piece];
+        pairLevels (l, r, m, inputLevel);
+        preamp.processPreparedRun (l, r, m, model);
+        for (int i = 0; i < m; ++i)
+        {
+            l[i] *= scale;
+            r[i] *= scale;
+        }
+        pairLevels (l, r, m, outputLevel);
+
+        const float c = coefficients.coeff12ms;
+        for (int i = 0; i < m; ++i)
+        {
+            preampInputRms += c * (inputLevel[i] - preampInputRms);
+            if (! std::isfinite (preampInputRms))
+                preampInputRms = 0.0f;
+            preampOutputRms += c * (outputLevel[i] - preampOutputRms);
+            if (preampInputRms > 0.0002f && preampOutputRms > 0.0002f)
+            {
+                const float ratio = std::clamp (preampInputRms / preampOutputRms, 0.12f, 2.5f);
+                l[i] *= ratio;
+                r[i] *= ratio;
+            }
+        }
     }
-    left = yL;
-    right = yR;
 }
 
 //==============================================================================
@@ -887,7 +913,7 @@ ReverbEngine::SampleFront ReverbEngine::processSampleFront (float inL, float inR
     // 7. Reverb feed through the preamp.
     float fL = xL, fR = xR;
     if (block.preampOn)
-        processPreparedPreamp (fL, fR, block.preampModel, block.preampScale);
+        processPreparedPreamp (&fL, &fR, 1, block.preampModel, block.preampScale);
 
     // 8. Ducker detector on the dry pair.
     if (! block.duckerIdle)
@@ -1035,8 +1061,7 @@ void ReverbEngine::processPlainSamples (float* left, float* right, int numSample
         std::copy_n (xL, n, fL);
         std::copy_n (xR, n, fR);
         if (block.preampOn)
-            for (int i = 0; i < n; ++i)
-                processPreparedPreamp (fL[i], fR[i], block.preampModel, block.preampScale);
+            processPreparedPreamp (fL, fR, n, block.preampModel, block.preampScale);
 
         // 8. Ducker detector on the dry pair.
         std::fill_n (gLow, n, 1.0f);

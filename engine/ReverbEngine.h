@@ -145,9 +145,9 @@ public:
 
     // Preamp on the reverb feed, level-matched to its input.
     void processPreamp (float& left, float& right, int model, float drive) noexcept;
-    // The same once the preamp is prepared for a model and drive it does not bypass; `scale` is
-    // preampScale (drive).
-    void processPreparedPreamp (float& left, float& right, int model, float scale) noexcept;
+    // The same over n sample pairs in place, once the preamp is prepared for a model and drive it
+    // does not bypass; `scale` is preampScale (drive).
+    void processPreparedPreamp (float* left, float* right, int n, int model, float scale) noexcept;
     static float preampScale (float drive) noexcept;
 
     // The ducker's gain computer: reduction in dB (<= 0) for a level `over` dB above the

@@ -121,17 +121,11 @@ void StereoPreamp::recomputeDerived (int model, float drive) noexcept
     }
 }
 
-FloatLanes StereoPreamp::modelFront (int model, FloatLanes g) noexcept
+FloatLanes StereoPreamp::consoleBusFront (FloatLanes g) noexcept
 {
-    if (model < 2) // console bus: no stages, a sine and a tanh on both sides at once
-    {
-        const FloatLanes curve = FloatLanes::splat (0.85f) * sinLanes (FloatLanes::splat (0.618034f) * g)
-                                 + FloatLanes::splat (0.45f) * tanhLanes (g);
-        return FloatLanes::splat (0.92f) * curve;
-    }
-    const float left = modelStagesFront (0, model, g[0]);
-    const float right = modelStagesFront (1, model, g[1]);
-    return FloatLanes::of (left, right, left, right);
+    const FloatLanes curve = FloatLanes::splat (0.85f) * sinLanes (FloatLanes::splat (0.618034f) * g)
+                             + FloatLanes::splat (0.45f) * tanhLanes (g);
+    return FloatLanes::splat (0.92f) * curve;
 }
 
 float StereoPreamp::modelStagesFront (int side, int model, float g) noexcept
@@ -174,58 +168,144 @@ float StereoPreamp::modelStagesFront (int side, int model, float g) noexcept
     }
 }
 
-void StereoPreamp::stepShelves (FloatLanes m, FloatLanes& low, FloatLanes& band, FloatLanes& high) noexcept
+void StereoPreamp::processPreparedRun (float* left, float* right, int n, int model) noexcept
 {
-    // Lanes 0 and 2 take the left side's input, 1 and 3 the right side's; each lane runs the
-    // single saturating stage's steps (stepStage) in the same order.
-    const auto& k = derived;
-    const auto splat = FloatLanes::splat;
-    const FloatLanes x = sanitizeLanes (m);
-    const FloatLanes s1 = FloatLanes::load (shelfState1);
-    const FloatLanes s2 = FloatLanes::load (shelfState2);
-    const FloatLanes a2 = FloatLanes::load (k.shelfA2);
-    const FloatLanes u = x - s2;
-    const FloatLanes bp = FloatLanes::load (k.shelfA1) * s1 + a2 * u;
-    const FloatLanes lp = s2 + a2 * s1 + FloatLanes::load (k.shelfA3) * u;
-    (splat (1.05f) * tanhLanes (splat (0.95f) * sanitizeLanes (splat (2.0f) * bp - s1))).store (shelfState1);
-    (splat (1.05f) * tanhLanes (splat (0.95f) * sanitizeLanes (splat (2.0f) * lp - s2))).store (shelfState2);
-    low = sanitizeLanes (lp);
-    band = sanitizeLanes (bp);
-    high = sanitizeLanes (x - FloatLanes::load (k.shelfInverseQ) * bp - lp);
+    for (int start = 0; start < n; start += pieceLength)
+        processPiece (left + start, right + start, std::min (pieceLength, n - start), model);
 }
 
-void StereoPreamp::processPrepared (float& left, float& right, int model) noexcept
+void StereoPreamp::processPiece (float* left, float* right, int n, int model) noexcept
 {
+    PieceScratch s;
+    runModelFront (left, right, n, model, s);
+    runShelves (n, s);
+    runOutputCurves (n, s);
+    runDcBlocker (left, right, n, s);
+}
+
+void StereoPreamp::runModelFront (const float* left, const float* right, int n, int model, PieceScratch& s) noexcept
+{
+    const FloatLanes gain = FloatLanes::load (derived.inputGain);
+    const FloatLanes norm = FloatLanes::splat (derived.outputNorm);
+    for (int i = 0; i < n; i += 2)
+    {
+        const int next = i + 1 < n ? i + 1 : i;
+        const FloatLanes g = gain * sanitizeLanes (FloatLanes::of (left[i], right[i], left[next], right[next]));
+        FloatLanes front;
+        if (model < 2) // console bus: memoryless, so both samples at once
+        {
+            front = consoleBusFront (g);
+        }
+        else
+        {
+            // The stages carry state: each side steps sample by sample, the repeated tail sample
+            // not at all.
+            const float l = modelStagesFront (0, model, g[0]);
+            const float r = modelStagesFront (1, model, g[1]);
+            if (next == i)
+                front = FloatLanes::of (l, r, l, r);
+            else
+                front = FloatLanes::of (l, r, modelStagesFront (0, model, g[2]), modelStagesFront (1, model, g[3]));
+        }
+        (front / norm).store (s.front + 2 * i);
+    }
+}
+
+void StereoPreamp::runShelves (int n, PieceScratch& s) noexcept
+{
+    // The four shelf lanes hold the low stage (left, right) and the high stage (left, right), each
+    // lane stepping as a single saturating stage (stepStage) does; the envelope runs per side twice.
     const auto& k = derived;
     const auto splat = FloatLanes::splat;
-
-    // Model stages, then the level-normalised input of the output section.
-    const FloatLanes driven = FloatLanes::load (k.inputGain) * sanitizeLanes (FloatLanes::of (left, right, left, right));
-    const FloatLanes m = modelFront (model, driven) / splat (k.outputNorm);
+    const FloatLanes envelopeRate = splat (k.envelopeRate);
+    const FloatLanes a1 = FloatLanes::load (k.shelfA1);
+    const FloatLanes a2 = FloatLanes::load (k.shelfA2);
+    const FloatLanes a3 = FloatLanes::load (k.shelfA3);
+    const FloatLanes inverseQ = FloatLanes::load (k.shelfInverseQ);
     FloatLanes envelope = FloatLanes::load (levelEnvelope);
-    envelope = envelope + splat (k.envelopeRate) * (abs (m) - envelope);
+    FloatLanes s1 = FloatLanes::load (shelfState1);
+    FloatLanes s2 = FloatLanes::load (shelfState2);
+    for (int i = 0; i < n; ++i)
+    {
+        const FloatLanes m = FloatLanes::pairTwice (s.front + 2 * i);
+
+        // Level envelope, and the input measured against it.
+        envelope = envelope + envelopeRate * (abs (m) - envelope);
+        const FloatLanes t = max (splat (0.015f), envelope);
+        const FloatLanes v = min (max (m / (splat (2.2f) * t), splat (-1.5f)), splat (1.5f));
+
+        // The shelves; both states saturate.
+        const FloatLanes x = sanitizeLanes (m);
+        const FloatLanes u = x - s2;
+        const FloatLanes bp = a1 * s1 + a2 * u;
+        const FloatLanes lp = s2 + a2 * s1 + a3 * u;
+        const FloatLanes next1 = splat (1.05f) * tanhLanes (splat (0.95f) * sanitizeLanes (splat (2.0f) * bp - s1));
+        s2 = splat (1.05f) * tanhLanes (splat (0.95f) * sanitizeLanes (splat (2.0f) * lp - s2));
+        s1 = next1;
+        const FloatLanes low = sanitizeLanes (lp);
+        const FloatLanes band = sanitizeLanes (bp);
+        const FloatLanes high = sanitizeLanes (x - inverseQ * bp - lp);
+
+        // What the curves need, on the sides' lanes (the high stage's brought down).
+        ((splat (0.65f) * band + low) * splat (2.09f)).storePair (s.lowCurveIn + 2 * i);
+        (splat (0.34f * 1.35f) * (v * v - splat (0.18f)) * t).storePair (s.levelTerm + 2 * i);
+        const FloatLanes hh = high.upperPairTwice();
+        const FloatLanes hb = band.upperPairTwice();
+        (splat (0.42f) * (splat (0.75f) * abs (hh) + splat (1.0f)) * (hh + hb)).storePair (s.highTerm + 2 * i);
+    }
     envelope.store (levelEnvelope);
-    const FloatLanes t = max (splat (0.015f), envelope);
-    const FloatLanes v = min (max (m / (splat (2.2f) * t), splat (-1.5f)), splat (1.5f));
+    s1.store (shelfState1);
+    s2.store (shelfState2);
 
-    FloatLanes low, band, high;
-    stepShelves (m, low, band, high);
+    // An odd count's last pair repeats its sample, as the front's does.
+    if ((n & 1) != 0)
+        for (float* values : { s.lowCurveIn, s.levelTerm, s.highTerm })
+            std::copy_n (values + 2 * (n - 1), 2, values + 2 * n);
+}
 
-    // Output section: a level-normalised harmonic term on top of the low and high shelves (the
-    // upper lanes brought down to the sides' lanes), then the 18 Hz DC blocker
-    // (2 pi 18 = 113.097336).
-    const FloatLanes a = tanhLanes ((splat (0.65f) * band + low) * splat (2.09f)).lowerPairTwice();
-    const FloatLanes hh = high.upperPairTwice();
-    const FloatLanes hb = band.upperPairTwice();
-    const FloatLanes harmonic = splat (0.48f) * a + splat (0.34f * 1.35f) * (v * v - splat (0.18f)) * t
-                                + splat (0.42f) * (splat (0.75f) * abs (hh) + splat (1.0f)) * (hh + hb);
-    const FloatLanes y = tanhLanes (splat (0.252f) * harmonic + m);
-    const FloatLanes dcIn = FloatLanes::load (dcInput);
-    const FloatLanes out = y - dcIn + splat (k.dcPole) * FloatLanes::load (dcOutput);
-    y.store (dcInput);
-    out.store (dcOutput);
-    alignas (16) float result[4];
-    min (max (sanitizeLanes (out), splat (-1.0f)), splat (1.0f)).store (result);
-    left = result[0];
-    right = result[1];
+void StereoPreamp::runOutputCurves (int n, PieceScratch& s) noexcept
+{
+    // A level-normalised harmonic term on top of the low and high shelves, through the output curve.
+    const auto splat = FloatLanes::splat;
+    for (int i = 0; i < 2 * n; i += 4)
+    {
+        const FloatLanes a = tanhLanes (FloatLanes::load (s.lowCurveIn + i));
+        const FloatLanes harmonic = splat (0.48f) * a + FloatLanes::load (s.levelTerm + i) + FloatLanes::load (s.highTerm + i);
+        tanhLanes (splat (0.252f) * harmonic + FloatLanes::load (s.front + i)).store (s.curved + i);
+    }
+}
+
+void StereoPreamp::runDcBlocker (float* left, float* right, int n, const PieceScratch& s) noexcept
+{
+    // 2 pi 18 = 113.097336 in the pole.
+    const FloatLanes pole = FloatLanes::splat (derived.dcPole);
+    FloatLanes dcIn = FloatLanes::load (dcInput);
+    FloatLanes dcOut = FloatLanes::load (dcOutput);
+    alignas (16) float out[2 * pieceLength + 2];
+    for (int i = 0; i < n; ++i)
+    {
+        const FloatLanes y = FloatLanes::pairTwice (s.curved + 2 * i);
+        dcOut = y - dcIn + pole * dcOut;
+        dcIn = y;
+        dcOut.storePair (out + 2 * i);
+    }
+    dcIn.store (dcInput);
+    dcOut.store (dcOutput);
+    if ((n & 1) != 0)
+        std::copy_n (out + 2 * (n - 1), 2, out + 2 * n);
+
+    const FloatLanes one = FloatLanes::splat (1.0f);
+    const FloatLanes minusOne = FloatLanes::splat (-1.0f);
+    for (int i = 0; i < n; i += 2)
+    {
+        alignas (16) float limited[4];
+        min (max (sanitizeLanes (FloatLanes::load (out + 2 * i)), minusOne), one).store (limited);
+        left[i] = limited[0];
+        right[i] = limited[1];
+        if (i + 1 < n)
+        {
+            left[i + 1] = limited[2];
+            right[i + 1] = limited[3];
+        }
+    }
 }

@@ -82,16 +82,41 @@ struct StereoPreamp
                && model == k.model && dualMono == k.dualMono))
             recomputeDerived (model, drive);
     }
-    void processPrepared (float& left, float& right, int model) noexcept;
+    void processPrepared (float& left, float& right, int model) noexcept { processPreparedRun (&left, &right, 1, model); }
+    // processPrepared over n sample pairs in place. Only the shelves, the level envelope and the DC
+    // blocker carry state from sample to sample; the curves between them run two samples at a time,
+    // so all four lanes do work.
+    void processPreparedRun (float* left, float* right, int n, int model) noexcept;
+
+    // The longest run the output section takes in one piece (its scratch lives on the stack).
+    static constexpr int pieceLength = 64;
 
 private:
     bool dualMono = false;
 
+    // One piece's values between the steps, each sample as a (left, right) pair, so a pair of
+    // samples fills the four lanes; with an odd count the last pair repeats its sample.
+    struct PieceScratch
+    {
+        alignas (16) float front[2 * pieceLength + 2];    // the model's output, level-normalised
+        alignas (16) float lowCurveIn[2 * pieceLength + 2]; // the low shelf's harmonic curve input
+        alignas (16) float levelTerm[2 * pieceLength + 2];  // the level-normalised harmonic term
+        alignas (16) float highTerm[2 * pieceLength + 2];   // the high shelf's term
+        alignas (16) float curved[2 * pieceLength + 2];     // the output curve, before the DC blocker
+    };
+
     void recomputeDerived (int model, float drive) noexcept;
-    // One step of the four output shelves on the two sides' inputs m (left, right, left, right).
-    void stepShelves (FloatLanes m, FloatLanes& low, FloatLanes& band, FloatLanes& high) noexcept;
-    // The model's own stages on both sides' driven inputs g, before the shared output section.
-    FloatLanes modelFront (int model, FloatLanes g) noexcept;
+    void processPiece (float* left, float* right, int n, int model) noexcept;
+    // The model's own stages and the level normalisation, into s.front.
+    void runModelFront (const float* left, const float* right, int n, int model, PieceScratch& s) noexcept;
+    // The level envelope and the four output shelves, sample by sample: the curve inputs and terms.
+    void runShelves (int n, PieceScratch& s) noexcept;
+    // The harmonic curve and the output curve, two samples at a time: into s.curved.
+    static void runOutputCurves (int n, PieceScratch& s) noexcept;
+    // The 18 Hz DC blocker sample by sample, then the +-1 limit, back into the two sides.
+    void runDcBlocker (float* left, float* right, int n, const PieceScratch& s) noexcept;
+    // The console bus's curves on both sides' driven inputs g (no stages of its own).
+    static FloatLanes consoleBusFront (FloatLanes g) noexcept;
     // The same for one side of a model with stages of its own (dual pentode and after).
     float modelStagesFront (int side, int model, float g) noexcept;
 };

@@ -26,6 +26,13 @@ struct FloatLanes
     static FloatLanes splat (float x) noexcept { return { _mm_set1_ps (x) }; }
     static FloatLanes of (float a, float b, float c, float d) noexcept { return { _mm_setr_ps (a, b, c, d) }; }
     void store (float* p) const noexcept { _mm_storeu_ps (p, v); }
+    // (p[0], p[1], p[0], p[1]), and lanes 0 and 1 stored to p[0], p[1]: one sample pair of two sides.
+    static FloatLanes pairTwice (const float* p) noexcept
+    {
+        const __m128 pair = _mm_castpd_ps (_mm_load_sd (reinterpret_cast<const double*> (p)));
+        return { _mm_movelh_ps (pair, pair) };
+    }
+    void storePair (float* p) const noexcept { _mm_store_sd (reinterpret_cast<double*> (p), _mm_castps_pd (v)); }
 
     friend FloatLanes operator+ (FloatLanes a, FloatLanes b) noexcept { return { _mm_add_ps (a.v, b.v) }; }
     friend FloatLanes operator- (FloatLanes a, FloatLanes b) noexcept { return { _mm_sub_ps (a.v, b.v) }; }
@@ -47,6 +54,7 @@ struct FloatLanes
     }
 
     friend FloatLanes operator/ (FloatLanes a, FloatLanes b) noexcept { return { _mm_div_ps (a.v, b.v) }; }
+    friend FloatLanes sqrt (FloatLanes x) noexcept { return { _mm_sqrt_ps (x.v) }; }
     friend FloatLanes abs (FloatLanes x) noexcept { return { _mm_andnot_ps (_mm_set1_ps (-0.0f), x.v) }; }
     // std::min (a, b) and std::max (a, b) lane by lane, NaN handling included (a when either is NaN).
     friend FloatLanes min (FloatLanes a, FloatLanes b) noexcept { return { _mm_min_ps (b.v, a.v) }; }
@@ -67,6 +75,8 @@ struct FloatLanes
     static FloatLanes splat (float x) noexcept { return { { x, x, x, x } }; }
     static FloatLanes of (float a, float b, float c, float d) noexcept { return { { a, b, c, d } }; }
     void store (float* p) const noexcept { std::memcpy (p, v, sizeof v); }
+    static FloatLanes pairTwice (const float* p) noexcept { return { { p[0], p[1], p[0], p[1] } }; }
+    void storePair (float* p) const noexcept { std::memcpy (p, v, 2 * sizeof (float)); }
 
     template <typename Op>
     static FloatLanes each (FloatLanes a, FloatLanes b, Op op) noexcept
@@ -98,6 +108,7 @@ struct FloatLanes
     }
 
     friend FloatLanes operator/ (FloatLanes a, FloatLanes b) noexcept { return each (a, b, [] (float p, float q) { return p / q; }); }
+    friend FloatLanes sqrt (FloatLanes x) noexcept { return each (x, x, [] (float p, float) { return std::sqrt (p); }); }
     friend FloatLanes abs (FloatLanes x) noexcept { return each (x, x, [] (float p, float) { return std::fabs (p); }); }
     friend FloatLanes min (FloatLanes a, FloatLanes b) noexcept { return each (a, b, [] (float p, float q) { return q < p ? q : p; }); }
     friend FloatLanes max (FloatLanes a, FloatLanes b) noexcept { return each (a, b, [] (float p, float q) { return p < q ? q : p; }); }

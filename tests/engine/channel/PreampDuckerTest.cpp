@@ -1,3 +1,4 @@
+#include "AllocationGuard.h"
 #include "Denormals.h"
 #include "EngineTestSupport.h"
 #include "channel/StereoPreamp.h"
@@ -5,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <limits>
+#include <vector>
 
 using namespace enginetest;
 
@@ -216,6 +219,49 @@ TEST (Preamp, SilenceLeavesTheLevelMatchAlone)
         ASSERT_TRUE (std::isfinite (l) && std::isfinite (r));
     }
     EXPECT_LT (engine->preampInputRms, 0.0002f);
+}
+
+// Runs of any length, odd ones and ones longer than a piece included, give the samples the
+// preamp and its level match give one pair at a time, bit for bit, also through bad input.
+TEST (Preamp, RunsGiveTheSamplesOfSingleSteps)
+{
+    testsupport::ScopedFlushDenormals ftz;
+    const int runLengths[] = { 1, 2, 3, 7, 64, 65, 130 };
+    for (int model = 1; model <= 5; ++model)
+    {
+        auto single = preparedEngine (48000.0, 48000.0);
+        auto runs = preparedEngine (48000.0, 48000.0);
+        for (auto* e : { single.get(), runs.get() })
+        {
+            e->coefficients.setSampleRate (48000.0f);
+            e->preamp.prepare (model, 0.7f);
+        }
+        const float scale = ReverbEngine::preampScale (0.7f);
+        std::vector<float> l1, r1, l2, r2;
+        int start = 0;
+        for (int k = 0; k < 40; ++k)
+        {
+            const int n = runLengths[k % 7];
+            l2.resize (static_cast<std::size_t> (n));
+            r2.resize (static_cast<std::size_t> (n));
+            for (int i = 0; i < n; ++i)
+            {
+                const int at = start + i;
+                l2[static_cast<std::size_t> (i)] = at == 700 ? std::numeric_limits<float>::quiet_NaN() : sine (at, 310.0, 1.2f);
+                r2[static_cast<std::size_t> (i)] = at == 900 ? 1.0e30f : sine (at, 75.0, 0.5f);
+            }
+            l1 = l2;
+            r1 = r2;
+            for (int i = 0; i < n; ++i)
+                single->processPreparedPreamp (&l1[static_cast<std::size_t> (i)], &r1[static_cast<std::size_t> (i)], 1, model, scale);
+            EXPECT_NO_ALLOCATION (runs->processPreparedPreamp (l2.data(), r2.data(), n, model, scale));
+            ASSERT_EQ (std::memcmp (l1.data(), l2.data(), sizeof (float) * l1.size()), 0) << "model " << model << " run at " << start;
+            ASSERT_EQ (std::memcmp (r1.data(), r2.data(), sizeof (float) * r1.size()), 0) << "model " << model << " run at " << start;
+            start += n;
+        }
+        EXPECT_EQ (single->preampInputRms, runs->preampInputRms);
+        EXPECT_EQ (single->preampOutputRms, runs->preampOutputRms);
+    }
 }
 
 //==============================================================================
