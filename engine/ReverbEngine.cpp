@@ -1338,10 +1338,21 @@ void ReverbEngine::runAlgorithmStretch (const float* inL, const float* inR, floa
         return;
     }
 
-    for (int i = 0; i < n; ++i)
+    // An algorithm with a stretch step takes the whole stretch at once; it does not read the engine
+    // LFOs, so they advance over the stretch first.
+    if (const FirstBankStretch stretch = firstBankStretchFor (block.engineCase, firstBankBlock.position))
     {
-        advanceEngineLfos();
-        (this->*step) (sanitizeSample (inL[i]), sanitizeSample (inR[i]), earlyL[i], earlyR[i], lateL[i], lateR[i]);
+        for (int i = 0; i < n; ++i)
+            advanceEngineLfos();
+        (this->*stretch) (inL, inR, earlyL, earlyR, lateL, lateR, n);
+    }
+    else
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            advanceEngineLfos();
+            (this->*step) (sanitizeSample (inL[i]), sanitizeSample (inR[i]), earlyL[i], earlyR[i], lateL[i], lateR[i]);
+        }
     }
     // 13. Key of the FX at the reverb: no slot runs in these samples, so only the last one counts.
     fxSlots[0].keyInput = 0.5f * (inL[n - 1] + inR[n - 1]);

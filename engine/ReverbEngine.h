@@ -172,6 +172,10 @@ public:
     using FirstBankStep = void (ReverbEngine::*) (float, float, float&, float&, float&, float&) noexcept;
     // The algorithm an engine case and position run (nullptr past the first bank).
     static FirstBankStep firstBankStepFor (int engineCase, int position) noexcept;
+    // A first-bank algorithm over a stretch of n samples at once, on a feed not yet sanitised (nullptr
+    // where the algorithm runs sample by sample). These algorithms do not follow the engine LFOs.
+    using FirstBankStretch = void (ReverbEngine::*) (const float*, const float*, float*, float*, float*, float*, int) noexcept;
+    static FirstBankStretch firstBankStretchFor (int engineCase, int position) noexcept;
     // State of the first bank beyond the members below, reset with them on every switch.
     void resetFirstBankState() noexcept;
 
@@ -203,6 +207,8 @@ public:
     // The hall's four waves (offsets 0, 1.618, 3.236, 4.854) at the current spin; spinStep is
     // the spin's step per sample.
     HallWaves hallModulation (double spinStep) noexcept;
+    // Starts a straight-line segment of the waves from spin `from` to `end`.
+    void startHallSegment (double from, double end) noexcept;
     // The four waves at the current segment's samples segmentSample .. segmentSample + 3, lane m
     // for segmentSample + m (segmentSample + 3 within the segment).
     std::array<FloatLanes, 4> hallModulationAhead (int32_t segmentSample) const noexcept;
@@ -224,6 +230,18 @@ public:
     // Takes the random hall's reads for the run of four samples from segmentSample on; false if
     // they must be taken sample by sample.
     bool takeStudioHallRuns (int32_t segmentSample) noexcept;
+    // Whether the next four samples run as one run (waves on a straight segment, reads taken
+    // ahead); if so, the spin and the segment move on past them.
+    bool beginStudioHallRun() noexcept;
+    void advanceHallSpin() noexcept;
+    // The random hall over n samples, runs of four where it can (see FirstBankStretch).
+    void processStudioHallStretch (const float* inL, const float* inR, float* earlyL, float* earlyR, float* lateL,
+                                   float* lateR, int n) noexcept;
+    // The hall's stages over lanes of samples: a run of four, or one sample in lane 0 (count 1).
+    void hallInputDiffusion (FloatLanes inL, FloatLanes inR, const FloatLanes (&reads)[4], int count, FloatLanes& x,
+                             FloatLanes& y) noexcept;
+    void hallTank (const float* const* rows, int count, FloatLanes x, FloatLanes y, FloatLanes eL, FloatLanes eR,
+                   float* lateL, float* lateR) noexcept;
     void prepareStudioGateBlock() noexcept; // fills studioGateBlock from firstBankBlock
     void prepareStudioPlateBlock() noexcept; // fills studioPlateBlock from firstBankBlock
     void processMobiusCascade (float inL, float inR, float& earlyL, float& earlyR, float& lateL, float& lateR) noexcept;

@@ -90,6 +90,13 @@ ReverbEngine::FirstBankStep ReverbEngine::firstBankStepFor (int engineCase, int 
     }
 }
 
+ReverbEngine::FirstBankStretch ReverbEngine::firstBankStretchFor (int engineCase, int position) noexcept
+{
+    if (engineCase == 4 && position == 2)
+        return &ReverbEngine::processStudioHallStretch;
+    return nullptr;
+}
+
 void ReverbEngine::resetFirstBankState() noexcept
 {
     std::fill (std::begin (indigoLow), std::end (indigoLow), 0.0f);

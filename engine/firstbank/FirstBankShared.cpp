@@ -52,43 +52,9 @@ void ReverbEngine::processClassicsTank (float a, float b, float& outL, float& ou
     outR = 0.55f * (y[1] - 0.78f * y[3] + 0.618f * y[5] - 0.5f * y[7]);
 }
 
-namespace
-{
-// Damping low-passes on filters 0..7, then the difference from the low-passes on 8..15 as the DC
-// block, four lines at a time; lines 0..3 and 4..7 may damp at different coefficients. The
-// low-pass output is already clamped, so it feeds the DC stage as it is.
-inline void dampEightLines (OnePoleFilter (&filters)[16], float (&y)[8], float lowFirstHalf, float lowSecondHalf,
-                            float dcCoefficient) noexcept
-{
-    const FloatLanes dcStep = FloatLanes::splat (dcCoefficient);
-    for (std::size_t h = 0; h < 8; h += 4)
-    {
-        const FloatLanes lowStep = FloatLanes::splat (h == 0 ? lowFirstHalf : lowSecondHalf);
-        OnePoleFilter* const lows = filters + h;
-        OnePoleFilter* const dcs = filters + 8 + h;
-        FloatLanes low = FloatLanes::of (lows[0].state, lows[1].state, lows[2].state, lows[3].state);
-        FloatLanes dc = FloatLanes::of (dcs[0].state, dcs[1].state, dcs[2].state, dcs[3].state);
-        low = sanitizeLanes (low + lowStep * (sanitizeLanes (FloatLanes::load (y + h)) - low));
-        dc = sanitizeLanes (dc + dcStep * (low - dc));
-        sanitizeLanes (low - dc).store (y + h);
-
-        alignas (16) float lowStates[4], dcStates[4];
-        low.store (lowStates);
-        dc.store (dcStates);
-        for (std::size_t k = 0; k < 4; ++k)
-        {
-            lows[k].state = lowStates[k];
-            dcs[k].state = dcStates[k];
-        }
-    }
-}
-} // namespace
-
 void ReverbEngine::writeTankFeed (float (&feed)[8], bool anyLimited, float limit) noexcept
 {
-    if (anyLimited)
-        for (float& f : feed)
-            f = classicsSoft (f, limit);
+    softLimitFeed (feed, anyLimited, limit);
     for (std::size_t k = 0; k < 8; ++k)
     {
         tankFeedback[k] = feed[k];
@@ -98,12 +64,15 @@ void ReverbEngine::writeTankFeed (float (&feed)[8], bool anyLimited, float limit
 
 void ReverbEngine::dampTankLines (float (&y)[8], float lowCoefficient, float dcCoefficient) noexcept
 {
-    dampEightLines (dampingFilters, y, lowCoefficient, lowCoefficient, dcCoefficient);
+    dampTankLines (y, lowCoefficient, lowCoefficient, dcCoefficient);
 }
 
 void ReverbEngine::dampTankLines (float (&y)[8], float lowFirstHalf, float lowSecondHalf, float dcCoefficient) noexcept
 {
-    dampEightLines (dampingFilters, y, lowFirstHalf, lowSecondHalf, dcCoefficient);
+    TankDampingLanes damping;
+    damping.load (dampingFilters);
+    damping.step (y, lowFirstHalf, lowSecondHalf, dcCoefficient);
+    damping.store (dampingFilters);
 }
 
 float ReverbEngine::mixDelayEnergies (const float* outputs, int i0, int i1, int i2, int i3,
@@ -128,12 +97,26 @@ float ReverbEngine::quasiRandomLfoAt (float a, double spin) noexcept
     return 0.45f * std::sin (0.381966f * t) + 0.33f * std::cos (0.618034f * t) + 0.22f * std::sin (t);
 }
 
+namespace
+{
+constexpr float hallWaveOffsets[4] { 0.0f, 1.618f, 3.236f, 4.854f };
+} // namespace
+
+void ReverbEngine::startHallSegment (double from, double end) noexcept
+{
+    for (std::size_t k = 0; k < 4; ++k)
+    {
+        hallSegmentStart[k] = quasiRandomLfoAt (hallWaveOffsets[k], from);
+        hallSegmentSlope[k] = (quasiRandomLfoAt (hallWaveOffsets[k], end) - hallSegmentStart[k]) / static_cast<float> (hallSegmentLength);
+    }
+    hallSegmentIndex = 0;
+}
+
 HallWaves ReverbEngine::hallModulation (double spinStep) noexcept
 {
     // The four waves change by well under a thousandth of a cycle over a segment: worked out exactly
     // at its ends and followed in a straight line between, they are off by about 1e-7, below the
     // rounding of their float argument, for an eighth of the sine calls.
-    static constexpr float offsets[4] { 0.0f, 1.618f, 3.236f, 4.854f };
     HallWaves waves;
     if (hallSegmentIndex >= hallSegmentLength)
     {
@@ -142,16 +125,11 @@ HallWaves ReverbEngine::hallModulation (double spinStep) noexcept
         {
             // The wrap falls inside the segment: sample by sample until it is past.
             for (std::size_t k = 0; k < 4; ++k)
-                waves.q[k] = quasiRandomLfoAt (offsets[k], hallSpin);
+                waves.q[k] = quasiRandomLfoAt (hallWaveOffsets[k], hallSpin);
             waves.segmentSample = -1;
             return waves;
         }
-        for (std::size_t k = 0; k < 4; ++k)
-        {
-            hallSegmentStart[k] = quasiRandomLfoAt (offsets[k], hallSpin);
-            hallSegmentSlope[k] = (quasiRandomLfoAt (offsets[k], end) - hallSegmentStart[k]) / static_cast<float> (hallSegmentLength);
-        }
-        hallSegmentIndex = 0;
+        startHallSegment (hallSpin, end);
     }
     waves.segmentSample = hallSegmentIndex++;
     const auto n = static_cast<float> (waves.segmentSample);

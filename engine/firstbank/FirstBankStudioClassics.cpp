@@ -311,7 +311,6 @@ void ReverbEngine::prepareStudioHallBlock() noexcept
         runs.tank.setLine (j, tankLines[j]);
         runs.tank.setLine (8 + j, diffuserLines[4 + j]);
     }
-    runs.ready = false;
 }
 
 bool ReverbEngine::takeStudioHallRuns (int32_t segmentSample) noexcept
@@ -329,119 +328,234 @@ bool ReverbEngine::takeStudioHallRuns (int32_t segmentSample) noexcept
         taps[k].store (tapDelays[k]);
     for (std::size_t k = 0; k < 16; ++k)
         tank[k].store (tankDelays[k]);
-    // The early taps read after their lines' write of the sample, the rest before theirs.
+    // The early taps read after their lines' write of the sample, the rest before theirs. The
+    // diffusers and taps run read by read over the four samples, the tank sample by sample.
     StudioHallRuns& runs = studioHallRuns;
-    return runs.diffusers.take (diffuserDelays, 0) && runs.taps.take (tapDelays, 1) && runs.tank.take (tankDelays, 0);
+    return runs.diffusers.takeByRead (diffuserDelays, 0, runs.diffuserRuns)
+           && runs.taps.takeByRead (tapDelays, 1, runs.tapRuns) && runs.tank.take (tankDelays, 0);
+}
+
+namespace
+{
+// Lanes 0 .. count - 1 (four, or one) of values already finite and within +-8, written in turn.
+inline void writeLanes (DelayLine& line, FloatLanes v, int count) noexcept
+{
+    if (count < 4)
+    {
+        line.writeSanitized (v.first());
+        return;
+    }
+    alignas (16) float run[4];
+    v.store (run);
+    writeFourSanitized (line, run);
+}
+
+// Rows of an eight-line tank, rows[m][j] for line j at sample m, written into lines[0 .. 7]: a run
+// of four samples turned into four samples per line, or one sample.
+inline void writeRows (DelayLine* lines, const float (&rows)[4][8], int count) noexcept
+{
+    if (count < 4)
+    {
+        for (std::size_t j = 0; j < 8; ++j)
+            lines[j].writeSanitized (rows[0][j]);
+        return;
+    }
+    for (std::size_t j = 0; j < 8; j += 4)
+    {
+        FloatLanes line[4] { FloatLanes::load (rows[0] + j), FloatLanes::load (rows[1] + j),
+                             FloatLanes::load (rows[2] + j), FloatLanes::load (rows[3] + j) };
+        transposeLanes (line[0], line[1], line[2], line[3]);
+        for (std::size_t k = 0; k < 4; ++k)
+            writeLanes (lines[j + k], line[k], 4);
+    }
+}
+
+// The early pairs from the twelve tap reads (left 0..5, right 6..11), each side with a share of
+// the other.
+void hallEarlyPairs (const FloatLanes (&taps)[12], FloatLanes& eL, FloatLanes& eR) noexcept
+{
+    const FloatLanes cross = FloatLanes::splat (0.22f);
+    eL = eR = FloatLanes::splat (0.0f);
+    for (std::size_t k = 0; k < 6; ++k)
+    {
+        const FloatLanes w = FloatLanes::splat (0.26f * classicsPowers083[k]);
+        eL = eL + w * (taps[k] + cross * taps[k + 6]);
+        eR = eR + w * (taps[k + 6] - cross * taps[k]);
+    }
+}
+} // namespace
+
+// The hall's steps run over lanes of samples: a run of four (lane m for its sample m, reads taken
+// ahead) or a single sample in lane 0.
+void ReverbEngine::hallInputDiffusion (FloatLanes inL, FloatLanes inR, const FloatLanes (&reads)[4], int count,
+                                       FloatLanes& x, FloatLanes& y) noexcept
+{
+    // Two allpasses per side around reads taken before their lines' writes (processAllpassWithRead
+    // on lanes); each line keeps the clamped inner value. Then the diffused pair feeds the early
+    // lines.
+    const StudioHallBlock& h = studioHallBlock;
+    const auto allpass = [this, count] (std::size_t k, FloatLanes in, FloatLanes read, float gain) noexcept
+    {
+        const FloatLanes g = FloatLanes::splat (gain);
+        const FloatLanes w = sanitizeLanes (sanitizeLanes (in) - g * read);
+        writeLanes (diffuserLines[k], w, count);
+        return read + g * w;
+    };
+    x = allpass (0, inL, reads[0], h.inputGain1);
+    y = allpass (1, inR, reads[1], -h.inputGain1);
+    x = allpass (2, x, reads[2], h.inputGain2);
+    y = allpass (3, y, reads[3], -h.inputGain2);
+    writeLanes (earlyLines[0], sanitizeLanes (x), count);
+    writeLanes (earlyLines[1], sanitizeLanes (y), count);
+}
+
+void ReverbEngine::hallTank (const float* const* rows, int count, FloatLanes x, FloatLanes y, FloatLanes eL,
+                             FloatLanes eR, float* lateL, float* lateR) noexcept
+{
+    // Eight modulated lines with one allpass each, sample after sample (rows[m]: the lines' reads
+    // 0..7 and their allpasses' 8..15 at sample m). Every line is longer than a run, so the run's
+    // writes come after all of its samples, as runs of four per line.
+    const StudioHallBlock& h = studioHallBlock;
+    const FloatLanes ag = FloatLanes::splat (h.allpassGain);
+    const FloatLanes fb = FloatLanes::splat (firstBankBlock.fb);
+    alignas (16) float inEven[4], inOdd[4];
+    (x + FloatLanes::splat (0.45f) * eL).store (inEven);
+    (y + FloatLanes::splat (0.45f) * eR).store (inOdd);
+    TankDampingLanes damping;
+    damping.load (dampingFilters);
+    alignas (16) float inner[4][8], feed[4][8];
+    for (int m = 0; m < count; ++m)
+    {
+        // Allpass around each line's read; its clamped inner value is what the allpass line keeps.
+        const float* const lineRead = rows[m];
+        const float* const allpassRead = rows[m] + 8;
+        alignas (16) float yv[8];
+        for (std::size_t j = 0; j < 8; j += 4)
+        {
+            const FloatLanes r = FloatLanes::load (allpassRead + j);
+            const FloatLanes w = sanitizeLanes (sanitizeLanes (FloatLanes::load (lineRead + j)) - ag * r);
+            w.store (inner[m] + j);
+            (r + ag * w).store (yv + j);
+        }
+
+        // Damping low-pass, then the difference from a 26 Hz low-pass as the DC block.
+        damping.step (yv, h.dampingCoefficient, h.dampingCoefficient, h.dcCoefficient);
+
+        // Feedback: the mean-removing mix plus a share of the next line, with the input; the soft
+        // limit keeps every write within +-2.4.
+        const float S = 0.25f * (yv[0] + yv[1] + yv[2] + yv[3] + yv[4] + yv[5] + yv[6] + yv[7]);
+        const float even = inEven[m], odd = inOdd[m];
+        const float evenLow = even * 0.618034f, oddLow = odd * 0.618034f;
+        const FloatLanes inputs[2] { FloatLanes::of (even, odd, even, odd), FloatLanes::of (evenLow, oddLow, evenLow, oddLow) };
+        const FloatLanes mean = FloatLanes::splat (S);
+        const FloatLanes next[2] { FloatLanes::load (yv + 1), FloatLanes::of (yv[5], yv[6], yv[7], yv[0]) };
+        bool anyLimited = false;
+        for (std::size_t l = 0; l < 8; l += 4)
+        {
+            const FloatLanes fbv = FloatLanes::splat (0.78f) * (mean - FloatLanes::load (yv + l))
+                                   + FloatLanes::splat (0.22f) * next[l / 4];
+            const FloatLanes f = sanitizeLanes (FloatLanes::splat (0.35f) * inputs[l / 4] + fb * fbv);
+            f.store (feed[m] + l);
+            anyLimited = anyLimited || anyAbove (f, 2.4f);
+        }
+        softLimitFeed (feed[m], anyLimited, 2.4f);
+
+        lateL[m] = 0.58f * (0.9f * yv[0] - 0.76f * yv[2] + 0.32f * yv[3] + 0.68f * yv[4] - 0.54f * yv[6]);
+        lateR[m] = 0.58f * (0.9f * yv[1] - 0.76f * yv[3] + 0.32f * yv[2] + 0.68f * yv[5] - 0.54f * yv[7]);
+    }
+    damping.store (dampingFilters);
+
+    std::copy_n (feed[count - 1], 8, tankFeedback);
+    writeRows (diffuserLines + 4, inner, count);
+    writeRows (tankLines, feed, count);
+}
+
+void ReverbEngine::advanceHallSpin() noexcept
+{
+    hallSpin += studioHallBlock.spinStep;
+    if (hallSpin >= 618.0)
+        hallSpin -= 618.0;
 }
 
 void ReverbEngine::processStudioHall (float inL, float inR, float& earlyL, float& earlyR, float& lateL, float& lateR) noexcept
 {
+    // One sample, its reads taken as it goes: the diffusers' before their lines' writes, the early
+    // pairs' after the early lines' write, the tank's before its writes.
     const StudioHallBlock& h = studioHallBlock;
-    const float e = firstBankBlock.e;
-
-    hallSpin += h.spinStep;
-    if (hallSpin >= 618.0)
-        hallSpin -= 618.0;
+    advanceHallSpin();
     const HallWaves waves = hallModulation (h.spinStep);
-
-    // The modulated reads. While the waves follow a straight segment, each run of four samples
-    // takes its reads at its first sample; otherwise (or if a run could not be taken ahead) they
-    // are taken sample by sample. Both give the same values.
-    StudioHallRuns& runs = studioHallRuns;
-    const int32_t segmentSample = waves.segmentSample;
-    if (segmentSample >= 0 && (segmentSample & 3) == 0)
-        runs.ready = takeStudioHallRuns (segmentSample);
-    const bool fromRuns = segmentSample >= 0 && runs.ready;
     alignas (16) float diffuserDelays[4], tapDelays[12], tankDelays[16];
-    alignas (16) float diffuserRead[4], tapRead[12], tankRead[16];
-    if (! fromRuns)
-        hallDelays (h, e, waves.q, diffuserDelays, tapDelays, tankDelays);
-    const int32_t runSample = segmentSample & 3;
+    hallDelays (h, firstBankBlock.e, waves.q, diffuserDelays, tapDelays, tankDelays);
 
-    // Input diffusion: two allpasses per side. Each reads its own line before writing it.
-    const float* diffuserValues = runs.diffusers.value[runSample];
-    if (! fromRuns)
+    alignas (16) float read[16];
+    h.diffuserReads.read (diffuserDelays, read);
+    const FloatLanes diffusers[4] { FloatLanes::splat (read[0]), FloatLanes::splat (read[1]),
+                                    FloatLanes::splat (read[2]), FloatLanes::splat (read[3]) };
+    FloatLanes x, y;
+    hallInputDiffusion (FloatLanes::splat (inL), FloatLanes::splat (inR), diffusers, 1, x, y);
+
+    h.tapReads.read (tapDelays, read);
+    FloatLanes taps[12];
+    for (std::size_t k = 0; k < 12; ++k)
+        taps[k] = FloatLanes::splat (read[k]);
+    FloatLanes eL, eR;
+    hallEarlyPairs (taps, eL, eR);
+    earlyL = eL.first();
+    earlyR = eR.first();
+
+    h.tankReads.read (tankDelays, read);
+    const float* const rows[1] { read };
+    hallTank (rows, 1, x, y, eL, eR, &lateL, &lateR);
+}
+
+bool ReverbEngine::beginStudioHallRun() noexcept
+{
+    // A segment that would start at the run's first sample starts here, as that sample would
+    // start it; one the spin's wrap falls into is left to the samples.
+    const double spinStep = studioHallBlock.spinStep;
+    if (hallSegmentIndex >= hallSegmentLength)
     {
-        h.diffuserReads.read (diffuserDelays, diffuserRead);
-        diffuserValues = diffuserRead;
+        const double first = hallSpin + spinStep;
+        const double end = first + spinStep * hallSegmentLength;
+        if (end >= 618.0)
+            return false;
+        startHallSegment (first, end);
     }
-    float x = diffuserLines[0].processAllpassWithRead (inL, diffuserValues[0], h.inputGain1);
-    float y = diffuserLines[1].processAllpassWithRead (inR, diffuserValues[1], -h.inputGain1);
-    x = diffuserLines[2].processAllpassWithRead (x, diffuserValues[2], h.inputGain2);
-    y = diffuserLines[3].processAllpassWithRead (y, diffuserValues[3], -h.inputGain2);
+    if ((hallSegmentIndex & 3) != 0 || ! takeStudioHallRuns (hallSegmentIndex))
+        return false;
+    for (int m = 0; m < 4; ++m)
+        advanceHallSpin();
+    hallSegmentIndex += 4;
+    return true;
+}
 
-    earlyLines[0].write (x);
-    earlyLines[1].write (y);
-
-    // Early pairs, read after this sample's write.
-    const float* taps = runs.taps.value[runSample];
-    if (! fromRuns)
+void ReverbEngine::processStudioHallStretch (const float* inL, const float* inR, float* earlyL, float* earlyR,
+                                             float* lateL, float* lateR, int n) noexcept
+{
+    // Runs of four samples wherever the waves follow a straight segment and the reads can be taken
+    // ahead; otherwise sample by sample. Both give the same values.
+    const StudioHallRuns& runs = studioHallRuns;
+    int i = 0;
+    while (i < n)
     {
-        h.tapReads.read (tapDelays, tapRead);
-        taps = tapRead;
+        if (n - i < 4 || ! beginStudioHallRun())
+        {
+            processStudioHall (sanitizeSample (inL[i]), sanitizeSample (inR[i]), earlyL[i], earlyR[i], lateL[i], lateR[i]);
+            ++i;
+            continue;
+        }
+        FloatLanes diffusers[4], taps[12];
+        for (std::size_t k = 0; k < 4; ++k)
+            diffusers[k] = FloatLanes::load (runs.diffuserRuns[k]);
+        for (std::size_t k = 0; k < 12; ++k)
+            taps[k] = FloatLanes::load (runs.tapRuns[k]);
+        FloatLanes x, y, eL, eR;
+        hallInputDiffusion (FloatLanes::load (inL + i), FloatLanes::load (inR + i), diffusers, 4, x, y);
+        hallEarlyPairs (taps, eL, eR);
+        eL.store (earlyL + i);
+        eR.store (earlyR + i);
+        const float* const rows[4] { runs.tank.value[0], runs.tank.value[1], runs.tank.value[2], runs.tank.value[3] };
+        hallTank (rows, 4, x, y, eL, eR, lateL + i, lateR + i);
+        i += 4;
     }
-    float eL = 0.0f, eR = 0.0f;
-    for (std::size_t k = 0; k < 6; ++k)
-    {
-        const float tl = taps[k];
-        const float tr = taps[k + 6];
-        const float w = 0.26f * classicsPowers083[k];
-        eL += w * (tl + 0.22f * tr);
-        eR += w * (tr - 0.22f * tl);
-    }
-    earlyL = eL;
-    earlyR = eR;
-
-    // Hall: eight modulated lines with one allpass each, as one step over all eight. Every line's
-    // two reads come before any write to those lines.
-    const float* tankValues = runs.tank.value[runSample];
-    if (! fromRuns)
-    {
-        h.tankReads.read (tankDelays, tankRead);
-        tankValues = tankRead;
-    }
-    const float* const lineRead = tankValues;
-    const float* const allpassRead = tankValues + 8;
-
-    // Allpass around each line's read; its clamped inner value is what the allpass line keeps.
-    const FloatLanes ag = FloatLanes::splat (h.allpassGain);
-    alignas (16) float inner[8], yv[8];
-    for (std::size_t j = 0; j < 8; j += 4)
-    {
-        const FloatLanes r = FloatLanes::load (allpassRead + j);
-        const FloatLanes w = sanitizeLanes (sanitizeLanes (FloatLanes::load (lineRead + j)) - ag * r);
-        w.store (inner + j);
-        (r + ag * w).store (yv + j);
-    }
-    for (std::size_t j = 0; j < 8; ++j)
-        diffuserLines[4 + j].writeSanitized (inner[j]);
-
-    // Damping low-pass, then the difference from a 26 Hz low-pass as the DC block.
-    dampTankLines (yv, h.dampingCoefficient, h.dcCoefficient);
-
-    // Feedback: the mean-removing mix plus a share of the next line, with the input; the soft
-    // limit keeps every write within +-2.4.
-    const float S = 0.25f * (yv[0] + yv[1] + yv[2] + yv[3] + yv[4] + yv[5] + yv[6] + yv[7]);
-    const float inEven = x + 0.45f * eL;
-    const float inOdd = y + 0.45f * eR;
-    const float inEvenLow = inEven * 0.618034f, inOddLow = inOdd * 0.618034f;
-    const FloatLanes inputs[2] { FloatLanes::of (inEven, inOdd, inEven, inOdd),
-                                 FloatLanes::of (inEvenLow, inOddLow, inEvenLow, inOddLow) };
-    const FloatLanes fb = FloatLanes::splat (firstBankBlock.fb);
-    const FloatLanes mean = FloatLanes::splat (S);
-    const FloatLanes next[2] { FloatLanes::load (yv + 1), FloatLanes::of (yv[5], yv[6], yv[7], yv[0]) };
-    alignas (16) float feed[8];
-    bool anyLimited = false;
-    for (std::size_t l = 0; l < 8; l += 4)
-    {
-        const FloatLanes fbv = FloatLanes::splat (0.78f) * (mean - FloatLanes::load (yv + l))
-                               + FloatLanes::splat (0.22f) * next[l / 4];
-        const FloatLanes f = sanitizeLanes (FloatLanes::splat (0.35f) * inputs[l / 4] + fb * fbv);
-        f.store (feed + l);
-        anyLimited = anyLimited || anyAbove (f, 2.4f);
-    }
-    writeTankFeed (feed, anyLimited, 2.4f);
-
-    lateL = 0.58f * (0.9f * yv[0] - 0.76f * yv[2] + 0.32f * yv[3] + 0.68f * yv[4] - 0.54f * yv[6]);
-    lateR = 0.58f * (0.9f * yv[1] - 0.76f * yv[3] + 0.32f * yv[2] + 0.68f * yv[5] - 0.54f * yv[7]);
 }

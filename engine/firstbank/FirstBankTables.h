@@ -48,3 +48,12 @@ inline float classicsSoft (float x, float limit) noexcept
 {
     return (x > limit || x < -limit) ? limit * std::tanh (x / limit) : x;
 }
+
+// classicsSoft over an eight-line tank's feed, run only when some value was found above the limit
+// (it leaves every value within the limit as it is).
+inline void softLimitFeed (float (&feed)[8], bool anyLimited, float limit) noexcept
+{
+    if (anyLimited)
+        for (float& f : feed)
+            f = classicsSoft (f, limit);
+}

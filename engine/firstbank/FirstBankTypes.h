@@ -164,6 +164,53 @@ inline FloatLanes stepBandPassFour (StateVariableFilter* const (&filters)[4], Fl
     return stepBandPassFour (filters, x, FloatLanes::load (gains[0]), FloatLanes::load (gains[1]), FloatLanes::load (gains[2]));
 }
 
+// The eight-line tanks' damping low-passes (filters 0..7) and the low-passes behind their DC block
+// (filters 8..15), as lanes of four lines: their states are taken from the filters once, stepped
+// sample after sample, and handed back once, so a run of samples keeps them in registers.
+struct TankDampingLanes
+{
+    FloatLanes low[2];
+    FloatLanes dc[2];
+
+    void load (const OnePoleFilter (&filters)[16]) noexcept
+    {
+        for (std::size_t h = 0; h < 2; ++h)
+        {
+            const OnePoleFilter* const lows = filters + 4 * h;
+            const OnePoleFilter* const dcs = filters + 8 + 4 * h;
+            low[h] = FloatLanes::of (lows[0].state, lows[1].state, lows[2].state, lows[3].state);
+            dc[h] = FloatLanes::of (dcs[0].state, dcs[1].state, dcs[2].state, dcs[3].state);
+        }
+    }
+
+    void store (OnePoleFilter (&filters)[16]) const noexcept
+    {
+        alignas (16) float states[16];
+        for (std::size_t h = 0; h < 2; ++h)
+        {
+            low[h].store (states + 4 * h);
+            dc[h].store (states + 8 + 4 * h);
+        }
+        for (std::size_t k = 0; k < 16; ++k)
+            filters[k].state = states[k];
+    }
+
+    // The damping low-pass, then the difference from the DC low-pass, over y in place; lines 0..3
+    // and 4..7 may damp at different coefficients. The low-pass output is already clamped, so it
+    // feeds the DC stage as it is.
+    void step (float (&y)[8], float lowFirstHalf, float lowSecondHalf, float dcCoefficient) noexcept
+    {
+        const FloatLanes dcStep = FloatLanes::splat (dcCoefficient);
+        for (std::size_t h = 0; h < 2; ++h)
+        {
+            const FloatLanes lowStep = FloatLanes::splat (h == 0 ? lowFirstHalf : lowSecondHalf);
+            low[h] = sanitizeLanes (low[h] + lowStep * (sanitizeLanes (FloatLanes::load (y + 4 * h)) - low[h]));
+            dc[h] = sanitizeLanes (dc[h] + dcStep * (low[h] - dc[h]));
+            sanitizeLanes (low[h] - dc[h]).store (y + 4 * h);
+        }
+    }
+};
+
 // What the Studio Classics random hall keeps constant over a block, worked out once per block.
 struct StudioHallBlock
 {
@@ -194,15 +241,16 @@ struct HallWaves
     int32_t segmentSample = -1;
 };
 
-// The random hall's modulated reads for a run of four samples of a segment, taken at its first
-// sample (see ReadRuns). `ready` says whether they were taken for the current run; a new one starts
-// at every fourth sample of a segment, and every block and reset starts a new segment.
+// The random hall's modulated reads for a run of four samples of a segment, taken before its first
+// sample (see ReadRuns): the input diffusers and the early taps read by read (diffuserRuns[k][m],
+// tapRuns[k][m] for sample m), the tank sample by sample (tank.value[m]).
 struct StudioHallRuns
 {
     ReadRuns<4> diffusers;
     ReadRuns<12> taps;
     ReadRuns<16> tank;
-    bool ready = false;
+    alignas (16) float diffuserRuns[4][4];
+    alignas (16) float tapRuns[12][4];
 };
 
 // A read at a delay that holds for a whole block, weighted into a left and a right sum. The

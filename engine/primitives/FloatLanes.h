@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 // Four floats stepped together: one SSE2 register on x86 (every x86-64 has it), four plain floats
 // elsewhere. For the eight-line tanks, whose loops the compiler vectorises poorly once clamps are
@@ -123,3 +124,17 @@ struct FloatLanes
         return values[lane];
     }
 };
+
+// Four groups of lanes as a 4 x 4 block turned over: afterwards group m holds what lane m of each
+// group held (rows of four samples of four lines become four samples per line, and back).
+inline void transposeLanes (FloatLanes& a, FloatLanes& b, FloatLanes& c, FloatLanes& d) noexcept
+{
+#if VESMER_FLOAT_LANES_SSE2
+    _MM_TRANSPOSE4_PS (a.v, b.v, c.v, d.v);
+#else
+    FloatLanes* const rows[4] { &a, &b, &c, &d };
+    for (int i = 0; i < 4; ++i)
+        for (int j = i + 1; j < 4; ++j)
+            std::swap (rows[i]->v[j], rows[j]->v[i]);
+#endif
+}

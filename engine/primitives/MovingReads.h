@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #if defined(__SSE2__) || defined(_M_X64) || defined(_M_AMD64)
     #include <emmintrin.h>
@@ -191,6 +192,27 @@ struct ReadRuns
 #endif
     }
 
+    // The same reads kept read by read: runs[k][m] is read k at the run's sample m (for a step
+    // that runs over the four samples of one read at a time).
+    bool takeByRead (const float (*delays)[4], int32_t writesBefore, float (*runs)[4]) noexcept
+    {
+#if VESMER_MOVING_READS_SSE2
+        for (std::size_t k = 0; k < N; ++k)
+        {
+            __m128 v;
+            if (! runOfFour (runLines[k], delays[k], writesBefore, v))
+                return false;
+            _mm_store_ps (runs[k], v);
+        }
+        return true;
+#else
+        (void) delays;
+        (void) writesBefore;
+        (void) runs;
+        return false;
+#endif
+    }
+
 private:
     struct RunLine
     {
@@ -265,3 +287,20 @@ private:
     }
 #endif
 };
+
+// Four writes in a row of values already finite and within +-8: what writeSanitized gives for
+// v[0] .. v[3] in turn, as one copy unless the run reaches the end of the buffer. The write half
+// of a run whose reads ReadRuns took ahead.
+inline void writeFourSanitized (DelayLine& line, const float* v) noexcept
+{
+    const int32_t w = line.writePos;
+    if (! line.sized || w + 4 >= line.length)
+    {
+        for (std::size_t m = 0; m < 4; ++m)
+            line.writeSanitized (v[m]);
+        return;
+    }
+    std::memcpy (line.buffer.data() + w, v, 4 * sizeof (float));
+    line.writePos = w + 4;
+    line.hasContent = true;
+}

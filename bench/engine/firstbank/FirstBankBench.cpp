@@ -29,14 +29,18 @@ static void BM_FirstBankAlgorithm (benchmark::State& state)
         right[static_cast<std::size_t> (i)] = static_cast<float> (seed >> 8) / 16777216.0f - 0.5f;
     }
 
+    // The engine runs the bank over stretches of 64 samples.
+    constexpr int stretch = 64;
+    firstbanktest::Outputs out[stretch];
     float sink = 0.0f;
     for (auto _ : state)
     {
         rig.engine->prepareFirstBankBlock (rig.engineCase, values);
-        for (int i = 0; i < blockSize; ++i)
+        for (int i = 0; i < blockSize; i += stretch)
         {
-            const auto o = rig.step (left[static_cast<std::size_t> (i)], right[static_cast<std::size_t> (i)]);
-            sink += o.earlyL + o.earlyR + o.lateL + o.lateR;
+            rig.stepStretch (left.data() + i, right.data() + i, out, stretch);
+            for (const auto& o : out)
+                sink += o.earlyL + o.earlyR + o.lateL + o.lateR;
         }
         benchmark::DoNotOptimize (sink);
     }

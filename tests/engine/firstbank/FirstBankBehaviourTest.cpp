@@ -5,8 +5,9 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <algorithm>
+#include <cmath>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <random>
@@ -378,5 +379,72 @@ TEST (StudioClassicsHall, ModulationKeepsMovingLateInItsCycle)
         for (int i = 0; i < 48000; ++i)
             rig.step (0.0f, 0.0f);
         EXPECT_NEAR (rig.engine->hallSpin, c.expected, 1.0e-3) << c.start;
+    }
+}
+
+// The random hall runs a stretch as runs of four samples, reads taken ahead and writes made per
+// run; it must give what it gives sample by sample, bit for bit: for stretches whose length is
+// not a multiple of four, across the spin's wrap (where the waves go sample by sample), at the
+// extremes of rate and settings, where a read cannot be taken ahead (an early line whose direct
+// reads end below the farthest taps), and with non-finite and huge samples in the feed.
+TEST (StudioClassicsHall, StretchGivesWhatItGivesSampleBySample)
+{
+    testsupport::ScopedFlushDenormals ftz;
+    struct Case
+    {
+        const char* what;
+        double rate;
+        Settings settings;
+        double spin;
+        float earlyReadLimit; // 0: as prepared
+    };
+    const Case cases[] = { { "default", 48000.0, {}, 0.0, 0.0f },
+                           { "across the wrap", 48000.0, { 2.5f, 0.5f, 0.5f, 1.0f }, 617.9995, 0.0f },
+                           { "small, low rate", 8000.0, { 0.3f, 1.0f, 0.0f, 1.0f }, 3.0, 0.0f },
+                           { "large, high rate", 192000.0, { 20.0f, 0.0f, 1.0f, 0.0f }, 100.0, 0.0f },
+                           { "taps beyond the direct reads", 48000.0, {}, 0.0, 900.0f } };
+    const int stretches[] = { 64, 37, 3, 1, 64, 6, 5, 64 };
+    for (const auto& c : cases)
+    {
+        Rig bySample (studioClassics, 2, c.settings, c.rate);
+        Rig byStretch (studioClassics, 2, c.settings, c.rate);
+        for (Rig* rig : { &bySample, &byStretch })
+        {
+            ReverbEngine& e = *rig->engine;
+            e.hallSpin = c.spin;
+            if (c.earlyReadLimit > 0.0f)
+            {
+                e.earlyLines[0].directReadLimit = c.earlyReadLimit;
+                e.prepareStudioHallBlock();
+            }
+        }
+        int sample = 0;
+        for (int pass = 0; pass < 40; ++pass)
+        {
+            for (const int n : stretches)
+            {
+                alignas (16) float inL[64], inR[64];
+                Outputs stretch[64];
+                for (int i = 0; i < n; ++i)
+                {
+                    const int at = sample + i;
+                    const float x = 0.4f * std::sin (0.013f * static_cast<float> (at)) + (at % 211 == 0 ? 0.9f : 0.0f);
+                    inL[i] = at % 1009 == 5 ? std::numeric_limits<float>::quiet_NaN() : x;
+                    inR[i] = at % 1013 == 7 ? 1.0e30f : -0.7f * x;
+                }
+                EXPECT_NO_ALLOCATION (byStretch.stepStretch (inL, inR, stretch, n));
+                for (int i = 0; i < n; ++i)
+                {
+                    const Outputs o = bySample.step (inL[i], inR[i]);
+                    const float expected[4] { o.earlyL, o.earlyR, o.lateL, o.lateR };
+                    const float got[4] { stretch[i].earlyL, stretch[i].earlyR, stretch[i].lateL, stretch[i].lateR };
+                    ASSERT_EQ (std::memcmp (expected, got, sizeof (got)), 0)
+                        << c.what << ", sample " << sample + i << ": " << got[0] << " " << got[2] << " vs "
+                        << expected[0] << " " << expected[2];
+                }
+                sample += n;
+            }
+        }
+        EXPECT_EQ (byStretch.engine->hallSpin, bySample.engine->hallSpin) << c.what;
     }
 }

@@ -69,6 +69,39 @@ public:
 
     Outputs step (float inL, float inR) noexcept
     {
+        advanceLfos();
+        Outputs o;
+        engine->processFirstBank (engineCase, inL, inR, o.earlyL, o.earlyR, o.lateL, o.lateR);
+        return o;
+    }
+
+    // n samples (up to 64) as the engine runs a stretch of them: at once where the algorithm has a
+    // stretch step, otherwise sample by sample.
+    void stepStretch (const float* inL, const float* inR, Outputs* out, int n) noexcept
+    {
+        const auto stretch = ReverbEngine::firstBankStretchFor (engineCase, engine->firstBankBlock.position);
+        if (stretch == nullptr)
+        {
+            for (int i = 0; i < n; ++i)
+                out[i] = step (inL[i], inR[i]);
+            return;
+        }
+        alignas (16) float early[2][64], late[2][64];
+        for (int i = 0; i < n; ++i)
+            advanceLfos();
+        ((*engine).*stretch) (inL, inR, early[0], early[1], late[0], late[1], n);
+        for (int i = 0; i < n; ++i)
+            out[i] = { early[0][i], early[1][i], late[0][i], late[1][i] };
+    }
+
+    int samples (double seconds) const { return static_cast<int> (seconds * engine->firstBankBlock.r); }
+
+    std::unique_ptr<ReverbEngine> engine;
+    int engineCase = 0;
+
+private:
+    void advanceLfos() noexcept
+    {
         // The engine LFOs advance as in the block loop.
         const float r = engine->firstBankBlock.r;
         float* p = engine->lfoPhases;
@@ -82,15 +115,6 @@ public:
         engine->lfoSin1 = std::sin (twoPi * p[0]);
         engine->lfoCos1 = std::cos (twoPi * p[0] + 2.399963f);
         engine->lfoSin2 = std::sin (twoPi * p[1]);
-
-        Outputs o;
-        engine->processFirstBank (engineCase, inL, inR, o.earlyL, o.earlyR, o.lateL, o.lateR);
-        return o;
     }
-
-    int samples (double seconds) const { return static_cast<int> (seconds * engine->firstBankBlock.r); }
-
-    std::unique_ptr<ReverbEngine> engine;
-    int engineCase = 0;
 };
 } // namespace firstbanktest

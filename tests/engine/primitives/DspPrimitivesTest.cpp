@@ -197,9 +197,12 @@ TEST (DspPrimitives, ReadRunsTakenAheadEqualReadsAtTheirSamples)
             ReadRuns<8> runs;
             for (std::size_t k = 0; k < 8; ++k)
                 runs.setLine (k, k < 4 ? a.line : b.line);
-            bool taken = false;
+            bool taken = false, takenByRead = false;
+            alignas (16) float byRead[8][4];
             EXPECT_NO_ALLOCATION (taken = runs.take (delays, writesBefore));
+            EXPECT_NO_ALLOCATION (takenByRead = runs.takeByRead (delays, writesBefore, byRead));
             ASSERT_TRUE (taken) << "step " << step;
+            ASSERT_TRUE (takenByRead) << "step " << step;
             for (std::size_t m = 0; m < 4; ++m)
             {
                 const auto writeBoth = [&a, &b, step, m]
@@ -216,6 +219,8 @@ TEST (DspPrimitives, ReadRunsTakenAheadEqualReadsAtTheirSamples)
                     EXPECT_EQ (std::memcmp (&runs.value[m][k], &single, sizeof (float)), 0)
                         << "read " << k << " sample " << m << " step " << step << " writes before " << writesBefore
                         << ": " << runs.value[m][k] << " vs " << single;
+                    EXPECT_EQ (std::memcmp (&byRead[k][m], &single, sizeof (float)), 0)
+                        << "read by read " << k << " sample " << m << " step " << step << ": " << byRead[k][m] << " vs " << single;
                 }
                 if (writesBefore == 0)
                     writeBoth();
@@ -236,10 +241,53 @@ TEST (DspPrimitives, ReadRunsTakenAheadEqualReadsAtTheirSamples)
             for (std::size_t m = 0; m < 4; ++m)
                 some[k][m] = 20.0f;
         some[2][3] = bad;
+        alignas (16) float byRead[4][4];
         EXPECT_FALSE (runs.take (some, 0)) << bad;
+        EXPECT_FALSE (runs.takeByRead (some, 0, byRead)) << bad;
         runs.setLine (2, unsized);
         some[2][3] = 20.0f;
         EXPECT_FALSE (runs.take (some, 0));
+        EXPECT_FALSE (runs.takeByRead (some, 0, byRead));
+    }
+}
+
+// Four writes as one run must leave a line exactly as four single writes do: the same buffer,
+// write position and content flag, for runs that end just before, at and past the buffer's end,
+// on lines shorter than a run, and on an unsized line (which takes no write).
+TEST (DspPrimitives, WriteFourSanitizedEqualsFourSingleWrites)
+{
+    struct Case
+    {
+        int length;
+        int alreadyWritten;
+    };
+    const Case cases[] = { { 64, 0 }, { 64, 59 }, { 64, 60 }, { 64, 61 }, { 64, 63 }, { 64, 150 },
+                           { 5, 0 }, { 5, 3 }, { 4, 0 }, { 3, 2 }, { 0, 0 } };
+    for (const auto& c : cases)
+    {
+        DelayLine single, run;
+        if (c.length > 0)
+        {
+            single.setSize (c.length);
+            run.setSize (c.length);
+        }
+        for (int n = 0; n < c.alreadyWritten; ++n)
+        {
+            single.write (0.01f * static_cast<float> (n));
+            run.write (0.01f * static_cast<float> (n));
+        }
+        for (int pass = 0; pass < 3; ++pass)
+        {
+            alignas (16) float values[4];
+            for (int m = 0; m < 4; ++m)
+                values[m] = 0.5f * std::sin (0.7f * static_cast<float> (4 * pass + m)) - 0.25f;
+            for (const float v : values)
+                single.writeSanitized (v);
+            EXPECT_NO_ALLOCATION (writeFourSanitized (run, values));
+            EXPECT_EQ (run.writePos, single.writePos) << c.length << " " << c.alreadyWritten << " pass " << pass;
+            EXPECT_EQ (run.hasContent, single.hasContent);
+            EXPECT_EQ (run.buffer, single.buffer) << c.length << " " << c.alreadyWritten << " pass " << pass;
+        }
     }
 }
 
