@@ -1338,12 +1338,13 @@ void ReverbEngine::runAlgorithmStretch (const float* inL, const float* inR, floa
         return;
     }
 
-    // An algorithm with a stretch step takes the whole stretch at once; it does not read the engine
-    // LFOs, so they advance over the stretch first.
+    // An algorithm with a stretch step takes the whole stretch at once. One that follows the engine
+    // LFOs advances them sample by sample itself; for the others they advance over the stretch first.
     if (const FirstBankStretch stretch = firstBankStretchFor (block.engineCase, firstBankBlock.position))
     {
-        for (int i = 0; i < n; ++i)
-            advanceEngineLfos();
+        if (! firstBankStretchFollowsLfos (block.engineCase))
+            for (int i = 0; i < n; ++i)
+                advanceEngineLfos();
         (this->*stretch) (inL, inR, earlyL, earlyR, lateL, lateR, n);
     }
     else

@@ -173,9 +173,11 @@ public:
     // The algorithm an engine case and position run (nullptr past the first bank).
     static FirstBankStep firstBankStepFor (int engineCase, int position) noexcept;
     // A first-bank algorithm over a stretch of n samples at once, on a feed not yet sanitised (nullptr
-    // where the algorithm runs sample by sample). These algorithms do not follow the engine LFOs.
+    // where the algorithm runs sample by sample). Most do not follow the engine LFOs; one that does
+    // advances them itself, sample by sample.
     using FirstBankStretch = void (ReverbEngine::*) (const float*, const float*, float*, float*, float*, float*, int) noexcept;
     static FirstBankStretch firstBankStretchFor (int engineCase, int position) noexcept;
+    static bool firstBankStretchFollowsLfos (int engineCase) noexcept { return engineCase == 1; }
     // State of the first bank beyond the members below, reset with them on every switch.
     void resetFirstBankState() noexcept;
 
@@ -215,12 +217,35 @@ public:
 
     void processConchShell (float inL, float inR, float& earlyL, float& earlyR, float& lateL, float& lateR) noexcept;
     void processIndigoPineCone (float inL, float inR, float& earlyL, float& earlyR, float& lateL, float& lateR) noexcept;
+    // Indigo Pine Cone over a stretch of n samples, the engine LFOs advanced sample by sample
+    // within: runs of four where it can take their reads ahead, single samples elsewhere.
+    void processIndigoPineConeStretch (const float* inL, const float* inR, float* earlyL, float* earlyR,
+                                       float* lateL, float* lateR, int n) noexcept;
     void prepareIndigoPineConeBlock() noexcept; // fills indigoBlock from firstBankBlock
+    // One sample on its own, at the given engine LFO values (sine 1, cosine 1); false from a run
+    // of four that cannot be taken ahead (its samples then go alone), which leaves every state as
+    // it was.
+    void indigoSampleAlone (float inL, float inR, float lfoS, float lfoC, float& earlyL, float& earlyR,
+                            float& lateL, float& lateR) noexcept;
+    bool indigoRunOfFour (const float (&inL)[4], const float (&inR)[4], const float (&lfoS)[4], const float (&lfoC)[4],
+                          float* earlyL, float* earlyR, float* lateL, float* lateR) noexcept;
     // Indigo Pine Cone's stages, in the order the sound flows.
-    std::pair<float, float> indigoEarlyTaps (const float* reads) noexcept;
-    void indigoLateAllpasses (const float* loopReads, const float* reads, float (&o)[8]) noexcept;
+    void stepIndigoMetric (float (&m)[8]) const noexcept; // one smoothing step toward targetMetric
+    // The reads' delays at metric m (see IndigoPineConeBlock), and the opposite lines' unless null.
+    void indigoReadDelays (const float (&m)[8], float lfoS, float lfoC, float* delays, float* opposite) const noexcept;
+    // One sample from its reads: its outputs, and what it writes back as column m of written.
+    void indigoSample (float inL, float inR, float lfoS, float lfoC, const float* taps, const float* loop,
+                       const float* opposite, float& earlyL, float& earlyR, float& lateL, float& lateR,
+                       IndigoPineConeBlock::Written& written, std::size_t m) noexcept;
+    std::pair<float, float> indigoEarlyTaps (const float* taps, const float* loop, IndigoPineConeBlock::Written& written,
+                                             std::size_t m) noexcept;
+    void indigoLateAllpasses (const float* loopReads, const float* reads, float (&o)[8],
+                              IndigoPineConeBlock::Written& written, std::size_t m) noexcept;
     float indigoCurvatureFlow (const float (&o)[8]) noexcept; // returns the resonators' focus
-    void indigoFeedback (const float (&o)[8], float feedL, float feedR) noexcept;
+    IndigoResonance indigoResonators (const float (&o)[8], float focus, float lfoS, float lfoC) noexcept;
+    void indigoFeedback (const float (&o)[8], float feedL, float feedR, IndigoPineConeBlock::Written& written,
+                         std::size_t m) noexcept;
+    DelayLine& indigoWrittenLine (std::size_t j) noexcept; // the line behind row j of written
     void processSpiralSpring (float inL, float inR, float& earlyL, float& earlyR, float& lateL, float& lateR) noexcept;
     void processBrutalistModulor (float inL, float inR, float& earlyL, float& earlyR, float& lateL, float& lateR) noexcept;
     void processStudioGate (float inL, float inR, float& earlyL, float& earlyR, float& lateL, float& lateR) noexcept;

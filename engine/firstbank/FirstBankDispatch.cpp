@@ -92,6 +92,8 @@ ReverbEngine::FirstBankStep ReverbEngine::firstBankStepFor (int engineCase, int 
 
 ReverbEngine::FirstBankStretch ReverbEngine::firstBankStretchFor (int engineCase, int position) noexcept
 {
+    if (engineCase == 1)
+        return &ReverbEngine::processIndigoPineConeStretch;
     if (engineCase == 4 && position == 2)
         return &ReverbEngine::processStudioHallStretch;
     return nullptr;

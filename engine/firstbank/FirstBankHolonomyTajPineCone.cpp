@@ -425,6 +425,18 @@ void ReverbEngine::processNotreTaj (float inL, float inR, float& earlyL, float& 
     processClassicsTank (aL, aR, lateL, lateR, c.tankSize, c.tankFeedback, c.tankDamping, c.tankModDepth, lfoSin1, lfoCos1);
 }
 
+namespace
+{
+// DelayLine::processAllpassWithRead's step with the value it writes handed back, for the line to
+// take later.
+float allpassWithRead (float x, float read, float gain, float& written) noexcept
+{
+    x = sanitizeSample (x);
+    written = sanitizeSample (x - gain * read);
+    return read + gain * written;
+}
+} // namespace
+
 void ReverbEngine::prepareIndigoPineConeBlock() noexcept
 {
     const FirstBankBlockValues& b = firstBankBlock;
@@ -433,17 +445,31 @@ void ReverbEngine::prepareIndigoPineConeBlock() noexcept
     const float v = static_cast<float> (b.v);
 
     using Block = IndigoPineConeBlock;
-    c.reads.setLines (Block::leftTaps, 6, earlyLines[0]);
-    c.reads.setLines (Block::rightTaps, 6, earlyLines[1]);
-    c.reads.setLine (Block::earlyAllpasses + 0, diffuserLines[0]);
-    c.reads.setLine (Block::earlyAllpasses + 1, diffuserLines[1]);
-    c.reads.setLine (Block::spareReads + 0, earlyLines[0]);
-    c.reads.setLine (Block::spareReads + 1, earlyLines[0]);
+    constexpr std::size_t loop = Block::loopReads;
+    const auto readFrom = [&c] (std::size_t k, const DelayLine& line) noexcept
+    {
+        c.reads.setLine (k, line);
+        if (k < Block::tapCount)
+            c.tapRuns.setLine (k, line);
+        else
+            c.loopRuns.setLine (k - Block::loopReads, line);
+    };
+    for (std::size_t j = 0; j < 6; ++j)
+    {
+        readFrom (Block::leftTaps + j, earlyLines[0]);
+        readFrom (Block::rightTaps + j, earlyLines[1]);
+    }
+    for (std::size_t k = 0; k < 2; ++k)
+    {
+        readFrom (loop + Block::earlyAllpasses + k, diffuserLines[k]);
+        readFrom (loop + Block::spareReads + k, diffuserLines[k]);
+    }
     for (std::size_t l = 0; l < 8; ++l)
     {
-        c.reads.setLine (Block::directReads + l, tankLines[l]);
-        c.reads.setLine (Block::lateAllpasses + l, diffuserLines[l + 4]);
+        readFrom (loop + Block::directReads + l, tankLines[l]);
+        readFrom (loop + Block::lateAllpasses + l, diffuserLines[l + 4]);
         c.oppositeReads.setLine (l, tankLines[l]);
+        c.oppositeRuns.setLine (l, tankLines[l]);
     }
 
     static constexpr float lateBase[8] { 587.0f, 950.0f, 1537.0f, 2487.0f, 733.0f, 1186.0f, 1919.0f, 3105.0f };
@@ -461,35 +487,30 @@ void ReverbEngine::prepareIndigoPineConeBlock() noexcept
         c.tapPower[l] = l < 6 ? classicsPowers080[l] : 0.0f;
     }
     // Each read's delay as max (floor, offset + (scale x metric) x shape): the taps' stretch and
-    // base, the allpasses' and loop lines' lengths (shape 1), the spare reads a fixed 9.
+    // base, the allpasses' and loop lines' lengths (shape 1); the spare reads repeat the early
+    // allpasses' own.
     static constexpr float earlyBase[6] { 109.0f, 177.0f, 286.0f, 463.0f, 749.0f, 1212.0f };
     constexpr float none = -std::numeric_limits<float>::max();
+    const auto delayOf = [&c] (std::size_t k, float scale, float shape, float floor) noexcept
+    {
+        c.delayScale[k] = scale;
+        c.delayShape[k] = shape;
+        c.delayFloor[k] = floor;
+    };
     for (std::size_t j = 0; j < 6; ++j)
     {
-        for (std::size_t side : { Block::leftTaps, Block::rightTaps })
-        {
-            c.delayScale[side + j] = c.tapScale;
-            c.delayShape[side + j] = earlyBase[j];
-            c.delayFloor[side + j] = 9.0f;
-        }
+        delayOf (Block::leftTaps + j, c.tapScale, earlyBase[j], 9.0f);
+        delayOf (Block::rightTaps + j, c.tapScale, earlyBase[j], 9.0f);
     }
     for (std::size_t k = 0; k < 2; ++k)
     {
-        c.delayScale[Block::earlyAllpasses + k] = c.earlyAllpassDelay[k];
-        c.delayShape[Block::earlyAllpasses + k] = 1.0f;
-        c.delayFloor[Block::earlyAllpasses + k] = none;
-        c.delayScale[Block::spareReads + k] = 0.0f;
-        c.delayShape[Block::spareReads + k] = 0.0f;
-        c.delayFloor[Block::spareReads + k] = 9.0f;
+        delayOf (loop + Block::earlyAllpasses + k, c.earlyAllpassDelay[k], 1.0f, none);
+        delayOf (loop + Block::spareReads + k, c.earlyAllpassDelay[k], 1.0f, none);
     }
     for (std::size_t l = 0; l < 8; ++l)
     {
-        c.delayScale[Block::directReads + l] = c.lineDelay[l];
-        c.delayShape[Block::directReads + l] = 1.0f;
-        c.delayFloor[Block::directReads + l] = 18.0f;
-        c.delayScale[Block::lateAllpasses + l] = c.lateAllpassDelay[l];
-        c.delayShape[Block::lateAllpasses + l] = 1.0f;
-        c.delayFloor[Block::lateAllpasses + l] = none;
+        delayOf (loop + Block::directReads + l, c.lineDelay[l], 1.0f, 18.0f);
+        delayOf (loop + Block::lateAllpasses + l, c.lateAllpassDelay[l], 1.0f, none);
     }
     c.modDepth = e * 1.6f;
     c.angularStep = 6.283185307179586476925286766559 / static_cast<double> (r);
@@ -503,147 +524,275 @@ void ReverbEngine::prepareIndigoPineConeBlock() noexcept
 
 void ReverbEngine::processIndigoPineCone (float inL, float inR, float& earlyL, float& earlyR, float& lateL, float& lateR) noexcept
 {
-    const FirstBankBlockValues& b = firstBankBlock;
+    indigoSampleAlone (inL, inR, lfoSin1, lfoCos1, earlyL, earlyR, lateL, lateR);
+}
+
+void ReverbEngine::processIndigoPineConeStretch (const float* inL, const float* inR, float* earlyL, float* earlyR,
+                                                 float* lateL, float* lateR, int n) noexcept
+{
+    // Runs of four samples where the metric is known ahead: a run ends at the latest where the
+    // curvature flow next sets new targets. The samples in between go one by one.
+    int i = 0;
+    while (i < n)
+    {
+        if (n - i >= 4 && metricCounter <= 4)
+        {
+            alignas (16) float xL[4], xR[4], lfoS[4], lfoC[4];
+            for (std::size_t m = 0; m < 4; ++m)
+            {
+                advanceEngineLfos();
+                lfoS[m] = lfoSin1;
+                lfoC[m] = lfoCos1;
+                xL[m] = sanitizeSample (inL[i + static_cast<int> (m)]);
+                xR[m] = sanitizeSample (inR[i + static_cast<int> (m)]);
+            }
+            if (! indigoRunOfFour (xL, xR, lfoS, lfoC, earlyL + i, earlyR + i, lateL + i, lateR + i))
+                for (int m = 0; m < 4; ++m)
+                    indigoSampleAlone (xL[m], xR[m], lfoS[m], lfoC[m], earlyL[i + m], earlyR[i + m], lateL[i + m], lateR[i + m]);
+            i += 4;
+            continue;
+        }
+        advanceEngineLfos();
+        indigoSampleAlone (sanitizeSample (inL[i]), sanitizeSample (inR[i]), lfoSin1, lfoCos1, earlyL[i], earlyR[i], lateL[i], lateR[i]);
+        ++i;
+    }
+}
+
+void ReverbEngine::stepIndigoMetric (float (&m)[8]) const noexcept
+{
+    for (std::size_t i = 0; i < 8; ++i)
+        m[i] += coefficients.coeff35ms * (targetMetric[i] - m[i]);
+}
+
+void ReverbEngine::indigoReadDelays (const float (&m)[8], float lfoS, float lfoC, float* delays, float* opposite) const noexcept
+{
+    // Each group of four reads follows the metric of its regions: the left taps 0..5 and the
+    // right taps 3, 4, .., 7, 0 (regions three further on), the early allpasses 0 and 1, the loop
+    // lines and their allpasses 0..7. The loop lines swing with the LFO.
     const IndigoPineConeBlock& c = indigoBlock;
     using Block = IndigoPineConeBlock;
-    const float r = b.r;
+    const FloatLanes lower = FloatLanes::load (m), upper = FloatLanes::load (m + 4);
+    const FloatLanes metricOfGroup[Block::readCount / 4] {
+        lower, FloatLanes::of (m[4], m[5], m[3], m[4]), FloatLanes::of (m[5], m[6], m[7], m[0]), lower, lower, upper, lower, upper
+    };
+    const float modSin = c.modDepth * lfoS * firstBankBlock.M1;
+    const float modCos = c.modDepth * lfoC * firstBankBlock.M1;
+    const FloatLanes zero = FloatLanes::splat (0.0f), mod = FloatLanes::of (modCos, modSin, modCos, modSin);
+    constexpr std::size_t swinging = Block::loopReads + Block::directReads;
+    for (std::size_t g = 0; g < Block::readCount / 4; ++g)
+    {
+        const std::size_t k = 4 * g;
+        const FloatLanes offset = k >= swinging && k < swinging + 8 ? mod : zero;
+        const FloatLanes stretched = FloatLanes::load (c.delayScale + k) * metricOfGroup[g] * FloatLanes::load (c.delayShape + k);
+        max (FloatLanes::load (c.delayFloor + k), offset + stretched).store (delays + k);
+    }
+    // The opposite lines, for the pinch crossfade, swing the other way.
+    if (opposite != nullptr)
+        for (std::size_t l = 0; l < 8; ++l)
+            opposite[l] = std::max (18.0f, c.lineDelay[l] * m[(l + 4) % 8] - (((l & 1) != 0) ? modSin : modCos));
+}
 
-    for (std::size_t i = 0; i < 8; ++i)
-        metric[i] += coefficients.coeff35ms * (targetMetric[i] - metric[i]);
+DelayLine& ReverbEngine::indigoWrittenLine (std::size_t j) noexcept
+{
+    using Block = IndigoPineConeBlock;
+    if (j < Block::lateAllpassWrites)
+        return diffuserLines[j];
+    if (j < Block::loopWrites)
+        return diffuserLines[j - Block::lateAllpassWrites + 4];
+    return tankLines[j - Block::loopWrites];
+}
+
+void ReverbEngine::indigoSampleAlone (float inL, float inR, float lfoS, float lfoC, float& earlyL, float& earlyR,
+                                      float& lateL, float& lateR) noexcept
+{
+    const IndigoPineConeBlock& c = indigoBlock;
+    using Block = IndigoPineConeBlock;
+    stepIndigoMetric (metric);
     earlyLines[0].write (inL);
     earlyLines[1].write (inR);
 
     // Every line is read before any of them is written, so all reads of this sample are located
-    // and interpolated together. Each group of four reads follows the metric of its regions: the
-    // left taps 0..5 and the right taps 3, 4, .., 7, 0 (regions three further on), the early
-    // allpasses 0 and 1, the loop lines and their allpasses 0..7.
-    const FloatLanes lower = FloatLanes::load (metric), upper = FloatLanes::load (metric + 4);
-    const FloatLanes metricOfGroup[Block::readCount / 4] {
-        lower, FloatLanes::of (metric[4], metric[5], metric[3], metric[4]),
-        FloatLanes::of (metric[5], metric[6], metric[7], metric[0]), lower, lower, upper, lower, upper
-    };
-    const float modSin = c.modDepth * lfoSin1 * b.M1;
-    const float modCos = c.modDepth * lfoCos1 * b.M1;
-    const FloatLanes zero = FloatLanes::splat (0.0f), mod = FloatLanes::of (modCos, modSin, modCos, modSin);
-    alignas (16) float delays[Block::readCount];
-    for (std::size_t g = 0; g < Block::readCount / 4; ++g)
-    {
-        const std::size_t k = 4 * g;
-        const FloatLanes offset = k >= Block::directReads && k < Block::lateAllpasses ? mod : zero;
-        const FloatLanes stretched = FloatLanes::load (c.delayScale + k) * metricOfGroup[g] * FloatLanes::load (c.delayShape + k);
-        max (FloatLanes::load (c.delayFloor + k), offset + stretched).store (delays + k);
-    }
+    // and interpolated together. The opposite loop lines only count through the pinch crossfade,
+    // so they are read only while it is open.
+    const bool crossfading = ! vesmer::exactlyEqual (0.55f * sharedBlend, 0.0f);
+    alignas (16) float delays[Block::readCount], oppositeDelays[8];
+    indigoReadDelays (metric, lfoS, lfoC, delays, crossfading ? oppositeDelays : nullptr);
     // Where each line was last written: one look-up per line, shared by its reads.
     alignas (16) float newest[Block::readCount];
     const auto lastWritten = [] (const DelayLine& line) noexcept { return static_cast<float> (line.writePos - 1); };
     std::fill_n (newest + Block::leftTaps, 6, lastWritten (earlyLines[0]));
     std::fill_n (newest + Block::rightTaps, 6, lastWritten (earlyLines[1]));
-    newest[Block::earlyAllpasses + 0] = lastWritten (diffuserLines[0]);
-    newest[Block::earlyAllpasses + 1] = lastWritten (diffuserLines[1]);
-    newest[Block::spareReads + 0] = newest[Block::spareReads + 1] = newest[Block::leftTaps];
+    float* const loopNewest = newest + Block::loopReads;
+    for (std::size_t k = 0; k < 2; ++k)
+        loopNewest[Block::earlyAllpasses + k] = loopNewest[Block::spareReads + k] = lastWritten (diffuserLines[k]);
     for (std::size_t l = 0; l < 8; ++l)
     {
-        newest[Block::directReads + l] = lastWritten (tankLines[l]);
-        newest[Block::lateAllpasses + l] = lastWritten (diffuserLines[l + 4]);
+        loopNewest[Block::directReads + l] = lastWritten (tankLines[l]);
+        loopNewest[Block::lateAllpasses + l] = lastWritten (diffuserLines[l + 4]);
     }
-    alignas (16) float reads[Block::readCount];
+    alignas (16) float reads[Block::readCount], opposite[8];
     c.reads.read (newest, delays, reads);
+    if (crossfading)
+        c.oppositeReads.read (loopNewest + Block::directReads, oppositeDelays, opposite);
 
-    const auto [eL, eR] = indigoEarlyTaps (reads);
+    alignas (16) Block::Written written;
+    indigoSample (inL, inR, lfoS, lfoC, reads, reads + Block::loopReads, opposite, earlyL, earlyR, lateL, lateR, written, 0);
+    for (std::size_t j = 0; j < Block::writeCount; ++j)
+        indigoWrittenLine (j).writeSanitized (written[j][0]);
+}
+
+bool ReverbEngine::indigoRunOfFour (const float (&inL)[4], const float (&inR)[4], const float (&lfoS)[4],
+                                    const float (&lfoC)[4], float* earlyL, float* earlyR, float* lateL, float* lateR) noexcept
+{
+    // All reads of the run are taken ahead (the delays follow the metric, which only moves toward
+    // targets fixed for the run), the samples then run on them in turn, and the lines take the
+    // run's writes together at its end: every delay is longer than the run, so no read of the
+    // run needs a sample it writes. Each value is what the samples alone would give.
+    IndigoPineConeBlock& c = indigoBlock;
+    using Block = IndigoPineConeBlock;
+    alignas (16) float metricAt[4][8];
+    for (std::size_t m = 0; m < 4; ++m)
+    {
+        std::copy_n (m == 0 ? metric : metricAt[m - 1], 8, metricAt[m]);
+        stepIndigoMetric (metricAt[m]);
+    }
+    // The crossfade stays shut through the run unless it is open or opening at its start.
+    const bool crossfading = ! vesmer::exactlyEqual (sharedBlend, 0.0f) || sharedEnvelope > 0.45f;
+    alignas (16) float delays[4][Block::readCount], oppositeDelays[4][8];
+    for (std::size_t m = 0; m < 4; ++m)
+        indigoReadDelays (metricAt[m], lfoS[m], lfoC[m], delays[m], crossfading ? oppositeDelays[m] : nullptr);
+    alignas (16) float delaysByRead[Block::readCount][4], oppositeByRead[8][4];
+    for (std::size_t k = 0; k < Block::readCount; ++k)
+        for (std::size_t m = 0; m < 4; ++m)
+            delaysByRead[k][m] = delays[m][k];
+    if (! c.tapRuns.take (delaysByRead, 1) || ! c.loopRuns.take (delaysByRead + Block::loopReads, 0))
+        return false;
+    if (crossfading)
+    {
+        for (std::size_t l = 0; l < 8; ++l)
+            for (std::size_t m = 0; m < 4; ++m)
+                oppositeByRead[l][m] = oppositeDelays[m][l];
+        if (! c.oppositeRuns.take (oppositeByRead, 0))
+            return false;
+    }
+
+    alignas (16) Block::Written written;
+    for (std::size_t m = 0; m < 4; ++m)
+    {
+        std::copy_n (metricAt[m], 8, metric);
+        indigoSample (inL[m], inR[m], lfoS[m], lfoC[m], c.tapRuns.value[m], c.loopRuns.value[m],
+                      crossfading ? c.oppositeRuns.value[m] : nullptr, earlyL[m], earlyR[m], lateL[m], lateR[m], written, m);
+    }
+    writeFourSanitized (earlyLines[0], inL);
+    writeFourSanitized (earlyLines[1], inR);
+    for (std::size_t j = 0; j < Block::writeCount; ++j)
+        writeFourSanitized (indigoWrittenLine (j), written[j]);
+    return true;
+}
+
+void ReverbEngine::indigoSample (float inL, float inR, float lfoS, float lfoC, const float* taps, const float* loop,
+                                 const float* opposite, float& earlyL, float& earlyR, float& lateL, float& lateR,
+                                 IndigoPineConeBlock::Written& written, std::size_t m) noexcept
+{
+    const IndigoPineConeBlock& c = indigoBlock;
+    using Block = IndigoPineConeBlock;
+
+    const auto [eL, eR] = indigoEarlyTaps (taps, loop, written, m);
     earlyL = eL;
     earlyR = eR;
 
     // Late loop reads, crossfaded toward the opposite line while a pinch is active, through the
-    // late allpasses. The opposite lines only count through the crossfade, so they are read only
-    // while it is open.
+    // late allpasses.
     alignas (16) float o[8];
     const float blend = 0.55f * sharedBlend;
     if (! vesmer::exactlyEqual (blend, 0.0f))
     {
-        alignas (16) float oppositeDelays[8];
-        for (std::size_t l = 0; l < 8; ++l)
-            oppositeDelays[l] = std::max (18.0f, c.lineDelay[l] * metric[(l + 4) % 8] - (((l & 1) != 0) ? modSin : modCos));
-        alignas (16) float opposite[8];
-        c.oppositeReads.read (newest + Block::directReads, oppositeDelays, opposite);
         alignas (16) float x[8];
         for (std::size_t l = 0; l < 8; ++l)
-            x[l] = blend * opposite[l] + (1.0f - blend) * reads[Block::directReads + l];
-        indigoLateAllpasses (x, reads, o);
+            x[l] = blend * opposite[l] + (1.0f - blend) * loop[Block::directReads + l];
+        indigoLateAllpasses (x, loop + Block::lateAllpasses, o, written, m);
     }
     else
     {
-        indigoLateAllpasses (reads + Block::directReads, reads, o);
+        indigoLateAllpasses (loop + Block::directReads, loop + Block::lateAllpasses, o, written, m);
     }
 
     const float focus = indigoCurvatureFlow (o);
+    const IndigoResonance ring = indigoResonators (o, focus, lfoS, lfoC);
 
-    // Resonators as band-pass lanes: the focus pair rings where the metric contracts, the
-    // wandering pair (richer positions) drifts with the LFOs.
-    float fM = 0.0f, fO = 0.0f, fN = 0.0f, fL = 0.0f;
-    const bool focusing = focus > 0.02f;
-    const bool wandering = b.v >= 2;
-    if (focusing || wandering)
-    {
-        // Powers of the golden ratio, 2^(0.69424191 y) = 1.618034^y: the focus pitch rises with the
-        // focus, the wandering pitches follow the LFOs.
-        alignas (16) const float exponent[4] { 0.69424191f * 1.35f * focus, 0.69424191f * (0.5f + 0.5f * lfoSin1),
-                                               0.69424191f * (0.5f + 0.5f * lfoCos1), 0.0f };
-        alignas (16) float power[4] { 1.0f, 1.0f, 1.0f, 1.0f };
-        if (! wandering)
-            exp2Lanes<1> (exponent, power);
-        else if (! focusing)
-            exp2Lanes<2> (exponent + 1, power + 1);
-        else
-            exp2Lanes<3> (exponent, power);
-        const float f = 360.0f * power[0];
-        const float q = 3.2f * focus + 2.0f;
-        StateVariableFilter* const filters[4] { &resonatorsLeft.filters[3], &resonatorsRight.filters[3],
-                                                &resonatorsLeft.filters[4], &resonatorsRight.filters[4] };
-        alignas (16) const float x[4] { o[0] + o[2], o[1] + o[3], o[0] - o[4], o[1] - o[5] };
-        alignas (16) const float frequency[4] { f, 1.618034f * f,
-                                                220.0f * power[1], 220.0f * power[2] };
-        alignas (16) const float qs[4] { q, q, 1.85f, 1.85f };
-        alignas (16) float out[4];
-        if (focusing && wandering)
-        {
-            const bool run[4] { true, true, true, true };
-            stepBandPassLanes (filters, x, frequency, qs, r, run, out);
-        }
-        else
-        {
-            // Only one pair rings: just its two lanes are stepped.
-            const std::size_t first = focusing ? 0 : 2;
-            StateVariableFilter* const pair[2] { filters[first], filters[first + 1] };
-            const bool run[2] { true, true };
-            stepBandPassLanes (pair, x + first, frequency + first, qs + first, r, run, out + first);
-        }
-        if (focusing)
-        {
-            fM = out[0];
-            fO = out[1];
-        }
-        if (wandering)
-        {
-            const float z = c.resonatorMix * (0.55f * sharedBlend + 0.45f);
-            fN = z * out[2];
-            fL = z * out[3];
-        }
-    }
-
-    const float feedL = 0.3f * fN + 0.42f * eL + inL + 0.18f * focus * fM;
-    const float feedR = 0.3f * fL + 0.42f * eR + inR + 0.18f * focus * fO;
-    indigoFeedback (o, feedL, feedR);
+    const float feedL = 0.3f * ring.wanderL + 0.42f * eL + inL + 0.18f * focus * ring.focusL;
+    const float feedR = 0.3f * ring.wanderR + 0.42f * eR + inR + 0.18f * focus * ring.focusR;
+    indigoFeedback (o, feedL, feedR, written, m);
 
     // Each loop output weighted down by the root of its stretch keeps a stretched line's energy
     // comparable.
     alignas (16) float energy[8];
     for (std::size_t h = 0; h < 8; h += 4)
         (FloatLanes::load (c.energyWeight + h) * FloatLanes::load (o + h) / squareRootLanes (FloatLanes::load (metric + h))).store (energy + h);
-    lateL = 0.54f * (energy[0] - energy[2] + energy[4] - energy[6]) + 0.16f * focus * fM + 0.42f * fN;
-    lateR = 0.54f * (energy[1] - energy[3] + energy[5] - energy[7]) + 0.16f * focus * fO + 0.42f * fL;
+    lateL = 0.54f * (energy[0] - energy[2] + energy[4] - energy[6]) + 0.16f * focus * ring.focusL + 0.42f * ring.wanderL;
+    lateR = 0.54f * (energy[1] - energy[3] + energy[5] - energy[7]) + 0.16f * focus * ring.focusR + 0.42f * ring.wanderR;
 }
 
-std::pair<float, float> ReverbEngine::indigoEarlyTaps (const float* reads) noexcept
+IndigoResonance ReverbEngine::indigoResonators (const float (&o)[8], float focus, float lfoS, float lfoC) noexcept
+{
+    // Resonators as band-pass lanes: the focus pair rings where the metric contracts, the
+    // wandering pair (richer positions) drifts with the LFOs.
+    const IndigoPineConeBlock& c = indigoBlock;
+    const FirstBankBlockValues& b = firstBankBlock;
+    IndigoResonance ring;
+    const bool focusing = focus > 0.02f;
+    const bool wandering = b.v >= 2;
+    if (! focusing && ! wandering)
+        return ring;
+
+    // Powers of the golden ratio, 2^(0.69424191 y) = 1.618034^y: the focus pitch rises with the
+    // focus, the wandering pitches follow the LFOs.
+    alignas (16) const float exponent[4] { 0.69424191f * 1.35f * focus, 0.69424191f * (0.5f + 0.5f * lfoS),
+                                           0.69424191f * (0.5f + 0.5f * lfoC), 0.0f };
+    alignas (16) float power[4] { 1.0f, 1.0f, 1.0f, 1.0f };
+    if (! wandering)
+        exp2Lanes<1> (exponent, power);
+    else if (! focusing)
+        exp2Lanes<2> (exponent + 1, power + 1);
+    else
+        exp2Lanes<3> (exponent, power);
+    const float f = 360.0f * power[0];
+    const float q = 3.2f * focus + 2.0f;
+    StateVariableFilter* const filters[4] { &resonatorsLeft.filters[3], &resonatorsRight.filters[3],
+                                            &resonatorsLeft.filters[4], &resonatorsRight.filters[4] };
+    alignas (16) const float x[4] { o[0] + o[2], o[1] + o[3], o[0] - o[4], o[1] - o[5] };
+    alignas (16) const float frequency[4] { f, 1.618034f * f, 220.0f * power[1], 220.0f * power[2] };
+    alignas (16) const float qs[4] { q, q, 1.85f, 1.85f };
+    alignas (16) float out[4];
+    if (focusing && wandering)
+    {
+        const bool run[4] { true, true, true, true };
+        stepBandPassLanes (filters, x, frequency, qs, b.r, run, out);
+    }
+    else
+    {
+        // Only one pair rings: just its two lanes are stepped.
+        const std::size_t first = focusing ? 0 : 2;
+        StateVariableFilter* const pair[2] { filters[first], filters[first + 1] };
+        const bool run[2] { true, true };
+        stepBandPassLanes (pair, x + first, frequency + first, qs + first, b.r, run, out + first);
+    }
+    if (focusing)
+    {
+        ring.focusL = out[0];
+        ring.focusR = out[1];
+    }
+    if (wandering)
+    {
+        const float z = c.resonatorMix * (0.55f * sharedBlend + 0.45f);
+        ring.wanderL = z * out[2];
+        ring.wanderR = z * out[3];
+    }
+    return ring;
+}
+
+std::pair<float, float> ReverbEngine::indigoEarlyTaps (const float* taps, const float* loop, IndigoPineConeBlock::Written& written,
+                                                       std::size_t m) noexcept
 {
     // Early taps stretched by the metric and turned along the golden angle, all six turns in one
     // vector pass.
@@ -661,8 +810,8 @@ std::pair<float, float> ReverbEngine::indigoEarlyTaps (const float* reads) noexc
     // Lanes 6 and 7 weigh neighbouring reads by zero and are left out of the sums.
     for (std::size_t h = 0; h < 8; h += 4)
     {
-        const FloatLanes tl = FloatLanes::load (reads + Block::leftTaps + h);
-        const FloatLanes tr = FloatLanes::load (reads + Block::rightTaps + h);
+        const FloatLanes tl = FloatLanes::load (taps + Block::leftTaps + h);
+        const FloatLanes tr = FloatLanes::load (taps + Block::rightTaps + h);
         const FloatLanes w = FloatLanes::load (weight + h), s = FloatLanes::load (sine + h), co = FloatLanes::load (cosine + h);
         (w * (tl * co - tr * s)).store (left + h);
         (w * (tl * s + tr * co)).store (right + h);
@@ -673,27 +822,27 @@ std::pair<float, float> ReverbEngine::indigoEarlyTaps (const float* reads) noexc
         eL += left[j];
         eR += right[j];
     }
-    eL = diffuserLines[0].processAllpassWithRead (eL, reads[Block::earlyAllpasses + 0], 0.58f);
-    eR = diffuserLines[1].processAllpassWithRead (eR, reads[Block::earlyAllpasses + 1], -0.58f);
+    eL = allpassWithRead (eL, loop[Block::earlyAllpasses + 0], 0.58f, written[Block::earlyAllpassWrites + 0][m]);
+    eR = allpassWithRead (eR, loop[Block::earlyAllpasses + 1], -0.58f, written[Block::earlyAllpassWrites + 1][m]);
     return { eL, eR };
 }
 
-void ReverbEngine::indigoLateAllpasses (const float* loopReads, const float* reads, float (&o)[8]) noexcept
+void ReverbEngine::indigoLateAllpasses (const float* loopReads, const float* reads, float (&o)[8],
+                                        IndigoPineConeBlock::Written& written, std::size_t m) noexcept
 {
     // The loop reads are clamped once; the allpass's own input clamp would find nothing left to do.
-    using Block = IndigoPineConeBlock;
     alignas (16) float w[8];
     for (std::size_t h = 0; h < 8; h += 4)
     {
         const FloatLanes x = sanitizeLanes (FloatLanes::load (loopReads + h));
         const FloatLanes gain = clampLanes (FloatLanes::splat (0.7f) - FloatLanes::splat (0.48f) * FloatLanes::load (metric + h), -0.72f, 0.72f);
-        const FloatLanes read = FloatLanes::load (reads + Block::lateAllpasses + h);
+        const FloatLanes read = FloatLanes::load (reads + h);
         const FloatLanes fed = sanitizeLanes (x - gain * read);
         fed.store (w + h);
         (read + gain * fed).store (o + h);
     }
     for (std::size_t l = 0; l < 8; ++l)
-        diffuserLines[l + 4].writeSanitized (w[l]);
+        written[IndigoPineConeBlock::lateAllpassWrites + l][m] = w[l];
 }
 
 float ReverbEngine::indigoCurvatureFlow (const float (&o)[8]) noexcept
@@ -753,7 +902,8 @@ float ReverbEngine::indigoCurvatureFlow (const float (&o)[8]) noexcept
     return std::clamp ((1.08f - mn) * 1.65f * firstBankBlock.M2, 0.0f, 1.0f);
 }
 
-void ReverbEngine::indigoFeedback (const float (&o)[8], float feedL, float feedR) noexcept
+void ReverbEngine::indigoFeedback (const float (&o)[8], float feedL, float feedR, IndigoPineConeBlock::Written& written,
+                                   std::size_t m) noexcept
 {
     // Feedback from the mean of the loop outputs, twisted toward the opposite line while the pinch
     // gate is open, damped by a low-pass that closes as a line stretches, DC-blocked, and written
@@ -804,5 +954,5 @@ void ReverbEngine::indigoFeedback (const float (&o)[8], float feedL, float feedR
         for (float& f : feed)
             f = classicsSoft (f, 2.3f);
     for (std::size_t l = 0; l < 8; ++l)
-        tankLines[l].writeSanitized (feed[l]);
+        written[IndigoPineConeBlock::loopWrites + l][m] = feed[l];
 }

@@ -458,14 +458,26 @@ struct BlockLineReads : NotedLines<N>
 // What Indigo Pine Cone keeps constant over a block, worked out once per block.
 struct IndigoPineConeBlock
 {
-    // The sample's reads, all taken before any line is written: left early taps 0..5, right early
-    // taps 6..11, early allpasses 12..13 (14..15 fill their group of four with a spare read of the
-    // left early line), loop lines 16..23 and the late allpasses 24..31; the opposite loop lines
-    // (read only while the pinch crossfade is open) on their own.
-    static constexpr std::size_t leftTaps = 0, rightTaps = 6, earlyAllpasses = 12, spareReads = 14,
-                                 directReads = 16, lateAllpasses = 24, readCount = 32;
+    // A sample's reads, all taken before any line but the early ones is written: the taps (left
+    // 0..5, right 6..11, after the early lines take the input), then the loop reads (early
+    // allpasses 12..13, 14..15 repeating them to fill their group of four, loop lines 16..23 and
+    // their late allpasses 24..31); the opposite loop lines (read only while the pinch crossfade
+    // is open) on their own. Offsets into the loop reads count from loopReads.
+    static constexpr std::size_t leftTaps = 0, rightTaps = 6, tapCount = 12, loopReads = 12, readCount = 32;
+    static constexpr std::size_t earlyAllpasses = 0, spareReads = 2, directReads = 4, lateAllpasses = 12,
+                                 loopCount = readCount - loopReads;
+    // What a sample writes back besides the input, as written[line][sample of the run]: the early
+    // allpasses 0..1, the late allpasses 2..9 and the loop lines 10..17.
+    static constexpr std::size_t earlyAllpassWrites = 0, lateAllpassWrites = 2, loopWrites = 10, writeCount = 18;
+    using Written = float[writeCount][4];
+
+    // Sample by sample, the reads go through MovingReads; over a run of four samples, whose reads
+    // all lie in what the lines held before it, they are taken ahead through ReadRuns.
     MovingReads<readCount> reads;
     MovingReads<8> oppositeReads;
+    ReadRuns<tapCount> tapRuns;
+    ReadRuns<loopCount> loopRuns;
+    ReadRuns<8> oppositeRuns;
     alignas (16) float delayScale[readCount] {}; // read k's delay: max (delayFloor, offset +
     alignas (16) float delayShape[readCount] {}; // (delayScale x metric) x delayShape), the offset
     alignas (16) float delayFloor[readCount] {}; // being the loop lines' modulation
@@ -484,6 +496,12 @@ struct IndigoPineConeBlock
     float curvatureDrive = 0.0f;     // X: how hard loud lines pull their region in
     float envelopeStep = 0.0f;       // pinch envelope fall per sample
     float resonatorMix = 0.0f;       // the wandering resonators' level before the pinch blend
+};
+
+// Indigo Pine Cone's resonators at one sample: the focus pair and the wandering pair, left and right.
+struct IndigoResonance
+{
+    float focusL = 0.0f, focusR = 0.0f, wanderL = 0.0f, wanderR = 0.0f;
 };
 
 // What Mobius cascade keeps constant over a block, worked out once per block.

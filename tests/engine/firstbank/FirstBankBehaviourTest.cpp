@@ -337,6 +337,59 @@ TEST (IndigoPineCone, LoudBurstsCollapseARegionAndTriggerANeckPinch)
     EXPECT_GT (blendPeak, 0.3f); // the late reads crossfade while the pinch gate is open
 }
 
+// Over a stretch the algorithm takes runs of four samples at once, reads taken ahead and writes
+// put back together: each output must be what the samples one by one give, bit for bit, with the
+// pinch crossfade opening and closing, stretches of every length (so runs start at every phase of
+// the curvature flow), and at a rate low enough that no run can be taken ahead.
+TEST (IndigoPineCone, StretchesGiveWhatSingleSamplesGive)
+{
+    testsupport::ScopedFlushDenormals ftz;
+    const int lengths[] { 64, 37, 5, 3, 64, 12, 1, 64, 7 };
+    for (const double rate : { 48000.0, 8000.0 })
+    {
+        for (int position = 0; position < 3; ++position)
+        {
+            const Settings loud { 8.0f, 1.0f, 1.0f, 1.0f };
+            Rig single (indigoPineCone, position, loud, rate), stretched (indigoPineCone, position, loud, rate);
+            std::minstd_rand random (7);
+            std::uniform_real_distribution<float> noise (-1.0f, 1.0f);
+            float inL[64], inR[64];
+            Outputs out[64];
+            float blendPeak = 0.0f;
+            int done = 0;
+            const int burst = static_cast<int> (rate / 10.0);
+            for (std::size_t stretch = 0; done < 2 * static_cast<int> (rate); ++stretch)
+            {
+                const int n = lengths[stretch % std::size (lengths)];
+                for (int i = 0; i < n; ++i)
+                {
+                    const float g = ((done + i) / burst) % 3 == 0 ? 2.0f : 0.0f; // 0.1 s bursts, 0.2 s gaps
+                    inL[i] = g * noise (random);
+                    inR[i] = i == 5 ? std::numeric_limits<float>::quiet_NaN() : g * noise (random);
+                }
+                {
+                    testsupport::ScopedAllocationGuard guard;
+                    stretched.stepStretch (inL, inR, out, n);
+                }
+                for (int i = 0; i < n; ++i)
+                {
+                    const Outputs o = single.step (inL[i], inR[i]);
+                    const float expected[4] { o.earlyL, o.earlyR, o.lateL, o.lateR };
+                    const float got[4] { out[i].earlyL, out[i].earlyR, out[i].lateL, out[i].lateR };
+                    for (std::size_t c = 0; c < 4; ++c)
+                        ASSERT_EQ (std::memcmp (&got[c], &expected[c], sizeof (float)), 0)
+                            << "rate " << rate << " position " << position << " sample " << done + i << " output " << c
+                            << ": " << got[c] << " vs " << expected[c];
+                }
+                blendPeak = std::max (blendPeak, single.engine->sharedBlend);
+                done += n;
+            }
+            if (rate > 40000.0 && position > 0) // where these bursts pinch, so the runs cross the crossfade
+                EXPECT_GT (blendPeak, 0.1f) << "position " << position;
+        }
+    }
+}
+
 TEST (FirstBankDispatch, NonFiniteAndHugeFeedSamplesNeverSettleInTheState)
 {
     testsupport::ScopedFlushDenormals ftz;

@@ -87,8 +87,9 @@ public:
             return;
         }
         alignas (16) float early[2][64], late[2][64];
-        for (int i = 0; i < n; ++i)
-            advanceLfos();
+        if (! ReverbEngine::firstBankStretchFollowsLfos (engineCase)) // otherwise the stretch advances them
+            for (int i = 0; i < n; ++i)
+                advanceLfos();
         ((*engine).*stretch) (inL, inR, early[0], early[1], late[0], late[1], n);
         for (int i = 0; i < n; ++i)
             out[i] = { early[0][i], early[1][i], late[0][i], late[1][i] };
