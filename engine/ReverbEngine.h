@@ -265,7 +265,8 @@ public:
     // The hall's stages over lanes of samples: a run of four, or one sample in lane 0 (count 1).
     void hallInputDiffusion (FloatLanes inL, FloatLanes inR, const FloatLanes (&reads)[4], int count, FloatLanes& x,
                              FloatLanes& y) noexcept;
-    void hallTank (const float* const* rows, int count, FloatLanes x, FloatLanes y, FloatLanes eL, FloatLanes eR,
+    // reads: the tank lines 0..7, then their allpasses 8..15.
+    void hallTank (const FloatLanes (&reads)[16], int count, FloatLanes x, FloatLanes y, FloatLanes eL, FloatLanes eR,
                    float* lateL, float* lateR) noexcept;
     void prepareStudioGateBlock() noexcept; // fills studioGateBlock from firstBankBlock
     void prepareStudioPlateBlock() noexcept; // fills studioPlateBlock from firstBankBlock

@@ -328,15 +328,23 @@ bool ReverbEngine::takeStudioHallRuns (int32_t segmentSample) noexcept
         taps[k].store (tapDelays[k]);
     for (std::size_t k = 0; k < 16; ++k)
         tank[k].store (tankDelays[k]);
-    // The early taps read after their lines' write of the sample, the rest before theirs. The
-    // diffusers and taps run read by read over the four samples, the tank sample by sample.
+    // The early taps read after their lines' write of the sample, the rest before theirs.
     StudioHallRuns& runs = studioHallRuns;
     return runs.diffusers.takeByRead (diffuserDelays, 0, runs.diffuserRuns)
-           && runs.taps.takeByRead (tapDelays, 1, runs.tapRuns) && runs.tank.take (tankDelays, 0);
+           && runs.taps.takeByRead (tapDelays, 1, runs.tapRuns) && runs.tank.takeByRead (tankDelays, 0, runs.tankRuns);
 }
 
 namespace
 {
+// Lanes 0 .. count - 1 (four, or one) stored at out.
+inline void storeLanes (FloatLanes v, float* out, int count) noexcept
+{
+    if (count < 4)
+        *out = v.first();
+    else
+        v.store (out);
+}
+
 // Lanes 0 .. count - 1 (four, or one) of values already finite and within +-8, written in turn.
 inline void writeLanes (DelayLine& line, FloatLanes v, int count) noexcept
 {
@@ -348,26 +356,6 @@ inline void writeLanes (DelayLine& line, FloatLanes v, int count) noexcept
     alignas (16) float run[4];
     v.store (run);
     writeFourSanitized (line, run);
-}
-
-// Rows of an eight-line tank, rows[m][j] for line j at sample m, written into lines[0 .. 7]: a run
-// of four samples turned into four samples per line, or one sample.
-inline void writeRows (DelayLine* lines, const float (&rows)[4][8], int count) noexcept
-{
-    if (count < 4)
-    {
-        for (std::size_t j = 0; j < 8; ++j)
-            lines[j].writeSanitized (rows[0][j]);
-        return;
-    }
-    for (std::size_t j = 0; j < 8; j += 4)
-    {
-        FloatLanes line[4] { FloatLanes::load (rows[0] + j), FloatLanes::load (rows[1] + j),
-                             FloatLanes::load (rows[2] + j), FloatLanes::load (rows[3] + j) };
-        transposeLanes (line[0], line[1], line[2], line[3]);
-        for (std::size_t k = 0; k < 4; ++k)
-            writeLanes (lines[j + k], line[k], 4);
-    }
 }
 
 // The early pairs from the twelve tap reads (left 0..5, right 6..11), each side with a share of
@@ -409,65 +397,76 @@ void ReverbEngine::hallInputDiffusion (FloatLanes inL, FloatLanes inR, const Flo
     writeLanes (earlyLines[1], sanitizeLanes (y), count);
 }
 
-void ReverbEngine::hallTank (const float* const* rows, int count, FloatLanes x, FloatLanes y, FloatLanes eL,
+void ReverbEngine::hallTank (const FloatLanes (&reads)[16], int count, FloatLanes x, FloatLanes y, FloatLanes eL,
                              FloatLanes eR, float* lateL, float* lateR) noexcept
 {
-    // Eight modulated lines with one allpass each, sample after sample (rows[m]: the lines' reads
-    // 0..7 and their allpasses' 8..15 at sample m). Every line is longer than a run, so the run's
-    // writes come after all of its samples, as runs of four per line.
+    // Eight modulated lines with one allpass each. Every line is longer than a run, so over a run
+    // only the damping filters carry from one sample to the next: every other step runs line by
+    // line over the run's samples, and each line takes the run's writes together.
     const StudioHallBlock& h = studioHallBlock;
+
+    // Allpass around each line's read; its clamped inner value is what the allpass line keeps.
     const FloatLanes ag = FloatLanes::splat (h.allpassGain);
-    const FloatLanes fb = FloatLanes::splat (firstBankBlock.fb);
-    alignas (16) float inEven[4], inOdd[4];
-    (x + FloatLanes::splat (0.45f) * eL).store (inEven);
-    (y + FloatLanes::splat (0.45f) * eR).store (inOdd);
+    FloatLanes yv[8];
+    for (std::size_t j = 0; j < 8; ++j)
+    {
+        const FloatLanes r = reads[8 + j];
+        const FloatLanes w = sanitizeLanes (sanitizeLanes (reads[j]) - ag * r);
+        writeLanes (diffuserLines[4 + j], w, count);
+        yv[j] = r + ag * w;
+    }
+
+    // Damping low-pass, then the difference from a 26 Hz low-pass as the DC block: a recursion over
+    // the samples, so the run is turned over to step its samples in turn (lanes of lines 0..3 in
+    // yv[m], of lines 4..7 in yv[4 + m]), and turned back.
+    transposeLanes (yv[0], yv[1], yv[2], yv[3]);
+    transposeLanes (yv[4], yv[5], yv[6], yv[7]);
     TankDampingLanes damping;
     damping.load (dampingFilters);
-    alignas (16) float inner[4][8], feed[4][8];
-    for (int m = 0; m < count; ++m)
-    {
-        // Allpass around each line's read; its clamped inner value is what the allpass line keeps.
-        const float* const lineRead = rows[m];
-        const float* const allpassRead = rows[m] + 8;
-        alignas (16) float yv[8];
-        for (std::size_t j = 0; j < 8; j += 4)
-        {
-            const FloatLanes r = FloatLanes::load (allpassRead + j);
-            const FloatLanes w = sanitizeLanes (sanitizeLanes (FloatLanes::load (lineRead + j)) - ag * r);
-            w.store (inner[m] + j);
-            (r + ag * w).store (yv + j);
-        }
-
-        // Damping low-pass, then the difference from a 26 Hz low-pass as the DC block.
-        damping.step (yv, h.dampingCoefficient, h.dampingCoefficient, h.dcCoefficient);
-
-        // Feedback: the mean-removing mix plus a share of the next line, with the input; the soft
-        // limit keeps every write within +-2.4.
-        const float S = 0.25f * (yv[0] + yv[1] + yv[2] + yv[3] + yv[4] + yv[5] + yv[6] + yv[7]);
-        const float even = inEven[m], odd = inOdd[m];
-        const float evenLow = even * 0.618034f, oddLow = odd * 0.618034f;
-        const FloatLanes inputs[2] { FloatLanes::of (even, odd, even, odd), FloatLanes::of (evenLow, oddLow, evenLow, oddLow) };
-        const FloatLanes mean = FloatLanes::splat (S);
-        const FloatLanes next[2] { FloatLanes::load (yv + 1), FloatLanes::of (yv[5], yv[6], yv[7], yv[0]) };
-        bool anyLimited = false;
-        for (std::size_t l = 0; l < 8; l += 4)
-        {
-            const FloatLanes fbv = FloatLanes::splat (0.78f) * (mean - FloatLanes::load (yv + l))
-                                   + FloatLanes::splat (0.22f) * next[l / 4];
-            const FloatLanes f = sanitizeLanes (FloatLanes::splat (0.35f) * inputs[l / 4] + fb * fbv);
-            f.store (feed[m] + l);
-            anyLimited = anyLimited || anyAbove (f, 2.4f);
-        }
-        softLimitFeed (feed[m], anyLimited, 2.4f);
-
-        lateL[m] = 0.58f * (0.9f * yv[0] - 0.76f * yv[2] + 0.32f * yv[3] + 0.68f * yv[4] - 0.54f * yv[6]);
-        lateR[m] = 0.58f * (0.9f * yv[1] - 0.76f * yv[3] + 0.32f * yv[2] + 0.68f * yv[5] - 0.54f * yv[7]);
-    }
+    for (std::size_t m = 0; m < static_cast<std::size_t> (count); ++m)
+        damping.step (yv[m], yv[4 + m], h.dampingCoefficient, h.dampingCoefficient, h.dcCoefficient);
     damping.store (dampingFilters);
+    transposeLanes (yv[0], yv[1], yv[2], yv[3]);
+    transposeLanes (yv[4], yv[5], yv[6], yv[7]);
 
-    std::copy_n (feed[count - 1], 8, tankFeedback);
-    writeRows (diffuserLines + 4, inner, count);
-    writeRows (tankLines, feed, count);
+    // Feedback: the mean-removing mix plus a share of the next line, with the input (the even
+    // lines take the left side, the odd ones the right, lines 4..7 at 0.618); the soft limit keeps
+    // every write within +-2.4.
+    const FloatLanes mean = FloatLanes::splat (0.25f) * (yv[0] + yv[1] + yv[2] + yv[3] + yv[4] + yv[5] + yv[6] + yv[7]);
+    const FloatLanes inEven = x + FloatLanes::splat (0.45f) * eL;
+    const FloatLanes inOdd = y + FloatLanes::splat (0.45f) * eR;
+    const FloatLanes low = FloatLanes::splat (0.618034f);
+    const FloatLanes inputs[4] { inEven, inOdd, inEven * low, inOdd * low };
+    const FloatLanes fb = FloatLanes::splat (firstBankBlock.fb);
+    alignas (16) float feed[8][4];
+    bool anyLimited = false;
+    for (std::size_t j = 0; j < 8; ++j)
+    {
+        const FloatLanes fbv = FloatLanes::splat (0.78f) * (mean - yv[j]) + FloatLanes::splat (0.22f) * yv[(j + 1) & 7];
+        const FloatLanes f = sanitizeLanes (FloatLanes::splat (0.35f) * inputs[(j & 1) + (j >> 2) * 2] + fb * fbv);
+        f.store (feed[j]);
+        anyLimited = anyLimited || anyAbove (f, 2.4f);
+    }
+    for (std::size_t j = 0; j < 8; ++j)
+    {
+        float (&run)[4] = feed[j];
+        if (anyLimited)
+            for (float& f : run)
+                f = classicsSoft (f, 2.4f);
+        tankFeedback[j] = run[count - 1];
+        if (count < 4)
+            tankLines[j].writeSanitized (run[0]);
+        else
+            writeFourSanitized (tankLines[j], run);
+    }
+
+    const auto lanes = [] (float v) noexcept { return FloatLanes::splat (v); };
+    const FloatLanes outL = lanes (0.58f) * (lanes (0.9f) * yv[0] - lanes (0.76f) * yv[2] + lanes (0.32f) * yv[3]
+                                             + lanes (0.68f) * yv[4] - lanes (0.54f) * yv[6]);
+    const FloatLanes outR = lanes (0.58f) * (lanes (0.9f) * yv[1] - lanes (0.76f) * yv[3] + lanes (0.32f) * yv[2]
+                                             + lanes (0.68f) * yv[5] - lanes (0.54f) * yv[7]);
+    storeLanes (outL, lateL, count);
+    storeLanes (outR, lateR, count);
 }
 
 void ReverbEngine::advanceHallSpin() noexcept
@@ -504,8 +503,10 @@ void ReverbEngine::processStudioHall (float inL, float inR, float& earlyL, float
     earlyR = eR.first();
 
     h.tankReads.read (tankDelays, read);
-    const float* const rows[1] { read };
-    hallTank (rows, 1, x, y, eL, eR, &lateL, &lateR);
+    FloatLanes tank[16];
+    for (std::size_t k = 0; k < 16; ++k)
+        tank[k] = FloatLanes::splat (read[k]);
+    hallTank (tank, 1, x, y, eL, eR, &lateL, &lateR);
 }
 
 bool ReverbEngine::beginStudioHallRun() noexcept
@@ -544,18 +545,19 @@ void ReverbEngine::processStudioHallStretch (const float* inL, const float* inR,
             ++i;
             continue;
         }
-        FloatLanes diffusers[4], taps[12];
+        FloatLanes diffusers[4], taps[12], tank[16];
         for (std::size_t k = 0; k < 4; ++k)
             diffusers[k] = FloatLanes::load (runs.diffuserRuns[k]);
         for (std::size_t k = 0; k < 12; ++k)
             taps[k] = FloatLanes::load (runs.tapRuns[k]);
+        for (std::size_t k = 0; k < 16; ++k)
+            tank[k] = FloatLanes::load (runs.tankRuns[k]);
         FloatLanes x, y, eL, eR;
         hallInputDiffusion (FloatLanes::load (inL + i), FloatLanes::load (inR + i), diffusers, 4, x, y);
         hallEarlyPairs (taps, eL, eR);
         eL.store (earlyL + i);
         eR.store (earlyR + i);
-        const float* const rows[4] { runs.tank.value[0], runs.tank.value[1], runs.tank.value[2], runs.tank.value[3] };
-        hallTank (rows, 4, x, y, eL, eR, lateL + i, lateR + i);
+        hallTank (tank, 4, x, y, eL, eR, lateL + i, lateR + i);
         i += 4;
     }
 }

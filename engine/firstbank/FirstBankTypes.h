@@ -195,19 +195,30 @@ struct TankDampingLanes
             filters[k].state = states[k];
     }
 
-    // The damping low-pass, then the difference from the DC low-pass, over y in place; lines 0..3
-    // and 4..7 may damp at different coefficients. The low-pass output is already clamped, so it
-    // feeds the DC stage as it is.
-    void step (float (&y)[8], float lowFirstHalf, float lowSecondHalf, float dcCoefficient) noexcept
+    // The damping low-pass, then the difference from the DC low-pass, on one sample of the eight
+    // lines (lines 0..3 in first, 4..7 in second) in place; lines 0..3 and 4..7 may damp at
+    // different coefficients. The low-pass output is already clamped, so it feeds the DC stage as
+    // it is.
+    void step (FloatLanes& first, FloatLanes& second, float lowFirstHalf, float lowSecondHalf, float dcCoefficient) noexcept
     {
         const FloatLanes dcStep = FloatLanes::splat (dcCoefficient);
+        FloatLanes* const y[2] { &first, &second };
         for (std::size_t h = 0; h < 2; ++h)
         {
             const FloatLanes lowStep = FloatLanes::splat (h == 0 ? lowFirstHalf : lowSecondHalf);
-            low[h] = sanitizeLanes (low[h] + lowStep * (sanitizeLanes (FloatLanes::load (y + 4 * h)) - low[h]));
+            low[h] = sanitizeLanes (low[h] + lowStep * (sanitizeLanes (*y[h]) - low[h]));
             dc[h] = sanitizeLanes (dc[h] + dcStep * (low[h] - dc[h]));
-            sanitizeLanes (low[h] - dc[h]).store (y + 4 * h);
+            *y[h] = sanitizeLanes (low[h] - dc[h]);
         }
+    }
+
+    // The same over y[0..7].
+    void step (float (&y)[8], float lowFirstHalf, float lowSecondHalf, float dcCoefficient) noexcept
+    {
+        FloatLanes first = FloatLanes::load (y), second = FloatLanes::load (y + 4);
+        step (first, second, lowFirstHalf, lowSecondHalf, dcCoefficient);
+        first.store (y);
+        second.store (y + 4);
     }
 };
 
@@ -242,8 +253,8 @@ struct HallWaves
 };
 
 // The random hall's modulated reads for a run of four samples of a segment, taken before its first
-// sample (see ReadRuns): the input diffusers and the early taps read by read (diffuserRuns[k][m],
-// tapRuns[k][m] for sample m), the tank sample by sample (tank.value[m]).
+// sample (see ReadRuns) read by read: diffuserRuns[k][m], tapRuns[k][m] and tankRuns[k][m] for
+// sample m.
 struct StudioHallRuns
 {
     ReadRuns<4> diffusers;
@@ -251,6 +262,7 @@ struct StudioHallRuns
     ReadRuns<16> tank;
     alignas (16) float diffuserRuns[4][4];
     alignas (16) float tapRuns[12][4];
+    alignas (16) float tankRuns[16][4];
 };
 
 // A read at a delay that holds for a whole block, weighted into a left and a right sum. The
