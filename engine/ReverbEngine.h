@@ -177,7 +177,7 @@ public:
     // advances them itself, sample by sample.
     using FirstBankStretch = void (ReverbEngine::*) (const float*, const float*, float*, float*, float*, float*, int) noexcept;
     static FirstBankStretch firstBankStretchFor (int engineCase, int position) noexcept;
-    static bool firstBankStretchFollowsLfos (int engineCase) noexcept { return engineCase == 1; }
+    static bool firstBankStretchFollowsLfos (int engineCase) noexcept { return engineCase == 1 || engineCase == 9; }
     // State of the first bank beyond the members below, reset with them on every switch.
     void resetFirstBankState() noexcept;
 
@@ -275,6 +275,19 @@ public:
     void processEdfuSanctum (float inL, float inR, float& earlyL, float& earlyR, float& lateL, float& lateR) noexcept;
     void processPenroseHyperbolic (float inL, float inR, float& earlyL, float& earlyR, float& lateL, float& lateR) noexcept;
     void processBerryHolonomy (float inL, float inR, float& earlyL, float& earlyR, float& lateL, float& lateR) noexcept;
+    // Berry holonomy over a stretch (see FirstBankStretch); it advances the engine LFOs itself.
+    void processBerryHolonomyStretch (const float* inL, const float* inR, float* earlyL, float* earlyR, float* lateL,
+                                      float* lateR, int n) noexcept;
+    // Berry holonomy's steps: the ramps' turn from the input features and the first engine LFO
+    // (their half angles out), each read's delay at four samples, the loop once the sample's reads
+    // are taken (its line writes kept in writes at place m), a sample with its reads and writes, a
+    // run of four samples with its reads taken ahead (false, with nothing done, where they cannot be).
+    void turnBerryRamps (float inL, float inR, float lfo, float (&halfAngle)[3]) noexcept;
+    void berryReadDelays (const BerryRotation& q, float (&delays)[BerryHolonomyBlock::readCount][4]) const noexcept;
+    void berryAfterReads (const BerrySample& s, const BerryReads& read, BerryRunWrites& writes, std::size_t m,
+                          float& earlyL, float& earlyR, float& lateL, float& lateR) noexcept;
+    void berrySampleReadingNow (const BerrySample& s, float& earlyL, float& earlyR, float& lateL, float& lateR) noexcept;
+    bool berryRunOfFour (const BerryStretch& s, int i, float* earlyL, float* earlyR, float* lateL, float* lateR) noexcept;
     void prepareBerryHolonomyBlock() noexcept; // fills berryBlock from firstBankBlock
     // Berry holonomy's four modal resonators on the late lines y, one step: modes 0, 1 left, 2, 3 right.
     void stepBerryModes (const float (&y)[8], float f, float q, float (&modes)[4]) noexcept;

@@ -50,9 +50,16 @@ void ReverbEngine::prepareBerryHolonomyBlock() noexcept
     c.reads.setLines (Block::tapRead, 6, earlyLines[0]);
     c.reads.setLines (Block::tapRead + 6, 6, earlyLines[1]);
     for (std::size_t k = 0; k < 12; ++k)
+    {
         c.reads.setLine (Block::allpassRead + k, diffuserLines[k]);
+        c.tapRuns.setLine (k, earlyLines[k < 6 ? 0 : 1]);
+        c.loopRuns.setLine (k, diffuserLines[k]);
+    }
     for (std::size_t l = 0; l < 8; ++l)
+    {
         c.reads.setLine (Block::lateRead + l, tankLines[l]);
+        c.loopRuns.setLine (Block::lateRead - Block::allpassRead + l, tankLines[l]);
+    }
 
     static constexpr float earlyBase[6] { 127.0f, 205.0f, 332.0f, 537.0f, 869.0f, 1406.0f };
     const float s = e * (0.32f * G + 0.68f);
@@ -117,18 +124,15 @@ void ReverbEngine::stepBerryModes (const float (&y)[8], float f, float q, float 
         .store (modes);
 }
 
-void ReverbEngine::processBerryHolonomy (float inL, float inR, float& earlyL, float& earlyR, float& lateL, float& lateR) noexcept
+void ReverbEngine::turnBerryRamps (float inL, float inR, float lfo, float (&halfAngle)[3]) noexcept
 {
-    const FirstBankBlockValues& b = firstBankBlock;
     const BerryHolonomyBlock& c = berryBlock;
-    const float r = b.r, e = b.e, fb = b.fb;
-    const float v = static_cast<float> (b.v);
 
     // Signal features: level, spectral tilt and stereo side.
     const float hi = resonatorsLeft.filters[7].stepBandPass (inL, c.highFeature);
     const float lo = resonatorsRight.filters[7].stepBandPass (inR, c.lowFeature);
     alignas (16) float features[4] { 4.0f * 0.5f * (std::fabs (inL) + std::fabs (inR)), 4.0f * (std::fabs (hi) - std::fabs (lo)),
-                                    0.35f * lfoSin1 + 4.0f * 0.5f * (inL - inR), 0.0f };
+                                    0.35f * lfo + 4.0f * 0.5f * (inL - inR), 0.0f };
     tanhFloat4 (features);
     const float level = features[0], tilt = features[1], side = features[2];
 
@@ -151,78 +155,92 @@ void ReverbEngine::processBerryHolonomy (float inL, float inR, float& earlyL, fl
     berryRamps[0].advance (std::clamp (K * (fbt * dc - fc * db), -lim, lim) + c.drift[0], c.riseStep);
     berryRamps[1].advance (std::clamp (K * (fc * da - fa * dc), -lim, lim) + c.drift[1], c.riseStep);
     berryRamps[2].advance (std::clamp (K * (fa * db - fbt * da), -lim, lim) + c.drift[2], c.riseStep);
+    for (std::size_t k = 0; k < 3; ++k)
+        halfAngle[k] = 0.5f * berryRamps[k].value;
+}
 
-    // Rotation quaternion from the three ramps read as Euler angles.
-    // The ramps stay within [0, 8], so the half angles within the lanes' range.
-    alignas (16) const float halfAngle[4] { 0.5f * berryRamps[0].value, 0.5f * berryRamps[1].value,
-                                            0.5f * berryRamps[2].value, 0.0f };
-    alignas (16) float sine[4], cosine[4];
-    sinCosLanes<4> (halfAngle, sine, cosine);
-    const float cph = cosine[0], sph = sine[0];
-    const float cth = cosine[1], sth = sine[1];
-    const float cps = cosine[2], sps = sine[2];
-    Quaternion q { cps * cth * cph + sps * sth * sph,
-                   cps * cth * sph - sps * sth * cph,
-                   cps * sth * cph + sps * cth * sph,
-                   sps * cth * cph - cps * sth * sph };
-    const float norm = 1.0f / std::sqrt (std::max (0.000001f, q.w * q.w + q.x * q.x + q.y * q.y + q.z * q.z));
-    q.w *= norm;
-    q.x *= norm;
-    q.y *= norm;
-    q.z *= norm;
+namespace
+{
+BerryRotation berryRotation (const float* halfAngle0, const float* halfAngle1, const float* halfAngle2) noexcept
+{
+    // The unit quaternion of the three ramps read as Euler angles, for four samples side by side.
+    // The ramps stay within [0, 8], so the half angles within sinCosLanes' range.
+    alignas (16) float sine[3][4], cosine[3][4];
+    sinCosLanes<4> (halfAngle0, sine[0], cosine[0]);
+    sinCosLanes<4> (halfAngle1, sine[1], cosine[1]);
+    sinCosLanes<4> (halfAngle2, sine[2], cosine[2]);
+    const FloatLanes cph = FloatLanes::load (cosine[0]), sph = FloatLanes::load (sine[0]);
+    const FloatLanes cth = FloatLanes::load (cosine[1]), sth = FloatLanes::load (sine[1]);
+    const FloatLanes cps = FloatLanes::load (cosine[2]), sps = FloatLanes::load (sine[2]);
+    BerryRotation q { cps * cth * cph + sps * sth * sph, cps * cth * sph - sps * sth * cph,
+                      cps * sth * cph + sps * cth * sph, sps * cth * cph - cps * sth * sph };
+    const FloatLanes sum = q.w * q.w + q.x * q.x + q.y * q.y + q.z * q.z;
+    const FloatLanes norm = FloatLanes::splat (1.0f) / squareRootLanes (max (FloatLanes::splat (0.000001f), sum));
+    q.w = q.w * norm;
+    q.x = q.x * norm;
+    q.y = q.y * norm;
+    q.z = q.z * norm;
+    return q;
+}
 
-    // Every line is read before any of them is written, so the reads of this sample are taken
-    // together: the early taps (left 0..5, right 6..11), the allpasses on diffuser lines 0..11
-    // (early 0..3, late 4..11) and the eight tank lines.
+} // namespace
+
+void ReverbEngine::berryReadDelays (const BerryRotation& q, float (&delays)[BerryHolonomyBlock::readCount][4]) const noexcept
+{
+    // Each read's delay at four samples: the early taps bent by the rotation, the allpasses and the
+    // tank lines swung by it.
     using Block = BerryHolonomyBlock;
-    earlyLines[0].writeSanitized (inL); // the bank's input is already sanitised
-    earlyLines[1].writeSanitized (inR);
-    alignas (16) float delays[Block::readCount];
-    float* const tapDelay = delays + Block::tapRead;
-    float* const allpassDelay = delays + Block::allpassRead;
-    float* const lateDelay = delays + Block::lateRead;
-    const float bendLeft = 1.0f + 0.015f * q.x, bendRight = 1.0f - 0.015f * q.y;
+    const BerryHolonomyBlock& c = berryBlock;
+    const FloatLanes one = FloatLanes::splat (1.0f), bend = FloatLanes::splat (0.015f);
+    const FloatLanes bendLeft = one + bend * q.x, bendRight = one - bend * q.y;
     for (std::size_t k = 0; k < 12; ++k)
-        tapDelay[k] = c.tapBase[k] * (k < 6 ? bendLeft : bendRight);
-    alignas (16) const float allpassTurn[12] { q.x, q.y, 0.0f, 0.0f, q.w, q.w, q.w, q.w, q.w, q.w, q.w, q.w };
-    for (std::size_t k = 0; k < 12; ++k)
-        allpassDelay[k] = e * (c.allpassSwing[k] * allpassTurn[k] + c.allpassBase[k] + c.allpassOffset[k]);
-    alignas (16) const float lateTurn[8] { q.y, q.x, q.y, q.x, q.y, q.x, q.y, q.x };
-    for (std::size_t i = 0; i < 8; ++i)
-        lateDelay[i] = std::max (16.0f, c.lateLength[i] + c.lateSwing[i] * lateTurn[i]);
+        (FloatLanes::splat (c.tapBase[k]) * (k < 6 ? bendLeft : bendRight)).store (delays[Block::tapRead + k]);
 
-    alignas (16) float newest[Block::readCount], value[Block::readCount];
-    const float newestLeft = static_cast<float> (earlyLines[0].writePos - 1);
-    const float newestRight = static_cast<float> (earlyLines[1].writePos - 1);
-    for (std::size_t k = 0; k < 6; ++k)
-    {
-        newest[Block::tapRead + k] = newestLeft;
-        newest[Block::tapRead + 6 + k] = newestRight;
-    }
+    const FloatLanes e = FloatLanes::splat (firstBankBlock.e), still = FloatLanes::splat (0.0f);
+    const FloatLanes allpassTurn[12] { q.x, q.y, still, still, q.w, q.w, q.w, q.w, q.w, q.w, q.w, q.w };
     for (std::size_t k = 0; k < 12; ++k)
-        newest[Block::allpassRead + k] = static_cast<float> (diffuserLines[k].writePos - 1);
-    for (std::size_t l = 0; l < 8; ++l)
-        newest[Block::lateRead + l] = static_cast<float> (tankLines[l].writePos - 1);
-    c.reads.read (newest, delays, value);
-    const float* const tap = value + Block::tapRead;
-    const float* const allpassRead = value + Block::allpassRead;
-    const float* const tankRead = value + Block::lateRead;
+        (e * (FloatLanes::splat (c.allpassSwing[k]) * allpassTurn[k] + FloatLanes::splat (c.allpassBase[k])
+              + FloatLanes::splat (c.allpassOffset[k])))
+            .store (delays[Block::allpassRead + k]);
+
+    const FloatLanes shortest = FloatLanes::splat (16.0f);
+    for (std::size_t i = 0; i < 8; ++i)
+        max (shortest, FloatLanes::splat (c.lateLength[i]) + FloatLanes::splat (c.lateSwing[i]) * (i % 2 == 0 ? q.y : q.x))
+            .store (delays[Block::lateRead + i]);
+}
+
+void ReverbEngine::berryAfterReads (const BerrySample& s, const BerryReads& read, BerryRunWrites& writes, std::size_t m,
+                                    float& earlyL, float& earlyR, float& lateL, float& lateR) noexcept
+{
+    const FirstBankBlockValues& b = firstBankBlock;
+    const BerryHolonomyBlock& c = berryBlock;
+    const float r = b.r, fb = b.fb;
+    const float v = static_cast<float> (b.v);
+    const Quaternion& q = s.q;
 
     // Early taps bent by the rotation.
     float L = 0.0f, R = 0.0f;
     for (std::size_t k = 0; k < 6; ++k)
     {
-        const float tl = tap[k];
-        const float tr = tap[6 + k];
+        const float tl = read.tap[k];
+        const float tr = read.tap[6 + k];
         const float wk = 0.25f * classicsPowers081[k];
         L += wk * (tl + 0.35f * q.z * tr);
         R += wk * (tr - 0.35f * q.z * tl);
     }
 
-    float eL = diffuserLines[0].processAllpassWithRead (L, allpassRead[0], 0.6180339f);
-    float eR = diffuserLines[1].processAllpassWithRead (R, allpassRead[1], -0.6180339f);
-    eL = diffuserLines[2].processAllpassWithRead (eL, allpassRead[2], 0.5f);
-    eR = diffuserLines[3].processAllpassWithRead (eR, allpassRead[3], -0.5f);
+    // The early allpasses (processAllpassWithRead's steps; the line's write waits with the others).
+    const auto earlyAllpass = [&read, &writes, m] (std::size_t k, float x, float gain) noexcept
+    {
+        x = sanitizeSample (x);
+        const float w = sanitizeSample (x - gain * read.allpass[k]);
+        writes.diffuser[k][m] = w;
+        return read.allpass[k] + gain * w;
+    };
+    float eL = earlyAllpass (0, L, 0.6180339f);
+    float eR = earlyAllpass (1, R, -0.6180339f);
+    eL = earlyAllpass (2, eL, 0.5f);
+    eR = earlyAllpass (3, eR, -0.5f);
     earlyL = eL;
     earlyR = eR;
 
@@ -231,16 +249,16 @@ void ReverbEngine::processBerryHolonomy (float inL, float inR, float& earlyL, fl
     for (std::size_t h = 0; h < 8; h += 4)
     {
         const FloatLanes gain = FloatLanes::splat (h == 0 ? 0.52f : -0.52f);
-        const FloatLanes read = FloatLanes::load (allpassRead + 4 + h);
-        const FloatLanes x = sanitizeLanes (FloatLanes::load (tankRead + h));
-        const FloatLanes fed = sanitizeLanes (x - gain * read);
+        const FloatLanes allpassRead = FloatLanes::load (read.allpass + 4 + h);
+        const FloatLanes x = sanitizeLanes (FloatLanes::load (read.tank + h));
+        const FloatLanes fed = sanitizeLanes (x - gain * allpassRead);
         fed.store (w + h);
-        sanitizeLanes (read + gain * fed).store (y + h);
+        sanitizeLanes (allpassRead + gain * fed).store (y + h);
     }
     float energy = 0.0f;
     for (std::size_t i = 0; i < 8; ++i)
     {
-        diffuserLines[4 + i].writeSanitized (w[i]);
+        writes.diffuser[4 + i][m] = w[i];
         energy += y[i] * y[i];
     }
 
@@ -287,8 +305,8 @@ void ReverbEngine::processBerryHolonomy (float inL, float inR, float& earlyL, fl
     ((injection * weaker) * invertPair + turn * FloatLanes::of (o2.w, o2.x, o2.y, o2.z)).store (damped + 4);
     dampTankLines (damped, dampingFilters[0].coefficientAt (cut, r), c.dcCoefficient);
 
-    const float xl = inL + 0.5f * eL;
-    const float xr = inR + 0.5f * eR;
+    const float xl = s.inL + 0.5f * eL;
+    const float xr = s.inR + 0.5f * eR;
     const FloatLanes input = FloatLanes::of (xl, xr, xl, xr) * FloatLanes::splat (0.35f);
     const FloatLanes loop = FloatLanes::splat (fb);
     alignas (16) float feed[8];
@@ -301,7 +319,7 @@ void ReverbEngine::processBerryHolonomy (float inL, float inR, float& earlyL, fl
         for (float& f : feed)
             f = classicsSoft (f, 2.4f);
     for (std::size_t l = 0; l < 8; ++l)
-        tankLines[l].writeSanitized (feed[l]);
+        writes.tank[l][m] = feed[l];
 
     const float A = 0.58f * (y[0] - 0.78f * y[2] + 0.382f * y[4]);
     const float B = 0.58f * (y[1] - 0.78f * y[3] + 0.382f * y[5]);
@@ -312,6 +330,127 @@ void ReverbEngine::processBerryHolonomy (float inL, float inR, float& earlyL, fl
     const float hopf = 0.28f * 2.0f * (A * C + B * D) / std::sqrt (A * A + B * B + C * C + D * D + 0.02f) * (P - Qm);
     lateL = P + hopf + 0.45f * injL;
     lateR = Qm - hopf + 0.45f * injR;
+}
+
+void ReverbEngine::berrySampleReadingNow (const BerrySample& s, float& earlyL, float& earlyR, float& lateL, float& lateR) noexcept
+{
+    // Every line is read before any of them is written (the early lines' inputs aside), so the
+    // reads of this sample are taken together.
+    using Block = BerryHolonomyBlock;
+    const BerryHolonomyBlock& c = berryBlock;
+    earlyLines[0].writeSanitized (s.inL); // the bank's input is already sanitised
+    earlyLines[1].writeSanitized (s.inR);
+
+    const BerryRotation q { FloatLanes::splat (s.q.w), FloatLanes::splat (s.q.x), FloatLanes::splat (s.q.y),
+                            FloatLanes::splat (s.q.z) };
+    alignas (16) float laneDelays[Block::readCount][4];
+    berryReadDelays (q, laneDelays);
+    alignas (16) float delays[Block::readCount], newest[Block::readCount], value[Block::readCount];
+    for (std::size_t k = 0; k < Block::readCount; ++k)
+        delays[k] = laneDelays[k][0];
+    const float newestLeft = static_cast<float> (earlyLines[0].writePos - 1);
+    const float newestRight = static_cast<float> (earlyLines[1].writePos - 1);
+    for (std::size_t k = 0; k < 6; ++k)
+    {
+        newest[Block::tapRead + k] = newestLeft;
+        newest[Block::tapRead + 6 + k] = newestRight;
+    }
+    for (std::size_t k = 0; k < 12; ++k)
+        newest[Block::allpassRead + k] = static_cast<float> (diffuserLines[k].writePos - 1);
+    for (std::size_t l = 0; l < 8; ++l)
+        newest[Block::lateRead + l] = static_cast<float> (tankLines[l].writePos - 1);
+    c.reads.read (newest, delays, value);
+
+    BerryRunWrites writes;
+    berryAfterReads (s, { value + Block::tapRead, value + Block::allpassRead, value + Block::lateRead }, writes, 0,
+                     earlyL, earlyR, lateL, lateR);
+    for (std::size_t k = 0; k < 12; ++k)
+        diffuserLines[k].writeSanitized (writes.diffuser[k][0]);
+    for (std::size_t l = 0; l < 8; ++l)
+        tankLines[l].writeSanitized (writes.tank[l][0]);
+}
+
+bool ReverbEngine::berryRunOfFour (const BerryStretch& s, int i, float* earlyL, float* earlyR, float* lateL, float* lateR) noexcept
+{
+    // The run's reads, taken before its first sample: the early taps follow their lines' writes
+    // within a sample, the rest come before any write.
+    using Block = BerryHolonomyBlock;
+    BerryHolonomyBlock& c = berryBlock;
+    const BerryRotation q { FloatLanes::load (s.w + i), FloatLanes::load (s.x + i), FloatLanes::load (s.y + i),
+                            FloatLanes::load (s.z + i) };
+    alignas (16) float delays[Block::readCount][4];
+    berryReadDelays (q, delays);
+    if (! c.tapRuns.take (delays + Block::tapRead, 1) || ! c.loopRuns.take (delays + Block::allpassRead, 0))
+        return false;
+
+    writeFourSanitized (earlyLines[0], s.inL + i);
+    writeFourSanitized (earlyLines[1], s.inR + i);
+    BerryRunWrites writes;
+    for (std::size_t m = 0; m < 4; ++m)
+    {
+        const std::size_t j = static_cast<std::size_t> (i) + m;
+        const BerrySample sample { s.inL[j], s.inR[j], { s.w[j], s.x[j], s.y[j], s.z[j] } };
+        const float* const loop = c.loopRuns.value[m];
+        berryAfterReads (sample, { c.tapRuns.value[m], loop, loop + (Block::lateRead - Block::allpassRead) }, writes, m,
+                         earlyL[j], earlyR[j], lateL[j], lateR[j]);
+    }
+    for (std::size_t k = 0; k < 12; ++k)
+        writeFourSanitized (diffuserLines[k], writes.diffuser[k]);
+    for (std::size_t l = 0; l < 8; ++l)
+        writeFourSanitized (tankLines[l], writes.tank[l]);
+    return true;
+}
+
+void ReverbEngine::processBerryHolonomy (float inL, float inR, float& earlyL, float& earlyR, float& lateL, float& lateR) noexcept
+{
+    alignas (16) float halfAngle[3][4] {};
+    float turned[3];
+    turnBerryRamps (inL, inR, lfoSin1, turned);
+    for (std::size_t k = 0; k < 3; ++k)
+        halfAngle[k][0] = turned[k];
+    const BerryRotation q = berryRotation (halfAngle[0], halfAngle[1], halfAngle[2]);
+    berrySampleReadingNow ({ inL, inR, { q.w.first(), q.x.first(), q.y.first(), q.z.first() } }, earlyL, earlyR, lateL, lateR);
+}
+
+void ReverbEngine::processBerryHolonomyStretch (const float* inL, const float* inR, float* earlyL, float* earlyR,
+                                                float* lateL, float* lateR, int n) noexcept
+{
+    // 1. The rotation follows the input alone, so the whole stretch's is worked out first: the
+    //    ramps sample by sample, their quaternions four samples at a time.
+    BerryStretch s;
+    for (int i = 0; i < n; ++i)
+    {
+        advanceEngineLfos();
+        s.inL[i] = sanitizeSample (inL[i]);
+        s.inR[i] = sanitizeSample (inR[i]);
+        float turned[3];
+        turnBerryRamps (s.inL[i], s.inR[i], lfoSin1, turned);
+        for (std::size_t k = 0; k < 3; ++k)
+            s.halfAngle[k][i] = turned[k];
+    }
+    for (int i = n; i < (n + 3) / 4 * 4; ++i)
+        for (std::size_t k = 0; k < 3; ++k)
+            s.halfAngle[k][i] = 0.0f;
+    for (int i = 0; i < n; i += 4)
+    {
+        const BerryRotation q = berryRotation (s.halfAngle[0] + i, s.halfAngle[1] + i, s.halfAngle[2] + i);
+        q.w.store (s.w + i);
+        q.x.store (s.x + i);
+        q.y.store (s.y + i);
+        q.z.store (s.z + i);
+    }
+
+    // 2. The loop in runs of four samples whose reads are taken ahead; a run that cannot be (a
+    //    line's edge, a delay of 5 samples or less) and the stretch's last samples go one by one.
+    int i = 0;
+    for (; i + 4 <= n; i += 4)
+        if (! berryRunOfFour (s, i, earlyL, earlyR, lateL, lateR))
+            for (int j = i; j < i + 4; ++j)
+                berrySampleReadingNow ({ s.inL[j], s.inR[j], { s.w[j], s.x[j], s.y[j], s.z[j] } }, earlyL[j], earlyR[j],
+                                       lateL[j], lateR[j]);
+    for (; i < n; ++i)
+        berrySampleReadingNow ({ s.inL[i], s.inR[i], { s.w[i], s.x[i], s.y[i], s.z[i] } }, earlyL[i], earlyR[i], lateL[i],
+                               lateR[i]);
 }
 
 void ReverbEngine::prepareNotreTajBlock() noexcept

@@ -572,6 +572,10 @@ struct BerryHolonomyBlock
     // 0..3, late 4..11) at 12..23 and the eight tank lines at 24..31.
     static constexpr std::size_t tapRead = 0, allpassRead = 12, lateRead = 24, readCount = 32;
     MovingReads<readCount> reads;
+    // The same reads over a run of four samples taken ahead: the early taps, then the allpasses
+    // and tank lines (reads allpassRead.. on).
+    ReadRuns<allpassRead> tapRuns;
+    ReadRuns<readCount - allpassRead> loopRuns;
     float steerLimit = 0.0f;       // 2.5 / r: bound of the features' push on each angle ramp
     float steerGain = 0.0f;        // (8 v + 14) M1: gain of the features' cross product
     float drift[3] {};             // 0.21, 0.34, 0.13 x M1 / r: each ramp's steady step
@@ -586,4 +590,49 @@ struct BerryHolonomyBlock
     float prewarpScale = 0.0f;     // pi / r: a band-pass setting in Hz to its prewarp angle
     SvfGains highFeature {};       // the band-passes behind the tilt feature: 1650 Hz on the left,
     SvfGains lowFeature {};        // 340 Hz on the right
+};
+
+// Berry holonomy's rotation as a unit quaternion, at four samples side by side.
+struct BerryRotation
+{
+    FloatLanes w, x, y, z;
+};
+
+// One sample of Berry holonomy's loop: its (sanitised) input and its rotation.
+struct BerrySample
+{
+    float inL = 0.0f;
+    float inR = 0.0f;
+    Quaternion q {};
+};
+
+// A sample's reads of Berry holonomy: early taps 0..11, the allpasses on diffuser lines 0..11,
+// the tank lines 0..7.
+struct BerryReads
+{
+    const float* tap = nullptr;
+    const float* allpass = nullptr;
+    const float* tank = nullptr;
+};
+
+// What a run of up to four samples of Berry holonomy writes, kept until the run's reads are all
+// taken: line by line, sample m in place m.
+struct BerryRunWrites
+{
+    alignas (16) float diffuser[12][4]; // the allpasses' lines 0..11
+    alignas (16) float tank[8][4];
+};
+
+// A stretch of Berry holonomy worked out ahead of its loop: the sanitised input, the ramps' half
+// angles and the rotation at every sample.
+struct BerryStretch
+{
+    static constexpr int maxLength = 64;
+    alignas (16) float inL[maxLength];
+    alignas (16) float inR[maxLength];
+    alignas (16) float halfAngle[3][maxLength];
+    alignas (16) float w[maxLength];
+    alignas (16) float x[maxLength];
+    alignas (16) float y[maxLength];
+    alignas (16) float z[maxLength];
 };

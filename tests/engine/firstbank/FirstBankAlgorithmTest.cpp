@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <random>
 #include <string>
@@ -128,3 +129,45 @@ TEST_P (EveryFirstBankPosition, ExtremeSettingsAtFourTimesTheRateStayFinite)
 }
 
 INSTANTIATE_TEST_SUITE_P (FirstBank, EveryFirstBankPosition, testing::ValuesIn (allCases()), caseName);
+
+// Berry holonomy works a stretch out as a whole (its rotation first, then its loop four samples at
+// a time with the reads taken ahead): it must give what the same samples give one by one, bit for
+// bit, in every position, at every stretch length and at a low rate (short delays), through
+// non-finite and huge input.
+TEST (FirstBankStretch, BerryHolonomyStretchEqualsSampleBySample)
+{
+    testsupport::ScopedFlushDenormals ftz;
+    const int lengths[] { 64, 1, 3, 4, 17, 64, 5, 63, 64, 2 };
+    for (int position = 0; position < 3; ++position)
+        for (const double rate : { 48000.0, 8000.0 })
+        {
+            Rig single (berryHolonomy, position, {}, rate), stretched (berryHolonomy, position, {}, rate);
+            std::minstd_rand noise (7u + static_cast<unsigned> (position));
+            std::uniform_real_distribution<float> sample (-0.6f, 0.6f);
+            int at = 0;
+            for (int pass = 0; pass < 40; ++pass)
+            {
+                const int n = lengths[static_cast<std::size_t> (pass) % std::size (lengths)];
+                alignas (16) float inL[64], inR[64];
+                for (int i = 0; i < n; ++i, ++at)
+                {
+                    const bool burst = at % 3000 < 1200;
+                    inL[i] = burst ? sample (noise) : 0.0f;
+                    inR[i] = burst ? sample (noise) : (at % 3000 == 2000 ? 0.9f : 0.0f);
+                }
+                if (pass == 21)
+                {
+                    inL[1] = std::numeric_limits<float>::quiet_NaN();
+                    inR[2] = 1.0e30f;
+                }
+                Outputs got[64];
+                EXPECT_NO_ALLOCATION (stretched.stepStretch (inL, inR, got, n));
+                for (int i = 0; i < n; ++i)
+                {
+                    const Outputs expected = single.step (inL[i], inR[i]);
+                    ASSERT_EQ (std::memcmp (&got[i], &expected, sizeof (Outputs)), 0)
+                        << "position " << position << ", rate " << rate << ", pass " << pass << ", sample " << i;
+                }
+            }
+        }
+}
