@@ -659,6 +659,7 @@ void ReverbEngine::prepareIndigoPineConeBlock() noexcept
     c.curvatureDrive = (3.8f * v + 4.8f) * b.M1;
     c.envelopeStep = 2.8f / r;
     c.resonatorMix = (b.v == 2 ? 0.24f : 0.4f) * b.M3;
+    c.prewarpScale = static_cast<float> (3.1415926535897932384626433832795 / static_cast<double> (r));
 }
 
 void ReverbEngine::processIndigoPineCone (float inL, float inR, float& earlyL, float& earlyR, float& lateL, float& lateR) noexcept
@@ -895,27 +896,30 @@ IndigoResonance ReverbEngine::indigoResonators (const float (&o)[8], float focus
         exp2Lanes<2> (exponent + 1, power + 1);
     else
         exp2Lanes<3> (exponent, power);
+    // Each pair as two lanes at its settings. Where only one pair rings it takes all four lanes,
+    // its filters repeated, so the resting pair's filters are left as they are.
+    struct Pair
+    {
+        StateVariableFilter* left;
+        StateVariableFilter* right;
+        float x[2];
+        float frequency[2];
+        float q;
+    };
     const float f = 360.0f * power[0];
-    const float q = 3.2f * focus + 2.0f;
-    StateVariableFilter* const filters[4] { &resonatorsLeft.filters[3], &resonatorsRight.filters[3],
-                                            &resonatorsLeft.filters[4], &resonatorsRight.filters[4] };
-    alignas (16) const float x[4] { o[0] + o[2], o[1] + o[3], o[0] - o[4], o[1] - o[5] };
-    alignas (16) const float frequency[4] { f, 1.618034f * f, 220.0f * power[1], 220.0f * power[2] };
-    alignas (16) const float qs[4] { q, q, 1.85f, 1.85f };
+    const Pair focusPair { &resonatorsLeft.filters[3], &resonatorsRight.filters[3], { o[0] + o[2], o[1] + o[3] },
+                           { f, 1.618034f * f }, 3.2f * focus + 2.0f };
+    const Pair wanderPair { &resonatorsLeft.filters[4], &resonatorsRight.filters[4], { o[0] - o[4], o[1] - o[5] },
+                            { 220.0f * power[1], 220.0f * power[2] }, 1.85f };
+    const Pair& first = focusing ? focusPair : wanderPair;
+    const Pair& second = wandering ? wanderPair : focusPair;
+    StateVariableFilter* const filters[4] { first.left, first.right, second.left, second.right };
+    alignas (16) const float frequency[4] { first.frequency[0], first.frequency[1], second.frequency[0], second.frequency[1] };
+    alignas (16) const float q[4] { first.q, first.q, second.q, second.q };
     alignas (16) float out[4];
-    if (focusing && wandering)
-    {
-        const bool run[4] { true, true, true, true };
-        stepBandPassLanes (filters, x, frequency, qs, b.r, run, out);
-    }
-    else
-    {
-        // Only one pair rings: just its two lanes are stepped.
-        const std::size_t first = focusing ? 0 : 2;
-        StateVariableFilter* const pair[2] { filters[first], filters[first + 1] };
-        const bool run[2] { true, true };
-        stepBandPassLanes (pair, x + first, frequency + first, qs + first, b.r, run, out + first);
-    }
+    const BandPassGainsFour gains = bandPassGainsFour (frequency, q, b.r, c.prewarpScale);
+    stepBandPassFour (filters, FloatLanes::of (first.x[0], first.x[1], second.x[0], second.x[1]), gains.a1, gains.a2, gains.a3)
+        .store (out);
     if (focusing)
     {
         ring.focusL = out[0];

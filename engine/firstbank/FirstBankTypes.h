@@ -1,5 +1,6 @@
 #pragma once
 
+#include "firstbank/FirstBankLanes.h"
 #include "primitives/DspPrimitives.h"
 #include "primitives/FloatLanes.h"
 #include "primitives/MovingReads.h"
@@ -156,6 +157,34 @@ inline FloatLanes stepBandPassFour (StateVariableFilter* const (&filters)[4], Fl
         f[k]->state2 = next2[k];
     }
     return sanitizeLanes (band);
+}
+
+// The gains of four band-passes at their own frequency (Hz) and q, as SvfGains::at works them out
+// with a 20 Hz floor: the prewarp runs on smallAngleTanLanes while every angle lies within its
+// range (settings below 0.08 of the rate), exactly otherwise. prewarpScale is pi / rate.
+struct BandPassGainsFour
+{
+    FloatLanes a1, a2, a3;
+};
+
+inline BandPassGainsFour bandPassGainsFour (const float (&frequency)[4], const float (&q)[4], float rate, float prewarpScale) noexcept
+{
+    alignas (16) float fc[4], angle[4], g[4];
+    for (std::size_t k = 0; k < 4; ++k)
+    {
+        fc[k] = std::min (frequency[k] >= 20.0f ? frequency[k] : 20.0f, 0.42f * rate); // a NaN setting takes the floor
+        angle[k] = prewarpScale * fc[k];
+    }
+    if (std::max (std::max (angle[0], angle[1]), std::max (angle[2], angle[3])) <= 0.25f)
+        smallAngleTanLanes<4> (angle, g);
+    else
+        for (std::size_t k = 0; k < 4; ++k)
+            g[k] = prewarpedGain (fc[k], rate);
+    const FloatLanes one = FloatLanes::splat (1.0f), gain = FloatLanes::load (g);
+    const FloatLanes k = one / max (FloatLanes::load (q), FloatLanes::splat (0.5f));
+    const FloatLanes a1 = one / (one + gain * (gain + k));
+    const FloatLanes a2 = gain * a1;
+    return { a1, a2, gain * a2 };
 }
 
 // The same with the four filters' a1, a2 and a3 held as three rows of lanes.
@@ -508,6 +537,7 @@ struct IndigoPineConeBlock
     float curvatureDrive = 0.0f;     // X: how hard loud lines pull their region in
     float envelopeStep = 0.0f;       // pinch envelope fall per sample
     float resonatorMix = 0.0f;       // the wandering resonators' level before the pinch blend
+    float prewarpScale = 0.0f;       // pi / r: a band-pass setting in Hz to its prewarp angle
 };
 
 // Indigo Pine Cone's resonators at one sample: the focus pair and the wandering pair, left and right.
