@@ -959,23 +959,75 @@ void ReverbEngine::reverbPairsOut (const float* earlyL, const float* earlyR, con
                                    const float* widthS, const float* earlyS, const float* lateS, float* wL, float* wR,
                                    int n) noexcept
 {
+    constexpr int piece = 64;
     const float trim = block.trim;
-    for (int i = 0; i < n; ++i)
+    for (int start = 0; start < n; start += piece)
     {
-        // 15. Early/late mix.
-        float l = (lateL[i] * lateS[i] + earlyL[i] * earlyS[i]) * trim;
-        float r = (lateR[i] * lateS[i] + earlyR[i] * earlyS[i]) * trim;
+        const int m = std::min (piece, n - start);
+        alignas (16) float mixed[2 * piece], filtered[2 * piece];
+
+        // 15. Early/late mix, each sample as a (left, right) pair.
+        for (int i = 0, k = start; i < m; ++i, ++k)
+        {
+            mixed[2 * i] = (lateL[k] * lateS[k] + earlyL[k] * earlyS[k]) * trim;
+            mixed[2 * i + 1] = (lateR[k] * lateS[k] + earlyR[k] * earlyS[k]) * trim;
+        }
 
         // 16. Output filters.
-        l = lowPassStep (outputFilters[2], highPassStep (outputFilters[4], l));
-        r = lowPassStep (outputFilters[3], highPassStep (outputFilters[5], r));
+        filterOutputPairs (mixed, filtered, m);
 
         // 17. Width.
-        const float m = 0.5f * (l + r);
-        const float s = 0.5f * (l - r) * widthS[i];
-        wL[i] = m + s;
-        wR[i] = m - s;
+        for (int i = 0, k = start; i < m; ++i, ++k)
+        {
+            const float l = filtered[2 * i];
+            const float r = filtered[2 * i + 1];
+            const float mid = 0.5f * (l + r);
+            const float side = 0.5f * (l - r) * widthS[k];
+            wL[k] = mid + side;
+            wR[k] = mid - side;
+        }
     }
+}
+
+void ReverbEngine::filterOutputPairs (const float* in, float* out, int n) noexcept
+{
+    if (n < 1)
+        return;
+    OnePoleFilter& highPassL = outputFilters[4];
+    OnePoleFilter& highPassR = outputFilters[5];
+    OnePoleFilter& lowPassL = outputFilters[2];
+    OnePoleFilter& lowPassR = outputFilters[3];
+
+    // Each side runs its high-pass, then its low-pass. The four one-poles step together on lanes
+    // (high-pass left, right, low-pass left, right) with the low-passes one sample behind: a lane
+    // step takes sample i through the high-passes and sample i - 1 through the low-passes. The
+    // first sample's high-pass and the last one's low-pass step on their own.
+    float highL = highPassStep (highPassL, in[0]);
+    float highR = highPassStep (highPassR, in[1]);
+    if (n > 1)
+    {
+        const FloatLanes c = FloatLanes::of (highPassL.coefficient, highPassR.coefficient, lowPassL.coefficient,
+                                             lowPassR.coefficient);
+        FloatLanes state = FloatLanes::of (highPassL.state, highPassR.state, lowPassL.state, lowPassR.state);
+        FloatLanes high = FloatLanes::of (highL, highR, 0.0f, 0.0f);
+        for (int i = 1; i < n; ++i)
+        {
+            const FloatLanes x = FloatLanes::lowerPairs (FloatLanes::pairTwice (in + 2 * i), high);
+            state = sanitizeLanes (state + c * (sanitizeLanes (x) - state));
+            high = finiteOrZero (x) - state;
+            state.upperPairTwice().storePair (out + 2 * (i - 1));
+        }
+        alignas (16) float states[4];
+        state.store (states);
+        highPassL.state = states[0];
+        highPassR.state = states[1];
+        lowPassL.state = states[2];
+        lowPassR.state = states[3];
+        highL = high[0];
+        highR = high[1];
+    }
+    out[2 * (n - 1)] = lowPassStep (lowPassL, highL);
+    out[2 * (n - 1) + 1] = lowPassStep (lowPassR, highR);
 }
 
 void ReverbEngine::processSampleBack (SampleFront& f, float& outL, float& outR) noexcept

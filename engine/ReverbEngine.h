@@ -493,6 +493,8 @@ private:
     void reverbPairsOut (const float* earlyL, const float* earlyR, const float* lateL, const float* lateR,
                          const float* widthS, const float* earlyS, const float* lateS, float* wL, float* wR,
                          int n) noexcept;
+    // Step 16 on n samples held as (left, right) pairs: each side's output high-pass, then its low-pass.
+    void filterOutputPairs (const float* in, float* out, int n) noexcept;
     // One sample of both panners: the reverb pair w and the dry pair x, with the FX orbits.
     void panSample (float& wL, float& wR, float& xL, float& xR) noexcept;
     // Whether, for the whole block, no FX orbit moves the panners, both engagements sit where

@@ -34,6 +34,8 @@ struct FloatLanes
         return { _mm_movelh_ps (pair, pair) };
     }
     void storePair (float* p) const noexcept { _mm_store_sd (reinterpret_cast<double*> (p), _mm_castps_pd (v)); }
+    // (a0, a1, b0, b1): the lower pairs of two values side by side.
+    static FloatLanes lowerPairs (FloatLanes a, FloatLanes b) noexcept { return { _mm_movelh_ps (a.v, b.v) }; }
 
     friend FloatLanes operator+ (FloatLanes a, FloatLanes b) noexcept { return { _mm_add_ps (a.v, b.v) }; }
     friend FloatLanes operator- (FloatLanes a, FloatLanes b) noexcept { return { _mm_sub_ps (a.v, b.v) }; }
@@ -56,6 +58,11 @@ struct FloatLanes
 
     friend FloatLanes operator/ (FloatLanes a, FloatLanes b) noexcept { return { _mm_div_ps (a.v, b.v) }; }
     friend FloatLanes sqrt (FloatLanes x) noexcept { return { _mm_sqrt_ps (x.v) }; }
+    // x where finite, 0 where NaN or infinite.
+    friend FloatLanes finiteOrZero (FloatLanes x) noexcept
+    {
+        return { _mm_and_ps (_mm_cmpeq_ps (_mm_sub_ps (x.v, x.v), _mm_setzero_ps()), x.v) };
+    }
     friend FloatLanes abs (FloatLanes x) noexcept { return { _mm_andnot_ps (_mm_set1_ps (-0.0f), x.v) }; }
     // std::min (a, b) and std::max (a, b) lane by lane, NaN handling included (a when either is NaN).
     friend FloatLanes min (FloatLanes a, FloatLanes b) noexcept { return { _mm_min_ps (b.v, a.v) }; }
@@ -78,6 +85,7 @@ struct FloatLanes
     void store (float* p) const noexcept { std::memcpy (p, v, sizeof v); }
     static FloatLanes pairTwice (const float* p) noexcept { return { { p[0], p[1], p[0], p[1] } }; }
     void storePair (float* p) const noexcept { std::memcpy (p, v, 2 * sizeof (float)); }
+    static FloatLanes lowerPairs (FloatLanes a, FloatLanes b) noexcept { return { { a.v[0], a.v[1], b.v[0], b.v[1] } }; }
 
     template <typename Op>
     static FloatLanes each (FloatLanes a, FloatLanes b, Op op) noexcept
@@ -110,6 +118,10 @@ struct FloatLanes
 
     friend FloatLanes operator/ (FloatLanes a, FloatLanes b) noexcept { return each (a, b, [] (float p, float q) { return p / q; }); }
     friend FloatLanes sqrt (FloatLanes x) noexcept { return each (x, x, [] (float p, float) { return std::sqrt (p); }); }
+    friend FloatLanes finiteOrZero (FloatLanes x) noexcept
+    {
+        return each (x, x, [] (float p, float) { return std::isfinite (p) ? p : 0.0f; });
+    }
     friend FloatLanes abs (FloatLanes x) noexcept { return each (x, x, [] (float p, float) { return std::fabs (p); }); }
     friend FloatLanes min (FloatLanes a, FloatLanes b) noexcept { return each (a, b, [] (float p, float q) { return q < p ? q : p; }); }
     friend FloatLanes max (FloatLanes a, FloatLanes b) noexcept { return each (a, b, [] (float p, float q) { return p < q ? q : p; }); }

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstring>
 #include <limits>
 
 using namespace enginetest;
@@ -43,6 +46,63 @@ TEST (ReverbEngine, ZeroSampleBlockAndNullBuffersAreHarmless)
     EXPECT_EQ (engine->predelayLeft.writePos, 0);
     EXPECT_FALSE (engine->predelayLeft.hasContent);
     EXPECT_EQ (l, 0.25f);
+}
+
+// The stretch steps (preamp curves two samples at a time, output filters on lanes, pre-delay reads
+// four at a time) must give the samples whatever the host's block lengths: odd ones, single
+// samples and ones longer than a stretch, through bad input too, bit for bit.
+TEST (ReverbEngine, OutputDoesNotDependOnHowBlocksAreCut)
+{
+    testsupport::ScopedFlushDenormals ftz;
+    struct Case { const char* what; int algorithm, position, preampModel; float preDelay; };
+    // The conch shell, whose own steps keep no per-block state (the random hall's modulation does).
+    const Case cases[] = {
+        { "console bus, default pre-delay", 6, 1, 1, 11.0f },
+        { "stage preamp, no pre-delay", 6, 1, 3, 0.0f },
+        { "long pre-delay", 6, 1, 1, 180.0f },
+    };
+    const int cuts[] = { 1, 3, 64, 65, 17, 130, 2, 513 };
+    const int total = 6000;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        EngineProcessArgs args;
+        args.algorithm = c.algorithm;
+        args.position = c.position;
+        args.preampModel = c.preampModel;
+        args.preDelay = c.preDelay;
+        args.lpHz = 3000.0f;
+        args.hpHz = 240.0f;
+        Block input (total);
+        for (int i = 0; i < total; ++i)
+        {
+            input.left[static_cast<std::size_t> (i)] = 0.6f * std::sin (0.031f * static_cast<float> (i));
+            input.right[static_cast<std::size_t> (i)] = i % 97 == 0 ? 0.9f : 0.0f;
+        }
+        input.left[2500] = std::numeric_limits<float>::quiet_NaN();
+        input.right[3100] = 1.0e30f;
+
+        Block whole = input, cut = input;
+        auto a = preparedEngine (48000.0, 48000.0);
+        auto b = preparedEngine (48000.0, 48000.0);
+        for (int start = 0; start < total; start += 512)
+        {
+            const int n = std::min (512, total - start);
+            processEngine (*a, whole.left.data() + start, whole.right.data() + start, n, args);
+        }
+        for (int start = 0, k = 0; start < total; ++k)
+        {
+            const int n = std::min (cuts[k % 8], total - start);
+            processEngine (*b, cut.left.data() + start, cut.right.data() + start, n, args);
+            start += n;
+        }
+        for (int i = 0; i < total; ++i)
+        {
+            const auto at = static_cast<std::size_t> (i);
+            ASSERT_EQ (std::memcmp (&whole.left[at], &cut.left[at], sizeof (float)), 0) << "sample " << i;
+            ASSERT_EQ (std::memcmp (&whole.right[at], &cut.right[at], sizeof (float)), 0) << "sample " << i;
+        }
+    }
 }
 
 TEST (ReverbEngine, LineSizesFollowThePreparedRateWithA48kFloor)
