@@ -9,6 +9,13 @@
 #include <cstring>
 #include <vector>
 
+#if defined(__SSE2__) || defined(_M_X64) || defined(_M_AMD64)
+    #include <emmintrin.h>
+    #define VESMER_DSP_SSE2 1
+#else
+    #define VESMER_DSP_SSE2 0
+#endif
+
 // Building blocks of the first bank, the pre-delay, the preamp, the FX slots and the panner.
 // Plain value types; only sizing a DelayLine allocates, and owners do that while preparing.
 
@@ -74,6 +81,19 @@ inline float cubicInterpolate (float y0, float y1, float y2, float y3, float t) 
     const float c3 = 1.5f * (y1 - y2) + 0.5f * (y3 - y0);
     return ((c3 * t + c2) * t + c1) * t + y1;
 }
+
+#if VESMER_DSP_SSE2
+// cubicInterpolate lane by lane, in its operations and order.
+inline __m128 cubicLanes (__m128 y0, __m128 y1, __m128 y2, __m128 y3, __m128 t) noexcept
+{
+    const __m128 half = _mm_set1_ps (0.5f);
+    const __m128 c1 = _mm_mul_ps (half, _mm_sub_ps (y2, y0));
+    const __m128 c2 = _mm_sub_ps (_mm_add_ps (_mm_sub_ps (y0, _mm_mul_ps (_mm_set1_ps (2.5f), y1)), _mm_mul_ps (_mm_set1_ps (2.0f), y2)),
+                                  _mm_mul_ps (half, y3));
+    const __m128 c3 = _mm_add_ps (_mm_mul_ps (_mm_set1_ps (1.5f), _mm_sub_ps (y1, y2)), _mm_mul_ps (half, _mm_sub_ps (y3, y0)));
+    return _mm_add_ps (_mm_mul_ps (_mm_add_ps (_mm_mul_ps (_mm_add_ps (_mm_mul_ps (c3, t), c2), t), c1), t), y1);
+}
+#endif
 
 // Circular float buffer with cubic fractional reads. Delay 0 is the sample written last.
 struct DelayLine
@@ -484,7 +504,37 @@ inline void DelayLine::writeBlockReadCubic (float* v, int n, float d) noexcept
     }
     writeBlock (v, n);
     const float* data = buffer.data();
-    for (int k = 0; k < n; ++k)
+    int lanesEnd = 0;
+#if VESMER_DSP_SSE2
+    // Four reads at a time. Their positions lie one sample apart, so their points are nearly
+    // always four overlapping runs of the line, loaded whole; otherwise point by point.
+    lanesEnd = n - n % 4;
+    const __m128 delay = _mm_set1_ps (d);
+    const __m128i steps = _mm_setr_epi32 (0, 1, 2, 3);
+    for (int k = 0; k < lanesEnd; k += 4)
+    {
+        const __m128 p = _mm_sub_ps (_mm_cvtepi32_ps (_mm_add_epi32 (_mm_set1_epi32 (w0 + k), steps)), delay);
+        const __m128i index = _mm_cvttps_epi32 (p);
+        const __m128 t = _mm_sub_ps (p, _mm_cvtepi32_ps (index));
+        const int32_t first = _mm_cvtsi128_si32 (index);
+        const __m128i runOfFour = _mm_cmpeq_epi32 (index, _mm_add_epi32 (_mm_set1_epi32 (first), steps));
+        __m128 y[4];
+        if (_mm_movemask_ps (_mm_castsi128_ps (runOfFour)) == 0xf)
+        {
+            for (int j = 0; j < 4; ++j)
+                y[j] = _mm_loadu_ps (data + first - 1 + j);
+        }
+        else
+        {
+            alignas (16) int32_t at[4];
+            _mm_store_si128 (reinterpret_cast<__m128i*> (at), index);
+            for (int j = 0; j < 4; ++j)
+                y[j] = _mm_setr_ps (data[at[0] - 1 + j], data[at[1] - 1 + j], data[at[2] - 1 + j], data[at[3] - 1 + j]);
+        }
+        _mm_storeu_ps (v + k, cubicLanes (y[0], y[1], y[2], y[3], t));
+    }
+#endif
+    for (int k = lanesEnd; k < n; ++k)
     {
         const float p = static_cast<float> (w0 + k) - d; // the newest sample once v[k] is written
         const int32_t i = static_cast<int32_t> (p);

@@ -6,25 +6,8 @@
 #include <cstdint>
 #include <cstring>
 
-#if defined(__SSE2__) || defined(_M_X64) || defined(_M_AMD64)
-    #include <emmintrin.h>
-    #define VESMER_MOVING_READS_SSE2 1
-#else
-    #define VESMER_MOVING_READS_SSE2 0
-#endif
-
-#if VESMER_MOVING_READS_SSE2
-// cubicInterpolate lane by lane, in its operations and order.
-inline __m128 cubicLanes (__m128 y0, __m128 y1, __m128 y2, __m128 y3, __m128 t) noexcept
-{
-    const __m128 half = _mm_set1_ps (0.5f);
-    const __m128 c1 = _mm_mul_ps (half, _mm_sub_ps (y2, y0));
-    const __m128 c2 = _mm_sub_ps (_mm_add_ps (_mm_sub_ps (y0, _mm_mul_ps (_mm_set1_ps (2.5f), y1)), _mm_mul_ps (_mm_set1_ps (2.0f), y2)),
-                                  _mm_mul_ps (half, y3));
-    const __m128 c3 = _mm_add_ps (_mm_mul_ps (_mm_set1_ps (1.5f), _mm_sub_ps (y1, y2)), _mm_mul_ps (half, _mm_sub_ps (y3, y0)));
-    return _mm_add_ps (_mm_mul_ps (_mm_add_ps (_mm_mul_ps (_mm_add_ps (_mm_mul_ps (c3, t), c2), t), c1), t), y1);
-}
-#endif
+// The engine's primitives already pick SSE2 where every x86-64 has it (cubicLanes lives there).
+#define VESMER_MOVING_READS_SSE2 VESMER_DSP_SSE2
 
 // The lines of N reads, noted once per block: each read's line, buffer, length and direct-read
 // limit, the length also as a float. Read k comes from its line until the next block's set-up

@@ -328,6 +328,39 @@ TEST (DspPrimitives, WriteBlockReadCubicEqualsWriteThenReadPerSample)
             }
 }
 
+// Deep in a long line a read position rounds to the float grid, whose spacing doubles at each power
+// of two: there four neighbouring reads of a run can fall other than one sample apart, and the run
+// must still give the per-sample reads bit for bit.
+TEST (DspPrimitives, WriteBlockReadCubicAcrossAPowerOfTwoPosition)
+{
+    constexpr int32_t edge = 1 << 18;
+    struct Case { float delay; int32_t writtenBefore; };
+    const Case cases[] = { { 3.015f, edge - 6 }, { 3.015f, edge - 1 }, { 2.5f, edge - 9 }, { 7.49f, edge - 13 }, { 2.0f, edge - 4 } };
+    for (const auto& c : cases)
+    {
+        DelayLine single, run;
+        single.setSize (edge + 1000);
+        run.setSize (edge + 1000);
+        for (int32_t i = 0; i < c.writtenBefore; ++i)
+        {
+            const float x = 0.3f * std::sin (0.05f * static_cast<float> (i));
+            single.write (x);
+            run.write (x);
+        }
+        float values[32], expected[32];
+        for (int i = 0; i < 32; ++i)
+        {
+            values[i] = 0.7f * std::cos (0.9f * static_cast<float> (i));
+            single.write (values[i]);
+            expected[i] = single.readCubic (c.delay);
+        }
+        EXPECT_NO_ALLOCATION (run.writeBlockReadCubic (values, 32, c.delay));
+        for (int i = 0; i < 32; ++i)
+            EXPECT_EQ (std::memcmp (&values[i], &expected[i], sizeof (float)), 0)
+                << "delay " << c.delay << " from " << c.writtenBefore << " sample " << i << ": " << values[i] << " vs " << expected[i];
+    }
+}
+
 TEST (DspPrimitives, ProcessAllpassIsASchroederAllpassAroundTheLine)
 {
     testsupport::ScopedFlushDenormals ftz;
