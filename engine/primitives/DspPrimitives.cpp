@@ -76,12 +76,12 @@ void DelayLine::clear() noexcept
     std::fill (buffer.begin(), buffer.end(), 0.0f);
     writePos = 0;
     clearPos = 0;
-    hasContent = false;
+    contentNoted = false;
 }
 
 bool DelayLine::clearStep (int& budget) noexcept
 {
-    if (! hasContent)
+    if (! hasContent())
         return true;
 
     const int32_t available = isReady() ? length : 0;
@@ -97,7 +97,7 @@ bool DelayLine::clearStep (int& budget) noexcept
 
     writePos = 0;
     clearPos = 0;
-    hasContent = false;
+    contentNoted = false;
     return true;
 }
 

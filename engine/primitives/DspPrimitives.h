@@ -102,7 +102,10 @@ struct DelayLine
     int32_t length = 1024;
     int32_t writePos = 0;
     int32_t clearPos = 0;
-    bool hasContent = false;
+    // Whether anything was written since the last clear shows in writePos alone until a write
+    // brings it round to 0; only then (and on block writes) is it noted here, so the plain write
+    // stores nothing for it. Read it through hasContent().
+    bool contentNoted = false;
     // Set by setSize, the only call that sizes the buffer: whether it holds `length` samples, and
     // the longest delay the direct read serves (below every delay until sized).
     bool sized = false;
@@ -113,6 +116,8 @@ struct DelayLine
 
     // True once the buffer can hold `length` samples; an unprepared line must not be touched.
     bool isReady() const noexcept { return static_cast<int64_t> (buffer.size()) >= length && length > 0; }
+    // True once anything was written since the last clear.
+    bool hasContent() const noexcept { return contentNoted || writePos != 0; }
 
     inline void write (float x) noexcept;
     // write() for a value already finite and within +-8 (a loop's own guard has clamped it).
@@ -415,12 +420,21 @@ inline void DelayLine::write (float x) noexcept
 
 inline void DelayLine::writeSanitized (float x) noexcept
 {
-    if (! sized)
+    // Only setSize gives the buffer storage, so an unsized line has none and takes no write.
+    float* const data = buffer.data();
+    if (data == nullptr)
         return;
-    buffer[static_cast<std::size_t> (writePos)] = x;
-    if (++writePos >= length)
+    const int32_t p = writePos;
+    data[p] = x;
+    if (p + 1 < length)
+    {
+        writePos = p + 1;
+    }
+    else
+    {
         writePos = 0;
-    hasContent = true;
+        contentNoted = true;
+    }
 }
 
 // Copies v[0 .. n-1] into a circular buffer of `length` floats from position `at` on, in at most two
@@ -468,7 +482,7 @@ inline void DelayLine::writeBlockReadTwoBack (float* v, int n) noexcept
             v[1] = back1;
         v[0] = back2;
     }
-    hasContent = hasContent || n > 0;
+    contentNoted = contentNoted || n > 0;
 }
 
 inline void DelayLine::writeBlock (const float* v, int n) noexcept
@@ -478,7 +492,7 @@ inline void DelayLine::writeBlock (const float* v, int n) noexcept
     if (n <= length)
     {
         writePos = copyIntoCircle (v, n, buffer.data(), length, writePos);
-        hasContent = true;
+        contentNoted = true;
         return;
     }
     for (int i = 0; i < n; ++i)

@@ -284,6 +284,5 @@ inline void writeFourSanitized (DelayLine& line, const float* v) noexcept
         return;
     }
     std::memcpy (line.buffer.data() + w, v, 4 * sizeof (float));
-    line.writePos = w + 4;
-    line.hasContent = true;
+    line.writePos = w + 4; // off 0, so the line shows it holds content
 }

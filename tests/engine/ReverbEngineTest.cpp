@@ -44,7 +44,7 @@ TEST (ReverbEngine, ZeroSampleBlockAndNullBuffersAreHarmless)
     // The block's bookkeeping ran (the requested algorithm became current) but no sample did.
     EXPECT_EQ (engine->currentAlgorithm, args.algorithm);
     EXPECT_EQ (engine->predelayLeft.writePos, 0);
-    EXPECT_FALSE (engine->predelayLeft.hasContent);
+    EXPECT_FALSE (engine->predelayLeft.hasContent());
     EXPECT_EQ (l, 0.25f);
 }
 
@@ -292,7 +292,7 @@ TEST (ReverbEngine, ReinitialisationIsDryOnlyWhileClearingThenFadesIn)
     args.gain = 0.5f;
     args.reverbLevel = 1.0f;
     runSamples (*engine, 4096, 0.3f, args);
-    ASSERT_TRUE (engine->predelayLeft.hasContent);
+    ASSERT_TRUE (engine->predelayLeft.hasContent());
 
     const int budget = ReverbEngine::clearingBudget (16, 48000.0);
     const int contentSamples = engine->predelayLeft.length + engine->predelayRight.length;

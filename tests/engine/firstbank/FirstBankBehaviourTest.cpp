@@ -90,11 +90,11 @@ TEST (NotreTaj, FormantsFromPositionIIAndTheSanctuaryOnlyInPositionIII)
         int resonatorsUsed = 0;
         for (int k = 0; k < 8; ++k)
             resonatorsUsed += (untouched (e.resonatorsLeft.filters[static_cast<std::size_t> (k)]) ? 0 : 1) + (untouched (e.resonatorsRight.filters[static_cast<std::size_t> (k)]) ? 0 : 1);
-        const bool sanctuary = e.diffuserLines[10].hasContent && e.diffuserLines[11].hasContent
+        const bool sanctuary = e.diffuserLines[10].hasContent() && e.diffuserLines[11].hasContent()
                                && ! untouched (e.resonatorsLeft.filters[5]) && ! untouched (e.resonatorsRight.filters[5]);
         EXPECT_EQ (resonatorsUsed, position == 0 ? 0 : (position == 1 ? 4 : 6)) << position;
         EXPECT_EQ (sanctuary, position == 2) << position;
-        EXPECT_EQ (e.diffuserLines[10].hasContent, position == 2) << position;
+        EXPECT_EQ (e.diffuserLines[10].hasContent(), position == 2) << position;
     }
 }
 

@@ -54,7 +54,7 @@ TEST (DspPrimitives, SanitizeSampleCases)
         line.setSize (16);
         EXPECT_NO_ALLOCATION (line.write (c.in));
         EXPECT_EQ (line.readCubic (0.0f), c.out) << c.in;
-        EXPECT_TRUE (line.hasContent);
+        EXPECT_TRUE (line.hasContent());
     }
 
     // The four-lane form gives every lane the same value, whatever its neighbours hold, and spots
@@ -72,6 +72,43 @@ TEST (DspPrimitives, SanitizeSampleCases)
             beyond = beyond || std::fabs (in[k]) > 7.9f;
         }
         EXPECT_EQ (anyAbove (FloatLanes::load (in), 7.9f), beyond) << first;
+    }
+}
+
+// A line knows whether anything was written since it was cleared, also when the writes brought its
+// write position round to 0 again; an unsized line takes no write at all.
+TEST (DspPrimitives, ContentIsKnownAfterAnyWrites)
+{
+    struct Case { int32_t size; int writes; bool asBlock; bool content; int32_t writePos; };
+    const Case cases[] = {
+        { 16, 0, false, false, 0 },  { 16, 1, false, true, 1 },   { 16, 15, false, true, 15 },
+        { 16, 16, false, true, 0 },  { 16, 32, false, true, 0 },  { 16, 17, false, true, 1 },
+        { 1, 1, false, true, 0 },    { 1, 5, false, true, 0 },    { 16, 16, true, true, 0 },
+        { 16, 0, true, false, 0 },   { 16, 40, true, true, 8 },   { 0, 5, false, false, 0 },
+        { 0, 5, true, false, 0 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (testing::Message() << "size " << c.size << ", " << c.writes << (c.asBlock ? " as a block" : " writes"));
+        DelayLine line;
+        if (c.size > 0)
+            line.setSize (c.size);
+        std::vector<float> values (static_cast<std::size_t> (c.writes), 0.5f);
+        if (c.asBlock)
+            EXPECT_NO_ALLOCATION (line.writeBlock (values.data(), c.writes));
+        else
+            for (float x : values)
+                EXPECT_NO_ALLOCATION (line.write (x));
+        EXPECT_EQ (line.hasContent(), c.content);
+        EXPECT_EQ (line.writePos, c.writePos);
+        if (c.size == 0)
+        {
+            EXPECT_TRUE (line.buffer.empty());
+            EXPECT_EQ (line.readCubic (1.0f), 0.0f);
+        }
+        int budget = 100;
+        EXPECT_TRUE (line.clearStep (budget));
+        EXPECT_FALSE (line.hasContent());
     }
 }
 
@@ -285,7 +322,7 @@ TEST (DspPrimitives, WriteFourSanitizedEqualsFourSingleWrites)
                 single.writeSanitized (v);
             EXPECT_NO_ALLOCATION (writeFourSanitized (run, values));
             EXPECT_EQ (run.writePos, single.writePos) << c.length << " " << c.alreadyWritten << " pass " << pass;
-            EXPECT_EQ (run.hasContent, single.hasContent);
+            EXPECT_EQ (run.hasContent(), single.hasContent());
             EXPECT_EQ (run.buffer, single.buffer) << c.length << " " << c.alreadyWritten << " pass " << pass;
         }
     }
@@ -412,7 +449,7 @@ TEST (DspPrimitives, ClearStepUnderABudget)
         EXPECT_EQ (result, s.clear);
         EXPECT_EQ (b, s.budgetLeft);
     }
-    EXPECT_FALSE (f.line.hasContent);
+    EXPECT_FALSE (f.line.hasContent());
     EXPECT_EQ (f.line.writePos, 0);
     EXPECT_EQ (f.line.clearPos, 0);
     for (int i = 0; i < f.line.length; ++i)
