@@ -280,17 +280,18 @@ public:
                                       float* lateR, int n) noexcept;
     // Berry holonomy's steps: the ramps' turn from the input features and the first engine LFO
     // (their half angles out), each read's delay at four samples, the loop once the sample's reads
-    // are taken (its line writes kept in writes at place m), a sample with its reads and writes, a
-    // run of four samples with its reads taken ahead (false, with nothing done, where they cannot be).
+    // are taken, for a run of count samples as lanes (its line writes kept in writes), a sample
+    // with its reads and writes, a run of four samples with its reads taken ahead (false, with nothing done, where they cannot be).
     void turnBerryRamps (float inL, float inR, float lfo, float (&halfAngle)[3]) noexcept;
     void berryReadDelays (const BerryRotation& q, float (&delays)[BerryHolonomyBlock::readCount][4]) const noexcept;
-    void berryAfterReads (const BerrySample& s, const BerryReads& read, BerryRunWrites& writes, std::size_t m,
-                          float& earlyL, float& earlyR, float& lateL, float& lateR) noexcept;
+    void berryLoop (const BerryRotation& q, FloatLanes inL, FloatLanes inR, const float (&read)[BerryHolonomyBlock::readCount][4],
+                    int count, BerryRunWrites& writes, BerryRunOutputs& out) noexcept;
     void berrySampleReadingNow (const BerrySample& s, float& earlyL, float& earlyR, float& lateL, float& lateR) noexcept;
     bool berryRunOfFour (const BerryStretch& s, int i, float* earlyL, float* earlyR, float* lateL, float* lateR) noexcept;
     void prepareBerryHolonomyBlock() noexcept; // fills berryBlock from firstBankBlock
-    // Berry holonomy's four modal resonators on the late lines y, one step: modes 0, 1 left, 2, 3 right.
-    void stepBerryModes (const float (&y)[8], float f, float q, float (&modes)[4]) noexcept;
+    // Berry holonomy's four modal resonators on the late lines y over a run of count samples (lanes),
+    // at f and q: modes 0, 1 left, 2, 3 right.
+    void stepBerryModes (const FloatLanes (&y)[8], FloatLanes f, FloatLanes q, int count, FloatLanes (&modes)[4]) noexcept;
     void processNotreTaj (float inL, float inR, float& earlyL, float& earlyR, float& lateL, float& lateR) noexcept;
     void prepareNotreTajBlock() noexcept; // fills notreTajBlock from firstBankBlock
     // Per-block constants of the conch shell, spiral spring, Edfu sanctum and sunflower galaxy.

@@ -98,30 +98,46 @@ void ReverbEngine::prepareBerryHolonomyBlock() noexcept
     c.lowFeature = SvfGains::at (340.0f, 1.0f, r, 20.0f);
 }
 
-void ReverbEngine::stepBerryModes (const float (&y)[8], float f, float q, float (&modes)[4]) noexcept
+void ReverbEngine::stepBerryModes (const FloatLanes (&y)[8], FloatLanes f, FloatLanes q, int count, FloatLanes (&modes)[4]) noexcept
 {
-    // Four band-pass resonators as lanes: left f at q and 2 f at 2.1 (resonator filters 6 and 5),
-    // right 1.618 f at q and 2 f at 2.1. Their settings move every sample with the rotation and
-    // the resonance window, so their gains are worked out here, side by side (SvfGains::at's
-    // steps; f stays near 264 Hz, so the prewarp angle stays small).
-    const float r = firstBankBlock.r;
-    const float frequency[4] { f, 2.0f * f, 1.618034f * f, 2.0f * f };
-    const float qs[4] { q, 2.1f, q, 2.1f };
-    alignas (16) float angle[4], g[4], a1[4], a2[4], a3[4];
-    for (std::size_t k = 0; k < 4; ++k)
-        angle[k] = berryBlock.prewarpScale * std::min (std::max (frequency[k], 20.0f), 0.42f * r);
-    smallAngleTanLanes<4> (angle, g);
-    for (std::size_t k = 0; k < 4; ++k)
+    // Four band-pass resonators: left f at q and 2 f at 2.1 (resonator filters 6 and 5), right
+    // 1.618 f at q and 2 f at 2.1. Their settings move every sample with the rotation and the
+    // resonance window, so the gains of the three settings are worked out for the run's samples
+    // side by side (SvfGains::at's steps; f stays near 264 Hz, so the prewarp angle stays small),
+    // then turned into the four filters' lanes for each sample.
+    const auto splat = FloatLanes::splat;
+    const FloatLanes frequency[3] { f, splat (2.0f) * f, splat (1.618034f) * f };
+    const FloatLanes damping[3] { splat (1.0f) / max (q, splat (0.5f)), splat (1.0f) / max (splat (2.1f), splat (0.5f)),
+                                  splat (1.0f) / max (q, splat (0.5f)) };
+    const FloatLanes highest = splat (0.42f * firstBankBlock.r), lowest = splat (20.0f);
+    FloatLanes a1[4], a2[4], a3[4];
+    for (std::size_t k = 0; k < 3; ++k)
     {
-        a1[k] = 1.0f / (1.0f + g[k] * (g[k] + 1.0f / std::max (qs[k], 0.5f)));
-        a2[k] = g[k] * a1[k];
-        a3[k] = g[k] * a2[k];
+        alignas (16) float angle[4], g[4];
+        (splat (berryBlock.prewarpScale) * min (max (frequency[k], lowest), highest)).store (angle);
+        smallAngleTanLanes<4> (angle, g);
+        const FloatLanes gain = FloatLanes::load (g);
+        a1[k] = splat (1.0f) / (splat (1.0f) + gain * (gain + damping[k]));
+        a2[k] = gain * a1[k];
+        a3[k] = gain * a2[k];
     }
+    // Filter lanes: left 6 (f), left 5 (2 f), right 6 (1.618 f), right 5 (2 f).
+    for (FloatLanes* gains : { a1, a2, a3 })
+    {
+        gains[3] = gains[1];
+        transposeLanes (gains[0], gains[1], gains[2], gains[3]);
+    }
+    FloatLanes x[4] { y[2] + y[0], y[1] + y[3], y[4] + y[6], y[7] + y[5] };
+    transposeLanes (x[0], x[1], x[2], x[3]);
+
+    BandPassFourLanes resonators;
     StateVariableFilter* const filters[4] { &resonatorsLeft.filters[6], &resonatorsLeft.filters[5],
                                             &resonatorsRight.filters[6], &resonatorsRight.filters[5] };
-    stepBandPassFour (filters, FloatLanes::of (y[2] + y[0], y[1] + y[3], y[4] + y[6], y[7] + y[5]),
-                      FloatLanes::load (a1), FloatLanes::load (a2), FloatLanes::load (a3))
-        .store (modes);
+    resonators.load (filters);
+    for (int m = 0; m < 4; ++m)
+        modes[m] = m < count ? resonators.step (x[m], a1[m], a2[m], a3[m]) : splat (0.0f);
+    resonators.store (filters);
+    transposeLanes (modes[0], modes[1], modes[2], modes[3]);
 }
 
 void ReverbEngine::turnBerryRamps (float inL, float inR, float lfo, float (&halfAngle)[3]) noexcept
@@ -209,127 +225,152 @@ void ReverbEngine::berryReadDelays (const BerryRotation& q, float (&delays)[Berr
             .store (delays[Block::lateRead + i]);
 }
 
-void ReverbEngine::berryAfterReads (const BerrySample& s, const BerryReads& read, BerryRunWrites& writes, std::size_t m,
-                                    float& earlyL, float& earlyR, float& lateL, float& lateR) noexcept
+void ReverbEngine::berryLoop (const BerryRotation& q, FloatLanes inL, FloatLanes inR,
+                              const float (&read)[BerryHolonomyBlock::readCount][4], int count, BerryRunWrites& writes,
+                              BerryRunOutputs& out) noexcept
 {
+    // Lane m is the run's sample m (count samples, 1 or 4). Every read was taken before the run, so
+    // each step below runs over the samples side by side, except the recursions (the tail's RMS, the
+    // resonators, the damping), which step sample after sample with their states held for the run.
+    using Block = BerryHolonomyBlock;
     const FirstBankBlockValues& b = firstBankBlock;
     const BerryHolonomyBlock& c = berryBlock;
-    const float r = b.r, fb = b.fb;
-    const float v = static_cast<float> (b.v);
-    const Quaternion& q = s.q;
+    const auto splat = FloatLanes::splat;
+    const FloatLanes zero = splat (0.0f);
 
     // Early taps bent by the rotation.
-    float L = 0.0f, R = 0.0f;
+    const FloatLanes cross = splat (0.35f) * q.z;
+    FloatLanes L = zero, R = zero;
     for (std::size_t k = 0; k < 6; ++k)
     {
-        const float tl = read.tap[k];
-        const float tr = read.tap[6 + k];
-        const float wk = 0.25f * classicsPowers081[k];
-        L += wk * (tl + 0.35f * q.z * tr);
-        R += wk * (tr - 0.35f * q.z * tl);
+        const FloatLanes tl = FloatLanes::load (read[Block::tapRead + k]);
+        const FloatLanes tr = FloatLanes::load (read[Block::tapRead + 6 + k]);
+        const FloatLanes wk = splat (0.25f * classicsPowers081[k]);
+        L = L + wk * (tl + cross * tr);
+        R = R + wk * (tr - cross * tl);
     }
 
-    // The early allpasses (processAllpassWithRead's steps; the line's write waits with the others).
-    const auto earlyAllpass = [&read, &writes, m] (std::size_t k, float x, float gain) noexcept
+    // Allpass k around its read (processAllpassWithRead's steps; the line's write waits with the others).
+    const auto allpass = [&read, &writes] (std::size_t k, FloatLanes x, FloatLanes gain) noexcept
     {
-        x = sanitizeSample (x);
-        const float w = sanitizeSample (x - gain * read.allpass[k]);
-        writes.diffuser[k][m] = w;
-        return read.allpass[k] + gain * w;
+        const FloatLanes r = FloatLanes::load (read[Block::allpassRead + k]);
+        const FloatLanes w = sanitizeLanes (sanitizeLanes (x) - gain * r);
+        w.store (writes.diffuser[k]);
+        return r + gain * w;
     };
-    float eL = earlyAllpass (0, L, 0.6180339f);
-    float eR = earlyAllpass (1, R, -0.6180339f);
-    eL = earlyAllpass (2, eL, 0.5f);
-    eR = earlyAllpass (3, eR, -0.5f);
-    earlyL = eL;
-    earlyR = eR;
+    FloatLanes eL = allpass (0, L, splat (0.6180339f));
+    FloatLanes eR = allpass (1, R, splat (-0.6180339f));
+    eL = allpass (2, eL, splat (0.5f));
+    eR = allpass (3, eR, splat (-0.5f));
+    out.earlyL = eL;
+    out.earlyR = eR;
 
-    // Late lines, each diffused by one allpass (diffuser lines 4..11), four lines at a time.
-    alignas (16) float y[8], w[8];
-    for (std::size_t h = 0; h < 8; h += 4)
+    // Late lines, each diffused by one allpass (diffuser lines 4..11).
+    FloatLanes y[8];
+    FloatLanes energy = zero;
+    for (std::size_t l = 0; l < 8; ++l)
     {
-        const FloatLanes gain = FloatLanes::splat (h == 0 ? 0.52f : -0.52f);
-        const FloatLanes allpassRead = FloatLanes::load (read.allpass + 4 + h);
-        const FloatLanes x = sanitizeLanes (FloatLanes::load (read.tank + h));
-        const FloatLanes fed = sanitizeLanes (x - gain * allpassRead);
-        fed.store (w + h);
-        sanitizeLanes (allpassRead + gain * fed).store (y + h);
-    }
-    float energy = 0.0f;
-    for (std::size_t i = 0; i < 8; ++i)
-    {
-        writes.diffuser[4 + i][m] = w[i];
-        energy += y[i] * y[i];
+        y[l] = sanitizeLanes (allpass (4 + l, sanitizeLanes (FloatLanes::load (read[Block::lateRead + l])), splat (l < 4 ? 0.52f : -0.52f)));
+        energy = energy + y[l] * y[l];
     }
 
     // Resonance window: widest when the tail's RMS sits near 0.065.
-    const float oldRms = sanitizeSample (tankFeedback[4]);
-    const float rms = oldRms + coefficients.coeff45ms * (std::sqrt (energy / 8.0f) - oldRms);
-    tankFeedback[4] = rms;
-    const float dev = (rms - 0.065f) / 0.045f;
-    const float win = std::exp (-std::min (20.0f, dev * dev));
+    alignas (16) float level[4], rms[4], win[4];
+    squareRootLanes (energy / splat (8.0f)).store (level);
+    for (int m = 0; m < count; ++m)
+    {
+        const float oldRms = sanitizeSample (tankFeedback[4]);
+        rms[m] = oldRms + coefficients.coeff45ms * (level[m] - oldRms);
+        tankFeedback[4] = rms[m];
+        const float dev = (rms[m] - 0.065f) / 0.045f;
+        win[m] = std::exp (-std::min (20.0f, dev * dev));
+    }
+    for (int m = count; m < 4; ++m)
+        win[m] = 0.0f;
+    const FloatLanes window = FloatLanes::load (win);
 
     // Modal injection in the richer positions.
-    float injL = 0.0f, injR = 0.0f;
+    FloatLanes injL = zero, injR = zero;
     if (b.v >= 2)
     {
-        alignas (16) float modes[4];
-        stepBerryModes (y, 264.0f * (1.0f + 0.14f * q.z), 1.4f * win + 1.9f, modes);
-        const float rl = modes[0] + 0.65f * modes[1];
-        const float rr = modes[2] + 0.65f * modes[3];
-        const float dr = (b.v == 4 ? 1.55f : 1.15f) * b.M3;
-        const float kn = 0.18f * win + 0.2f;
-        alignas (16) float bent[4] { dr * (y[0] - y[5]), dr * (y[4] - y[1]), 0.0f, 0.0f };
-        tanhFloat4 (bent);
-        injL = b.M3 * (0.28f * rl + kn * bent[0]);
-        injR = b.M3 * (0.28f * rr + kn * bent[1]);
+        FloatLanes modes[4];
+        stepBerryModes (y, splat (264.0f) * (splat (1.0f) + splat (0.14f) * q.z), splat (1.4f) * window + splat (1.9f), count,
+                        modes);
+        const FloatLanes rl = modes[0] + splat (0.65f) * modes[1];
+        const FloatLanes rr = modes[2] + splat (0.65f) * modes[3];
+        const FloatLanes dr = splat ((b.v == 4 ? 1.55f : 1.15f) * b.M3);
+        const FloatLanes kn = splat (0.18f) * window + splat (0.2f);
+        const FloatLanes M3 = splat (b.M3);
+        injL = M3 * (splat (0.28f) * rl + kn * tanhLanes (dr * (y[0] - y[5])));
+        injR = M3 * (splat (0.28f) * rr + kn * tanhLanes (dr * (y[4] - y[1])));
     }
 
-    // Feedback vector rotated by the quaternion, four lines at a time.
-    const float S = 0.25f * (y[0] + y[1] + y[2] + y[3] + y[4] + y[5] + y[6] + y[7]);
-    const Quaternion h1 { S - y[0], S - y[1], S - y[2], S - y[3] };
-    const Quaternion h2 { S - y[4], S - y[5], S - y[6], S - y[7] };
-    const Quaternion o1 = Quaternion::multiply (q, h1);
-    const Quaternion o2 = Quaternion::multiply (q, h2);
+    // Feedback vector rotated by the quaternion, four lines at a time; the injection reaches lines
+    // 0, 1, 4, 5 as it is and 2, 3, 6, 7 inverted, lines 4..7 at 0.618 of the level.
+    const FloatLanes S = splat (0.25f) * (y[0] + y[1] + y[2] + y[3] + y[4] + y[5] + y[6] + y[7]);
+    const BerryRotation o1 = Quaternion::multiply (q, BerryRotation { S - y[0], S - y[1], S - y[2], S - y[3] });
+    const BerryRotation o2 = Quaternion::multiply (q, BerryRotation { S - y[4], S - y[5], S - y[6], S - y[7] });
+    const FloatLanes turn = b.v >= 2 ? splat (1.0f) - (splat (0.04f) * window + splat (0.045f)) : splat (1.0f);
+    const FloatLanes up = splat (1.0f), down = splat (-1.0f), weaker = splat (0.618034f);
+    const FloatLanes injectL = injL * splat (0.075f), injectR = injR * splat (0.075f);
+    FloatLanes damped[8] { injectL * up + turn * o1.w, injectR * up + turn * o1.x,
+                           injectL * down + turn * o1.y, injectR * down + turn * o1.z,
+                           (injectL * weaker) * up + turn * o2.w, (injectR * weaker) * up + turn * o2.x,
+                           (injectL * weaker) * down + turn * o2.y, (injectR * weaker) * down + turn * o2.z };
 
-    // The injection reaches lines 0, 1, 4, 5 as it is and 2, 3, 6, 7 inverted, lines 4..7 at
-    // 0.618 of the level; so does the input.
-    const float kw = b.v >= 2 ? 1.0f - (0.04f * win + 0.045f) : 1.0f;
-    const float cut = 2800.0f * win + 6800.0f - 450.0f * v;
-    const FloatLanes invertPair = FloatLanes::of (1.0f, 1.0f, -1.0f, -1.0f);
-    const FloatLanes weaker = FloatLanes::splat (0.618034f);
-    const FloatLanes injection = FloatLanes::of (injL, injR, injL, injR) * FloatLanes::splat (0.075f);
-    const FloatLanes turn = FloatLanes::splat (kw);
-    alignas (16) float damped[8];
-    (injection * invertPair + turn * FloatLanes::of (o1.w, o1.x, o1.y, o1.z)).store (damped);
-    ((injection * weaker) * invertPair + turn * FloatLanes::of (o2.w, o2.x, o2.y, o2.z)).store (damped + 4);
-    dampTankLines (damped, dampingFilters[0].coefficientAt (cut, r), c.dcCoefficient);
+    // The damping, sample after sample at the window's cut-off.
+    alignas (16) float cut[4];
+    (splat (2800.0f) * window + splat (6800.0f) - splat (450.0f * static_cast<float> (b.v))).store (cut);
+    transposeLanes (damped[0], damped[1], damped[2], damped[3]);
+    transposeLanes (damped[4], damped[5], damped[6], damped[7]);
+    TankDampingLanes damping;
+    damping.load (dampingFilters);
+    for (int m = 0; m < count; ++m)
+    {
+        alignas (16) float lines[8];
+        damped[m].store (lines);
+        damped[4 + m].store (lines + 4);
+        const float low = OnePoleFilter::coefficientFor (cut[m], b.r);
+        damping.step (lines, low, low, c.dcCoefficient);
+        damped[m] = FloatLanes::load (lines);
+        damped[4 + m] = FloatLanes::load (lines + 4);
+    }
+    damping.store (dampingFilters);
+    transposeLanes (damped[0], damped[1], damped[2], damped[3]);
+    transposeLanes (damped[4], damped[5], damped[6], damped[7]);
 
-    const float xl = s.inL + 0.5f * eL;
-    const float xr = s.inR + 0.5f * eR;
-    const FloatLanes input = FloatLanes::of (xl, xr, xl, xr) * FloatLanes::splat (0.35f);
-    const FloatLanes loop = FloatLanes::splat (fb);
-    alignas (16) float feed[8];
-    const FloatLanes feedFirst = sanitizeLanes (input + loop * FloatLanes::load (damped));
-    const FloatLanes feedSecond = sanitizeLanes (input * weaker + loop * FloatLanes::load (damped + 4));
-    feedFirst.store (feed);
-    feedSecond.store (feed + 4);
-    // The soft limit keeps every write within +-2.4; it only has work to do when a lane exceeds that.
-    if (anyAbove (feedFirst, 2.4f) || anyAbove (feedSecond, 2.4f))
-        for (float& f : feed)
-            f = classicsSoft (f, 2.4f);
+    // The tank's feed: the input with half the early sound, and the damped loop.
+    const FloatLanes inputL = (inL + splat (0.5f) * eL) * splat (0.35f);
+    const FloatLanes inputR = (inR + splat (0.5f) * eR) * splat (0.35f);
+    const FloatLanes loop = splat (b.fb);
+    bool limited = false;
+    FloatLanes feed[8];
     for (std::size_t l = 0; l < 8; ++l)
-        writes.tank[l][m] = feed[l];
+    {
+        const FloatLanes input = l % 2 == 0 ? inputL : inputR;
+        feed[l] = sanitizeLanes ((l < 4 ? input : input * weaker) + loop * damped[l]);
+        limited = limited || anyAbove (feed[l], 2.4f);
+    }
+    // The soft limit keeps every write within +-2.4; it only has work to do when a value exceeds
+    // that, and leaves the values within it as they are.
+    for (std::size_t l = 0; l < 8; ++l)
+    {
+        feed[l].store (writes.tank[l]);
+        if (limited)
+            for (float& f : writes.tank[l])
+                f = classicsSoft (f, 2.4f);
+    }
 
-    const float A = 0.58f * (y[0] - 0.78f * y[2] + 0.382f * y[4]);
-    const float B = 0.58f * (y[1] - 0.78f * y[3] + 0.382f * y[5]);
-    const float C = 0.58f * (y[4] - 0.78f * y[6] - 0.382f * y[0]);
-    const float D = 0.58f * (y[5] - 0.78f * y[7] - 0.382f * y[1]);
-    const float P = A + 0.5f * D;
-    const float Qm = C - 0.5f * B;
-    const float hopf = 0.28f * 2.0f * (A * C + B * D) / std::sqrt (A * A + B * B + C * C + D * D + 0.02f) * (P - Qm);
-    lateL = P + hopf + 0.45f * injL;
-    lateR = Qm - hopf + 0.45f * injR;
+    const FloatLanes A = splat (0.58f) * (y[0] - splat (0.78f) * y[2] + splat (0.382f) * y[4]);
+    const FloatLanes B = splat (0.58f) * (y[1] - splat (0.78f) * y[3] + splat (0.382f) * y[5]);
+    const FloatLanes C = splat (0.58f) * (y[4] - splat (0.78f) * y[6] - splat (0.382f) * y[0]);
+    const FloatLanes D = splat (0.58f) * (y[5] - splat (0.78f) * y[7] - splat (0.382f) * y[1]);
+    const FloatLanes P = A + splat (0.5f) * D;
+    const FloatLanes Qm = C - splat (0.5f) * B;
+    const FloatLanes hopf = splat (0.28f * 2.0f) * (A * C + B * D) / squareRootLanes (A * A + B * B + C * C + D * D + splat (0.02f))
+                            * (P - Qm);
+    out.lateL = P + hopf + splat (0.45f) * injL;
+    out.lateR = Qm - hopf + splat (0.45f) * injR;
 }
 
 void ReverbEngine::berrySampleReadingNow (const BerrySample& s, float& earlyL, float& earlyR, float& lateL, float& lateR) noexcept
@@ -361,9 +402,16 @@ void ReverbEngine::berrySampleReadingNow (const BerrySample& s, float& earlyL, f
         newest[Block::lateRead + l] = static_cast<float> (tankLines[l].writePos - 1);
     c.reads.read (newest, delays, value);
 
+    alignas (16) float reads[Block::readCount][4] {};
+    for (std::size_t k = 0; k < Block::readCount; ++k)
+        reads[k][0] = value[k];
     BerryRunWrites writes;
-    berryAfterReads (s, { value + Block::tapRead, value + Block::allpassRead, value + Block::lateRead }, writes, 0,
-                     earlyL, earlyR, lateL, lateR);
+    BerryRunOutputs out;
+    berryLoop (q, FloatLanes::splat (s.inL), FloatLanes::splat (s.inR), reads, 1, writes, out);
+    earlyL = out.earlyL.first();
+    earlyR = out.earlyR.first();
+    lateL = out.lateL.first();
+    lateR = out.lateR.first();
     for (std::size_t k = 0; k < 12; ++k)
         diffuserLines[k].writeSanitized (writes.diffuser[k][0]);
     for (std::size_t l = 0; l < 8; ++l)
@@ -378,22 +426,21 @@ bool ReverbEngine::berryRunOfFour (const BerryStretch& s, int i, float* earlyL, 
     BerryHolonomyBlock& c = berryBlock;
     const BerryRotation q { FloatLanes::load (s.w + i), FloatLanes::load (s.x + i), FloatLanes::load (s.y + i),
                             FloatLanes::load (s.z + i) };
-    alignas (16) float delays[Block::readCount][4];
+    alignas (16) float delays[Block::readCount][4], reads[Block::readCount][4];
     berryReadDelays (q, delays);
-    if (! c.tapRuns.take (delays + Block::tapRead, 1) || ! c.loopRuns.take (delays + Block::allpassRead, 0))
+    if (! c.tapRuns.takeByRead (delays + Block::tapRead, 1, reads + Block::tapRead)
+        || ! c.loopRuns.takeByRead (delays + Block::allpassRead, 0, reads + Block::allpassRead))
         return false;
 
     writeFourSanitized (earlyLines[0], s.inL + i);
     writeFourSanitized (earlyLines[1], s.inR + i);
     BerryRunWrites writes;
-    for (std::size_t m = 0; m < 4; ++m)
-    {
-        const std::size_t j = static_cast<std::size_t> (i) + m;
-        const BerrySample sample { s.inL[j], s.inR[j], { s.w[j], s.x[j], s.y[j], s.z[j] } };
-        const float* const loop = c.loopRuns.value[m];
-        berryAfterReads (sample, { c.tapRuns.value[m], loop, loop + (Block::lateRead - Block::allpassRead) }, writes, m,
-                         earlyL[j], earlyR[j], lateL[j], lateR[j]);
-    }
+    BerryRunOutputs out;
+    berryLoop (q, FloatLanes::load (s.inL + i), FloatLanes::load (s.inR + i), reads, 4, writes, out);
+    out.earlyL.store (earlyL + i);
+    out.earlyR.store (earlyR + i);
+    out.lateL.store (lateL + i);
+    out.lateR.store (lateR + i);
     for (std::size_t k = 0; k < 12; ++k)
         writeFourSanitized (diffuserLines[k], writes.diffuser[k]);
     for (std::size_t l = 0; l < 8; ++l)

@@ -53,8 +53,10 @@ struct Quaternion
     float y = 0.0f;
     float z = 0.0f;
 
-    // Hamilton product q h.
-    static Quaternion multiply (const Quaternion& q, const Quaternion& h) noexcept
+    // Hamilton product q h, of Quaternions or of any four-part type with their operations (four
+    // quaternions side by side on lanes).
+    template <typename Q>
+    static Q multiply (const Q& q, const Q& h) noexcept
     {
         return { q.w * h.w - q.x * h.x - q.y * h.y - q.z * h.z,
                  q.w * h.x + q.x * h.w + q.y * h.z - q.z * h.y,
@@ -134,6 +136,44 @@ inline void stepBandPassLanes (StateVariableFilter* const (&filters)[N], const f
     }
 }
 
+// The states of four band-pass filters as lanes, taken from the filters once and handed back once,
+// so a run of samples keeps them in registers: step() is one trapezoidal band-pass step of the four
+// at once (see stepBandPassFour).
+struct BandPassFourLanes
+{
+    FloatLanes s1, s2;
+
+    void load (StateVariableFilter* const (&f)[4]) noexcept
+    {
+        s1 = FloatLanes::of (f[0]->state1, f[1]->state1, f[2]->state1, f[3]->state1);
+        s2 = FloatLanes::of (f[0]->state2, f[1]->state2, f[2]->state2, f[3]->state2);
+    }
+
+    void store (StateVariableFilter* const (&f)[4]) const noexcept
+    {
+        alignas (16) float next1[4], next2[4];
+        s1.store (next1);
+        s2.store (next2);
+        for (std::size_t k = 0; k < 4; ++k)
+        {
+            f[k]->state1 = next1[k];
+            f[k]->state2 = next2[k];
+        }
+    }
+
+    // The band-pass output at gains a1..a3 for input x.
+    FloatLanes step (FloatLanes x, FloatLanes a1, FloatLanes a2, FloatLanes a3) noexcept
+    {
+        const FloatLanes u = sanitizeLanes (x) - s2;
+        const FloatLanes band = a1 * s1 + a2 * u;
+        const FloatLanes low = s2 + a2 * s1 + a3 * u;
+        const FloatLanes two = FloatLanes::splat (2.0f);
+        s1 = sanitizeLanes (two * band - s1);
+        s2 = sanitizeLanes (two * low - s2);
+        return sanitizeLanes (band);
+    }
+};
+
 // One band-pass step of four filters on float lanes, each lane at its own gains: bandPassLaneStep's
 // operations in its order, so each lane equals its filter's own stepBandPass. Two filters may be
 // stepped as four by repeating them, with the same inputs and gains, in lanes 2 and 3: the
@@ -141,22 +181,11 @@ inline void stepBandPassLanes (StateVariableFilter* const (&filters)[N], const f
 inline FloatLanes stepBandPassFour (StateVariableFilter* const (&filters)[4], FloatLanes x, FloatLanes a1,
                                     FloatLanes a2, FloatLanes a3) noexcept
 {
-    StateVariableFilter* const* f = filters;
-    const FloatLanes s1 = FloatLanes::of (f[0]->state1, f[1]->state1, f[2]->state1, f[3]->state1);
-    const FloatLanes s2 = FloatLanes::of (f[0]->state2, f[1]->state2, f[2]->state2, f[3]->state2);
-    const FloatLanes u = sanitizeLanes (x) - s2;
-    const FloatLanes band = a1 * s1 + a2 * u;
-    const FloatLanes low = s2 + a2 * s1 + a3 * u;
-    const FloatLanes two = FloatLanes::splat (2.0f);
-    alignas (16) float next1[4], next2[4];
-    sanitizeLanes (two * band - s1).store (next1);
-    sanitizeLanes (two * low - s2).store (next2);
-    for (std::size_t k = 0; k < 4; ++k)
-    {
-        f[k]->state1 = next1[k];
-        f[k]->state2 = next2[k];
-    }
-    return sanitizeLanes (band);
+    BandPassFourLanes lanes;
+    lanes.load (filters);
+    const FloatLanes band = lanes.step (x, a1, a2, a3);
+    lanes.store (filters);
+    return band;
 }
 
 // The gains of four band-passes at their own frequency (Hz) and q, as SvfGains::at works them out
@@ -636,13 +665,10 @@ struct BerrySample
     Quaternion q {};
 };
 
-// A sample's reads of Berry holonomy: early taps 0..11, the allpasses on diffuser lines 0..11,
-// the tank lines 0..7.
-struct BerryReads
+// What a run of up to four samples of Berry holonomy gives, sample m in lane m.
+struct BerryRunOutputs
 {
-    const float* tap = nullptr;
-    const float* allpass = nullptr;
-    const float* tank = nullptr;
+    FloatLanes earlyL, earlyR, lateL, lateR;
 };
 
 // What a run of up to four samples of Berry holonomy writes, kept until the run's reads are all
