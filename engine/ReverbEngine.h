@@ -174,10 +174,10 @@ public:
     static FirstBankStep firstBankStepFor (int engineCase, int position) noexcept;
     // A first-bank algorithm over a stretch of n samples at once, on a feed not yet sanitised (nullptr
     // where the algorithm runs sample by sample). Most do not follow the engine LFOs; one that does
-    // advances them itself, sample by sample.
+    // (Indigo pine cone, Penrose hyperbolic, Berry holonomy) advances them itself, sample by sample.
     using FirstBankStretch = void (ReverbEngine::*) (const float*, const float*, float*, float*, float*, float*, int) noexcept;
     static FirstBankStretch firstBankStretchFor (int engineCase, int position) noexcept;
-    static bool firstBankStretchFollowsLfos (int engineCase) noexcept { return engineCase == 1 || engineCase == 9; }
+    static bool firstBankStretchFollowsLfos (int engineCase) noexcept { return engineCase == 1 || engineCase == 8 || engineCase == 9; }
     // State of the first bank beyond the members below, reset with them on every switch.
     void resetFirstBankState() noexcept;
 
@@ -274,6 +274,15 @@ public:
     void processSunflowerGalaxy (float inL, float inR, float& earlyL, float& earlyR, float& lateL, float& lateR) noexcept;
     void processEdfuSanctum (float inL, float inR, float& earlyL, float& earlyR, float& lateL, float& lateR) noexcept;
     void processPenroseHyperbolic (float inL, float inR, float& earlyL, float& earlyR, float& lateL, float& lateR) noexcept;
+    // Penrose hyperbolic over a stretch (see FirstBankStretch), in runs of four samples whose reads
+    // are taken ahead.
+    void processPenroseStretch (const float* inL, const float* inR, float* earlyL, float* earlyR, float* lateL,
+                                float* lateR, int n) noexcept;
+    void penroseRun (PenroseRun& run) noexcept;
+    void penroseRunControl (PenroseRun& run) noexcept; // levels, phason and the reads' delays
+    bool penroseRunReads (PenroseRun& run) noexcept;   // all reads ahead, if none reaches into the run
+    void penroseSampleReads (PenroseRun& run, int m) noexcept; // sample m's reads, now
+    void penroseRunStages (PenroseRun& run, int first, int count) noexcept; // samples first .. first + count - 1
     void processBerryHolonomy (float inL, float inR, float& earlyL, float& earlyR, float& lateL, float& lateR) noexcept;
     // Berry holonomy over a stretch (see FirstBankStretch); it advances the engine LFOs itself.
     void processBerryHolonomyStretch (const float* inL, const float* inR, float* earlyL, float* earlyR, float* lateL,

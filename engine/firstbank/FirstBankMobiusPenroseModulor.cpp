@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <iterator>
 
 // "4. Mobius Cascade", "5. Penrose Hyperbolic" and "6. Brutalist Modulor".
 
@@ -21,6 +23,39 @@ constexpr float halfPi = 1.57079633f;
 FloatLanes sinCosPair (float a, float b) noexcept
 {
     return sinLanes (FloatLanes::of (a, a + halfPi, b, b + halfPi));
+}
+
+// Lanes first .. first + count - 1 of a run as the line's next writes (values finite and within
+// +-8): the whole run as one piece when it is all four samples.
+void writeRunLanes (DelayLine& line, FloatLanes v, int first, int count) noexcept
+{
+    alignas (16) float values[4];
+    v.store (values);
+    if (count == 4)
+    {
+        writeFourSanitized (line, values);
+        return;
+    }
+    for (int m = first; m < first + count; ++m)
+        line.writeSanitized (values[m]);
+}
+
+// Lanes first .. first + count - 1 of a run into out's same places.
+void storeRunLanes (FloatLanes v, float* out, int first, int count) noexcept
+{
+    alignas (16) float values[4];
+    v.store (values);
+    for (int m = first; m < first + count; ++m)
+        out[m] = values[m];
+}
+
+// processAllpassWithRead over a run's lanes, the line taking lanes first .. first + count - 1.
+FloatLanes allpassRunLanes (DelayLine& line, FloatLanes x, FloatLanes read, float gain, int first, int count) noexcept
+{
+    const FloatLanes g = FloatLanes::splat (gain);
+    const FloatLanes w = sanitizeLanes (sanitizeLanes (x) - g * read);
+    writeRunLanes (line, w, first, count);
+    return read + g * w;
 }
 
 // An eight-line tank's feed soft-limited at limit, then held to the loop's guard (non-finite to 0,
@@ -324,14 +359,18 @@ void ReverbEngine::preparePenroseBlock() noexcept
     p.dcCoefficient = OnePoleFilter::coefficientFor (30.0f, r);
     p.feedbackA = std::min (0.988f, b.fb);
     p.feedbackB = std::min (0.986f, 0.992f * b.fb);
-    p.reads.setLines (PenroseBlock::tapRead, 6, earlyLines[0]);
-    p.reads.setLines (PenroseBlock::tapRead + 6, 6, earlyLines[1]);
+    for (std::size_t k = 0; k < 6; ++k)
+    {
+        p.tapRuns.setLine (k, earlyLines[0]);
+        p.tapRuns.setLine (k + 6, earlyLines[1]);
+    }
+    // The other reads, counted from lateRead.
     for (std::size_t n = 0; n < 8; ++n)
-        p.reads.setLine (PenroseBlock::lateRead + n, tankLines[n]);
+        p.lineRuns.setLine (n, tankLines[n]);
     for (std::size_t side = 0; side < 2; ++side)
     {
-        p.reads.setLine (PenroseBlock::earlyAllpassRead + side, diffuserLines[side]);
-        p.reads.setLine (PenroseBlock::phasonRead + side, diffuserLines[12 + side]);
+        p.lineRuns.setLine (PenroseBlock::earlyAllpassRead - PenroseBlock::lateRead + side, diffuserLines[side]);
+        p.lineRuns.setLine (PenroseBlock::phasonRead - PenroseBlock::lateRead + side, diffuserLines[12 + side]);
     }
     p.rotationDepth = (0.14f * v + 0.32f) * b.M2;
     p.phasonMix = std::clamp (0.22f * b.M1, 0.05f, 0.3f);
@@ -341,188 +380,303 @@ void ReverbEngine::preparePenroseBlock() noexcept
 
 void ReverbEngine::processPenroseHyperbolic (float inL, float inR, float& earlyL, float& earlyR, float& lateL, float& lateR) noexcept
 {
+    // One sample as a run of one (the fade's sample-by-sample path); the LFO has already stepped.
+    PenroseRun run;
+    run.count = 1;
+    std::fill (std::begin (run.inL), std::end (run.inL), inL);
+    std::fill (std::begin (run.inR), std::end (run.inR), inR);
+    std::fill (std::begin (run.lfoAngle), std::end (run.lfoAngle), twoPi * lfoPhases[0]);
+    penroseRun (run);
+    earlyL = run.earlyL[0];
+    earlyR = run.earlyR[0];
+    lateL = run.lateL[0];
+    lateR = run.lateR[0];
+}
+
+void ReverbEngine::processPenroseStretch (const float* inL, const float* inR, float* earlyL, float* earlyR,
+                                          float* lateL, float* lateR, int n) noexcept
+{
+    for (int first = 0; first < n; first += 4)
+    {
+        // The engine LFOs step sample by sample; lanes past the stretch's end repeat its last sample.
+        PenroseRun run;
+        run.count = std::min (4, n - first);
+        for (int m = 0; m < 4; ++m)
+        {
+            if (m < run.count)
+                advanceEngineLfos();
+            const int i = first + std::min (m, run.count - 1);
+            run.inL[m] = sanitizeSample (inL[i]);
+            run.inR[m] = sanitizeSample (inR[i]);
+            run.lfoAngle[m] = twoPi * lfoPhases[0];
+        }
+        penroseRun (run);
+        const auto bytes = sizeof (float) * static_cast<std::size_t> (run.count);
+        std::memcpy (earlyL + first, run.earlyL, bytes);
+        std::memcpy (earlyR + first, run.earlyR, bytes);
+        std::memcpy (lateL + first, run.lateL, bytes);
+        std::memcpy (lateR + first, run.lateR, bytes);
+    }
+}
+
+void ReverbEngine::penroseRun (PenroseRun& run) noexcept
+{
     if (! penrose.ready)
         preparePenroseBlock();
+    penroseRunControl (run);
+
+    // Every read of the run lies in what its line held before the run (the delays are long enough
+    // at any usual rate), so all are taken first; the lines then take the run's writes.
+    if (penroseRunReads (run))
+    {
+        writeRunLanes (earlyLines[0], FloatLanes::load (run.inL), 0, run.count);
+        writeRunLanes (earlyLines[1], FloatLanes::load (run.inR), 0, run.count);
+        penroseRunStages (run, 0, run.count);
+        return;
+    }
+    // Otherwise sample by sample: each sample's reads see the writes of the samples before it.
+    for (int m = 0; m < run.count; ++m)
+    {
+        earlyLines[0].writeSanitized (run.inL[m]);
+        earlyLines[1].writeSanitized (run.inR[m]);
+        penroseSampleReads (run, m);
+        penroseRunStages (run, m, 1);
+    }
+}
+
+void ReverbEngine::penroseRunControl (PenroseRun& run) noexcept
+{
     const PenroseBlock& p = penrose;
-    const bool phason = firstBankBlock.v == 4;
 
     // Fast and slow level followers; their ratio marks transients, which speed the phason up.
-    const float lv = 0.5f * (std::fabs (inL) + std::fabs (inR));
-    penroseFastLevel += (lv - penroseFastLevel) * (penroseFastLevel < lv ? coefficients.coeff5ms : coefficients.coeff220ms);
-    penroseSlowLevel += coefficients.coeff120ms * (lv - penroseSlowLevel);
-    const float tr = std::clamp ((lv - penroseSlowLevel) / (penroseSlowLevel + 0.005f), 0.0f, 4.0f);
-    penrosePhase += p.transientPhaseStep * tr + p.phaseStep;
-    if (penrosePhase >= twoPi)
-        penrosePhase -= twoPi;
-    const float angle0 = twoPi * lfoPhases[0];
-    alignas (16) float sineCosine[4];
-    sinCosPair (penrosePhase, angle0).store (sineCosine);
-    const float phaseSin = sineCosine[0], phaseCos = sineCosine[1];
-
-    // Disk point moved by the level along the slow LFO.
-    const float rad = std::clamp (p.radiusScale * penroseFastLevel, 0.0f, 0.76f);
-    const float ax = rad * sineCosine[3];
-    const float ay = rad * sineCosine[2];
-
-    // Conformal factors of the disk's Mobius map at the eight spiral points: (1 - |a|^2) / |1 - conj(a) z|^2.
-    alignas (16) float cf[8];
-    const float numerator = 1.0f - rad * rad;
-    for (std::size_t k = 0; k < 8; k += 4)
+    alignas (16) float phase[4], radius[4];
+    for (int m = 0; m < 4; ++m)
     {
-        const FloatLanes x = FloatLanes::load (p.spiralX + k), y = FloatLanes::load (p.spiralY + k);
-        const FloatLanes re = FloatLanes::splat (1.0f) - (FloatLanes::splat (ax) * x + FloatLanes::splat (ay) * y);
-        const FloatLanes im = FloatLanes::splat (ay) * x - FloatLanes::splat (ax) * y;
-        const FloatLanes factor = FloatLanes::splat (numerator) / max (FloatLanes::splat (0.12f), re * re + im * im);
-        min (max (factor, FloatLanes::splat (0.35f)), FloatLanes::splat (2.25f)).store (cf + k);
+        if (m < run.count)
+        {
+            const float lv = 0.5f * (std::fabs (run.inL[m]) + std::fabs (run.inR[m]));
+            penroseFastLevel += (lv - penroseFastLevel) * (penroseFastLevel < lv ? coefficients.coeff5ms : coefficients.coeff220ms);
+            penroseSlowLevel += coefficients.coeff120ms * (lv - penroseSlowLevel);
+            const float tr = std::clamp ((lv - penroseSlowLevel) / (penroseSlowLevel + 0.005f), 0.0f, 4.0f);
+            penrosePhase += p.transientPhaseStep * tr + p.phaseStep;
+            if (penrosePhase >= twoPi)
+                penrosePhase -= twoPi;
+        }
+        phase[m] = penrosePhase;
+        // The disk point's distance, moved by the level.
+        radius[m] = std::clamp (p.radiusScale * penroseFastLevel, 0.0f, 0.76f);
+    }
+    const FloatLanes phaseAngle = FloatLanes::load (phase), lfoAngle = FloatLanes::load (run.lfoAngle);
+    const FloatLanes quarter = FloatLanes::splat (halfPi);
+    const FloatLanes phaseSin = sinLanes (phaseAngle), phaseCos = sinLanes (phaseAngle + quarter);
+    const FloatLanes lfoSin = sinLanes (lfoAngle), lfoCos = sinLanes (lfoAngle + quarter);
+    phaseSin.store (run.phaseSin);
+    phaseCos.store (run.phaseCos);
+
+    // The disk point moves along the slow LFO. Conformal factors of the disk's Mobius map at the
+    // eight spiral points: (1 - |a|^2) / |1 - conj(a) z|^2.
+    const FloatLanes rad = FloatLanes::load (radius);
+    const FloatLanes ax = rad * lfoCos, ay = rad * lfoSin;
+    const FloatLanes numerator = FloatLanes::splat (1.0f) - rad * rad;
+    FloatLanes cf[8];
+    for (std::size_t k = 0; k < 8; ++k)
+    {
+        const FloatLanes x = FloatLanes::splat (p.spiralX[k]), y = FloatLanes::splat (p.spiralY[k]);
+        const FloatLanes re = FloatLanes::splat (1.0f) - (ax * x + ay * y);
+        const FloatLanes im = ay * x - ax * y;
+        const FloatLanes factor = numerator / max (FloatLanes::splat (0.12f), re * re + im * im);
+        cf[k] = min (max (factor, FloatLanes::splat (0.35f)), FloatLanes::splat (2.25f));
     }
 
-    // Every line is read before it is written (the early lines take this sample's input first),
-    // so a sample's reads are taken together: the early taps, six from each early line; the
-    // tank lines, the early allpasses and the phason's allpasses. (The tank lines' allpasses,
-    // whose delays hold for the block, follow on their own.)
-    earlyLines[0].write (inL);
-    earlyLines[1].write (inR);
+    // The reads' delays stretched by the factors: six early taps a side, the tank lines, the early
+    // allpasses and the phason's allpasses.
     constexpr std::size_t tapRead = PenroseBlock::tapRead, lateRead = PenroseBlock::lateRead,
                           earlyAllpassRead = PenroseBlock::earlyAllpassRead, phasonRead = PenroseBlock::phasonRead;
-    alignas (16) float delay[PenroseBlock::readCount];
     for (std::size_t k = 0; k < 6; ++k)
     {
-        delay[tapRead + k] = std::max (8.0f, cf[k] * p.earlyBase[k]);
-        delay[tapRead + 6 + k] = delay[tapRead + k] * cf[(k + 3) % 8] * 0.6180339f;
+        const FloatLanes left = max (FloatLanes::splat (8.0f), cf[k] * FloatLanes::splat (p.earlyBase[k]));
+        left.store (run.delay[tapRead + k]);
+        (left * cf[(k + 3) % 8] * FloatLanes::splat (0.6180339f)).store (run.delay[tapRead + 6 + k]);
     }
     for (std::size_t n = 0; n < 8; ++n)
-        delay[lateRead + n] = std::max (16.0f, p.lateBase[n] * (0.75f + 0.25f * cf[n]));
-    delay[earlyAllpassRead + 0] = p.earlyAllpassBase[0] * cf[0];
-    delay[earlyAllpassRead + 1] = p.earlyAllpassBase[1] * cf[1];
-    delay[phasonRead + 0] = firstBankBlock.e * (97.0f + 18.0f * phaseSin);
-    delay[phasonRead + 1] = firstBankBlock.e * (131.0f + 18.0f * phaseCos);
-    alignas (16) float read[PenroseBlock::readCount];
-    p.reads.read (delay, read);
-    const float* const taps = read + tapRead; // left in 0..5, right in 6..11
+        max (FloatLanes::splat (16.0f), FloatLanes::splat (p.lateBase[n]) * (FloatLanes::splat (0.75f) + FloatLanes::splat (0.25f) * cf[n]))
+            .store (run.delay[lateRead + n]);
+    for (std::size_t side = 0; side < 2; ++side)
+        (FloatLanes::splat (p.earlyAllpassBase[side]) * cf[side]).store (run.delay[earlyAllpassRead + side]);
+    const FloatLanes e = FloatLanes::splat (firstBankBlock.e), sweep = FloatLanes::splat (18.0f);
+    (e * (FloatLanes::splat (97.0f) + sweep * phaseSin)).store (run.delay[phasonRead + 0]);
+    (e * (FloatLanes::splat (131.0f) + sweep * phaseCos)).store (run.delay[phasonRead + 1]);
+}
 
-    alignas (16) float allpassPoints[8][4];
+bool ReverbEngine::penroseRunReads (PenroseRun& run) noexcept
+{
+    PenroseBlock& p = penrose;
     for (std::size_t n = 0; n < 8; ++n)
     {
-        const FixedTap& tap = p.lateAllpass[n];
-        const DelayLine& line = diffuserLines[4 + n];
-        if (tap.direct)
-        {
-            gatherFixedTap (line, tap.back, allpassPoints[n]);
-            continue;
-        }
-        // Off the direct range the line reads the tap itself: its value with weights 0, 1, 0, 0.
-        allpassPoints[n][0] = allpassPoints[n][2] = allpassPoints[n][3] = 0.0f;
-        allpassPoints[n][1] = line.readCubic (tap.delay);
+        FloatLanes values;
+        if (! readFixedTapRun (diffuserLines[4 + n], p.lateAllpass[n], values))
+            return false;
+        values.store (run.allpassRead[n]);
     }
-    // Weighed as one flat product over all points (one vector step), then summed per read.
-    alignas (16) float weighed[8][4];
+    // The early taps follow their line's write of the sample; the other reads come before theirs.
+    return p.tapRuns.takeByRead (run.delay + PenroseBlock::tapRead, 1, run.read + PenroseBlock::tapRead)
+           && p.lineRuns.takeByRead (run.delay + PenroseBlock::lateRead, 0, run.read + PenroseBlock::lateRead);
+}
+
+void ReverbEngine::penroseSampleReads (PenroseRun& run, int m) noexcept
+{
+    const PenroseBlock& p = penrose;
+    const auto lane = static_cast<std::size_t> (m);
+    for (std::size_t k = 0; k < 12; ++k)
+    {
+        float* const tap = run.read[PenroseBlock::tapRead + k];
+        tap[lane] = p.tapRuns.line (k).readCubic (run.delay[PenroseBlock::tapRead + k][lane]);
+        float* const other = run.read[PenroseBlock::lateRead + k];
+        other[lane] = p.lineRuns.line (k).readCubic (run.delay[PenroseBlock::lateRead + k][lane]);
+    }
     for (std::size_t n = 0; n < 8; ++n)
-        for (std::size_t k = 0; k < 4; ++k)
-            weighed[n][k] = p.lateAllpass[n].weightLeft[k] * allpassPoints[n][k];
-    alignas (16) float allpassRead[8];
-    for (std::size_t n = 0; n < 8; ++n)
-        allpassRead[n] = (weighed[n][0] + weighed[n][1]) + (weighed[n][2] + weighed[n][3]);
+        run.allpassRead[n][lane] = readFixedTap (diffuserLines[4 + n], p.lateAllpass[n]);
+}
+
+void ReverbEngine::penroseRunStages (PenroseRun& run, int first, int count) noexcept
+{
+    const PenroseBlock& p = penrose;
+    const auto lanes = [&run] (std::size_t read) noexcept { return FloatLanes::load (run.read[read]); };
+    constexpr std::size_t tapRead = PenroseBlock::tapRead, lateRead = PenroseBlock::lateRead,
+                          earlyAllpassRead = PenroseBlock::earlyAllpassRead, phasonRead = PenroseBlock::phasonRead;
 
     // Early taps, cross-fed along the spiral, then one allpass a side.
-    float L = 0.0f, R = 0.0f;
+    FloatLanes L = FloatLanes::splat (0.0f), R = FloatLanes::splat (0.0f);
     for (std::size_t k = 0; k < 6; ++k)
     {
-        const float tl = taps[k], trr = taps[k + 6];
-        L += tl * p.earlyTapCos[k] - trr * p.earlyTapSin[k];
-        R += trr * p.earlyTapCos[k] + tl * p.earlyTapSin[k];
+        const FloatLanes tl = lanes (tapRead + k), tr = lanes (tapRead + 6 + k);
+        const FloatLanes c = FloatLanes::splat (p.earlyTapCos[k]), s = FloatLanes::splat (p.earlyTapSin[k]);
+        L = L + (tl * c - tr * s);
+        R = R + (tr * c + tl * s);
     }
-    const float eL = diffuserLines[0].processAllpassWithRead (L, read[earlyAllpassRead + 0], 0.6180339f);
-    const float eR = diffuserLines[1].processAllpassWithRead (R, read[earlyAllpassRead + 1], -0.6180339f);
-    earlyL = eL;
-    earlyR = eR;
+    const FloatLanes eL = allpassRunLanes (diffuserLines[0], L, lanes (earlyAllpassRead + 0), 0.6180339f, first, count);
+    const FloatLanes eR = allpassRunLanes (diffuserLines[1], R, lanes (earlyAllpassRead + 1), -0.6180339f, first, count);
 
-    // The tank lines through their allpasses (A lines 0..3, B lines 4..7), as eight lanes.
-    alignas (16) float line[8], w[8];
-    for (std::size_t n = 0; n < 8; n += 4)
-    {
-        const FloatLanes back = FloatLanes::load (allpassRead + n), gain = FloatLanes::load (p.lateAllpassGain + n);
-        const FloatLanes feed = sanitizeLanes (sanitizeLanes (FloatLanes::load (read + lateRead + n)) - gain * back);
-        feed.store (w + n);
-        (back + gain * feed).store (line + n);
-    }
+    // The tank lines through their allpasses: A lines 0..3, B lines 4..7.
+    FloatLanes line[8];
     for (std::size_t n = 0; n < 8; ++n)
-        diffuserLines[4 + n].writeSanitized (w[n]);
-    float* const a = line;
-    float* const bb = line + 4;
+    {
+        const FloatLanes back = FloatLanes::load (run.allpassRead[n]), gain = FloatLanes::splat (p.lateAllpassGain[n]);
+        const FloatLanes feed = sanitizeLanes (sanitizeLanes (lanes (lateRead + n)) - gain * back);
+        writeRunLanes (diffuserLines[4 + n], feed, first, count);
+        line[n] = back + gain * feed;
+    }
+    const FloatLanes* const a = line;
+    FloatLanes* const bb = line + 4;
 
-    if (phason)
+    if (firstBankBlock.v == 4)
     {
         // Phason revival: a slow second path mixed into the first two B lines.
-        const float x = diffuserLines[12].processAllpassWithRead (0.7071068f * (a[0] - a[2]), read[phasonRead + 0], 0.58f);
-        const float y = diffuserLines[13].processAllpassWithRead (0.7071068f * (a[1] - a[3]), read[phasonRead + 1], -0.58f);
-        bb[1] = p.phasonMix * y + p.phasonKeep * bb[1];
-        bb[0] = p.phasonMix * x + p.phasonKeep * bb[0];
+        const FloatLanes diagonal = FloatLanes::splat (0.7071068f);
+        const FloatLanes x = allpassRunLanes (diffuserLines[12], diagonal * (a[0] - a[2]), lanes (phasonRead + 0), 0.58f, first, count);
+        const FloatLanes y = allpassRunLanes (diffuserLines[13], diagonal * (a[1] - a[3]), lanes (phasonRead + 1), -0.58f, first, count);
+        const FloatLanes mix = FloatLanes::splat (p.phasonMix), keep = FloatLanes::splat (p.phasonKeep);
+        bb[1] = mix * y + keep * bb[1];
+        bb[0] = mix * x + keep * bb[0];
     }
 
     // Mean-removing mix of each set of four, with the loop gain eased as the tank's energy grows.
-    const float halfA = 0.5f * (a[0] + a[1] + a[2] + a[3]);
-    const float halfB = 0.5f * (bb[0] + bb[1] + bb[2] + bb[3]);
-    float energy = 0.0f;
-    for (std::size_t n = 0; n < 8; ++n)
-        energy += line[n] * line[n];
-    const float comp = 1.0f / std::sqrt (1.0f + 0.18f * energy);
+    const FloatLanes half = FloatLanes::splat (0.5f);
+    const FloatLanes halfA = half * (a[0] + a[1] + a[2] + a[3]);
+    const FloatLanes halfB = half * (bb[0] + bb[1] + bb[2] + bb[3]);
+    FloatLanes energy = FloatLanes::splat (0.0f);
+    for (const FloatLanes& l : line)
+        energy = energy + l * l;
+    alignas (16) float energies[4], comp[4];
+    energy.store (energies);
+    for (std::size_t m = 0; m < 4; ++m)
+        comp[m] = 1.0f / std::sqrt (1.0f + 0.18f * energies[m]);
 
     // Each A line turns with the next B line by an angle that follows the phason.
     // sin (phase + 2.399963 j) by angle addition from the phase's one sine and cosine.
     static constexpr float turnCos[4] { 1.0f, -0.737368657f, 0.0874250719f, 0.608439641f };
     static constexpr float turnSin[4] { 0.0f, 0.675490536f, -0.996171098f, 0.793600153f };
     // The turns stay within +-1.54 rad (the depth's largest value), where the series holds.
-    alignas (16) float turn[4], c[4], sn[4];
+    alignas (16) float turn[4][4], sn[4][4], cs[4][4];
+    const FloatLanes phaseSin = FloatLanes::load (run.phaseSin), phaseCos = FloatLanes::load (run.phaseCos);
     for (std::size_t j = 0; j < 4; ++j)
-        turn[j] = p.rotationDepth * (phaseSin * turnCos[j] + phaseCos * turnSin[j]);
+        (FloatLanes::splat (p.rotationDepth) * (phaseSin * FloatLanes::splat (turnCos[j]) + phaseCos * FloatLanes::splat (turnSin[j])))
+            .store (turn[j]);
     for (std::size_t j = 0; j < 4; ++j)
-        smallAngleSinCos (turn[j], sn[j], c[j]);
-    alignas (16) float y[8];
+        for (std::size_t m = 0; m < 4; ++m)
+            smallAngleSinCos (turn[j][m], sn[j][m], cs[j][m]);
+    FloatLanes y[8];
     for (std::size_t j = 0; j < 4; ++j)
     {
-        const float hA = halfA - a[j];
-        const float hB = halfB - bb[(j + 1) % 4];
-        y[j] = c[j] * hA + sn[j] * hB;
-        y[j + 4] = c[j] * hB - sn[j] * hA;
+        const FloatLanes c = FloatLanes::load (cs[j]), s = FloatLanes::load (sn[j]);
+        const FloatLanes hA = halfA - a[j];
+        const FloatLanes hB = halfB - bb[(j + 1) % 4];
+        y[j] = c * hA + s * hB;
+        y[j + 4] = c * hB - s * hA;
     }
 
-    // Damping low-pass, then a 30 Hz high-pass (the difference from its low-pass), as lanes.
-    alignas (16) float low[8], dc[8];
-    for (std::size_t n = 0; n < 8; ++n)
-    {
-        low[n] = dampingFilters[n].state;
-        dc[n] = dampingFilters[8 + n].state;
-    }
-    for (std::size_t n = 0; n < 8; n += 4)
-    {
-        const FloatLanes lowNow = FloatLanes::load (low + n), dcNow = FloatLanes::load (dc + n);
-        const FloatLanes lowNext = sanitizeLanes (lowNow + FloatLanes::load (p.lowCoefficient + n) * (sanitizeLanes (FloatLanes::load (y + n)) - lowNow));
-        lowNext.store (low + n);
-        sanitizeLanes (dcNow + FloatLanes::splat (p.dcCoefficient) * (lowNext - dcNow)).store (dc + n);
-    }
-    for (std::size_t n = 0; n < 8; ++n)
-    {
-        dampingFilters[n].state = low[n];
-        dampingFilters[8 + n].state = dc[n];
-    }
+    // The outputs.
+    storeRunLanes (eL, run.earlyL, first, count);
+    storeRunLanes (eR, run.earlyR, first, count);
+    storeRunLanes (FloatLanes::splat (0.62f) * (a[0] + FloatLanes::splat (0.618f) * a[1] - FloatLanes::splat (0.78f) * a[2] - FloatLanes::splat (0.382f) * a[3]),
+                   run.lateL, first, count);
+    storeRunLanes (FloatLanes::splat (0.62f) * (a[1] + FloatLanes::splat (0.382f) * a[2] - FloatLanes::splat (0.78f) * a[3] - FloatLanes::splat (0.618f) * a[0]),
+                   run.lateR, first, count);
 
-    // Feedback with the input on the A lines, soft-limited to +-2.4.
-    const float gA = comp * p.feedbackA;
-    const float gB = comp * p.feedbackB;
-    const float iL = 0.36f * (inL + 0.5f * eL);
-    const float iR = 0.36f * (inR + 0.5f * eR);
-    alignas (16) float feed[8];
-    for (std::size_t n = 0; n < 4; ++n)
-    {
-        feed[n] = gA * (low[n] - dc[n]) + ((n & 1) != 0 ? iR : iL);
-        feed[n + 4] = gB * (low[n + 4] - dc[n + 4]);
-    }
-    softLimitFeed (feed, 2.4f);
-    for (std::size_t n = 0; n < 8; ++n)
-        tankLines[n].writeSanitized (feed[n]);
+    // From here the samples go one after another (the filters' states carry from one to the next),
+    // each sample's eight lines as lanes.
+    transposeLanes (y[0], y[1], y[2], y[3]);
+    transposeLanes (y[4], y[5], y[6], y[7]);
+    const FloatLanes feedShare = FloatLanes::splat (0.36f);
+    alignas (16) float inputL[4], inputR[4];
+    (feedShare * (FloatLanes::load (run.inL) + half * eL)).store (inputL);
+    (feedShare * (FloatLanes::load (run.inR) + half * eR)).store (inputR);
 
-    lateL = 0.62f * (a[0] + 0.618f * a[1] - 0.78f * a[2] - 0.382f * a[3]);
-    lateR = 0.62f * (a[1] + 0.382f * a[2] - 0.78f * a[3] - 0.618f * a[0]);
+    // Damping low-pass, then a 30 Hz high-pass (the difference from its low-pass); the feedback
+    // with the input on the A lines, soft-limited to +-2.4.
+    alignas (16) float state[16];
+    for (std::size_t n = 0; n < 16; ++n)
+        state[n] = dampingFilters[n].state;
+    FloatLanes lowA = FloatLanes::load (state), lowB = FloatLanes::load (state + 4);
+    FloatLanes dcA = FloatLanes::load (state + 8), dcB = FloatLanes::load (state + 12);
+    const FloatLanes lowCoefficientA = FloatLanes::load (p.lowCoefficient), lowCoefficientB = FloatLanes::load (p.lowCoefficient + 4);
+    const FloatLanes dcCoefficient = FloatLanes::splat (p.dcCoefficient);
+    alignas (16) float feed[4][8];
+    for (int m = first; m < first + count; ++m)
+    {
+        const auto lane = static_cast<std::size_t> (m);
+        lowA = sanitizeLanes (lowA + lowCoefficientA * (sanitizeLanes (y[lane]) - lowA));
+        lowB = sanitizeLanes (lowB + lowCoefficientB * (sanitizeLanes (y[lane + 4]) - lowB));
+        dcA = sanitizeLanes (dcA + dcCoefficient * (lowA - dcA));
+        dcB = sanitizeLanes (dcB + dcCoefficient * (lowB - dcB));
+        const FloatLanes input = FloatLanes::of (inputL[lane], inputR[lane], inputL[lane], inputR[lane]);
+        (FloatLanes::splat (comp[lane] * p.feedbackA) * (lowA - dcA) + input).store (feed[lane]);
+        (FloatLanes::splat (comp[lane] * p.feedbackB) * (lowB - dcB)).store (feed[lane] + 4);
+        softLimitFeed (feed[lane], 2.4f);
+    }
+    lowA.store (state);
+    lowB.store (state + 4);
+    dcA.store (state + 8);
+    dcB.store (state + 12);
+    for (std::size_t n = 0; n < 16; ++n)
+        dampingFilters[n].state = state[n];
+
+    if (count == 4)
+    {
+        // Back to lanes per line for the tank lines' runs of writes.
+        for (std::size_t h = 0; h < 8; h += 4)
+        {
+            FloatLanes f[4] { FloatLanes::load (feed[0] + h), FloatLanes::load (feed[1] + h), FloatLanes::load (feed[2] + h),
+                              FloatLanes::load (feed[3] + h) };
+            transposeLanes (f[0], f[1], f[2], f[3]);
+            for (std::size_t n = 0; n < 4; ++n)
+                writeRunLanes (tankLines[h + n], f[n], 0, 4);
+        }
+        return;
+    }
+    for (int m = first; m < first + count; ++m)
+        for (std::size_t n = 0; n < 8; ++n)
+            tankLines[n].writeSanitized (feed[m][n]);
 }
 
 void ReverbEngine::processBrutalistModulor (float inL, float inR, float& earlyL, float& earlyR, float& lateL, float& lateR) noexcept

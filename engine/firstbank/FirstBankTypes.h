@@ -426,12 +426,14 @@ struct PenroseBlock
     float earlyBase[6] {};         // early tap delays before the conformal stretch
     float earlyTapCos[6] {};       // tap weight times the spiral turn, for the cross-fed mix
     float earlyTapSin[6] {};
-    // The sample's reads, all taken after the early lines' writes and before any other write:
+    // A sample's moving reads, all taken after the early lines' writes and before any other write:
     // left early taps 0..5, right early taps 6..11, tank lines 12..19, the early allpasses 20..21
-    // and the phason's allpasses 22..23.
+    // and the phason's allpasses 22..23. A run of four samples takes them ahead: the early taps
+    // (which follow their line's write) as one set, the rest as another.
     static constexpr std::size_t tapRead = 0, lateRead = 12, earlyAllpassRead = 20, phasonRead = 22,
                                  readCount = 24;
-    MovingReads<readCount> reads;
+    ReadRuns<12> tapRuns;
+    ReadRuns<12> lineRuns;
     float earlyAllpassBase[2] {};  // the early allpasses' delays before the stretch
     float lateBase[8] {};          // tank line delays before the stretch: A lines 0..3, B lines 4..7
     FixedTap lateAllpass[8] {};    // the lines' allpass reads, on diffuser lines 4..11
@@ -443,6 +445,25 @@ struct PenroseBlock
     float rotationDepth = 0.0f;    // largest turn of the line pairs, radians
     float phasonMix = 0.0f;        // the phason revival's share of the first two B lines
     float phasonKeep = 1.0f;
+};
+
+// A run of up to four samples of Penrose hyperbolic, lane m for its sample m. Lanes from `count` on
+// repeat the last sample's feed and are worked but never kept.
+struct PenroseRun
+{
+    int count = 4;
+    alignas (16) float inL[4] {};      // the feed, finite and within +-8
+    alignas (16) float inR[4] {};
+    alignas (16) float lfoAngle[4] {}; // the slow LFO's angle, radians
+    alignas (16) float phaseSin[4] {}; // the phason's sine and cosine
+    alignas (16) float phaseCos[4] {};
+    alignas (16) float delay[PenroseBlock::readCount][4] {}; // the moving reads' delays ...
+    alignas (16) float read[PenroseBlock::readCount][4] {};  // ... and their values
+    alignas (16) float allpassRead[8][4] {}; // the tank lines' fixed allpass reads
+    alignas (16) float earlyL[4] {};
+    alignas (16) float earlyR[4] {};
+    alignas (16) float lateL[4] {};
+    alignas (16) float lateR[4] {};
 };
 
 // N cubic reads whose lines stay the same over a block (noted once per block, see NotedLines), so

@@ -80,6 +80,40 @@ inline float readFixedTap (const DelayLine& line, const FixedTap& tap) noexcept
     return (tap.weightLeft[0] * y[0] + tap.weightLeft[1] * y[1]) + (tap.weightLeft[2] * y[2] + tap.weightLeft[3] * y[3]);
 }
 
+// A direct tap's reads at its line's next four samples, each taken before that sample's write, as
+// lanes (lane m for sample m). Once the tap reaches 5 samples back or more, the run's points all
+// lie in what the line already holds, so they are weighed straight from the line (gathered round
+// the end of the buffer where they straddle it); each lane equals readFixedTap at its sample bit
+// for bit. False for a tap off the direct range or a shorter one: the caller reads sample by sample.
+inline bool readFixedTapRun (const DelayLine& line, const FixedTap& tap, FloatLanes& values) noexcept
+{
+    if (! tap.direct || tap.back < 5)
+        return false;
+    const int32_t length = line.length;
+    const float* data = line.buffer.data();
+    int32_t i = line.writePos - 1 - tap.back; // the second point at the run's first sample
+    if (i < 1)
+        i += length;
+    const float* points = data + i - 1; // the run's seven points, the first sample's four first
+    alignas (16) float gathered[7];
+    if (i < 1 || i + 5 >= length)
+    {
+        for (int32_t k = 0; k < 7; ++k)
+        {
+            int32_t j = (i - 1 + k) % length;
+            if (j < 0)
+                j += length;
+            gathered[k] = data[j];
+        }
+        points = gathered;
+    }
+    const FloatLanes y0 = FloatLanes::load (points), y1 = FloatLanes::load (points + 1);
+    const FloatLanes y2 = FloatLanes::load (points + 2), y3 = FloatLanes::load (points + 3);
+    values = (FloatLanes::splat (tap.weightLeft[0]) * y0 + FloatLanes::splat (tap.weightLeft[1]) * y1)
+             + (FloatLanes::splat (tap.weightLeft[2]) * y2 + FloatLanes::splat (tap.weightLeft[3]) * y3);
+    return true;
+}
+
 // The weighted sums of a block's fixed taps on two lines, four points at a time. While no tap
 // wraps round the end of its buffer (nearly always) each tap's points are weighed straight from
 // the line; otherwise they are gathered first (a tap off the direct range reads the line itself).

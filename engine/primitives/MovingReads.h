@@ -196,6 +196,9 @@ struct ReadRuns
 #endif
     }
 
+    // The line read k comes from, for a caller that falls back to reading sample by sample.
+    const DelayLine& line (std::size_t k) const noexcept { return *runLines[k].line; }
+
 private:
     struct RunLine
     {

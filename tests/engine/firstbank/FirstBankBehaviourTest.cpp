@@ -435,32 +435,43 @@ TEST (StudioClassicsHall, ModulationKeepsMovingLateInItsCycle)
     }
 }
 
-// The random hall runs a stretch as runs of four samples, reads taken ahead and writes made per
-// run; it must give what it gives sample by sample, bit for bit: for stretches whose length is
-// not a multiple of four, across the spin's wrap (where the waves go sample by sample), at the
-// extremes of rate and settings, where a read cannot be taken ahead (an early line whose direct
-// reads end below the farthest taps), and with non-finite and huge samples in the feed.
-TEST (StudioClassicsHall, StretchGivesWhatItGivesSampleBySample)
+// The random hall and Penrose hyperbolic run a stretch as runs of four samples, reads taken ahead
+// and writes made per run; each must give what it gives sample by sample, bit for bit: for
+// stretches whose length is not a multiple of four, across the hall's spin wrap (where its waves
+// go sample by sample), at the extremes of rate and settings (at 8 kHz loud feed shortens some of
+// Penrose's early taps below a run, so those runs go sample by sample), where a read cannot be
+// taken ahead (an early line whose direct reads end below the farthest taps), at every Penrose
+// position, and with non-finite and huge samples in the feed.
+TEST (FirstBankStretch, StretchGivesWhatItGivesSampleBySample)
 {
     testsupport::ScopedFlushDenormals ftz;
     struct Case
     {
         const char* what;
+        int algorithm, position;
         double rate;
         Settings settings;
         double spin;
         float earlyReadLimit; // 0: as prepared
+        float feedGain;
     };
-    const Case cases[] = { { "default", 48000.0, {}, 0.0, 0.0f },
-                           { "across the wrap", 48000.0, { 2.5f, 0.5f, 0.5f, 1.0f }, 617.9995, 0.0f },
-                           { "small, low rate", 8000.0, { 0.3f, 1.0f, 0.0f, 1.0f }, 3.0, 0.0f },
-                           { "large, high rate", 192000.0, { 20.0f, 0.0f, 1.0f, 0.0f }, 100.0, 0.0f },
-                           { "taps beyond the direct reads", 48000.0, {}, 0.0, 900.0f } };
+    const Case cases[] = {
+        { "hall, default", studioClassics, 2, 48000.0, {}, 0.0, 0.0f, 0.4f },
+        { "hall, across the wrap", studioClassics, 2, 48000.0, { 2.5f, 0.5f, 0.5f, 1.0f }, 617.9995, 0.0f, 0.4f },
+        { "hall, small, low rate", studioClassics, 2, 8000.0, { 0.3f, 1.0f, 0.0f, 1.0f }, 3.0, 0.0f, 0.4f },
+        { "hall, large, high rate", studioClassics, 2, 192000.0, { 20.0f, 0.0f, 1.0f, 0.0f }, 100.0, 0.0f, 0.4f },
+        { "hall, taps beyond the direct reads", studioClassics, 2, 48000.0, {}, 0.0, 900.0f, 0.4f },
+        { "Penrose I", penroseHyperbolic, 0, 48000.0, {}, 0.0, 0.0f, 0.4f },
+        { "Penrose II, loud", penroseHyperbolic, 1, 48000.0, { 2.5f, 1.0f, 0.5f, 0.5f }, 0.0, 0.0f, 1.5f },
+        { "Penrose III, phason", penroseHyperbolic, 2, 48000.0, { 8.0f, 0.5f, 1.0f, 1.0f }, 0.0, 0.0f, 0.4f },
+        { "Penrose III, loud, low rate", penroseHyperbolic, 2, 8000.0, { 2.5f, 1.0f, 1.0f, 0.0f }, 0.0, 0.0f, 1.5f },
+        { "Penrose I, high rate", penroseHyperbolic, 0, 192000.0, { 20.0f, 0.0f, 0.0f, 1.0f }, 0.0, 0.0f, 0.4f },
+    };
     const int stretches[] = { 64, 37, 3, 1, 64, 6, 5, 64 };
     for (const auto& c : cases)
     {
-        Rig bySample (studioClassics, 2, c.settings, c.rate);
-        Rig byStretch (studioClassics, 2, c.settings, c.rate);
+        Rig bySample (c.algorithm, c.position, c.settings, c.rate);
+        Rig byStretch (c.algorithm, c.position, c.settings, c.rate);
         for (Rig* rig : { &bySample, &byStretch })
         {
             ReverbEngine& e = *rig->engine;
@@ -481,7 +492,7 @@ TEST (StudioClassicsHall, StretchGivesWhatItGivesSampleBySample)
                 for (int i = 0; i < n; ++i)
                 {
                     const int at = sample + i;
-                    const float x = 0.4f * std::sin (0.013f * static_cast<float> (at)) + (at % 211 == 0 ? 0.9f : 0.0f);
+                    const float x = c.feedGain * std::sin (0.013f * static_cast<float> (at)) + (at % 211 == 0 ? 0.9f : 0.0f);
                     inL[i] = at % 1009 == 5 ? std::numeric_limits<float>::quiet_NaN() : x;
                     inR[i] = at % 1013 == 7 ? 1.0e30f : -0.7f * x;
                 }

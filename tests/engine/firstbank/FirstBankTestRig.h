@@ -56,6 +56,7 @@ public:
         : engine (std::make_unique<ReverbEngine>())
     {
         engine->prepare (rate);
+        engine->setSampleRate (rate); // below 48 kHz the lines stay sized for 48 kHz, as in the plug-in
         EngineProcessArgs args;
         args.algorithm = algorithm;
         args.position = position;

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 
 // A block's fixed taps on two lines, weighed into a left and a right sum, must give what reading
@@ -60,5 +61,40 @@ TEST (FixedTaps, WeighedMixEqualsTheTapsReadOneByOne)
             EXPECT_NEAR (left, expectLeft, 1.0e-6 * (1.0 + scale)) << "step " << step;
             EXPECT_NEAR (right, expectRight, 1.0e-6 * (1.0 + scale)) << "step " << step;
         }
+    }
+}
+
+// A tap's run of four reads taken ahead must give at each sample what readFixedTap gives there, bit
+// for bit, walked round the line so the run's points lie on both sides of the buffer's end; taps
+// reaching fewer than 5 samples back or off the direct range are left to the caller.
+TEST (FixedTaps, RunOfFourEqualsTheTapReadAtEachSample)
+{
+    DelayLine line;
+    line.setSize (64);
+    for (const float delay : { 4.25f, 5.0f, 7.5f, 17.0f, 33.3f, 59.9f })
+    {
+        FixedTap tap;
+        setFixedTap (tap, line, delay, 1.0f, 1.0f);
+        for (int step = 0; step < 40; ++step)
+        {
+            FloatLanes run;
+            bool taken = false;
+            EXPECT_NO_ALLOCATION (taken = readFixedTapRun (line, tap, run));
+            ASSERT_TRUE (taken) << "delay " << delay;
+            for (int m = 0; m < 4; ++m)
+            {
+                const float single = readFixedTap (line, tap);
+                const float ahead = run[m];
+                EXPECT_EQ (std::memcmp (&ahead, &single, sizeof (float)), 0) << "delay " << delay << " step " << step << " sample " << m;
+                line.write (std::sin (0.53f * static_cast<float> (step * 4 + m)) + 0.1f * static_cast<float> (m));
+            }
+        }
+    }
+    for (const float delay : { 4.0f, 2.5f, 0.5f, 61.0f, std::numeric_limits<float>::quiet_NaN() })
+    {
+        FixedTap tap;
+        setFixedTap (tap, line, delay, 1.0f, 1.0f);
+        FloatLanes run;
+        EXPECT_FALSE (readFixedTapRun (line, tap, run)) << delay;
     }
 }
