@@ -233,12 +233,15 @@ public:
     void stepIndigoMetric (float (&m)[8]) const noexcept; // one smoothing step toward targetMetric
     // The reads' delays at metric m (see IndigoPineConeBlock), and the opposite lines' unless null.
     void indigoReadDelays (const float (&m)[8], float lfoS, float lfoC, float* delays, float* opposite) const noexcept;
-    // One sample from its reads: its outputs, and what it writes back as column m of written.
-    void indigoSample (float inL, float inR, float lfoS, float lfoC, const float* taps, const float* loop,
-                       const float* opposite, float& earlyL, float& earlyR, float& lateL, float& lateR,
-                       IndigoPineConeBlock::Written& written, std::size_t m) noexcept;
-    std::pair<float, float> indigoEarlyTaps (const float* taps, const float* loop, IndigoPineConeBlock::Written& written,
-                                             std::size_t m) noexcept;
+    // The early taps and allpasses over lanes of samples (lane m for the run's sample m): taps[k][m]
+    // and allpassReads[k][m] their reads, regionMetric[j][m] the metric.
+    void indigoEarlyStage (const float (*taps)[4], const float (*allpassReads)[4], const float (*regionMetric)[4],
+                           FloatLanes& eL, FloatLanes& eR, IndigoPineConeBlock::Written& written) noexcept;
+    // The rest of one sample, from its early outputs and loop reads: its late outputs, and what it
+    // writes back as column m of written.
+    void indigoSample (float inL, float inR, float lfoS, float lfoC, float eL, float eR, const float* loop,
+                       const float* opposite, float& lateL, float& lateR, IndigoPineConeBlock::Written& written,
+                       std::size_t m) noexcept;
     void indigoLateAllpasses (const float* loopReads, const float* reads, float (&o)[8],
                               IndigoPineConeBlock::Written& written, std::size_t m) noexcept;
     float indigoCurvatureFlow (const float (&o)[8]) noexcept; // returns the resonators' focus

@@ -613,13 +613,14 @@ void ReverbEngine::processNotreTaj (float inL, float inR, float& earlyL, float& 
 
 namespace
 {
-// DelayLine::processAllpassWithRead's step with the value it writes handed back, for the line to
-// take later.
-float allpassWithRead (float x, float read, float gain, float& written) noexcept
+// DelayLine::processAllpassWithRead's step on lanes of samples, the values it writes stored in
+// written for the line to take later.
+FloatLanes allpassLanesWithRead (FloatLanes x, FloatLanes read, float gain, float* written) noexcept
 {
-    x = sanitizeSample (x);
-    written = sanitizeSample (x - gain * read);
-    return read + gain * written;
+    const FloatLanes g = FloatLanes::splat (gain);
+    const FloatLanes w = sanitizeLanes (sanitizeLanes (x) - g * read);
+    w.store (written);
+    return read + g * w;
 }
 } // namespace
 
@@ -631,12 +632,13 @@ void ReverbEngine::prepareIndigoPineConeBlock() noexcept
     const float v = static_cast<float> (b.v);
 
     using Block = IndigoPineConeBlock;
-    constexpr std::size_t loop = Block::loopReads;
     const auto readFrom = [&c] (std::size_t k, const DelayLine& line) noexcept
     {
         c.reads.setLine (k, line);
-        if (k < Block::tapCount)
+        if (k < Block::earlyAllpassReads)
             c.tapRuns.setLine (k, line);
+        else if (k < Block::loopReads)
+            c.earlyAllpassRuns.setLine (k - Block::earlyAllpassReads, line);
         else
             c.loopRuns.setLine (k - Block::loopReads, line);
     };
@@ -645,15 +647,12 @@ void ReverbEngine::prepareIndigoPineConeBlock() noexcept
         readFrom (Block::leftTaps + j, earlyLines[0]);
         readFrom (Block::rightTaps + j, earlyLines[1]);
     }
-    for (std::size_t k = 0; k < 2; ++k)
-    {
-        readFrom (loop + Block::earlyAllpasses + k, diffuserLines[k]);
-        readFrom (loop + Block::spareReads + k, diffuserLines[k]);
-    }
+    for (std::size_t k = 0; k < 4; ++k)
+        readFrom (Block::earlyAllpassReads + k, diffuserLines[k % 2]);
     for (std::size_t l = 0; l < 8; ++l)
     {
-        readFrom (loop + Block::directReads + l, tankLines[l]);
-        readFrom (loop + Block::lateAllpasses + l, diffuserLines[l + 4]);
+        readFrom (Block::loopReads + Block::directReads + l, tankLines[l]);
+        readFrom (Block::loopReads + Block::lateAllpasses + l, diffuserLines[l + 4]);
         c.oppositeReads.setLine (l, tankLines[l]);
         c.oppositeRuns.setLine (l, tankLines[l]);
     }
@@ -669,12 +668,10 @@ void ReverbEngine::prepareIndigoPineConeBlock() noexcept
         c.lineDelay[l] = lineScale * lateBase[l];
         c.lateAllpassDelay[l] = e * (17.0f * static_cast<float> (l) + 51.0f);
         c.energyWeight[l] = energyWeight[l];
-        c.tapIndex[l] = l < 6 ? static_cast<float> (l) : 0.0f;
-        c.tapPower[l] = l < 6 ? classicsPowers080[l] : 0.0f;
     }
     // Each read's delay as max (floor, offset + (scale x metric) x shape): the taps' stretch and
-    // base, the allpasses' and loop lines' lengths (shape 1); the spare reads repeat the early
-    // allpasses' own.
+    // base, the allpasses' and loop lines' lengths (shape 1); reads 2 and 3 of the early
+    // allpasses repeat 0 and 1.
     static constexpr float earlyBase[6] { 109.0f, 177.0f, 286.0f, 463.0f, 749.0f, 1212.0f };
     constexpr float none = -std::numeric_limits<float>::max();
     const auto delayOf = [&c] (std::size_t k, float scale, float shape, float floor) noexcept
@@ -685,18 +682,17 @@ void ReverbEngine::prepareIndigoPineConeBlock() noexcept
     };
     for (std::size_t j = 0; j < 6; ++j)
     {
+        c.tapIndex[j] = static_cast<float> (j);
+        c.tapPower[j] = classicsPowers080[j];
         delayOf (Block::leftTaps + j, c.tapScale, earlyBase[j], 9.0f);
         delayOf (Block::rightTaps + j, c.tapScale, earlyBase[j], 9.0f);
     }
-    for (std::size_t k = 0; k < 2; ++k)
-    {
-        delayOf (loop + Block::earlyAllpasses + k, c.earlyAllpassDelay[k], 1.0f, none);
-        delayOf (loop + Block::spareReads + k, c.earlyAllpassDelay[k], 1.0f, none);
-    }
+    for (std::size_t k = 0; k < 4; ++k)
+        delayOf (Block::earlyAllpassReads + k, c.earlyAllpassDelay[k % 2], 1.0f, none);
     for (std::size_t l = 0; l < 8; ++l)
     {
-        delayOf (loop + Block::directReads + l, c.lineDelay[l], 1.0f, 18.0f);
-        delayOf (loop + Block::lateAllpasses + l, c.lateAllpassDelay[l], 1.0f, none);
+        delayOf (Block::loopReads + Block::directReads + l, c.lineDelay[l], 1.0f, 18.0f);
+        delayOf (Block::loopReads + Block::lateAllpasses + l, c.lateAllpassDelay[l], 1.0f, none);
     }
     c.modDepth = e * 1.6f;
     c.angularStep = 6.283185307179586476925286766559 / static_cast<double> (r);
@@ -809,9 +805,9 @@ void ReverbEngine::indigoSampleAlone (float inL, float inR, float lfoS, float lf
     const auto lastWritten = [] (const DelayLine& line) noexcept { return static_cast<float> (line.writePos - 1); };
     std::fill_n (newest + Block::leftTaps, 6, lastWritten (earlyLines[0]));
     std::fill_n (newest + Block::rightTaps, 6, lastWritten (earlyLines[1]));
+    for (std::size_t k = 0; k < 4; ++k)
+        newest[Block::earlyAllpassReads + k] = lastWritten (diffuserLines[k % 2]);
     float* const loopNewest = newest + Block::loopReads;
-    for (std::size_t k = 0; k < 2; ++k)
-        loopNewest[Block::earlyAllpasses + k] = loopNewest[Block::spareReads + k] = lastWritten (diffuserLines[k]);
     for (std::size_t l = 0; l < 8; ++l)
     {
         loopNewest[Block::directReads + l] = lastWritten (tankLines[l]);
@@ -822,8 +818,20 @@ void ReverbEngine::indigoSampleAlone (float inL, float inR, float lfoS, float lf
     if (crossfading)
         c.oppositeReads.read (loopNewest + Block::directReads, oppositeDelays, opposite);
 
+    // The early stage runs on lanes of samples: this sample in lane 0.
+    alignas (16) float taps[Block::tapCount][4] {}, allpassReads[2][4] {}, regionMetric[8][4] {};
+    for (std::size_t k = 0; k < Block::tapCount; ++k)
+        taps[k][0] = reads[k];
+    for (std::size_t k = 0; k < 2; ++k)
+        allpassReads[k][0] = reads[Block::earlyAllpassReads + k];
+    for (std::size_t j = 0; j < 8; ++j)
+        regionMetric[j][0] = metric[j];
     alignas (16) Block::Written written;
-    indigoSample (inL, inR, lfoS, lfoC, reads, reads + Block::loopReads, opposite, earlyL, earlyR, lateL, lateR, written, 0);
+    FloatLanes eL, eR;
+    indigoEarlyStage (taps, allpassReads, regionMetric, eL, eR, written);
+    earlyL = eL.first();
+    earlyR = eR.first();
+    indigoSample (inL, inR, lfoS, lfoC, earlyL, earlyR, reads + Block::loopReads, opposite, lateL, lateR, written, 0);
     for (std::size_t j = 0; j < Block::writeCount; ++j)
         indigoWrittenLine (j).writeSanitized (written[j][0]);
 }
@@ -852,7 +860,10 @@ bool ReverbEngine::indigoRunOfFour (const float (&inL)[4], const float (&inR)[4]
     for (std::size_t k = 0; k < Block::readCount; ++k)
         for (std::size_t m = 0; m < 4; ++m)
             delaysByRead[k][m] = delays[m][k];
-    if (! c.tapRuns.take (delaysByRead, 1) || ! c.loopRuns.take (delaysByRead + Block::loopReads, 0))
+    alignas (16) float taps[Block::tapCount][4], allpassReads[4][4];
+    if (! c.tapRuns.takeByRead (delaysByRead, 1, taps)
+        || ! c.earlyAllpassRuns.takeByRead (delaysByRead + Block::earlyAllpassReads, 0, allpassReads)
+        || ! c.loopRuns.take (delaysByRead + Block::loopReads, 0))
         return false;
     if (crossfading)
     {
@@ -863,12 +874,27 @@ bool ReverbEngine::indigoRunOfFour (const float (&inL)[4], const float (&inR)[4]
             return false;
     }
 
+    // The early stage runs over the four samples as lanes; the loop, whose states carry from one
+    // sample to the next, sample after sample.
+    alignas (16) float regionMetric[8][4];
+    for (std::size_t h = 0; h < 8; h += 4)
+    {
+        FloatLanes rows[4] { FloatLanes::load (metricAt[0] + h), FloatLanes::load (metricAt[1] + h),
+                             FloatLanes::load (metricAt[2] + h), FloatLanes::load (metricAt[3] + h) };
+        transposeLanes (rows[0], rows[1], rows[2], rows[3]);
+        for (std::size_t j = 0; j < 4; ++j)
+            rows[j].store (regionMetric[h + j]);
+    }
     alignas (16) Block::Written written;
+    FloatLanes eL, eR;
+    indigoEarlyStage (taps, allpassReads, regionMetric, eL, eR, written);
+    eL.store (earlyL);
+    eR.store (earlyR);
     for (std::size_t m = 0; m < 4; ++m)
     {
         std::copy_n (metricAt[m], 8, metric);
-        indigoSample (inL[m], inR[m], lfoS[m], lfoC[m], c.tapRuns.value[m], c.loopRuns.value[m],
-                      crossfading ? c.oppositeRuns.value[m] : nullptr, earlyL[m], earlyR[m], lateL[m], lateR[m], written, m);
+        indigoSample (inL[m], inR[m], lfoS[m], lfoC[m], earlyL[m], earlyR[m], c.loopRuns.value[m],
+                      crossfading ? c.oppositeRuns.value[m] : nullptr, lateL[m], lateR[m], written, m);
     }
     writeFourSanitized (earlyLines[0], inL);
     writeFourSanitized (earlyLines[1], inR);
@@ -877,16 +903,12 @@ bool ReverbEngine::indigoRunOfFour (const float (&inL)[4], const float (&inR)[4]
     return true;
 }
 
-void ReverbEngine::indigoSample (float inL, float inR, float lfoS, float lfoC, const float* taps, const float* loop,
-                                 const float* opposite, float& earlyL, float& earlyR, float& lateL, float& lateR,
-                                 IndigoPineConeBlock::Written& written, std::size_t m) noexcept
+void ReverbEngine::indigoSample (float inL, float inR, float lfoS, float lfoC, float eL, float eR, const float* loop,
+                                 const float* opposite, float& lateL, float& lateR, IndigoPineConeBlock::Written& written,
+                                 std::size_t m) noexcept
 {
     const IndigoPineConeBlock& c = indigoBlock;
     using Block = IndigoPineConeBlock;
-
-    const auto [eL, eR] = indigoEarlyTaps (taps, loop, written, m);
-    earlyL = eL;
-    earlyR = eR;
 
     // Late loop reads, crossfaded toward the opposite line while a pinch is active, through the
     // late allpasses.
@@ -981,40 +1003,35 @@ IndigoResonance ReverbEngine::indigoResonators (const float (&o)[8], float focus
     return ring;
 }
 
-std::pair<float, float> ReverbEngine::indigoEarlyTaps (const float* taps, const float* loop, IndigoPineConeBlock::Written& written,
-                                                       std::size_t m) noexcept
+void ReverbEngine::indigoEarlyStage (const float (*taps)[4], const float (*allpassReads)[4], const float (*regionMetric)[4],
+                                     FloatLanes& eL, FloatLanes& eR, IndigoPineConeBlock::Written& written) noexcept
 {
-    // Early taps stretched by the metric and turned along the golden angle, all six turns in one
-    // vector pass.
+    // Early taps stretched by the metric and turned along the golden angle, then the early
+    // allpasses, over lanes of samples. Tap 0 takes no turn (its sine 0 and cosine 1 are what the
+    // turn would give), so the five others' turns over four samples take five vector passes.
     const IndigoPineConeBlock& c = indigoBlock;
     using Block = IndigoPineConeBlock;
-    alignas (16) float angle[8], weight[8], sine[8], cosine[8], left[8], right[8];
-    for (std::size_t h = 0; h < 8; h += 4)
-    {
-        const FloatLanes g = FloatLanes::load (metric + h);
-        (clampLanes (FloatLanes::splat (1.3f) - FloatLanes::splat (0.4f) * g, 0.55f, 1.55f) * FloatLanes::load (c.tapPower + h)
-         * FloatLanes::splat (0.23f)).store (weight + h);
-        ((FloatLanes::splat (0.3f) * g + FloatLanes::splat (0.7f)) * FloatLanes::splat (2.399963f) * FloatLanes::load (c.tapIndex + h)).store (angle + h);
-    }
-    sinCosLanes<8> (angle, sine, cosine);
-    // Lanes 6 and 7 weigh neighbouring reads by zero and are left out of the sums.
-    for (std::size_t h = 0; h < 8; h += 4)
-    {
-        const FloatLanes tl = FloatLanes::load (taps + Block::leftTaps + h);
-        const FloatLanes tr = FloatLanes::load (taps + Block::rightTaps + h);
-        const FloatLanes w = FloatLanes::load (weight + h), s = FloatLanes::load (sine + h), co = FloatLanes::load (cosine + h);
-        (w * (tl * co - tr * s)).store (left + h);
-        (w * (tl * s + tr * co)).store (right + h);
-    }
-    float eL = 0.0f, eR = 0.0f;
+    alignas (16) float angle[5][4], sine[5][4], cosine[5][4];
+    for (std::size_t j = 1; j < 6; ++j)
+        ((FloatLanes::splat (0.3f) * FloatLanes::load (regionMetric[j]) + FloatLanes::splat (0.7f)) * FloatLanes::splat (2.399963f)
+         * FloatLanes::splat (c.tapIndex[j]))
+            .store (angle[j - 1]);
+    sinCosLanes<20> (angle[0], sine[0], cosine[0]);
+    FloatLanes left = FloatLanes::splat (0.0f), right = FloatLanes::splat (0.0f);
     for (std::size_t j = 0; j < 6; ++j)
     {
-        eL += left[j];
-        eR += right[j];
+        const FloatLanes g = FloatLanes::load (regionMetric[j]);
+        const FloatLanes w = clampLanes (FloatLanes::splat (1.3f) - FloatLanes::splat (0.4f) * g, 0.55f, 1.55f)
+                             * FloatLanes::splat (c.tapPower[j]) * FloatLanes::splat (0.23f);
+        const FloatLanes s = j == 0 ? FloatLanes::splat (0.0f) : FloatLanes::load (sine[j - 1]);
+        const FloatLanes co = j == 0 ? FloatLanes::splat (1.0f) : FloatLanes::load (cosine[j - 1]);
+        const FloatLanes tl = FloatLanes::load (taps[Block::leftTaps + j]);
+        const FloatLanes tr = FloatLanes::load (taps[Block::rightTaps + j]);
+        left = left + w * (tl * co - tr * s);
+        right = right + w * (tl * s + tr * co);
     }
-    eL = allpassWithRead (eL, loop[Block::earlyAllpasses + 0], 0.58f, written[Block::earlyAllpassWrites + 0][m]);
-    eR = allpassWithRead (eR, loop[Block::earlyAllpasses + 1], -0.58f, written[Block::earlyAllpassWrites + 1][m]);
-    return { eL, eR };
+    eL = allpassLanesWithRead (left, FloatLanes::load (allpassReads[0]), 0.58f, written[Block::earlyAllpassWrites + 0]);
+    eR = allpassLanesWithRead (right, FloatLanes::load (allpassReads[1]), -0.58f, written[Block::earlyAllpassWrites + 1]);
 }
 
 void ReverbEngine::indigoLateAllpasses (const float* loopReads, const float* reads, float (&o)[8],

@@ -550,23 +550,25 @@ struct BlockLineReads : NotedLines<N>
 struct IndigoPineConeBlock
 {
     // A sample's reads, all taken before any line but the early ones is written: the taps (left
-    // 0..5, right 6..11, after the early lines take the input), then the loop reads (early
-    // allpasses 12..13, 14..15 repeating them to fill their group of four, loop lines 16..23 and
-    // their late allpasses 24..31); the opposite loop lines (read only while the pinch crossfade
-    // is open) on their own. Offsets into the loop reads count from loopReads.
-    static constexpr std::size_t leftTaps = 0, rightTaps = 6, tapCount = 12, loopReads = 12, readCount = 32;
-    static constexpr std::size_t earlyAllpasses = 0, spareReads = 2, directReads = 4, lateAllpasses = 12,
-                                 loopCount = readCount - loopReads;
+    // 0..5, right 6..11, after the early lines take the input), the early allpasses 12..13 (14..15
+    // repeat them to fill their group of four), then the loop reads (loop lines 16..23 and their
+    // late allpasses 24..31); the opposite loop lines (read only while the pinch crossfade is open)
+    // on their own. Offsets into the loop reads count from loopReads.
+    static constexpr std::size_t leftTaps = 0, rightTaps = 6, tapCount = 12, earlyAllpassReads = 12, loopReads = 16,
+                                 readCount = 32;
+    static constexpr std::size_t directReads = 0, lateAllpasses = 8, loopCount = readCount - loopReads;
     // What a sample writes back besides the input, as written[line][sample of the run]: the early
     // allpasses 0..1, the late allpasses 2..9 and the loop lines 10..17.
     static constexpr std::size_t earlyAllpassWrites = 0, lateAllpassWrites = 2, loopWrites = 10, writeCount = 18;
     using Written = float[writeCount][4];
 
     // Sample by sample, the reads go through MovingReads; over a run of four samples, whose reads
-    // all lie in what the lines held before it, they are taken ahead through ReadRuns.
+    // all lie in what the lines held before it, they are taken ahead through ReadRuns (the taps
+    // and early allpasses read by read, for the early stage that runs over the run's samples).
     MovingReads<readCount> reads;
     MovingReads<8> oppositeReads;
     ReadRuns<tapCount> tapRuns;
+    ReadRuns<4> earlyAllpassRuns;
     ReadRuns<loopCount> loopRuns;
     ReadRuns<8> oppositeRuns;
     alignas (16) float delayScale[readCount] {}; // read k's delay: max (delayFloor, offset +
@@ -577,8 +579,8 @@ struct IndigoPineConeBlock
     float lineDelay[8] {};           // loop line delays before the metric
     float lateAllpassDelay[8] {};    // e (17 l + 51), before the metric
     float modDepth = 0.0f;           // e 1.6: loop read modulation, before M1 and the LFO
-    float tapIndex[8] {};            // j, the tap's steps along the golden angle; lanes 6 and 7 idle
-    float tapPower[8] {};            // 0.8^j
+    float tapIndex[6] {};            // j, the tap's steps along the golden angle
+    float tapPower[6] {};            // 0.8^j
     float energyWeight[8] {};        // the loop outputs' weights in the late mix, left and right
     double angularStep = 0.0;        // 2 pi / rate: one-pole cutoff in Hz to angle per sample
     float dampingBase = 0.0f;        // damping cutoff in Hz at metric 1
