@@ -221,37 +221,24 @@ void StereoPreamp::runShelves (int n, PieceScratch& s) noexcept
     const FloatLanes a1 = FloatLanes::load (k.shelfA1);
     const FloatLanes a2 = FloatLanes::load (k.shelfA2);
     const FloatLanes a3 = FloatLanes::load (k.shelfA3);
-    const FloatLanes inverseQ = FloatLanes::load (k.shelfInverseQ);
     FloatLanes envelope = FloatLanes::load (levelEnvelope);
     FloatLanes s1 = FloatLanes::load (shelfState1);
     FloatLanes s2 = FloatLanes::load (shelfState2);
     for (int i = 0; i < n; ++i)
     {
         const FloatLanes m = FloatLanes::pairTwice (s.front + 2 * i);
-
-        // Level envelope, and the input measured against it.
         envelope = envelope + envelopeRate * (abs (m) - envelope);
-        const FloatLanes t = max (splat (0.015f), envelope);
-        const FloatLanes v = min (max (m / (splat (2.2f) * t), splat (-1.5f)), splat (1.5f));
+        max (splat (0.015f), envelope).storePair (s.level + 2 * i);
 
         // The shelves; both states saturate.
-        const FloatLanes x = sanitizeLanes (m);
-        const FloatLanes u = x - s2;
+        const FloatLanes u = sanitizeLanes (m) - s2;
         const FloatLanes bp = a1 * s1 + a2 * u;
         const FloatLanes lp = s2 + a2 * s1 + a3 * u;
         const FloatLanes next1 = splat (1.05f) * tanhLanes (splat (0.95f) * sanitizeLanes (splat (2.0f) * bp - s1));
         s2 = splat (1.05f) * tanhLanes (splat (0.95f) * sanitizeLanes (splat (2.0f) * lp - s2));
         s1 = next1;
-        const FloatLanes low = sanitizeLanes (lp);
-        const FloatLanes band = sanitizeLanes (bp);
-        const FloatLanes high = sanitizeLanes (x - inverseQ * bp - lp);
-
-        // What the curves need, on the sides' lanes (the high stage's brought down).
-        ((splat (0.65f) * band + low) * splat (2.09f)).storePair (s.lowCurveIn + 2 * i);
-        (splat (0.34f * 1.35f) * (v * v - splat (0.18f)) * t).storePair (s.levelTerm + 2 * i);
-        const FloatLanes hh = high.upperPairTwice();
-        const FloatLanes hb = band.upperPairTwice();
-        (splat (0.42f) * (splat (0.75f) * abs (hh) + splat (1.0f)) * (hh + hb)).storePair (s.highTerm + 2 * i);
+        bp.store (s.band + 4 * i);
+        lp.store (s.low + 4 * i);
     }
     envelope.store (levelEnvelope);
     s1.store (shelfState1);
@@ -259,19 +246,41 @@ void StereoPreamp::runShelves (int n, PieceScratch& s) noexcept
 
     // An odd count's last pair repeats its sample, as the front's does.
     if ((n & 1) != 0)
-        for (float* values : { s.lowCurveIn, s.levelTerm, s.highTerm })
-            std::copy_n (values + 2 * (n - 1), 2, values + 2 * n);
+    {
+        std::copy_n (s.level + 2 * (n - 1), 2, s.level + 2 * n);
+        std::copy_n (s.band + 4 * (n - 1), 4, s.band + 4 * n);
+        std::copy_n (s.low + 4 * (n - 1), 4, s.low + 4 * n);
+    }
 }
 
-void StereoPreamp::runOutputCurves (int n, PieceScratch& s) noexcept
+void StereoPreamp::runOutputCurves (int n, PieceScratch& s) const noexcept
 {
     // A level-normalised harmonic term on top of the low and high shelves, through the output curve.
+    // Each lane step takes samples i and i + 1: the low stage's lanes of both side by side, then
+    // the high stage's.
     const auto splat = FloatLanes::splat;
-    for (int i = 0; i < 2 * n; i += 4)
+    const FloatLanes highInverseQ = FloatLanes::load (derived.shelfInverseQ).upperPairTwice();
+    for (int i = 0; i < n; i += 2)
     {
-        const FloatLanes a = tanhLanes (FloatLanes::load (s.lowCurveIn + i));
-        const FloatLanes harmonic = splat (0.48f) * a + FloatLanes::load (s.levelTerm + i) + FloatLanes::load (s.highTerm + i);
-        tanhLanes (splat (0.252f) * harmonic + FloatLanes::load (s.front + i)).store (s.curved + i);
+        const FloatLanes m = FloatLanes::load (s.front + 2 * i);
+        const FloatLanes t = FloatLanes::load (s.level + 2 * i);
+        const FloatLanes bp0 = FloatLanes::load (s.band + 4 * i), bp1 = FloatLanes::load (s.band + 4 * i + 4);
+        const FloatLanes lp0 = FloatLanes::load (s.low + 4 * i), lp1 = FloatLanes::load (s.low + 4 * i + 4);
+
+        // The input measured against its level.
+        const FloatLanes v = min (max (m / (splat (2.2f) * t), splat (-1.5f)), splat (1.5f));
+
+        // The shelves' limited outputs: the low stage's low and band, the high stage's band and high.
+        const FloatLanes low = sanitizeLanes (FloatLanes::lowerPairs (lp0, lp1));
+        const FloatLanes band = sanitizeLanes (FloatLanes::lowerPairs (bp0, bp1));
+        const FloatLanes highBandRaw = FloatLanes::upperPairs (bp0, bp1);
+        const FloatLanes hb = sanitizeLanes (highBandRaw);
+        const FloatLanes hh = sanitizeLanes (sanitizeLanes (m) - highInverseQ * highBandRaw - FloatLanes::upperPairs (lp0, lp1));
+
+        const FloatLanes a = tanhLanes ((splat (0.65f) * band + low) * splat (2.09f));
+        const FloatLanes harmonic = splat (0.48f) * a + splat (0.34f * 1.35f) * (v * v - splat (0.18f)) * t
+                                    + splat (0.42f) * (splat (0.75f) * abs (hh) + splat (1.0f)) * (hh + hb);
+        tanhLanes (splat (0.252f) * harmonic + m).store (s.curved + 2 * i);
     }
 }
 

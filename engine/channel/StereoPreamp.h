@@ -94,25 +94,27 @@ struct StereoPreamp
 private:
     bool dualMono = false;
 
-    // One piece's values between the steps, each sample as a (left, right) pair, so a pair of
-    // samples fills the four lanes; with an odd count the last pair repeats its sample.
+    // One piece's values between the steps. The front, the level and the curve hold each sample as a
+    // (left, right) pair, so a pair of samples fills the four lanes (with an odd count the last
+    // pair repeats its sample); the shelves' outputs hold each sample's four shelf lanes.
     struct PieceScratch
     {
-        alignas (16) float front[2 * pieceLength + 2];    // the model's output, level-normalised
-        alignas (16) float lowCurveIn[2 * pieceLength + 2]; // the low shelf's harmonic curve input
-        alignas (16) float levelTerm[2 * pieceLength + 2];  // the level-normalised harmonic term
-        alignas (16) float highTerm[2 * pieceLength + 2];   // the high shelf's term
-        alignas (16) float curved[2 * pieceLength + 2];     // the output curve, before the DC blocker
+        alignas (16) float front[2 * pieceLength + 2];  // the model's output, level-normalised
+        alignas (16) float level[2 * pieceLength + 2];  // the level envelope, floored
+        alignas (16) float band[4 * pieceLength + 4];   // the shelves' band-pass outputs
+        alignas (16) float low[4 * pieceLength + 4];    // the shelves' low-pass outputs
+        alignas (16) float curved[2 * pieceLength + 2]; // the output curve, before the DC blocker
     };
 
     void recomputeDerived (int model, float drive) noexcept;
     void processPiece (float* left, float* right, int n, int model) noexcept;
     // The model's own stages and the level normalisation, into s.front.
     void runModelFront (const float* left, const float* right, int n, int model, PieceScratch& s) noexcept;
-    // The level envelope and the four output shelves, sample by sample: the curve inputs and terms.
+    // The level envelope and the four output shelves, the steps that carry state, sample by sample.
     void runShelves (int n, PieceScratch& s) noexcept;
-    // The harmonic curve and the output curve, two samples at a time: into s.curved.
-    static void runOutputCurves (int n, PieceScratch& s) noexcept;
+    // The output section's memoryless rest, two samples at a time: the shelves' limited outputs,
+    // the harmonic term and the output curve, into s.curved.
+    void runOutputCurves (int n, PieceScratch& s) const noexcept;
     // The 18 Hz DC blocker sample by sample, then the +-1 limit, back into the two sides.
     void runDcBlocker (float* left, float* right, int n, const PieceScratch& s) noexcept;
     // The console bus's curves on both sides' driven inputs g (no stages of its own).

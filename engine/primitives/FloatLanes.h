@@ -36,6 +36,8 @@ struct FloatLanes
     void storePair (float* p) const noexcept { _mm_store_sd (reinterpret_cast<double*> (p), _mm_castps_pd (v)); }
     // (a0, a1, b0, b1): the lower pairs of two values side by side.
     static FloatLanes lowerPairs (FloatLanes a, FloatLanes b) noexcept { return { _mm_movelh_ps (a.v, b.v) }; }
+    // (a2, a3, b2, b3): the upper pairs of two values side by side.
+    static FloatLanes upperPairs (FloatLanes a, FloatLanes b) noexcept { return { _mm_movehl_ps (b.v, a.v) }; }
 
     friend FloatLanes operator+ (FloatLanes a, FloatLanes b) noexcept { return { _mm_add_ps (a.v, b.v) }; }
     friend FloatLanes operator- (FloatLanes a, FloatLanes b) noexcept { return { _mm_sub_ps (a.v, b.v) }; }
@@ -86,6 +88,7 @@ struct FloatLanes
     static FloatLanes pairTwice (const float* p) noexcept { return { { p[0], p[1], p[0], p[1] } }; }
     void storePair (float* p) const noexcept { std::memcpy (p, v, 2 * sizeof (float)); }
     static FloatLanes lowerPairs (FloatLanes a, FloatLanes b) noexcept { return { { a.v[0], a.v[1], b.v[0], b.v[1] } }; }
+    static FloatLanes upperPairs (FloatLanes a, FloatLanes b) noexcept { return { { a.v[2], a.v[3], b.v[2], b.v[3] } }; }
 
     template <typename Op>
     static FloatLanes each (FloatLanes a, FloatLanes b, Op op) noexcept
