@@ -307,21 +307,42 @@ int FxSlotEngine::setLfoClock (bool sync, int division, int wave, double hostBpm
     return wave;
 }
 
-void FxSlotEngine::stepLfoClock() noexcept
+namespace
+{
+// The LFO clock's phase steps per sample at the slot's rate.
+struct LfoClockSteps
+{
+    float beat, wave;
+};
+
+LfoClockSteps lfoClockSteps (float beatIncrement, float rate, double sampleRate) noexcept
 {
     const auto sr = static_cast<float> (sampleRate);
-    lfoBeatPhase += lfoBeatIncrement / sr;
-    if (lfoBeatPhase >= 1.0f)
-        lfoBeatPhase -= std::floor (lfoBeatPhase);
+    return { beatIncrement / sr, rate / sr };
+}
 
-    lfoPhase += lfoRate / sr;
-    if (lfoPhase >= 1.0f)
+// One sample of the clock: the beat and wave phases move on; each wrap of the wave draws a new
+// cycle seed.
+void stepClock (float& beatPhase, float& wavePhase, float& cycleSeed, LfoClockSteps steps) noexcept
+{
+    beatPhase += steps.beat;
+    if (beatPhase >= 1.0f)
+        beatPhase -= std::floor (beatPhase);
+
+    wavePhase += steps.wave;
+    if (wavePhase >= 1.0f)
     {
-        lfoPhase -= std::floor (lfoPhase);
-        lfoCycleSeed += cycleSeedStep;
-        if (lfoCycleSeed >= cycleSeedWrap)
-            lfoCycleSeed -= cycleSeedWrap;
+        wavePhase -= std::floor (wavePhase);
+        cycleSeed += cycleSeedStep;
+        if (cycleSeed >= cycleSeedWrap)
+            cycleSeed -= cycleSeedWrap;
     }
+}
+} // namespace
+
+void FxSlotEngine::stepLfoClock() noexcept
+{
+    stepClock (lfoBeatPhase, lfoPhase, lfoCycleSeed, lfoClockSteps (lfoBeatIncrement, lfoRate, sampleRate));
 }
 
 std::array<float, 3> FxSlotEngine::lfoTargets (int wave) const noexcept
@@ -351,8 +372,14 @@ void FxSlotEngine::advanceLfoBlock (bool sync, int division, int wave, double ho
     if (numSamples <= 0)
         return;
     wave = setLfoClock (sync, division, wave, hostBpm);
+    // The steps hold for the block: divided once instead of on every sample (the same quotients).
+    const LfoClockSteps steps = lfoClockSteps (lfoBeatIncrement, lfoRate, sampleRate);
+    float beatPhase = lfoBeatPhase, wavePhase = lfoPhase, cycleSeed = lfoCycleSeed;
     for (int i = 0; i < numSamples; ++i)
-        stepLfoClock();
+        stepClock (beatPhase, wavePhase, cycleSeed, steps);
+    lfoBeatPhase = beatPhase;
+    lfoPhase = wavePhase;
+    lfoCycleSeed = cycleSeed;
     const auto targets = lfoTargets (wave);
     const float glide = 1.0f - std::pow (1.0f - lfoSmoothing, static_cast<float> (numSamples));
     for (std::size_t k = 0; k < 3; ++k)
