@@ -565,8 +565,13 @@ float ReverbEngine::duckerDetect (const DuckerBlock& duck, float xL, float xR, f
 
 void ReverbEngine::relaxIdleDucker (int numSamples) noexcept
 {
-    // The same per-sample steps duckerDetect takes while the ducker is off, for a whole block.
-    for (int i = 0; i < numSamples; ++i)
+    // The same per-sample steps duckerDetect takes while the ducker is off, for a whole block. Once
+    // a step leaves all three where they are (decayed to zero, the reference on its floor), so do
+    // all later ones: then the block has nothing to do.
+    const bool resting = vesmer::exactlyEqual (duckFastEnvelope * 0.995f, duckFastEnvelope)
+                         && vesmer::exactlyEqual (duckSlowEnvelope * 0.998f, duckSlowEnvelope)
+                         && vesmer::exactlyEqual (std::max (0.018f, duckReference * 0.9995f), duckReference);
+    for (int i = 0; i < (resting ? 0 : numSamples); ++i)
     {
         duckFastEnvelope *= 0.995f;
         duckSlowEnvelope *= 0.998f;

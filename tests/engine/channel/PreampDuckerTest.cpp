@@ -8,6 +8,7 @@
 
 #include <cstring>
 #include <limits>
+#include <utility>
 #include <vector>
 
 using namespace enginetest;
@@ -368,6 +369,45 @@ TEST (Ducker, SilenceLetsTheReferenceDecayToItsFloorAndOffRelaxes)
     engine->duckerApply (off, 0.1f, 0.1f, l, r);
     EXPECT_EQ (l, 0.3f);
     EXPECT_EQ (r, -0.2f);
+}
+
+// A ducker switched off relaxes for a whole block at once exactly as sample by sample, whether its
+// envelopes are still decaying, resting at zero or on the reference's floor, stuck at the smallest
+// denormal, or NaN.
+TEST (Ducker, IdleBlockRelaxesAsSampleBySample)
+{
+    struct Case { float fast, slow, reference; };
+    const float tiny = std::numeric_limits<float>::denorm_min();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const Case cases[] = {
+        { 0.0f, 0.0f, 0.018f }, { 0.7f, 0.3f, 0.5f }, { 0.0f, 0.0f, 0.0185f }, { 1.0e-30f, 0.0f, 0.018f },
+        { tiny, tiny, 0.018f }, { 0.0f, 0.2f, 0.018f }, { nan, 0.0f, 0.018f },
+    };
+    const auto off = ReverbEngine::makeDuckerBlock (48000.0f, 0.0f, -20.0f, 18.0f, 100.0f);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (testing::Message() << c.fast << " " << c.slow << " " << c.reference);
+        auto block = preparedEngine (48000.0, 48000.0), single = preparedEngine (48000.0, 48000.0);
+        for (auto* e : { block.get(), single.get() })
+        {
+            e->duckFastEnvelope = c.fast;
+            e->duckSlowEnvelope = c.slow;
+            e->duckReference = c.reference;
+            e->duckHoldSamples = 7;
+        }
+        for (int n : { 1, 512, 3000 })
+        {
+            EXPECT_NO_ALLOCATION (block->relaxIdleDucker (n));
+            float gLow = 0.0f, gHigh = 0.0f;
+            for (int i = 0; i < n; ++i)
+                single->duckerDetect (off, 0.0f, 0.0f, gLow, gHigh);
+            for (auto pair : { std::pair { block->duckFastEnvelope, single->duckFastEnvelope },
+                               std::pair { block->duckSlowEnvelope, single->duckSlowEnvelope },
+                               std::pair { block->duckReference, single->duckReference } })
+                EXPECT_EQ (std::memcmp (&pair.first, &pair.second, sizeof (float)), 0) << pair.first << " vs " << pair.second;
+            EXPECT_EQ (block->duckHoldSamples, 0);
+        }
+    }
 }
 
 TEST (Ducker, ApplicationDucksLowsMoreThanHighs)
