@@ -174,10 +174,10 @@ public:
     static FirstBankStep firstBankStepFor (int engineCase, int position) noexcept;
     // A first-bank algorithm over a stretch of n samples at once, on a feed not yet sanitised (nullptr
     // where the algorithm runs sample by sample). Most do not follow the engine LFOs; one that does
-    // (Indigo pine cone, Penrose hyperbolic, Berry holonomy) advances them itself, sample by sample.
+    // (Indigo pine cone, Mobius cascade, Penrose hyperbolic, Berry holonomy) advances them itself, sample by sample.
     using FirstBankStretch = void (ReverbEngine::*) (const float*, const float*, float*, float*, float*, float*, int) noexcept;
     static FirstBankStretch firstBankStretchFor (int engineCase, int position) noexcept;
-    static bool firstBankStretchFollowsLfos (int engineCase) noexcept { return engineCase == 1 || engineCase == 8 || engineCase == 9; }
+    static bool firstBankStretchFollowsLfos (int engineCase) noexcept { return engineCase == 1 || engineCase == 5 || engineCase == 8 || engineCase == 9; }
     // State of the first bank beyond the members below, reset with them on every switch.
     void resetFirstBankState() noexcept;
 
@@ -274,6 +274,19 @@ public:
     void prepareStudioGateBlock() noexcept; // fills studioGateBlock from firstBankBlock
     void prepareStudioPlateBlock() noexcept; // fills studioPlateBlock from firstBankBlock
     void processMobiusCascade (float inL, float inR, float& earlyL, float& earlyR, float& lateL, float& lateR) noexcept;
+    // Mobius cascade over a stretch of n samples (see FirstBankStretch; it advances the engine LFOs).
+    void processMobiusStretch (const float* inL, const float* inR, float* earlyL, float* earlyR, float* lateL,
+                               float* lateR, int n) noexcept;
+    // Its stages: the steering (envelope, chirality, angles) from the input alone; the rest of a
+    // sample with its reads taken and writes made there; and the rest of a sample from reads
+    // already taken (taps and lines as MobiusBlock numbers them from 0 and from lateRead), its
+    // writes' values left in written[j * stride] for the caller.
+    MobiusSteer steerMobius (float inL, float inR) noexcept;
+    void mobiusSampleAfterSteer (const MobiusSteer& steer, float inL, float inR, float& earlyL, float& earlyR,
+                                 float& lateL, float& lateR) noexcept;
+    void finishMobiusSample (const MobiusSteer& steer, float inL, float inR, const float* taps, const float* lines,
+                             float* written, std::size_t stride, float& earlyL, float& earlyR, float& lateL,
+                             float& lateR) noexcept;
     void processSunflowerGalaxy (float inL, float inR, float& earlyL, float& earlyR, float& lateL, float& lateR) noexcept;
     void processEdfuSanctum (float inL, float inR, float& earlyL, float& earlyR, float& lateL, float& lateR) noexcept;
     void processPenroseHyperbolic (float inL, float inR, float& earlyL, float& earlyR, float& lateL, float& lateR) noexcept;

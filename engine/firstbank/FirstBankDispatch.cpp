@@ -96,6 +96,8 @@ ReverbEngine::FirstBankStretch ReverbEngine::firstBankStretchFor (int engineCase
         return &ReverbEngine::processIndigoPineConeStretch;
     if (engineCase == 4 && position == 2)
         return &ReverbEngine::processStudioHallStretch;
+    if (engineCase == 5)
+        return &ReverbEngine::processMobiusStretch;
     if (engineCase == 8)
         return &ReverbEngine::processPenroseStretch;
     if (engineCase == 9)

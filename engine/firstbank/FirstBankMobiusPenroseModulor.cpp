@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstring>
 #include <iterator>
+#include <limits>
 
 // "4. Mobius Cascade", "5. Penrose Hyperbolic" and "6. Brutalist Modulor".
 
@@ -85,27 +86,46 @@ void ReverbEngine::prepareMobiusBlock() noexcept
     m.couplingRate = m.angleRate * b.M2;
     m.couplingBase = 0.6180339f + 0.25f * v;
 
+    // The reads' delays and how the angles sweep them.
+    using Term = MobiusSweptRead::Term;
+    constexpr float noFloor = std::numeric_limits<float>::lowest();
+    const auto sweptRead = [&m] (std::size_t k, float base, float sweep, Term term, float floor, float scale)
+    {
+        m.swept[k] = { FloatLanes::splat (base), FloatLanes::splat (sweep), FloatLanes::splat (floor),
+                       FloatLanes::splat (scale), term };
+        m.readBase[k] = base;
+        m.readSweep[k] = sweep;
+        m.readFloor[k] = floor;
+        m.readScale[k] = scale;
+    };
     static constexpr float earlyBase[6] { 113.0f, 183.0f, 296.0f, 479.0f, 775.0f, 1254.0f };
     const float u = e * (0.35f * G + 0.65f);
     for (std::size_t i = 0; i < 6; ++i)
-        m.tapBase[i] = u * earlyBase[i];
-    m.tapSweep = 14.0f * e;
-    m.earlyAllpassBase[0] = 137.0f * e;
-    m.earlyAllpassBase[1] = 223.0f * e;
-    m.earlyAllpassSweep = 6.0f * e;
-
+    {
+        // The right taps lie 1.09 times further back than the left ones.
+        const Term term = (i & 1) != 0 ? Term::sineA : Term::sineB;
+        sweptRead (MobiusBlock::tapRead + i, u * earlyBase[i], 14.0f * e, term, 8.0f, 1.0f);
+        sweptRead (MobiusBlock::tapRead + 6 + i, u * earlyBase[i], 14.0f * e, term, 8.0f, 1.0901699f);
+    }
     static constexpr float lateBase[8] { 677.0f, 1095.0f, 1772.0f, 2867.0f, 839.0f, 1357.0f, 2196.0f, 3553.0f };
+    static constexpr Term lateTerm[8] { Term::cosineA, Term::sineA, Term::cosineA, Term::sineA,
+                                        Term::cosineB, Term::sineB, Term::cosineB, Term::sineB };
     const float q = e * (0.14f * v + 0.78f) * G;
     for (std::size_t line = 0; line < 8; ++line)
-        m.lateBase[line] = lateBase[line] * q;
-    m.lateSweep = e * (1.8f * v + 3.5f);
+        sweptRead (MobiusBlock::lateRead + line, lateBase[line] * q, e * (1.8f * v + 3.5f), lateTerm[line], 16.0f, 1.0f);
     for (std::size_t l = 0; l < 4; ++l)
     {
         const float fl = static_cast<float> (l);
-        m.lateAllpassBase[l] = e * (29.0f * fl + 43.0f);
-        m.lateAllpassBase[4 + l] = e * (31.0f * fl + 53.0f);
+        sweptRead (MobiusBlock::lateAllpassRead + l, e * (29.0f * fl + 43.0f), 5.0f * e, Term::sineA, noFloor, 1.0f);
+        sweptRead (MobiusBlock::lateAllpassRead + 4 + l, e * (31.0f * fl + 53.0f), 5.0f * e, Term::sineB, noFloor, 1.0f);
     }
-    m.lateAllpassSweep = 5.0f * e;
+    sweptRead (MobiusBlock::earlyAllpassRead, 137.0f * e, 6.0f * e, Term::sineA, noFloor, 1.0f);
+    sweptRead (MobiusBlock::earlyAllpassRead + 1, 223.0f * e, 6.0f * e, Term::sineB, noFloor, 1.0f);
+    for (std::size_t spare = 0; spare < 2; ++spare)
+    {
+        const MobiusSweptRead& same = m.swept[MobiusBlock::earlyAllpassRead + spare];
+        sweptRead (MobiusBlock::readCount + spare, same.base.first(), same.sweep.first(), same.term, noFloor, 1.0f);
+    }
 
     m.dampingWeight = (0.08f * v + 0.14f) * b.M3;
     m.cutBase = 7800.0f - 850.0f * v;
@@ -113,24 +133,42 @@ void ReverbEngine::prepareMobiusBlock() noexcept
     m.envelopeLeft = SvfGains::at (1450.0f, 1.4f, r, 20.0f);
     m.envelopeRight = SvfGains::at (896.149f, 1.4f, r, 20.0f);
 
-    m.reads.setLines (MobiusBlock::tapRead, 6, earlyLines[0]);
-    m.reads.setLines (MobiusBlock::tapRead + 6, 6, earlyLines[1]);
-    m.reads.setLine (MobiusBlock::earlyAllpassRead, diffuserLines[0]);
-    m.reads.setLine (MobiusBlock::earlyAllpassRead + 1, diffuserLines[1]);
+    // Which line each read and each write goes to.
+    const auto readLine = [this] (std::size_t k) -> const DelayLine&
+    {
+        if (k < MobiusBlock::lateRead)
+            return earlyLines[k < MobiusBlock::tapRead + 6 ? 0 : 1];
+        if (k < MobiusBlock::lateAllpassRead)
+            return tankLines[k - MobiusBlock::lateRead];
+        if (k < MobiusBlock::earlyAllpassRead)
+            return diffuserLines[4 + k - MobiusBlock::lateAllpassRead];
+        return diffuserLines[(k - MobiusBlock::earlyAllpassRead) % 2];
+    };
+    for (std::size_t k = 0; k < MobiusBlock::runReadCount; ++k)
+    {
+        if (k < MobiusBlock::readCount)
+            m.reads.setLine (k, readLine (k));
+        if (k < MobiusBlock::lateRead)
+            m.runs.taps.setLine (k, readLine (k));
+        else
+            m.runs.lines.setLine (k - MobiusBlock::lateRead, readLine (k));
+    }
+    for (std::size_t j = 0; j < 2; ++j)
+    {
+        m.writeLine[MobiusBlock::earlyWrite + j] = &earlyLines[j];
+        m.writeLine[MobiusBlock::earlyAllpassWrite + j] = &diffuserLines[j];
+    }
     for (std::size_t line = 0; line < 8; ++line)
     {
-        m.reads.setLine (MobiusBlock::lateRead + line, tankLines[line]);
-        m.reads.setLine (MobiusBlock::lateAllpassRead + line, diffuserLines[4 + line]);
+        m.writeLine[MobiusBlock::lateAllpassWrite + line] = &diffuserLines[4 + line];
+        m.writeLine[MobiusBlock::lateWrite + line] = &tankLines[line];
     }
     m.ready = true;
 }
 
-void ReverbEngine::processMobiusCascade (float inL, float inR, float& earlyL, float& earlyR, float& lateL, float& lateR) noexcept
+MobiusSteer ReverbEngine::steerMobius (float inL, float inR) noexcept
 {
-    if (! mobius.ready)
-        prepareMobiusBlock();
     const MobiusBlock& m = mobius;
-    const float r = firstBankBlock.r;
 
     // Level envelope: fast attack, slow release.
     const float bL = resonatorsLeft.filters[7].stepBandPass (inL, m.envelopeLeft);
@@ -159,62 +197,157 @@ void ReverbEngine::processMobiusCascade (float inL, float inR, float& earlyL, fl
         A += twoPi;
     tankFeedback[6] = sanitizeSample (A);
     tankFeedback[7] = sanitizeSample (B);
+
     // sin A feeds B's next step, so A keeps the library's sine and cosine; B's and the write-back's
     // crossing angle (which follows the chirality) go as lanes.
-    const float sA = std::sin (tankFeedback[6]), cA = std::cos (tankFeedback[6]);
+    MobiusSteer steer;
+    steer.sA = std::sin (tankFeedback[6]);
+    steer.cA = std::cos (tankFeedback[6]);
     const float ph = (0.5f * chir + 0.5f) * pi;
     alignas (16) float sineCosine[4];
     sinCosPair (tankFeedback[7], ph).store (sineCosine);
-    const float sB = sineCosine[0], cB = sineCosine[1], s4 = sineCosine[2], c4 = sineCosine[3];
+    steer.sB = sineCosine[0];
+    steer.cB = sineCosine[1];
+    steer.s4 = sineCosine[2];
+    steer.c4 = sineCosine[3];
+    steer.chir = chir;
     mobiusAngleA = tankFeedback[6];
-    mobiusSineA = sA;
+    mobiusSineA = steer.sA;
+    return steer;
+}
+
+void ReverbEngine::processMobiusCascade (float inL, float inR, float& earlyL, float& earlyR, float& lateL, float& lateR) noexcept
+{
+    if (! mobius.ready)
+        prepareMobiusBlock();
+    mobiusSampleAfterSteer (steerMobius (inL, inR), inL, inR, earlyL, earlyR, lateL, lateR);
+}
+
+void ReverbEngine::mobiusSampleAfterSteer (const MobiusSteer& steer, float inL, float inR, float& earlyL, float& earlyR,
+                                           float& lateL, float& lateR) noexcept
+{
+    const MobiusBlock& m = mobius;
 
     // The dispatch has sanitised the feed.
     earlyLines[0].writeSanitized (inL);
     earlyLines[1].writeSanitized (inR);
 
     // Every delay read of the sample is taken together, each swept by one of the angles.
-    constexpr std::size_t tapRead = MobiusBlock::tapRead, earlyAllpassRead = MobiusBlock::earlyAllpassRead,
-                          lateRead = MobiusBlock::lateRead, lateAllpassRead = MobiusBlock::lateAllpassRead,
-                          readCount = MobiusBlock::readCount;
+    constexpr std::size_t readCount = MobiusBlock::readCount;
+    const float terms[4] { steer.sA, steer.cA, steer.sB, steer.cB };
+    alignas (16) float term[readCount];
+    for (std::size_t k = 0; k < readCount; ++k)
+        term[k] = terms[m.swept[k].term];
     alignas (16) float delay[readCount];
-    for (std::size_t i = 0; i < 6; ++i)
-    {
-        const float d = std::max (8.0f, m.tapBase[i] + m.tapSweep * ((i & 1) != 0 ? sA : sB));
-        delay[tapRead + i] = d;
-        delay[tapRead + 6 + i] = 1.0901699f * d;
-    }
-    delay[earlyAllpassRead] = m.earlyAllpassBase[0] + m.earlyAllpassSweep * sA;
-    delay[earlyAllpassRead + 1] = m.earlyAllpassBase[1] + m.earlyAllpassSweep * sB;
-    const float lateSweep[8] { cA, sA, cA, sA, cB, sB, cB, sB };
-    for (std::size_t line = 0; line < 8; ++line)
-        delay[lateRead + line] = std::max (16.0f, m.lateBase[line] + m.lateSweep * lateSweep[line]);
-    for (std::size_t j = 0; j < 8; ++j)
-        delay[lateAllpassRead + j] = m.lateAllpassBase[j] + m.lateAllpassSweep * (j < 4 ? sA : sB);
+    for (std::size_t k = 0; k < readCount; ++k)
+        delay[k] = m.readScale[k] * std::max (m.readFloor[k], m.readBase[k] + m.readSweep[k] * term[k]);
 
     // Where each line was last written: one look-up per line, shared by its reads.
     alignas (16) float newest[readCount];
     const auto lastWritten = [] (const DelayLine& line) noexcept { return static_cast<float> (line.writePos - 1); };
-    std::fill_n (newest + tapRead, 6, lastWritten (earlyLines[0]));
-    std::fill_n (newest + tapRead + 6, 6, lastWritten (earlyLines[1]));
-    newest[earlyAllpassRead] = lastWritten (diffuserLines[0]);
-    newest[earlyAllpassRead + 1] = lastWritten (diffuserLines[1]);
+    std::fill_n (newest + MobiusBlock::tapRead, 6, lastWritten (earlyLines[0]));
+    std::fill_n (newest + MobiusBlock::tapRead + 6, 6, lastWritten (earlyLines[1]));
     for (std::size_t line = 0; line < 8; ++line)
     {
-        newest[lateRead + line] = lastWritten (tankLines[line]);
-        newest[lateAllpassRead + line] = lastWritten (diffuserLines[4 + line]);
+        newest[MobiusBlock::lateRead + line] = lastWritten (tankLines[line]);
+        newest[MobiusBlock::lateAllpassRead + line] = lastWritten (diffuserLines[4 + line]);
     }
+    newest[MobiusBlock::earlyAllpassRead] = lastWritten (diffuserLines[0]);
+    newest[MobiusBlock::earlyAllpassRead + 1] = lastWritten (diffuserLines[1]);
     CubicReads<readCount> reads;
     m.reads.read (newest, delay, reads);
-    const float* const read = reads.value;
+
+    float written[MobiusBlock::writeCount];
+    finishMobiusSample (steer, inL, inR, reads.value, reads.value + MobiusBlock::lateRead, written, 1,
+                        earlyL, earlyR, lateL, lateR);
+    for (std::size_t j = 0; j < 2; ++j)
+        diffuserLines[j].writeSanitized (written[MobiusBlock::earlyAllpassWrite + j]);
+    for (std::size_t line = 0; line < 8; ++line)
+    {
+        diffuserLines[4 + line].writeSanitized (written[MobiusBlock::lateAllpassWrite + line]);
+        tankLines[line].writeSanitized (written[MobiusBlock::lateWrite + line]);
+    }
+}
+
+void ReverbEngine::processMobiusStretch (const float* inL, const float* inR, float* earlyL, float* earlyR,
+                                         float* lateL, float* lateR, int n) noexcept
+{
+    if (! mobius.ready)
+        prepareMobiusBlock();
+    MobiusBlock& m = mobius;
+    MobiusBlock::Runs& runs = m.runs;
+
+    // Runs of four samples. The steering depends on the input alone, so it goes first and gives
+    // every read's delay at all four samples; the reads are then taken for the whole run, the
+    // samples worked out, and the run's writes made last.
+    int i = 0;
+    for (; i + 4 <= n; i += 4)
+    {
+        MobiusSteer steer[4];
+        float* const inLeft = runs.written[MobiusBlock::earlyWrite];
+        float* const inRight = runs.written[MobiusBlock::earlyWrite + 1];
+        for (std::size_t s = 0; s < 4; ++s)
+        {
+            advanceEngineLfos();
+            inLeft[s] = sanitizeSample (inL[i + static_cast<int> (s)]);
+            inRight[s] = sanitizeSample (inR[i + static_cast<int> (s)]);
+            steer[s] = steerMobius (inLeft[s], inRight[s]);
+        }
+
+        const FloatLanes term[4] { FloatLanes::of (steer[0].sA, steer[1].sA, steer[2].sA, steer[3].sA),
+                                   FloatLanes::of (steer[0].cA, steer[1].cA, steer[2].cA, steer[3].cA),
+                                   FloatLanes::of (steer[0].sB, steer[1].sB, steer[2].sB, steer[3].sB),
+                                   FloatLanes::of (steer[0].cB, steer[1].cB, steer[2].cB, steer[3].cB) };
+        alignas (16) float delays[MobiusBlock::runReadCount][4];
+        for (std::size_t k = 0; k < MobiusBlock::runReadCount; ++k)
+        {
+            const MobiusSweptRead& swept = m.swept[k];
+            (swept.scale * max (swept.floor, swept.base + swept.sweep * term[swept.term])).store (delays[k]);
+        }
+        // The taps read after their sample's write to the early lines, the rest before theirs.
+        if (! runs.taps.take (delays, 1) || ! runs.lines.take (delays + MobiusBlock::lateRead, 0))
+        {
+            for (std::size_t s = 0; s < 4; ++s)
+            {
+                const int at = i + static_cast<int> (s);
+                mobiusSampleAfterSteer (steer[s], inLeft[s], inRight[s], earlyL[at], earlyR[at], lateL[at], lateR[at]);
+            }
+            continue;
+        }
+
+        for (std::size_t s = 0; s < 4; ++s)
+        {
+            const int at = i + static_cast<int> (s);
+            finishMobiusSample (steer[s], inLeft[s], inRight[s], runs.taps.value[s], runs.lines.value[s], &runs.written[0][s], 4,
+                                earlyL[at], earlyR[at], lateL[at], lateR[at]);
+        }
+        for (std::size_t j = 0; j < MobiusBlock::writeCount; ++j)
+            writeFourSanitized (*m.writeLine[j], runs.written[j]);
+    }
+    for (; i < n; ++i)
+    {
+        advanceEngineLfos();
+        processMobiusCascade (sanitizeSample (inL[i]), sanitizeSample (inR[i]), earlyL[i], earlyR[i], lateL[i], lateR[i]);
+    }
+}
+
+void ReverbEngine::finishMobiusSample (const MobiusSteer& steer, float inL, float inR, const float* taps, const float* lines,
+                                       float* written, std::size_t stride, float& earlyL, float& earlyR, float& lateL,
+                                       float& lateR) noexcept
+{
+    const MobiusBlock& m = mobius;
+    const float r = firstBankBlock.r;
+    const float sA = steer.sA, cA = steer.cA, sB = steer.sB, cB = steer.cB, s4 = steer.s4, c4 = steer.c4;
+    const float chir = steer.chir;
+    const auto write = [written, stride] (std::size_t j, float x) noexcept { written[j * stride] = x; };
 
     // Early taps; the odd ones flip handedness with the chirality.
     float L = 0.0f, R = 0.0f;
     const float straight = 1.0f - std::fabs (chir);
     for (std::size_t i = 0; i < 6; ++i)
     {
-        const float tl = read[tapRead + i];
-        const float tr = read[tapRead + 6 + i];
+        const float tl = taps[i];
+        const float tr = taps[6 + i];
         const float g = classicsPowers079[i];
         if ((i & 1) == 0)
         {
@@ -228,8 +361,16 @@ void ReverbEngine::processMobiusCascade (float inL, float inR, float& earlyL, fl
         }
     }
 
-    const float eL = diffuserLines[0].processAllpassWithRead (0.28f * L, read[earlyAllpassRead], 0.5f * chir);
-    const float eR = diffuserLines[1].processAllpassWithRead (0.28f * R, read[earlyAllpassRead + 1], -0.5f * chir);
+    // The early allpasses, their lines written with the sample's other writes.
+    const float* const earlyAllpassRead = lines + (MobiusBlock::earlyAllpassRead - MobiusBlock::lateRead);
+    const auto earlyAllpass = [&write] (std::size_t j, float x, float read, float g) noexcept
+    {
+        const float w = sanitizeSample (sanitizeSample (x) - g * read);
+        write (j, w);
+        return read + g * w;
+    };
+    const float eL = earlyAllpass (MobiusBlock::earlyAllpassWrite, 0.28f * L, earlyAllpassRead[0], 0.5f * chir);
+    const float eR = earlyAllpass (MobiusBlock::earlyAllpassWrite + 1, 0.28f * R, earlyAllpassRead[1], -0.5f * chir);
     earlyL = eL;
     earlyR = eR;
 
@@ -237,7 +378,7 @@ void ReverbEngine::processMobiusCascade (float inL, float inR, float& earlyL, fl
     // allpasses behind them then run side by side, lines 0..3 on the A angle, 4..7 on B.
     alignas (16) float y[8];
     for (std::size_t h = 0; h < 8; h += 4)
-        sanitizeLanes (FloatLanes::load (read + lateRead + h)).store (y + h);
+        sanitizeLanes (FloatLanes::load (lines + h)).store (y + h);
     float energy = 0.0f;
     for (float value : y)
         energy += value * value;
@@ -251,13 +392,13 @@ void ReverbEngine::processMobiusCascade (float inL, float inR, float& earlyL, fl
     alignas (16) float feed[8], diffused[8];
     for (std::size_t h = 0; h < 8; h += 4)
     {
-        const FloatLanes back = FloatLanes::load (read + lateAllpassRead + h);
+        const FloatLanes back = FloatLanes::load (lines + (MobiusBlock::lateAllpassRead - MobiusBlock::lateRead) + h);
         const FloatLanes f = sanitizeLanes (FloatLanes::load (y + h) - gain[h / 4] * back);
         f.store (feed + h);
         (back + gain[h / 4] * f).store (diffused + h);
     }
     for (std::size_t j = 0; j < 8; ++j)
-        diffuserLines[4 + j].writeSanitized (feed[j]);
+        write (MobiusBlock::lateAllpassWrite + j, feed[j]);
     const float* a = diffused;
     const float* bb = diffused + 4;
 
@@ -294,7 +435,7 @@ void ReverbEngine::processMobiusCascade (float inL, float inR, float& earlyL, fl
                                      iR1 + Gl * z0, iL2 + Gl * z1, iR1 + Gl * z2, iL2 + Gl * z3 };
     softLimitFeed (tankFeed, 2.4f);
     for (std::size_t line = 0; line < 8; ++line)
-        tankLines[line].writeSanitized (tankFeed[line]);
+        write (MobiusBlock::lateWrite + line, tankFeed[line]);
 
     const float oL = 0.58f * (z0 - 0.78f * z2 + 0.618f * z5 - 0.5f * z7);
     const float oR = 0.58f * (0.618f * z1 + z4 - 0.78f * z6 - 0.5f * z3);

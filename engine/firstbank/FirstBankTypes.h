@@ -598,34 +598,71 @@ struct IndigoResonance
     float focusL = 0.0f, focusR = 0.0f, wanderL = 0.0f, wanderR = 0.0f;
 };
 
+// One sample's steering of the Mobius cascade, worked out from the input alone: the sines and
+// cosines of its two coupled angles and of the write-back's crossing angle, and the chirality.
+struct MobiusSteer
+{
+    float sA = 0.0f, cA = 0.0f, sB = 0.0f, cB = 0.0f;
+    float s4 = 0.0f, c4 = 0.0f;
+    float chir = 0.0f;
+};
+
+// How one of the Mobius cascade's reads follows the angles: its delay is
+// scale x max (floor, base + sweep x term), term being one of sin A, cos A, sin B, cos B. The
+// values are held as lanes so a run of four samples works out its delays side by side.
+struct MobiusSweptRead
+{
+    enum Term : uint8_t { sineA, cosineA, sineB, cosineB };
+    FloatLanes base {};
+    FloatLanes sweep {};
+    FloatLanes floor {};
+    FloatLanes scale {};
+    Term term = sineA;
+};
+
 // What Mobius cascade keeps constant over a block, worked out once per block.
 struct MobiusBlock
 {
     // The sample's reads, all taken after the early lines' writes and before any other write:
-    // left early taps 0..5, right early taps 6..11, early allpasses 12..13, tank lines 14..21 and
-    // the allpasses behind them 22..29.
-    static constexpr std::size_t tapRead = 0, earlyAllpassRead = 12, lateRead = 14, lateAllpassRead = 22,
-                                 readCount = 30;
+    // left early taps 0..5, right early taps 6..11, tank lines 12..19, the allpasses behind them
+    // 20..27 (A angle 20..23, B 24..27) and the early allpasses 28..29. A run of four samples takes
+    // them as two groups, the taps (read after their sample's write) and the rest, which has two
+    // spare reads (30, 31: the early allpasses again) to fill its lanes.
+    static constexpr std::size_t tapRead = 0, lateRead = 12, lateAllpassRead = 20, earlyAllpassRead = 28,
+                                 readCount = 30, runReadCount = 32;
+    // Each sample's writes, in this order: the early lines (the input), the early allpasses, the
+    // tank allpasses and the tank lines.
+    static constexpr std::size_t earlyWrite = 0, earlyAllpassWrite = 2, lateAllpassWrite = 4, lateWrite = 12,
+                                 writeCount = 20;
     BlockLineReads<readCount> reads;
+    MobiusSweptRead swept[runReadCount];
+    // The same rules as plain rows, for a single sample's delays worked out side by side.
+    alignas (16) float readBase[runReadCount] {};
+    alignas (16) float readSweep[runReadCount] {};
+    alignas (16) float readFloor[runReadCount] {};
+    alignas (16) float readScale[runReadCount] {};
+    DelayLine* writeLine[writeCount] {};
     bool ready = false;             // false until worked out for the current block values
     float chiralityRate = 0.0f;     // the chirality's one-pole step per sample
     float chiralityDrive = 0.0f;    // gain of the stereo imbalance before the saturation
     float angleRate = 0.0f;         // step of angle A per unit of (0.618 + B)
     float couplingRate = 0.0f;      // step of angle B per unit of coupling times sin A
     float couplingBase = 0.0f;      // the coupling's part that does not follow the level
-    float tapBase[6] {};            // early tap delays before the sweep (left; right x 1.09)
-    float tapSweep = 0.0f;          // the taps' sweep depth, samples
-    float earlyAllpassBase[2] {};   // the early allpasses' delays before the sweep
-    float earlyAllpassSweep = 0.0f;
-    float lateBase[8] {};           // tank line delays before the sweep
-    float lateSweep = 0.0f;
-    float lateAllpassBase[8] {};    // the lines' allpass delays before the sweep: A 0..3, B 4..7
-    float lateAllpassSweep = 0.0f;
     float dampingWeight = 0.0f;     // how much the tail's energy darkens and shortens it
     float cutBase = 0.0f;           // damping cut-off of a quiet tail, Hz
     float dcCoefficient = 0.0f;     // the 32 Hz low-pass whose difference blocks DC
     SvfGains envelopeLeft {};       // the band-passes the level envelope listens through: 1450 Hz
     SvfGains envelopeRight {};      // on the left, 896 Hz on the right
+
+    // A run of four samples: its reads, taken before its first sample, and its writes, made after
+    // its last (every delay is longer than the run, so no read needs a write of the same run).
+    struct Runs
+    {
+        ReadRuns<lateRead> taps;
+        ReadRuns<runReadCount - lateRead> lines;
+        alignas (16) float written[writeCount][4]; // written[j][m]: line j's value at sample m
+    };
+    Runs runs;
 };
 
 // What Notre Taj keeps constant over a block, worked out once per block.

@@ -135,6 +135,48 @@ TEST (MobiusCascade, HardPannedInputDrivesTheChiralityToItsSide)
     }
 }
 
+// Over a stretch the cascade works in runs of four samples, its reads taken ahead and its writes
+// made at the run's end; a stretch of one sample takes the sample-by-sample path. Both must give
+// the same outputs bit for bit, at the rates where the delays come closest to a run's length
+// (the lowest) and at the extremes of the sweep depths, with stretches that leave a remainder.
+TEST (MobiusCascade, RunsOfFourGiveWhatSampleBySampleGives)
+{
+    testsupport::ScopedFlushDenormals ftz;
+    const Settings extremes[] { {}, { 8.0f, 0.0f, 1.0f, 1.0f }, { 0.5f, 1.0f, 0.0f, 0.0f } };
+    const int stretches[] { 64, 13, 4, 7, 1, 64, 3, 30 };
+    for (const double rate : { 8000.0, 48000.0, 192000.0 })
+        for (int position = 0; position < 3; ++position)
+            for (const Settings& settings : extremes)
+            {
+                Rig single (mobiusCascade, position, settings, rate), runs (mobiusCascade, position, settings, rate);
+                std::minstd_rand random (11);
+                std::uniform_real_distribution<float> noise (-1.0f, 1.0f);
+                float inL[64], inR[64];
+                Outputs bySample[64], byRuns[64];
+                int done = 0;
+                for (int block = 0; block < 400; ++block)
+                {
+                    const int n = stretches[block % 8];
+                    for (int i = 0; i < n; ++i, ++done)
+                    {
+                        // A burst, then a hard-panned stretch, then a quiet tail.
+                        const float x = done < 3000 ? noise (random) : 0.01f * noise (random);
+                        inL[i] = done == 0 ? 1.0f : x;
+                        inR[i] = done > 1500 && done < 3000 ? 0.0f : -0.7f * x;
+                    }
+                    for (int i = 0; i < n; ++i)
+                        single.engine->processMobiusStretch (inL + i, inR + i, &bySample[i].earlyL, &bySample[i].earlyR,
+                                                            &bySample[i].lateL, &bySample[i].lateR, 1);
+                    float earlyL[64], earlyR[64], lateL[64], lateR[64];
+                    EXPECT_NO_ALLOCATION (runs.engine->processMobiusStretch (inL, inR, earlyL, earlyR, lateL, lateR, n));
+                    for (int i = 0; i < n; ++i)
+                        byRuns[i] = { earlyL[i], earlyR[i], lateL[i], lateR[i] };
+                    ASSERT_EQ (std::memcmp (bySample, byRuns, sizeof (Outputs) * static_cast<std::size_t> (n)), 0)
+                        << "rate " << rate << " position " << position << " decay " << settings.decay << " block " << block;
+                }
+            }
+}
+
 TEST (BrutalistModulor, PositionIPlacesSixGoldenTapsWithAlternatingSigns)
 {
     testsupport::ScopedFlushDenormals ftz;
