@@ -324,6 +324,8 @@ public:
     ShellSpringBlock shellSpring {};
     void preparePenroseBlock() noexcept; // fills penrose from firstBankBlock
     PenroseBlock penrose {};
+    void prepareBrutalistBlock() noexcept; // fills brutalist from firstBankBlock
+    BrutalistBlock brutalist {};
     IndigoPineConeBlock indigoBlock {};
     void prepareMobiusBlock() noexcept; // fills mobius from firstBankBlock
     MobiusBlock mobius {};

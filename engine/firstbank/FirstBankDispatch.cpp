@@ -47,6 +47,7 @@ void ReverbEngine::prepareFirstBankBlock (int engineCase, const FirstBankBlockVa
     if (engineCase == 8)
         preparePenroseBlock();
     mobius.ready = false;
+    brutalist.ready = false;
     if (engineCase == 5)
         prepareMobiusBlock();
 }

@@ -820,47 +820,46 @@ void ReverbEngine::penroseRunStages (PenroseRun& run, int first, int count) noex
             tankLines[n].writeSanitized (feed[m][n]);
 }
 
-void ReverbEngine::processBrutalistModulor (float inL, float inR, float& earlyL, float& earlyR, float& lateL, float& lateR) noexcept
+void ReverbEngine::prepareBrutalistBlock() noexcept
 {
     const FirstBankBlockValues& b = firstBankBlock;
+    BrutalistBlock& m = brutalist;
     const float r = b.r, e = b.e;
 
     static constexpr float spacing[5] { 1.0f, 2.0f, 1.618f, 2.618f, 4.236f };
     const float F0 = spacing[b.v] * b.M1;
     const float baseMs = F0 * 3.294f * b.M2;
 
-    // Six taps in powers of the golden ratio, alternating in sign, all twelve read together.
-    earlyLines[0].write (inL);
-    earlyLines[1].write (inR);
-    CubicReads<12> taps; // left taps 0..5, right taps 6..11
+    // Six taps in powers of the golden ratio, alternating in sign, each side on its own line.
     for (std::size_t k = 0; k < 6; ++k)
     {
         const float d = 0.001f * r * baseMs * classicsPowers1618[k];
-        taps.gather (k, earlyLines[0], d);
-        taps.gather (k + 6, earlyLines[1], d * 0.6180339f * 1.047f);
+        const float gain = (k & 1) == 0 ? 0.25f : -0.2f;
+        setFixedTap (m.taps.taps[k], earlyLines[0], d, gain, 0.0f);
+        setFixedTap (m.taps.taps[k + 6], earlyLines[1], d * 0.6180339f * 1.047f, 0.0f, gain);
     }
-    taps.evaluate();
+    m.taps.finish (12, 6);
+
+    m.tankSize = (0.2f * F0 + 0.7f) * b.G;
+    m.tankFeedback = b.fb;
+    m.tankDamping = b.v == 2 ? 9500.0f : 5800.0f;
+    m.tankModDepth = (b.v < 3 ? 0.35f : 3.8f) * e * b.M3;
+    m.ready = true;
+}
+
+void ReverbEngine::processBrutalistModulor (float inL, float inR, float& earlyL, float& earlyR, float& lateL, float& lateR) noexcept
+{
+    if (! brutalist.ready)
+        prepareBrutalistBlock();
+    const BrutalistBlock& m = brutalist;
+
+    earlyLines[0].write (inL);
+    earlyLines[1].write (inR);
     float L = 0.0f, R = 0.0f;
-    for (std::size_t k = 0; k < 6; ++k)
-    {
-        const float tl = taps.value[k];
-        const float tr = taps.value[k + 6];
-        if ((k & 1) == 0)
-        {
-            L += 0.25f * tl;
-            R += 0.25f * tr;
-        }
-        else
-        {
-            L -= 0.2f * tl;
-            R -= 0.2f * tr;
-        }
-    }
+    weighFixedTaps (m.taps, earlyLines[0], earlyLines[1], L, R);
     earlyL = L;
     earlyR = R;
 
-    const float md = (b.v < 3 ? 0.35f : 3.8f) * e * b.M3;
-    const float damping = b.v == 2 ? 9500.0f : 5800.0f;
-    processClassicsTank (L + 0.35f * inL, R + 0.35f * inR, lateL, lateR, (0.2f * F0 + 0.7f) * b.G, b.fb,
-                         damping, md, lfoSin1, lfoCos1);
+    processClassicsTank (L + 0.35f * inL, R + 0.35f * inR, lateL, lateR, m.tankSize, m.tankFeedback, m.tankDamping,
+                         m.tankModDepth, lfoSin1, lfoCos1);
 }

@@ -447,6 +447,17 @@ struct PenroseBlock
     float phasonKeep = 1.0f;
 };
 
+// What Brutalist modulor keeps constant over a block, worked out once per block.
+struct BrutalistBlock
+{
+    bool ready = false;       // false until worked out for the current block values
+    FixedTapMix<12> taps;     // six golden-ratio taps a side, alternating in sign: left 0..5, right 6..11
+    float tankSize = 0.0f;    // the shared tank's size, feedback, damping and modulation depth
+    float tankFeedback = 0.0f;
+    float tankDamping = 0.0f;
+    float tankModDepth = 0.0f;
+};
+
 // A run of up to four samples of Penrose hyperbolic, lane m for its sample m. Lanes from `count` on
 // repeat the last sample's feed and are worked but never kept.
 struct PenroseRun
