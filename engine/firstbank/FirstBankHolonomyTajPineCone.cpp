@@ -959,12 +959,10 @@ IndigoResonance ReverbEngine::indigoResonators (const float (&o)[8], float focus
     alignas (16) const float exponent[4] { 0.69424191f * 1.35f * focus, 0.69424191f * (0.5f + 0.5f * lfoS),
                                            0.69424191f * (0.5f + 0.5f * lfoC), 0.0f };
     alignas (16) float power[4] { 1.0f, 1.0f, 1.0f, 1.0f };
-    if (! wandering)
-        exp2Lanes<1> (exponent, power);
-    else if (! focusing)
-        exp2Lanes<2> (exponent + 1, power + 1);
+    if (wandering)
+        exp2Lanes<4> (exponent, power); // two whole vector passes cost less than two or three lanes
     else
-        exp2Lanes<3> (exponent, power);
+        exp2Lanes<1> (exponent, power);
     // Each pair as two lanes at its settings. Where only one pair rings it takes all four lanes,
     // its filters repeated, so the resting pair's filters are left as they are.
     struct Pair

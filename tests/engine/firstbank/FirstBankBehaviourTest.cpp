@@ -427,7 +427,9 @@ TEST (IndigoPineCone, StretchesGiveWhatSingleSamplesGive)
                 done += n;
             }
             if (rate > 40000.0 && position > 0) // where these bursts pinch, so the runs cross the crossfade
+            {
                 EXPECT_GT (blendPeak, 0.1f) << "position " << position;
+            }
         }
     }
 }
