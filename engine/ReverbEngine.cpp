@@ -949,12 +949,22 @@ ReverbEngine::SampleFront ReverbEngine::processSampleFront (float inL, float inR
 
 void ReverbEngine::advanceEngineLfos() noexcept
 {
-    lfoPhases[0] += block.lfoStep[0];
-    if (lfoPhases[0] >= 1.0f)
-        lfoPhases[0] -= 1.0f;
-    lfoPhases[1] += block.lfoStep[1];
-    if (lfoPhases[1] >= 1.0f)
-        lfoPhases[1] -= 1.0f;
+    advanceEngineLfosOver (1);
+}
+
+void ReverbEngine::advanceEngineLfosOver (int n) noexcept
+{
+    // The phases step sample by sample, each wrapping as it passes 1; the outputs only take the
+    // last sample's arguments, as nothing reads them in between.
+    if (n < 1)
+        return;
+    for (int i = 0; i < n; ++i)
+        for (int k = 0; k < 2; ++k)
+        {
+            lfoPhases[k] += block.lfoStep[k];
+            if (lfoPhases[k] >= 1.0f)
+                lfoPhases[k] -= 1.0f;
+        }
     lfoSin1.setArgument (twoPiF * lfoPhases[0], false);
     lfoCos1.setArgument (twoPiF * lfoPhases[0] + 2.399963f, true);
     lfoSin2.setArgument (twoPiF * lfoPhases[1], false);
@@ -1400,8 +1410,7 @@ void ReverbEngine::runAlgorithmStretch (const float* inL, const float* inR, floa
     if (const FirstBankStretch stretch = firstBankStretchFor (block.engineCase, firstBankBlock.position))
     {
         if (! firstBankStretchFollowsLfos (block.engineCase))
-            for (int i = 0; i < n; ++i)
-                advanceEngineLfos();
+            advanceEngineLfosOver (n);
         (this->*stretch) (inL, inR, earlyL, earlyR, lateL, lateR, n);
     }
     else
