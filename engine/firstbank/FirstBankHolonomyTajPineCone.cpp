@@ -637,10 +637,10 @@ void ReverbEngine::prepareIndigoPineConeBlock() noexcept
         c.reads.setLine (k, line);
         if (k < Block::earlyAllpassReads)
             c.tapRuns.setLine (k, line);
-        else if (k < Block::loopReads)
-            c.earlyAllpassRuns.setLine (k - Block::earlyAllpassReads, line);
-        else
+        else if (k >= Block::loopReads)
             c.loopRuns.setLine (k - Block::loopReads, line);
+        else if (k < Block::earlyAllpassReads + 2) // the repeats only fill MovingReads' group
+            c.earlyAllpassRuns.setLine (k - Block::earlyAllpassReads, line);
     };
     for (std::size_t j = 0; j < 6; ++j)
     {
@@ -860,7 +860,7 @@ bool ReverbEngine::indigoRunOfFour (const float (&inL)[4], const float (&inR)[4]
     for (std::size_t k = 0; k < Block::readCount; ++k)
         for (std::size_t m = 0; m < 4; ++m)
             delaysByRead[k][m] = delays[m][k];
-    alignas (16) float taps[Block::tapCount][4], allpassReads[4][4];
+    alignas (16) float taps[Block::tapCount][4], allpassReads[2][4];
     if (! c.tapRuns.takeByRead (delaysByRead, 1, taps)
         || ! c.earlyAllpassRuns.takeByRead (delaysByRead + Block::earlyAllpassReads, 0, allpassReads)
         || ! c.loopRuns.take (delaysByRead + Block::loopReads, 0))
@@ -1101,8 +1101,10 @@ float ReverbEngine::indigoCurvatureFlow (const float (&o)[8]) noexcept
     sharedBlend += coefficients.coeff22ms * ((sharedEnvelope > 0.45f ? 1.0f : 0.0f) - sharedBlend);
 
     // How far the narrowest region has contracted.
+    alignas (16) float narrowest[4];
+    min (FloatLanes::load (metric), FloatLanes::load (metric + 4)).store (narrowest);
     float mn = 1.9f;
-    for (float value : metric)
+    for (float value : narrowest)
         mn = std::min (mn, value);
     return std::clamp ((1.08f - mn) * 1.65f * firstBankBlock.M2, 0.0f, 1.0f);
 }

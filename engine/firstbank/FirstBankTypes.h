@@ -575,11 +575,12 @@ struct IndigoPineConeBlock
 
     // Sample by sample, the reads go through MovingReads; over a run of four samples, whose reads
     // all lie in what the lines held before it, they are taken ahead through ReadRuns (the taps
-    // and early allpasses read by read, for the early stage that runs over the run's samples).
+    // and early allpasses read by read, for the early stage that runs over the run's samples; the
+    // repeated early allpass reads only fill MovingReads' group of four).
     MovingReads<readCount> reads;
     MovingReads<8> oppositeReads;
     ReadRuns<tapCount> tapRuns;
-    ReadRuns<4> earlyAllpassRuns;
+    ReadRuns<2> earlyAllpassRuns;
     ReadRuns<loopCount> loopRuns;
     ReadRuns<8> oppositeRuns;
     alignas (16) float delayScale[readCount] {}; // read k's delay: max (delayFloor, offset +

@@ -136,9 +136,7 @@ private:
 template <std::size_t N>
 struct ReadRuns
 {
-    static_assert (N % 4 == 0, "reads go four at a time");
-
-    alignas (16) float value[4][N]; // value[m][k]: read k at the run's sample m
+    alignas (16) float value[4][N]; // value[m][k]: read k at the run's sample m (N a multiple of 4)
 
     // Read k comes from line until the next block's set-up (the buffer must not be resized).
     void setLine (std::size_t k, const DelayLine& line) noexcept
@@ -156,6 +154,7 @@ struct ReadRuns
 
     bool take (const float (*delays)[4], int32_t writesBefore) noexcept
     {
+        static_assert (N % 4 == 0, "take turns the reads over four at a time; takeByRead takes any number");
 #if VESMER_MOVING_READS_SSE2
         for (std::size_t g = 0; g < N; g += 4)
         {
