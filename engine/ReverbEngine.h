@@ -174,7 +174,8 @@ public:
     static FirstBankStep firstBankStepFor (int engineCase, int position) noexcept;
     // A first-bank algorithm over a stretch of n samples at once, on a feed not yet sanitised (nullptr
     // where the algorithm runs sample by sample). Most do not follow the engine LFOs; one that does
-    // (Indigo pine cone, Mobius cascade, Penrose hyperbolic, Berry holonomy) advances them itself, sample by sample.
+    // (Indigo pine cone, Mobius cascade, Penrose hyperbolic, Berry holonomy) advances them itself,
+    // sample by sample.
     using FirstBankStretch = void (ReverbEngine::*) (const float*, const float*, float*, float*, float*, float*, int) noexcept;
     static FirstBankStretch firstBankStretchFor (int engineCase, int position) noexcept;
     static bool firstBankStretchFollowsLfos (int engineCase) noexcept { return engineCase == 1 || engineCase == 5 || engineCase == 8 || engineCase == 9; }
@@ -284,6 +285,10 @@ public:
     MobiusSteer steerMobius (float inL, float inR) noexcept;
     void mobiusSampleAfterSteer (const MobiusSteer& steer, float inL, float inR, float& earlyL, float& earlyR,
                                  float& lateL, float& lateR) noexcept;
+    // The rest of a run of four samples from its reads taken ahead (read k at sample m in
+    // taps[k][m] and lines[k - lateRead][m]), its writes' values left in mobius.runs.written.
+    void finishMobiusRun (const MobiusSteer (&steer)[4], const float (*taps)[4], const float (*lines)[4], float* earlyL,
+                          float* earlyR, float* lateL, float* lateR) noexcept;
     void finishMobiusSample (const MobiusSteer& steer, float inL, float inR, const float* taps, const float* lines,
                              float* written, std::size_t stride, float& earlyL, float& earlyR, float& lateL,
                              float& lateR) noexcept;

@@ -305,7 +305,10 @@ void ReverbEngine::processMobiusStretch (const float* inL, const float* inR, flo
             (swept.scale * max (swept.floor, swept.base + swept.sweep * term[swept.term])).store (delays[k]);
         }
         // The taps read after their sample's write to the early lines, the rest before theirs.
-        if (! runs.taps.take (delays, 1) || ! runs.lines.take (delays + MobiusBlock::lateRead, 0))
+        alignas (16) float tapRuns[MobiusBlock::lateRead][4];
+        alignas (16) float lineRuns[MobiusBlock::runReadCount - MobiusBlock::lateRead][4];
+        if (! runs.taps.takeByRead (delays, 1, tapRuns)
+            || ! runs.lines.takeByRead (delays + MobiusBlock::lateRead, 0, lineRuns))
         {
             for (std::size_t s = 0; s < 4; ++s)
             {
@@ -315,12 +318,7 @@ void ReverbEngine::processMobiusStretch (const float* inL, const float* inR, flo
             continue;
         }
 
-        for (std::size_t s = 0; s < 4; ++s)
-        {
-            const int at = i + static_cast<int> (s);
-            finishMobiusSample (steer[s], inLeft[s], inRight[s], runs.taps.value[s], runs.lines.value[s], &runs.written[0][s], 4,
-                                earlyL[at], earlyR[at], lateL[at], lateR[at]);
-        }
+        finishMobiusRun (steer, tapRuns, lineRuns, earlyL + i, earlyR + i, lateL + i, lateR + i);
         for (std::size_t j = 0; j < MobiusBlock::writeCount; ++j)
             writeFourSanitized (*m.writeLine[j], runs.written[j]);
     }
@@ -329,6 +327,161 @@ void ReverbEngine::processMobiusStretch (const float* inL, const float* inR, flo
         advanceEngineLfos();
         processMobiusCascade (sanitizeSample (inL[i]), sanitizeSample (inR[i]), earlyL[i], earlyR[i], lateL[i], lateR[i]);
     }
+}
+
+void ReverbEngine::finishMobiusRun (const MobiusSteer (&steer)[4], const float (*taps)[4], const float (*lines)[4],
+                                    float* earlyL, float* earlyR, float* lateL, float* lateR) noexcept
+{
+    // finishMobiusSample's steps for four samples at once, lane m for the run's sample m, in the
+    // same operations and order. Only the damping runs sample after sample (its filters carry
+    // from one sample to the next), over the eight lines as lanes.
+    MobiusBlock& m = mobius;
+    const float r = firstBankBlock.r;
+    const auto splat = [] (float x) noexcept { return FloatLanes::splat (x); };
+    const auto load = [] (const float* p) noexcept { return FloatLanes::load (p); };
+    const auto ofSteer = [&steer] (float MobiusSteer::*part) noexcept
+    {
+        return FloatLanes::of (steer[0].*part, steer[1].*part, steer[2].*part, steer[3].*part);
+    };
+    const FloatLanes sA = ofSteer (&MobiusSteer::sA), cA = ofSteer (&MobiusSteer::cA);
+    const FloatLanes sB = ofSteer (&MobiusSteer::sB), cB = ofSteer (&MobiusSteer::cB);
+    const FloatLanes s4 = ofSteer (&MobiusSteer::s4), c4 = ofSteer (&MobiusSteer::c4);
+    const FloatLanes chir = ofSteer (&MobiusSteer::chir);
+    const FloatLanes inL = load (m.runs.written[MobiusBlock::earlyWrite]);
+    const FloatLanes inR = load (m.runs.written[MobiusBlock::earlyWrite + 1]);
+    const auto write = [&m] (std::size_t j, FloatLanes x) noexcept { x.store (m.runs.written[j]); };
+    const auto clampGain = [&splat] (FloatLanes x) noexcept { return min (max (x, splat (-0.72f)), splat (0.72f)); };
+    const auto lineRead = [lines] (std::size_t k) noexcept { return FloatLanes::load (lines[k - MobiusBlock::lateRead]); };
+
+    // Early taps; the odd ones flip handedness with the chirality.
+    FloatLanes L = splat (0.0f), R = splat (0.0f);
+    const FloatLanes straight = splat (1.0f) - abs (chir);
+    for (std::size_t i = 0; i < 6; ++i)
+    {
+        const FloatLanes tl = load (taps[i]);
+        const FloatLanes tr = load (taps[6 + i]);
+        const FloatLanes g = splat (classicsPowers079[i]);
+        if ((i & 1) == 0)
+        {
+            L = L + g * tl;
+            R = R + g * tr;
+        }
+        else
+        {
+            L = L + g * (chir * tr - straight * tl);
+            R = R + g * (chir * tl + straight * tr);
+        }
+    }
+
+    const auto earlyAllpass = [&write] (std::size_t j, FloatLanes x, FloatLanes read, FloatLanes g) noexcept
+    {
+        const FloatLanes w = sanitizeLanes (sanitizeLanes (x) - g * read);
+        write (j, w);
+        return read + g * w;
+    };
+    const FloatLanes eL = earlyAllpass (MobiusBlock::earlyAllpassWrite, splat (0.28f) * L,
+                                        lineRead (MobiusBlock::earlyAllpassRead), splat (0.5f) * chir);
+    const FloatLanes eR = earlyAllpass (MobiusBlock::earlyAllpassWrite + 1, splat (0.28f) * R,
+                                        lineRead (MobiusBlock::earlyAllpassRead + 1), splat (-0.5f) * chir);
+    eL.store (earlyL);
+    eR.store (earlyR);
+
+    // The tank reads clamped, their energy, and the allpasses behind them.
+    FloatLanes y[8];
+    FloatLanes energy = splat (0.0f);
+    for (std::size_t j = 0; j < 8; ++j)
+    {
+        y[j] = sanitizeLanes (lineRead (MobiusBlock::lateRead + j));
+        energy = energy + y[j] * y[j];
+    }
+    const FloatLanes evenA = clampGain (splat (0.48f) * cA - splat (0.22f) * sB);
+    const FloatLanes oddA = clampGain (splat (0.48f) * cA + splat (0.22f) * sB);
+    const FloatLanes evenB = clampGain (splat (0.48f) * cB + splat (0.22f) * sA);
+    const FloatLanes oddB = clampGain (splat (0.48f) * cB - splat (0.22f) * sA);
+    FloatLanes d[8];
+    for (std::size_t j = 0; j < 8; ++j)
+    {
+        const FloatLanes g = j < 4 ? ((j & 1) == 0 ? evenA : oddA) : ((j & 1) == 0 ? evenB : oddB);
+        const FloatLanes back = lineRead (MobiusBlock::lateAllpassRead + j);
+        const FloatLanes f = sanitizeLanes (y[j] - g * back);
+        write (MobiusBlock::lateAllpassWrite + j, f);
+        d[j] = back + g * f;
+    }
+
+    // Householder reflection of four on each half.
+    const FloatLanes halfA = splat (0.5f) * (d[0] + d[1] + d[2] + d[3]);
+    const FloatLanes halfB = splat (0.5f) * (d[4] + d[5] + d[6] + d[7]);
+    FloatLanes H[4], K[4];
+    for (std::size_t l = 0; l < 4; ++l)
+    {
+        H[l] = halfA - d[l];
+        K[l] = halfB - d[4 + l];
+    }
+
+    // The energy's damping cut-off and loop gain; the gain's exponential and the cut-offs'
+    // coefficients go sample by sample.
+    const FloatLanes cut = min (max (splat (m.cutBase) / (splat (m.dampingWeight) * min (splat (8.0f), energy) + splat (1.0f)),
+                                     splat (900.0f)),
+                                splat (14000.0f));
+    alignas (16) float exponent[4], cutAt[4], gain[4], lowFirst[4], lowSecond[4];
+    max (splat (-8.0f), splat (-classicsMobiusLogGain) * (splat (1.0f) + splat (0.18f * m.dampingWeight) * energy)).store (exponent);
+    cut.store (cutAt);
+    for (std::size_t s = 0; s < 4; ++s)
+    {
+        gain[s] = expFloat (exponent[s]);
+        lowFirst[s] = OnePoleFilter::coefficientFor (cutAt[s], r);
+        lowSecond[s] = OnePoleFilter::coefficientFor (0.92f * cutAt[s], r);
+    }
+    const FloatLanes Gl = min (max (load (gain), splat (0.12f)), splat (0.9935f));
+
+    // The first half's rotation, then the damping: the lines turned over to one sample per group
+    // for it, and back.
+    FloatLanes z[8] { cA * H[0] - sA * H[1], sA * H[0] + cA * H[1], H[2], H[3],
+                      K[0], K[1], cA * K[2] - sA * K[3], cA * K[3] + sA * K[2] };
+    transposeLanes (z[0], z[1], z[2], z[3]);
+    transposeLanes (z[4], z[5], z[6], z[7]);
+    TankDampingLanes damping;
+    damping.load (dampingFilters);
+    for (std::size_t s = 0; s < 4; ++s)
+        damping.step (z[s], z[4 + s], lowFirst[s], lowSecond[s], m.dcCoefficient);
+    damping.store (dampingFilters);
+    transposeLanes (z[0], z[1], z[2], z[3]);
+    transposeLanes (z[4], z[5], z[6], z[7]);
+
+    // Twisted write-back: the halves cross over with the chirality.
+    const FloatLanes xl = splat (0.34f) * (inL + splat (0.45f) * eL);
+    const FloatLanes xr = splat (0.34f) * (inR + splat (0.45f) * eR);
+    const FloatLanes iL1 = xl * (splat (1.0f) + splat (0.25f) * cA);
+    const FloatLanes iR1 = splat (0.618034f) * xr * (splat (1.0f) + splat (0.25f) * cB);
+    const FloatLanes iR2 = xr * (splat (1.0f) + splat (0.25f) * sA);
+    const FloatLanes iL2 = splat (0.618034f) * xl * (splat (1.0f) + splat (0.25f) * sB);
+    FloatLanes tankFeed[8] { iL1 + Gl * (s4 * z[4] + c4 * z[7]), iR2 + Gl * (c4 * z[6] + s4 * z[5]),
+                             iL1 + Gl * (c4 * z[5] + s4 * z[6]), iR2 + Gl * (s4 * z[7] + c4 * z[4]),
+                             iR1 + Gl * z[0], iL2 + Gl * z[1], iR1 + Gl * z[2], iL2 + Gl * z[3] };
+    for (std::size_t line = 0; line < 8; ++line)
+    {
+        // softLimitFeed, one line's four samples at a time.
+        if (anyAbove (tankFeed[line], 2.4f))
+        {
+            alignas (16) float values[4];
+            tankFeed[line].store (values);
+            for (float& x : values)
+                x = classicsSoft (x, 2.4f);
+            tankFeed[line] = load (values);
+        }
+        write (MobiusBlock::lateWrite + line, sanitizeLanes (tankFeed[line]));
+    }
+
+    const FloatLanes oL = splat (0.58f) * (z[0] - splat (0.78f) * z[2] + splat (0.618f) * z[5] - splat (0.5f) * z[7]);
+    const FloatLanes oR = splat (0.58f) * (splat (0.618f) * z[1] + z[4] - splat (0.78f) * z[6] - splat (0.5f) * z[3]);
+    const FloatLanes qq = splat (0.22f) * s4;
+    const FloatLanes cc = sqrt (splat (1.0f) - qq * qq);
+    const FloatLanes uu = cc * oR - qq * oL;
+    const FloatLanes vv = qq * oR + cc * oL;
+    const FloatLanes mid = splat (0.5f) * (uu + vv);
+    const FloatLanes side = (splat (0.2f) * abs (c4) + splat (0.8f)) * splat (0.5f) * (vv - uu);
+    (splat (0.84f) * (mid + side)).store (lateL);
+    (splat (0.84f) * (mid - side)).store (lateR);
 }
 
 void ReverbEngine::finishMobiusSample (const MobiusSteer& steer, float inL, float inR, const float* taps, const float* lines,
