@@ -3,6 +3,13 @@
 #include <cstddef>
 #include <cstdint>
 
+#if defined(__SSE2__) || defined(_M_X64) || defined(_M_AMD64)
+    #include <emmintrin.h>
+    #define VESMER_FIRST_BANK_LANES_SSE2 1
+#else
+    #define VESMER_FIRST_BANK_LANES_SSE2 0
+#endif
+
 // Elementary functions over arrays of lanes, written without branches so the compiler vectorises
 // them: where an algorithm needs many sines in one sample, one vector pass costs less than the
 // library's scalar calls.
@@ -10,9 +17,48 @@
 // Sine and cosine of N angles in [0, 1000]. The angle is reduced to [-pi/4, pi/4] around the
 // nearest quarter turn (pi/2 split in three parts, so the products with the turn count stay exact)
 // and minimax polynomials do the rest: within a few float rounding steps of std::sin / std::cos.
+#if VESMER_FIRST_BANK_LANES_SSE2
+// sinCosLanes' steps for four angles on SSE2 lanes, in its operations and order (the compiler does
+// not vectorise the scalar loop's quadrant choices), so every value is the same.
+inline void sinCosFour (const float* angle, float* sine, float* cosine) noexcept
+{
+    const __m128 a = _mm_loadu_ps (angle);
+    const __m128i turns = _mm_cvttps_epi32 (_mm_add_ps (_mm_mul_ps (a, _mm_set1_ps (0.636619772f)), _mm_set1_ps (0.5f)));
+    const __m128 n = _mm_cvtepi32_ps (turns);
+    const __m128 x = _mm_sub_ps (_mm_sub_ps (_mm_sub_ps (a, _mm_mul_ps (n, _mm_set1_ps (1.5703125f))),
+                                             _mm_mul_ps (n, _mm_set1_ps (4.837512969970703125e-4f))),
+                                 _mm_mul_ps (n, _mm_set1_ps (7.54978995489188216e-8f)));
+    const __m128 z = _mm_mul_ps (x, x);
+    const __m128 sinePart = _mm_add_ps (_mm_set1_ps (8.3321608736e-3f), _mm_mul_ps (z, _mm_set1_ps (-1.9515295891e-4f)));
+    const __m128 s = _mm_add_ps (x, _mm_mul_ps (_mm_mul_ps (x, z),
+                                                _mm_add_ps (_mm_set1_ps (-1.6666654611e-1f), _mm_mul_ps (z, sinePart))));
+    const __m128 cosinePart = _mm_add_ps (_mm_set1_ps (-1.388731625493765e-3f), _mm_mul_ps (z, _mm_set1_ps (2.443315711809948e-5f)));
+    const __m128 c = _mm_add_ps (_mm_sub_ps (_mm_set1_ps (1.0f), _mm_mul_ps (_mm_set1_ps (0.5f), z)),
+                                 _mm_mul_ps (_mm_mul_ps (z, z), _mm_add_ps (_mm_set1_ps (4.166664568298827e-2f), _mm_mul_ps (z, cosinePart))));
+    // Odd quarter turns swap sine and cosine; bit 1 of the turn count (of the count plus one for
+    // the cosine) moved to the sign bit flips the sign.
+    const __m128i one = _mm_set1_epi32 (1), two = _mm_set1_epi32 (2);
+    const __m128 swap = _mm_castsi128_ps (_mm_cmpeq_epi32 (_mm_and_si128 (turns, one), one));
+    const __m128 sineMagnitude = _mm_or_ps (_mm_and_ps (swap, c), _mm_andnot_ps (swap, s));
+    const __m128 cosineMagnitude = _mm_or_ps (_mm_and_ps (swap, s), _mm_andnot_ps (swap, c));
+    const __m128 sineSign = _mm_castsi128_ps (_mm_slli_epi32 (_mm_and_si128 (turns, two), 30));
+    const __m128 cosineSign = _mm_castsi128_ps (_mm_slli_epi32 (_mm_and_si128 (_mm_add_epi32 (turns, one), two), 30));
+    _mm_storeu_ps (sine, _mm_xor_ps (sineMagnitude, sineSign));
+    _mm_storeu_ps (cosine, _mm_xor_ps (cosineMagnitude, cosineSign));
+}
+#endif
+
 template <std::size_t N>
 inline void sinCosLanes (const float* angle, float* sine, float* cosine) noexcept
 {
+#if VESMER_FIRST_BANK_LANES_SSE2
+    if constexpr (N % 4 == 0)
+    {
+        for (std::size_t k = 0; k < N; k += 4)
+            sinCosFour (angle + k, sine + k, cosine + k);
+        return;
+    }
+#endif
     for (std::size_t k = 0; k < N; ++k)
     {
         const float a = angle[k];

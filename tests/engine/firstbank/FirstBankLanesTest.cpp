@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstring>
+#include <vector>
 
 // The lane sine and cosine stand in for std::sin / std::cos where the first bank turns many taps
 // per sample, so they must stay within float rounding of the exact values across every quarter
@@ -41,6 +43,27 @@ TEST (SinCosLanes, StayWithinTwoRoundingStepsOfTheExactValues)
             }
         }
         EXPECT_LE (worst, tolerance) << "angles " << range.from << " to " << range.to << ", worst at " << worstAngle;
+    }
+}
+
+// Four angles at a time go through SSE2 lanes, odd counts through the plain loop: both must give
+// the same values bit for bit, in every quarter turn, at the quarter turns' edges and at 0.
+TEST (SinCosLanes, FourAtATimeEqualOneAtATime)
+{
+    std::vector<float> angles { 0.0f, 0.78539813f, 0.78539819f, 1.5707963f, 2.3561945f, 3.1415927f, 4.712389f, 6.2831855f };
+    for (int i = 0; i < 40000; ++i)
+        angles.push_back (0.025f * static_cast<float> (i) + 0.0001f * static_cast<float> (i % 7));
+    for (std::size_t i = 0; i + 4 <= angles.size(); i += 4)
+    {
+        float sine[4], cosine[4];
+        sinCosLanes<4> (angles.data() + i, sine, cosine);
+        for (std::size_t k = 0; k < 4; ++k)
+        {
+            float single[1], singleCosine[1];
+            sinCosLanes<1> (angles.data() + i + k, single, singleCosine);
+            ASSERT_EQ (std::memcmp (&sine[k], single, sizeof (float)), 0) << angles[i + k];
+            ASSERT_EQ (std::memcmp (&cosine[k], singleCosine, sizeof (float)), 0) << angles[i + k];
+        }
     }
 }
 
