@@ -311,13 +311,17 @@ public:
     // Berry holonomy's steps: the ramps' turn from the input features and the first engine LFO
     // (their half angles out), each read's delay at four samples, the loop once the sample's reads
     // are taken, for a run of count samples as lanes (its line writes kept in writes), a sample
-    // with its reads and writes, a run of four samples with its reads taken ahead (false, with nothing done, where they cannot be).
+    // with its reads and writes, a run of four samples with its reads taken ahead, without checks
+    // where the stretch's reads are clear (false, with nothing done, where they cannot be taken).
     void turnBerryRamps (float inL, float inR, float lfo, float (&halfAngle)[3]) noexcept;
     void berryReadDelays (const BerryRotation& q, float (&delays)[BerryHolonomyBlock::readCount][4]) const noexcept;
     void berryLoop (const BerryRotation& q, FloatLanes inL, FloatLanes inR, const float (&read)[BerryHolonomyBlock::readCount][4],
                     int count, BerryRunWrites& writes, BerryRunOutputs& out) noexcept;
     void berrySampleReadingNow (const BerrySample& s, float& earlyL, float& earlyR, float& lateL, float& lateR) noexcept;
-    bool berryRunOfFour (const BerryStretch& s, int i, float* earlyL, float* earlyR, float* lateL, float* lateR) noexcept;
+    // Whether the reads of the stretch's first n samples (whole runs) lie clear for StretchReads.
+    bool berryReadsClear (const BerryStretch& s, int n) noexcept;
+    bool berryRunOfFour (const BerryStretch& s, int i, bool clear, float* earlyL, float* earlyR, float* lateL,
+                         float* lateR) noexcept;
     void prepareBerryHolonomyBlock() noexcept; // fills berryBlock from firstBankBlock
     // Berry holonomy's four modal resonators on the late lines y over a run of count samples (lanes),
     // at f and q: modes 0, 1 left, 2, 3 right.

@@ -53,12 +53,15 @@ void ReverbEngine::prepareBerryHolonomyBlock() noexcept
     {
         c.reads.setLine (Block::allpassRead + k, diffuserLines[k]);
         c.tapRuns.setLine (k, earlyLines[k < 6 ? 0 : 1]);
+        c.tapStretch.setLine (k, earlyLines[k < 6 ? 0 : 1]);
         c.loopRuns.setLine (k, diffuserLines[k]);
+        c.loopStretch.setLine (k, diffuserLines[k]);
     }
     for (std::size_t l = 0; l < 8; ++l)
     {
         c.reads.setLine (Block::lateRead + l, tankLines[l]);
         c.loopRuns.setLine (Block::lateRead - Block::allpassRead + l, tankLines[l]);
+        c.loopStretch.setLine (Block::lateRead - Block::allpassRead + l, tankLines[l]);
     }
 
     static constexpr float earlyBase[6] { 127.0f, 205.0f, 332.0f, 537.0f, 869.0f, 1406.0f };
@@ -418,7 +421,50 @@ void ReverbEngine::berrySampleReadingNow (const BerrySample& s, float& earlyL, f
         tankLines[l].writeSanitized (writes.tank[l][0]);
 }
 
-bool ReverbEngine::berryRunOfFour (const BerryStretch& s, int i, float* earlyL, float* earlyR, float* lateL, float* lateR) noexcept
+bool ReverbEngine::berryReadsClear (const BerryStretch& s, int n) noexcept
+{
+    // Each read's delay follows one part of the rotation, and moves with it in one direction only
+    // (rounding included), so its delays with that part at its lowest and highest over the stretch
+    // bound it. From those bounds the stretch's reads are checked once.
+    using Block = BerryHolonomyBlock;
+    FloatLanes lowest[4] { FloatLanes::load (s.w), FloatLanes::load (s.x), FloatLanes::load (s.y), FloatLanes::load (s.z) };
+    FloatLanes highest[4] { lowest[0], lowest[1], lowest[2], lowest[3] };
+    for (int i = 4; i < n; i += 4)
+    {
+        const float* const parts[4] { s.w + i, s.x + i, s.y + i, s.z + i };
+        for (std::size_t k = 0; k < 4; ++k)
+        {
+            lowest[k] = min (lowest[k], FloatLanes::load (parts[k]));
+            highest[k] = max (highest[k], FloatLanes::load (parts[k]));
+        }
+    }
+    alignas (16) float ends[4][4];
+    for (std::size_t k = 0; k < 4; ++k)
+    {
+        float low = lowest[k][0], high = highest[k][0];
+        for (int lane = 1; lane < 4; ++lane)
+        {
+            low = std::min (low, lowest[k][lane]);
+            high = std::max (high, highest[k][lane]);
+        }
+        ends[k][0] = ends[k][2] = low;
+        ends[k][1] = ends[k][3] = high;
+    }
+    alignas (16) float delays[Block::readCount][4], low[Block::readCount], high[Block::readCount];
+    berryReadDelays ({ FloatLanes::load (ends[0]), FloatLanes::load (ends[1]), FloatLanes::load (ends[2]), FloatLanes::load (ends[3]) },
+                     delays);
+    for (std::size_t k = 0; k < Block::readCount; ++k)
+    {
+        low[k] = std::min (delays[k][0], delays[k][1]);
+        high[k] = std::max (delays[k][0], delays[k][1]);
+    }
+    BerryHolonomyBlock& c = berryBlock;
+    return c.tapStretch.begin (n, 1, low + Block::tapRead, high + Block::tapRead)
+           && c.loopStretch.begin (n, 0, low + Block::allpassRead, high + Block::allpassRead);
+}
+
+bool ReverbEngine::berryRunOfFour (const BerryStretch& s, int i, bool clear, float* earlyL, float* earlyR, float* lateL,
+                                   float* lateR) noexcept
 {
     // The run's reads, taken before its first sample: the early taps follow their lines' writes
     // within a sample, the rest come before any write.
@@ -428,8 +474,13 @@ bool ReverbEngine::berryRunOfFour (const BerryStretch& s, int i, float* earlyL, 
                             FloatLanes::load (s.z + i) };
     alignas (16) float delays[Block::readCount][4], reads[Block::readCount][4];
     berryReadDelays (q, delays);
-    if (! c.tapRuns.takeByRead (delays + Block::tapRead, 1, reads + Block::tapRead)
-        || ! c.loopRuns.takeByRead (delays + Block::allpassRead, 0, reads + Block::allpassRead))
+    if (clear)
+    {
+        c.tapStretch.take (i, delays + Block::tapRead, reads + Block::tapRead);
+        c.loopStretch.take (i, delays + Block::allpassRead, reads + Block::allpassRead);
+    }
+    else if (! c.tapRuns.takeByRead (delays + Block::tapRead, 1, reads + Block::tapRead)
+             || ! c.loopRuns.takeByRead (delays + Block::allpassRead, 0, reads + Block::allpassRead))
         return false;
 
     writeFourSanitized (earlyLines[0], s.inL + i);
@@ -489,9 +540,11 @@ void ReverbEngine::processBerryHolonomyStretch (const float* inL, const float* i
 
     // 2. The loop in runs of four samples whose reads are taken ahead; a run that cannot be (a
     //    line's edge, a delay of 5 samples or less) and the stretch's last samples go one by one.
+    const int inRuns = n / 4 * 4;
+    const bool clear = inRuns > 0 && berryReadsClear (s, inRuns);
     int i = 0;
-    for (; i + 4 <= n; i += 4)
-        if (! berryRunOfFour (s, i, earlyL, earlyR, lateL, lateR))
+    for (; i < inRuns; i += 4)
+        if (! berryRunOfFour (s, i, clear, earlyL, earlyR, lateL, lateR))
             for (int j = i; j < i + 4; ++j)
                 berrySampleReadingNow ({ s.inL[j], s.inR[j], { s.w[j], s.x[j], s.y[j], s.z[j] } }, earlyL[j], earlyR[j],
                                        lateL[j], lateR[j]);

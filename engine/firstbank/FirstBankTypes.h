@@ -4,6 +4,7 @@
 #include "primitives/DspPrimitives.h"
 #include "primitives/FloatLanes.h"
 #include "primitives/MovingReads.h"
+#include "primitives/StretchReads.h"
 
 #include <algorithm>
 #include <cmath>
@@ -707,6 +708,9 @@ struct BerryHolonomyBlock
     // and tank lines (reads allpassRead.. on).
     ReadRuns<allpassRead> tapRuns;
     ReadRuns<readCount - allpassRead> loopRuns;
+    // The same over a whole stretch, where it lies clear of the lines' edges and newest samples.
+    StretchReads<allpassRead> tapStretch;
+    StretchReads<readCount - allpassRead> loopStretch;
     float steerLimit = 0.0f;       // 2.5 / r: bound of the features' push on each angle ramp
     float steerGain = 0.0f;        // (8 v + 14) M1: gain of the features' cross product
     float drift[3] {};             // 0.21, 0.34, 0.13 x M1 / r: each ramp's steady step
