@@ -658,6 +658,15 @@ void ReverbEngine::preparePenroseBlock() noexcept
         p.tapRuns.setLine (k, earlyLines[0]);
         p.tapRuns.setLine (k + 6, earlyLines[1]);
     }
+    p.sampleReads.setLines (PenroseBlock::tapRead, 6, earlyLines[0]);
+    p.sampleReads.setLines (PenroseBlock::tapRead + 6, 6, earlyLines[1]);
+    for (std::size_t n = 0; n < 8; ++n)
+        p.sampleReads.setLine (PenroseBlock::lateRead + n, tankLines[n]);
+    for (std::size_t side = 0; side < 2; ++side)
+    {
+        p.sampleReads.setLine (PenroseBlock::earlyAllpassRead + side, diffuserLines[side]);
+        p.sampleReads.setLine (PenroseBlock::phasonRead + side, diffuserLines[12 + side]);
+    }
     // The other reads, counted from lateRead.
     for (std::size_t n = 0; n < 8; ++n)
         p.lineRuns.setLine (n, tankLines[n]);
@@ -720,8 +729,9 @@ void ReverbEngine::penroseRun (PenroseRun& run) noexcept
     penroseRunControl (run);
 
     // Every read of the run lies in what its line held before the run (the delays are long enough
-    // at any usual rate), so all are taken first; the lines then take the run's writes.
-    if (penroseRunReads (run))
+    // at any usual rate), so all are taken first; the lines then take the run's writes. A single
+    // sample (the fade's path) reads at once, four reads at a time.
+    if (run.count > 1 && penroseRunReads (run))
     {
         writeRunLanes (earlyLines[0], FloatLanes::load (run.inL), 0, run.count);
         writeRunLanes (earlyLines[1], FloatLanes::load (run.inR), 0, run.count);
@@ -821,13 +831,12 @@ void ReverbEngine::penroseSampleReads (PenroseRun& run, int m) noexcept
 {
     const PenroseBlock& p = penrose;
     const auto lane = static_cast<std::size_t> (m);
-    for (std::size_t k = 0; k < 12; ++k)
-    {
-        float* const tap = run.read[PenroseBlock::tapRead + k];
-        tap[lane] = p.tapRuns.line (k).readCubic (run.delay[PenroseBlock::tapRead + k][lane]);
-        float* const other = run.read[PenroseBlock::lateRead + k];
-        other[lane] = p.lineRuns.line (k).readCubic (run.delay[PenroseBlock::lateRead + k][lane]);
-    }
+    alignas (16) float delay[PenroseBlock::readCount], value[PenroseBlock::readCount];
+    for (std::size_t k = 0; k < PenroseBlock::readCount; ++k)
+        delay[k] = run.delay[k][lane];
+    p.sampleReads.read (delay, value);
+    for (std::size_t k = 0; k < PenroseBlock::readCount; ++k)
+        run.read[k][lane] = value[k];
     for (std::size_t n = 0; n < 8; ++n)
         run.allpassRead[n][lane] = readFixedTap (diffuserLines[4 + n], p.lateAllpass[n]);
 }

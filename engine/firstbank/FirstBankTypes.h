@@ -430,11 +430,13 @@ struct PenroseBlock
     // A sample's moving reads, all taken after the early lines' writes and before any other write:
     // left early taps 0..5, right early taps 6..11, tank lines 12..19, the early allpasses 20..21
     // and the phason's allpasses 22..23. A run of four samples takes them ahead: the early taps
-    // (which follow their line's write) as one set, the rest as another.
+    // (which follow their line's write) as one set, the rest as another; a sample on its own takes
+    // them four at a time.
     static constexpr std::size_t tapRead = 0, lateRead = 12, earlyAllpassRead = 20, phasonRead = 22,
                                  readCount = 24;
     ReadRuns<12> tapRuns;
     ReadRuns<12> lineRuns;
+    MovingReads<readCount> sampleReads;
     float earlyAllpassBase[2] {};  // the early allpasses' delays before the stretch
     float lateBase[8] {};          // tank line delays before the stretch: A lines 0..3, B lines 4..7
     FixedTap lateAllpass[8] {};    // the lines' allpass reads, on diffuser lines 4..11

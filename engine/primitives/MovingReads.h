@@ -195,9 +195,6 @@ struct ReadRuns
 #endif
     }
 
-    // The line read k comes from, for a caller that falls back to reading sample by sample.
-    const DelayLine& line (std::size_t k) const noexcept { return *runLines[k].line; }
-
 private:
     struct RunLine
     {

@@ -240,8 +240,6 @@ TEST (DspPrimitives, ReadRunsTakenAheadEqualReadsAtTheirSamples)
             EXPECT_NO_ALLOCATION (takenByRead = runs.takeByRead (delays, writesBefore, byRead));
             ASSERT_TRUE (taken) << "step " << step;
             ASSERT_TRUE (takenByRead) << "step " << step;
-            for (std::size_t k = 0; k < 8; ++k)
-                EXPECT_EQ (&runs.line (k), k < 4 ? &a.line : &b.line); // where a caller reads them one by one
             for (std::size_t m = 0; m < 4; ++m)
             {
                 const auto writeBoth = [&a, &b, step, m]
