@@ -1409,7 +1409,7 @@ void ReverbEngine::runAlgorithmStretch (const float* inL, const float* inR, floa
     // LFOs advances them sample by sample itself; for the others they advance over the stretch first.
     if (const FirstBankStretch stretch = firstBankStretchFor (block.engineCase, firstBankBlock.position))
     {
-        if (! firstBankStretchFollowsLfos (block.engineCase))
+        if (! firstBankStretchFollowsLfos (block.engineCase, firstBankBlock.position))
             advanceEngineLfosOver (n);
         (this->*stretch) (inL, inR, earlyL, earlyR, lateL, lateR, n);
     }

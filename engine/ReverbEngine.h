@@ -178,7 +178,10 @@ public:
     // sample by sample.
     using FirstBankStretch = void (ReverbEngine::*) (const float*, const float*, float*, float*, float*, float*, int) noexcept;
     static FirstBankStretch firstBankStretchFor (int engineCase, int position) noexcept;
-    static bool firstBankStretchFollowsLfos (int engineCase) noexcept { return engineCase == 1 || engineCase == 5 || engineCase == 8 || engineCase == 9; }
+    static bool firstBankStretchFollowsLfos (int engineCase, int position) noexcept
+    {
+        return engineCase == 1 || engineCase == 5 || engineCase == 8 || engineCase == 9 || (engineCase == 4 && position == 1);
+    }
     // State of the first bank beyond the members below, reset with them on every switch.
     void resetFirstBankState() noexcept;
 
@@ -254,6 +257,22 @@ public:
     void processBrutalistModulor (float inL, float inR, float& earlyL, float& earlyR, float& lateL, float& lateR) noexcept;
     void processStudioGate (float inL, float inR, float& earlyL, float& earlyR, float& lateL, float& lateR) noexcept;
     void processStudioPlate (float inL, float inR, float& earlyL, float& earlyR, float& lateL, float& lateR) noexcept;
+    // The plate at one sample, its tank moved by the engine LFO's values modOdd (lfoSin1) and
+    // modEven (lfoCos1).
+    void processStudioPlateSample (float inL, float inR, float modOdd, float modEven, float& earlyL, float& earlyR,
+                                   float& lateL, float& lateR) noexcept;
+    // Takes the plate's reads for the next four samples, the LFO at those samples given; false if
+    // they must be taken sample by sample.
+    bool takeStudioPlateRuns (const float (&modOdd)[4], const float (&modEven)[4]) noexcept;
+    // The plate over n samples, the engine LFOs advanced within: runs of four where it can take
+    // their reads ahead, single samples elsewhere.
+    void processStudioPlateStretch (const float* inL, const float* inR, float* earlyL, float* earlyR, float* lateL,
+                                    float* lateR, int n) noexcept;
+    // The plate's stages over lanes of samples: a run of four, or one sample in lane 0 (count 1).
+    void plateInput (FloatLanes inL, FloatLanes inR, int count, FloatLanes& xL, FloatLanes& xR) noexcept;
+    void plateDispersion (const FloatLanes (&reads)[12], int count, FloatLanes& pL, FloatLanes& pR) noexcept;
+    void plateTank (const FloatLanes (&reads)[12], int count, FloatLanes pL, FloatLanes pR, float* lateL,
+                    float* lateR) noexcept;
     void processStudioHall (float inL, float inR, float& earlyL, float& earlyR, float& lateL, float& lateR) noexcept;
     void prepareStudioHallBlock() noexcept; // fills studioHallBlock from firstBankBlock
     // Takes the random hall's reads for the run of four samples from segmentSample on; false if
@@ -414,6 +433,7 @@ public:
     StudioHallRuns studioHallRuns {};
     StudioGateBlock studioGateBlock {};
     StudioPlateBlock studioPlateBlock {};
+    StudioPlateRuns studioPlateRuns {};
     BerryHolonomyBlock berryBlock {};
     EngineLfoOutput lfoSin1;
     EngineLfoOutput lfoCos1;

@@ -95,6 +95,8 @@ ReverbEngine::FirstBankStretch ReverbEngine::firstBankStretchFor (int engineCase
 {
     if (engineCase == 1)
         return &ReverbEngine::processIndigoPineConeStretch;
+    if (engineCase == 4 && position == 1)
+        return &ReverbEngine::processStudioPlateStretch;
     if (engineCase == 4 && position == 2)
         return &ReverbEngine::processStudioHallStretch;
     if (engineCase == 5)

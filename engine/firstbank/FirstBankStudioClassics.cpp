@@ -16,6 +16,45 @@ constexpr float gateTapsLeft[16] { 4.2f, 6.8f, 11.0f, 17.8f, 23.5f, 28.8f, 38.0f
                                    58.5f, 75.4f, 92.0f, 114.5f, 138.0f, 165.0f, 198.0f, 236.0f };
 constexpr float gateTapsRight[16] { 4.7f, 7.4f, 11.9f, 18.9f, 25.1f, 30.6f, 40.2f, 49.3f,
                                     61.8f, 79.2f, 96.8f, 120.2f, 145.0f, 173.5f, 208.0f, 248.0f };
+
+// The studio reverbs' steps run over lanes of samples: a run of four (lane m for its sample m,
+// reads taken ahead) or a single sample in lane 0 (count 1).
+
+// Lanes 0 .. count - 1 (four, or one) stored at out.
+inline void storeLanes (FloatLanes v, float* out, int count) noexcept
+{
+    if (count < 4)
+        *out = v.first();
+    else
+        v.store (out);
+}
+
+// run[0 .. count - 1] (four, or one), values already finite and within +-8, written in turn.
+inline void writeRun (DelayLine& line, const float* run, int count) noexcept
+{
+    if (count < 4)
+        line.writeSanitized (run[0]);
+    else
+        writeFourSanitized (line, run);
+}
+
+// The same for lanes 0 .. count - 1.
+inline void writeLanes (DelayLine& line, FloatLanes v, int count) noexcept
+{
+    alignas (16) float run[4];
+    v.store (run);
+    writeRun (line, run, count);
+}
+
+// processAllpassWithRead on lanes: the allpass around a read taken before the line's writes; the
+// line keeps the clamped inner value.
+inline FloatLanes allpassLanes (DelayLine& line, FloatLanes in, FloatLanes read, float gain, int count) noexcept
+{
+    const FloatLanes g = FloatLanes::splat (gain);
+    const FloatLanes w = sanitizeLanes (sanitizeLanes (in) - g * read);
+    writeLanes (line, w, count);
+    return read + g * w;
+}
 } // namespace
 
 void ReverbEngine::prepareStudioGateBlock() noexcept
@@ -95,102 +134,206 @@ void ReverbEngine::processStudioGate (float inL, float inR, float& earlyL, float
     lateR = 1.25f * gain * tR;
 }
 
-void ReverbEngine::processStudioPlate (float inL, float inR, float& earlyL, float& earlyR, float& lateL, float& lateR) noexcept
+void ReverbEngine::plateInput (FloatLanes inL, FloatLanes inR, int count, FloatLanes& xL, FloatLanes& xR) noexcept
 {
-    const FirstBankBlockValues& b = firstBankBlock;
-    const float r = b.r, e = b.e;
-
     // Drive with even harmonics of opposite sign on the two sides.
-    const float k = 0.65f * b.M2 + 1.15f;
-    float xL = tanhFloat (k * inL) + 0.06f * inL * inL;
-    float xR = tanhFloat (k * inR) - 0.06f * inR * inR;
+    const FirstBankBlockValues& b = firstBankBlock;
+    const FloatLanes k = FloatLanes::splat (0.65f * b.M2 + 1.15f);
+    const FloatLanes even = FloatLanes::splat (0.06f);
+    alignas (16) float driven[2][4];
+    (tanhLanes (k * inL) + even * inL * inL).store (driven[0]);
+    (tanhLanes (k * inR) - even * inR * inR).store (driven[1]);
 
     // Body resonances, both read from the driven value: four band-passes at fixed settings, as lanes
-    // (left 185 Hz and 420 Hz, right 191 Hz and 432 Hz).
-    const StudioPlateBlock& pb = studioPlateBlock;
+    // (left 185 Hz and 420 Hz, right 191 Hz and 432 Hz), sample after sample.
     StateVariableFilter* const body[4] { &resonatorsLeft.filters[0], &resonatorsLeft.filters[1],
                                          &resonatorsRight.filters[0], &resonatorsRight.filters[1] };
-    alignas (16) float resonance[4];
-    stepBandPassFour (body, FloatLanes::of (xL, xL, xR, xR), pb.bodyGains).store (resonance);
-    xL += b.M2 * 0.24f * resonance[0] + 0.18f * resonance[1];
-    xR += b.M2 * 0.24f * resonance[2] + 0.18f * resonance[3];
-
-    // Dispersion: six allpasses per side with alternating gains.
-    static constexpr float dispersionLeft[6] { 29.0f, 47.0f, 76.0f, 123.0f, 199.0f, 322.0f };
-    static constexpr float dispersionRight[6] { 31.0f, 53.0f, 83.0f, 131.0f, 211.0f, 337.0f };
-    // Each allpass reads its own line before writing it, so all twelve reads are taken together:
-    // left lines 0..5, right lines 6..11.
-    alignas (16) float dispersionDelays[12];
-    for (std::size_t s = 0; s < 6; ++s)
+    const float lowShare = b.M2 * 0.24f;
+    for (int m = 0; m < count; ++m)
     {
-        dispersionDelays[s] = e * dispersionLeft[s];
-        dispersionDelays[6 + s] = e * dispersionRight[s];
+        float& l = driven[0][m];
+        float& r = driven[1][m];
+        alignas (16) float resonance[4];
+        stepBandPassFour (body, FloatLanes::of (l, l, r, r), studioPlateBlock.bodyGains).store (resonance);
+        l += lowShare * resonance[0] + 0.18f * resonance[1];
+        r += lowShare * resonance[2] + 0.18f * resonance[3];
     }
-    alignas (16) float dispersion[12];
-    pb.dispersionReads.read (dispersionDelays, dispersion);
-    const float a = std::clamp (0.64f * b.M1, 0.42f, 0.74f);
-    float pL = xL, pR = xR;
+    xL = FloatLanes::load (driven[0]);
+    xR = FloatLanes::load (driven[1]);
+}
+
+void ReverbEngine::plateDispersion (const FloatLanes (&reads)[12], int count, FloatLanes& pL, FloatLanes& pR) noexcept
+{
+    // Six allpasses per side with alternating gains, each around a read taken before its line's
+    // writes: left lines 0..5, right 6..11.
+    const float a = std::clamp (0.64f * firstBankBlock.M1, 0.42f, 0.74f);
     for (std::size_t s = 0; s < 6; ++s)
     {
         const float g = (s & 1) == 0 ? a : -a;
-        pL = diffuserLines[s].processAllpassWithRead (pL, dispersion[s], g);
-        pR = diffuserLines[6 + s].processAllpassWithRead (pR, dispersion[6 + s], g);
+        pL = allpassLanes (diffuserLines[s], pL, reads[s], g, count);
+        pR = allpassLanes (diffuserLines[6 + s], pR, reads[6 + s], g, count);
     }
-    earlyL = 0.78f * pL;
-    earlyR = 0.78f * pR;
+}
 
-    // Plate tank: every line's reads, its own and its allpass's (lines 0..3), come before any
-    // write, so all twelve are taken together: tank lines in reads 0..7, allpasses in 8..11.
-    const float mEven = lfoCos1, mOdd = lfoSin1;
+void ReverbEngine::plateTank (const FloatLanes (&reads)[12], int count, FloatLanes pL, FloatLanes pR, float* lateL,
+                              float* lateR) noexcept
+{
+    // Eight lines, the first four behind an allpass each (reads: the lines 0..7, the allpasses
+    // 8..11). As in the hall, only the damping carries from one sample of a run to the next.
+    const StudioPlateBlock& pb = studioPlateBlock;
+    const FloatLanes ag = FloatLanes::splat (0.52f);
+    FloatLanes y[8];
+    for (std::size_t i = 0; i < 4; ++i)
+    {
+        const FloatLanes ar = reads[8 + i];
+        const FloatLanes w = sanitizeLanes (sanitizeLanes (reads[i]) - ag * ar);
+        writeLanes (diffuserLines[12 + i], w, count);
+        y[i] = ar + ag * w;
+    }
+    for (std::size_t i = 4; i < 8; ++i)
+        y[i] = reads[i];
+
+    // Damping low-pass, then the difference from a 55 Hz low-pass as the DC block, sample after
+    // sample on the run turned over.
+    const float r = firstBankBlock.r;
+    const float lowCoefficient = dampingFilters[0].coefficientAt (pb.damping, r);
+    const float dcCoefficient = dampingFilters[8].coefficientAt (55.0f, r);
+    transposeLanes (y[0], y[1], y[2], y[3]);
+    transposeLanes (y[4], y[5], y[6], y[7]);
+    TankDampingLanes damping;
+    damping.load (dampingFilters);
+    for (std::size_t m = 0; m < static_cast<std::size_t> (count); ++m)
+        damping.step (y[m], y[4 + m], lowCoefficient, lowCoefficient, dcCoefficient);
+    damping.store (dampingFilters);
+    transposeLanes (y[0], y[1], y[2], y[3]);
+    transposeLanes (y[4], y[5], y[6], y[7]);
+
+    // Drive: the mean-removing mix with the dispersed input (lines 4..7 at 0.618), through tanh.
+    const FloatLanes mean = FloatLanes::splat (0.25f) * (y[0] + y[1] + y[2] + y[3] + y[4] + y[5] + y[6] + y[7]);
+    const FloatLanes feedL = FloatLanes::splat (0.36f) * pL, feedR = FloatLanes::splat (0.36f) * pR;
+    const FloatLanes low = FloatLanes::splat (0.618034f);
+    const FloatLanes inputs[4] { feedL, feedR, feedL * low, feedR * low };
+    const FloatLanes fb = FloatLanes::splat (firstBankBlock.fb);
+    for (std::size_t i = 0; i < 8; ++i)
+    {
+        const FloatLanes drive = FloatLanes::splat (0.94f) * (inputs[(i & 1) + (i >> 2) * 2] + fb * (mean - y[i]));
+        alignas (16) float feed[4];
+        sanitizeLanes (FloatLanes::splat (1.06f) * tanhLanes (drive)).store (feed);
+        tankFeedback[i] = feed[count - 1];
+        writeRun (tankLines[i], feed, count);
+    }
+
+    const auto lanes = [] (float v) noexcept { return FloatLanes::splat (v); };
+    storeLanes (lanes (0.62f) * (y[0] - lanes (0.82f) * y[2] + lanes (0.618f) * y[4] - lanes (0.52f) * y[6]), lateL, count);
+    storeLanes (lanes (0.62f) * (y[1] - lanes (0.82f) * y[3] + lanes (0.618f) * y[5] - lanes (0.52f) * y[7]), lateR, count);
+}
+
+void ReverbEngine::processStudioPlate (float inL, float inR, float& earlyL, float& earlyR, float& lateL, float& lateR) noexcept
+{
+    processStudioPlateSample (inL, inR, lfoSin1, lfoCos1, earlyL, earlyR, lateL, lateR);
+}
+
+void ReverbEngine::processStudioPlateSample (float inL, float inR, float modOdd, float modEven, float& earlyL,
+                                             float& earlyR, float& lateL, float& lateR) noexcept
+{
+    // One sample, its reads taken as it goes: each line's reads come before its write.
+    const StudioPlateBlock& pb = studioPlateBlock;
+    FloatLanes xL, xR;
+    plateInput (FloatLanes::splat (inL), FloatLanes::splat (inR), 1, xL, xR);
+
+    alignas (16) float read[12];
+    FloatLanes reads[12];
+    pb.dispersionReads.read (pb.dispersionDelays, read);
+    for (std::size_t k = 0; k < 12; ++k)
+        reads[k] = FloatLanes::splat (read[k]);
+    plateDispersion (reads, 1, xL, xR);
+    earlyL = 0.78f * xL.first();
+    earlyR = 0.78f * xR.first();
+
     alignas (16) float delays[12];
     for (std::size_t i = 0; i < 8; ++i)
     {
-        const float m = (i & 1) != 0 ? mOdd : mEven;
+        const float m = (i & 1) != 0 ? modOdd : modEven;
         delays[i] = m * pb.lineDepth * pb.lineDepthScale[i] + pb.lineBase[i];
     }
     for (std::size_t i = 0; i < 4; ++i)
         delays[8 + i] = pb.allpassDelays[i];
-    alignas (16) float reads[12];
-    pb.tankReads.read (delays, reads);
+    pb.tankReads.read (delays, read);
+    for (std::size_t k = 0; k < 12; ++k)
+        reads[k] = FloatLanes::splat (read[k]);
+    plateTank (reads, 1, xL, xR, &lateL, &lateR);
+}
 
-    alignas (16) float y[8], inner[4];
-    const FloatLanes ar = FloatLanes::load (reads + 8);
-    const FloatLanes ag = FloatLanes::splat (0.52f);
-    const FloatLanes w = sanitizeLanes (sanitizeLanes (FloatLanes::load (reads)) - ag * ar);
-    w.store (inner);
-    (ar + ag * w).store (y);
-    for (std::size_t i = 4; i < 8; ++i)
-        y[i] = reads[i];
+bool ReverbEngine::takeStudioPlateRuns (const float (&modOdd)[4], const float (&modEven)[4]) noexcept
+{
+    // The dispersion allpasses sit at delays held for the block; the tank lines move with the
+    // engine LFO, whose values over the run are known.
+    const StudioPlateBlock& pb = studioPlateBlock;
+    alignas (16) float dispersionDelays[12][4], tankDelays[12][4];
+    for (std::size_t k = 0; k < 12; ++k)
+        FloatLanes::splat (pb.dispersionDelays[k]).store (dispersionDelays[k]);
+    const FloatLanes odd = FloatLanes::load (modOdd), even = FloatLanes::load (modEven);
+    for (std::size_t i = 0; i < 8; ++i)
+        (((i & 1) != 0 ? odd : even) * FloatLanes::splat (pb.lineDepth) * FloatLanes::splat (pb.lineDepthScale[i])
+         + FloatLanes::splat (pb.lineBase[i])).store (tankDelays[i]);
     for (std::size_t i = 0; i < 4; ++i)
-        diffuserLines[12 + i].writeSanitized (inner[i]);
+        FloatLanes::splat (pb.allpassDelays[i]).store (tankDelays[8 + i]);
+    StudioPlateRuns& runs = studioPlateRuns;
+    return runs.dispersion.takeByRead (dispersionDelays, 0, runs.dispersionRuns)
+           && runs.tank.takeByRead (tankDelays, 0, runs.tankRuns);
+}
 
-    // Damping low-pass, then the difference from a 55 Hz low-pass as the DC block.
-    dampTankLines (y, dampingFilters[0].coefficientAt (pb.damping, r), dampingFilters[8].coefficientAt (55.0f, r));
-
-    const float S = 0.25f * (y[0] + y[1] + y[2] + y[3] + y[4] + y[5] + y[6] + y[7]);
-    const float feedL = 0.36f * pL, feedR = 0.36f * pR;
-    const float feedLowL = feedL * 0.618034f, feedLowR = feedR * 0.618034f;
-    alignas (16) const float in[8] { feedL, feedR, feedL, feedR, feedLowL, feedLowR, feedLowL, feedLowR };
-    alignas (16) float drive[8];
-    for (std::size_t i = 0; i < 8; ++i)
-        drive[i] = 0.94f * (in[i] + b.fb * (S - y[i]));
-    tanhFloat4 (drive);
-    tanhFloat4 (drive + 4);
-    for (std::size_t i = 0; i < 8; i += 4)
-        sanitizeLanes (FloatLanes::splat (1.06f) * FloatLanes::load (drive + i)).store (tankFeedback + i);
-    for (std::size_t i = 0; i < 8; ++i)
-        tankLines[i].writeSanitized (tankFeedback[i]);
-
-    lateL = 0.62f * (y[0] - 0.82f * y[2] + 0.618f * y[4] - 0.52f * y[6]);
-    lateR = 0.62f * (y[1] - 0.82f * y[3] + 0.618f * y[5] - 0.52f * y[7]);
+void ReverbEngine::processStudioPlateStretch (const float* inL, const float* inR, float* earlyL, float* earlyR,
+                                              float* lateL, float* lateR, int n) noexcept
+{
+    // Runs of four samples wherever the reads can be taken ahead, otherwise sample by sample; both
+    // give the same values. The engine LFO moves the tank's delays.
+    const StudioPlateRuns& runs = studioPlateRuns;
+    int i = 0;
+    while (i < n)
+    {
+        const int count = n - i >= 4 ? 4 : 1;
+        alignas (16) float modOdd[4], modEven[4];
+        for (int m = 0; m < count; ++m)
+        {
+            advanceEngineLfos();
+            modOdd[m] = lfoSin1;
+            modEven[m] = lfoCos1;
+        }
+        if (count < 4 || ! takeStudioPlateRuns (modOdd, modEven))
+        {
+            for (int m = 0; m < count; ++m, ++i)
+                processStudioPlateSample (sanitizeSample (inL[i]), sanitizeSample (inR[i]), modOdd[m], modEven[m],
+                                          earlyL[i], earlyR[i], lateL[i], lateR[i]);
+            continue;
+        }
+        FloatLanes xL, xR, reads[12];
+        plateInput (sanitizeLanes (FloatLanes::load (inL + i)), sanitizeLanes (FloatLanes::load (inR + i)), 4, xL, xR);
+        for (std::size_t k = 0; k < 12; ++k)
+            reads[k] = FloatLanes::load (runs.dispersionRuns[k]);
+        plateDispersion (reads, 4, xL, xR);
+        (FloatLanes::splat (0.78f) * xL).store (earlyL + i);
+        (FloatLanes::splat (0.78f) * xR).store (earlyR + i);
+        for (std::size_t k = 0; k < 12; ++k)
+            reads[k] = FloatLanes::load (runs.tankRuns[k]);
+        plateTank (reads, 4, xL, xR, lateL + i, lateR + i);
+        i += 4;
+    }
 }
 
 void ReverbEngine::prepareStudioPlateBlock() noexcept
 {
     static constexpr float plate[8] { 433.0f, 701.0f, 1134.0f, 1835.0f, 521.0f, 843.0f, 1364.0f, 2207.0f };
+    static constexpr float dispersionLeft[6] { 29.0f, 47.0f, 76.0f, 123.0f, 199.0f, 322.0f };
+    static constexpr float dispersionRight[6] { 31.0f, 53.0f, 83.0f, 131.0f, 211.0f, 337.0f };
     const FirstBankBlockValues& b = firstBankBlock;
     const float e = b.e;
     StudioPlateBlock& p = studioPlateBlock;
+    for (std::size_t s = 0; s < 6; ++s)
+    {
+        p.dispersionDelays[s] = e * dispersionLeft[s];
+        p.dispersionDelays[6 + s] = e * dispersionRight[s];
+    }
     const float base = e * (0.42f * b.G + 0.68f);
     p.lineDepth = 1.65f * e * b.M3;
     for (std::size_t i = 0; i < 8; ++i)
@@ -206,8 +349,13 @@ void ReverbEngine::prepareStudioPlateBlock() noexcept
         p.tankReads.setLine (n, tankLines[n]);
     for (std::size_t n = 0; n < 4; ++n)
         p.tankReads.setLine (8 + n, diffuserLines[12 + n]);
+    StudioPlateRuns& runs = studioPlateRuns;
     for (std::size_t n = 0; n < 12; ++n)
+    {
         p.dispersionReads.setLine (n, diffuserLines[n]);
+        runs.dispersion.setLine (n, diffuserLines[n]);
+        runs.tank.setLine (n, n < 8 ? tankLines[n] : diffuserLines[4 + n]);
+    }
     static constexpr float bodyFrequency[4] { 185.0f, 420.0f, 191.0f, 432.0f };
     static constexpr float bodyQ[4] { 1.35f, 1.65f, 1.35f, 1.65f };
     for (std::size_t k = 0; k < 4; ++k)
@@ -336,28 +484,6 @@ bool ReverbEngine::takeStudioHallRuns (int32_t segmentSample) noexcept
 
 namespace
 {
-// Lanes 0 .. count - 1 (four, or one) stored at out.
-inline void storeLanes (FloatLanes v, float* out, int count) noexcept
-{
-    if (count < 4)
-        *out = v.first();
-    else
-        v.store (out);
-}
-
-// Lanes 0 .. count - 1 (four, or one) of values already finite and within +-8, written in turn.
-inline void writeLanes (DelayLine& line, FloatLanes v, int count) noexcept
-{
-    if (count < 4)
-    {
-        line.writeSanitized (v.first());
-        return;
-    }
-    alignas (16) float run[4];
-    v.store (run);
-    writeFourSanitized (line, run);
-}
-
 // The early pairs from the twelve tap reads (left 0..5, right 6..11), each side with a share of
 // the other.
 void hallEarlyPairs (const FloatLanes (&taps)[12], FloatLanes& eL, FloatLanes& eR) noexcept
@@ -382,17 +508,10 @@ void ReverbEngine::hallInputDiffusion (FloatLanes inL, FloatLanes inR, const Flo
     // on lanes); each line keeps the clamped inner value. Then the diffused pair feeds the early
     // lines.
     const StudioHallBlock& h = studioHallBlock;
-    const auto allpass = [this, count] (std::size_t k, FloatLanes in, FloatLanes read, float gain) noexcept
-    {
-        const FloatLanes g = FloatLanes::splat (gain);
-        const FloatLanes w = sanitizeLanes (sanitizeLanes (in) - g * read);
-        writeLanes (diffuserLines[k], w, count);
-        return read + g * w;
-    };
-    x = allpass (0, inL, reads[0], h.inputGain1);
-    y = allpass (1, inR, reads[1], -h.inputGain1);
-    x = allpass (2, x, reads[2], h.inputGain2);
-    y = allpass (3, y, reads[3], -h.inputGain2);
+    x = allpassLanes (diffuserLines[0], inL, reads[0], h.inputGain1, count);
+    y = allpassLanes (diffuserLines[1], inR, reads[1], -h.inputGain1, count);
+    x = allpassLanes (diffuserLines[2], x, reads[2], h.inputGain2, count);
+    y = allpassLanes (diffuserLines[3], y, reads[3], -h.inputGain2, count);
     writeLanes (earlyLines[0], sanitizeLanes (x), count);
     writeLanes (earlyLines[1], sanitizeLanes (y), count);
 }
@@ -454,10 +573,7 @@ void ReverbEngine::hallTank (const FloatLanes (&reads)[16], int count, FloatLane
             for (float& f : run)
                 f = classicsSoft (f, 2.4f);
         tankFeedback[j] = run[count - 1];
-        if (count < 4)
-            tankLines[j].writeSanitized (run[0]);
-        else
-            writeFourSanitized (tankLines[j], run);
+        writeRun (tankLines[j], run, count);
     }
 
     const auto lanes = [] (float v) noexcept { return FloatLanes::splat (v); };

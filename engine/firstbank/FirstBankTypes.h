@@ -412,7 +412,18 @@ struct StudioPlateBlock
     float damping = 0.0f;          // the damping low-pass frequency in Hz
     MovingReads<12> tankReads;     // tank lines in reads 0..7, their allpasses in 8..11
     MovingReads<12> dispersionReads; // the dispersion allpasses: left lines 0..5, right 6..11
+    alignas (16) float dispersionDelays[12] {}; // their delays
     alignas (16) float bodyGains[3][4] {}; // a1, a2, a3 of the four body band-passes, as lanes
+};
+
+// The plate's reads for a run of four samples, taken before its first sample (see ReadRuns) read
+// by read: dispersionRuns[k][m] and tankRuns[k][m] for sample m.
+struct StudioPlateRuns
+{
+    ReadRuns<12> dispersion;
+    ReadRuns<12> tank;
+    alignas (16) float dispersionRuns[12][4];
+    alignas (16) float tankRuns[12][4];
 };
 
 // What Penrose hyperbolic keeps constant over a block, worked out once per block.

@@ -479,13 +479,14 @@ TEST (StudioClassicsHall, ModulationKeepsMovingLateInItsCycle)
     }
 }
 
-// The random hall and Penrose hyperbolic run a stretch as runs of four samples, reads taken ahead
-// and writes made per run; each must give what it gives sample by sample, bit for bit: for
-// stretches whose length is not a multiple of four, across the hall's spin wrap (where its waves
-// go sample by sample), at the extremes of rate and settings (at 8 kHz loud feed shortens some of
-// Penrose's early taps below a run, so those runs go sample by sample), where a read cannot be
-// taken ahead (an early line whose direct reads end below the farthest taps), at every Penrose
-// position, and with non-finite and huge samples in the feed.
+// The studio plate, the random hall and Penrose hyperbolic run a stretch as runs of four samples,
+// reads taken ahead and writes made per run; each must give what it gives sample by sample, bit
+// for bit: for stretches whose length is not a multiple of four, across the hall's spin wrap (where
+// its waves go sample by sample), at the extremes of rate and settings (at 8 kHz the plate's
+// shortest dispersion allpass and, with loud feed, some of Penrose's early taps are shorter than a
+// run, so those runs go sample by sample), where a read cannot be taken ahead (a line whose direct
+// reads end below its farthest reads), at every Penrose position, and with non-finite and huge
+// samples in the feed.
 TEST (FirstBankStretch, StretchGivesWhatItGivesSampleBySample)
 {
     testsupport::ScopedFlushDenormals ftz;
@@ -496,10 +497,15 @@ TEST (FirstBankStretch, StretchGivesWhatItGivesSampleBySample)
         double rate;
         Settings settings;
         double spin;
-        float earlyReadLimit; // 0: as prepared
+        float readLimit; // 0: as prepared; else where the direct reads end on the plate's longest left
+                         // dispersion line or the hall's left early line
         float feedGain;
     };
     const Case cases[] = {
+        { "plate, default", studioClassics, 1, 48000.0, {}, 0.0, 0.0f, 0.4f },
+        { "plate, small, low rate", studioClassics, 1, 8000.0, { 0.3f, 1.0f, 0.0f, 1.0f }, 0.0, 0.0f, 0.4f },
+        { "plate, large, high rate, loud", studioClassics, 1, 192000.0, { 20.0f, 0.0f, 1.0f, 0.0f }, 0.0, 0.0f, 1.5f },
+        { "plate, dispersion beyond the direct reads", studioClassics, 1, 48000.0, {}, 0.0, 100.0f, 0.4f },
         { "hall, default", studioClassics, 2, 48000.0, {}, 0.0, 0.0f, 0.4f },
         { "hall, across the wrap", studioClassics, 2, 48000.0, { 2.5f, 0.5f, 0.5f, 1.0f }, 617.9995, 0.0f, 0.4f },
         { "hall, small, low rate", studioClassics, 2, 8000.0, { 0.3f, 1.0f, 0.0f, 1.0f }, 3.0, 0.0f, 0.4f },
@@ -520,9 +526,14 @@ TEST (FirstBankStretch, StretchGivesWhatItGivesSampleBySample)
         {
             ReverbEngine& e = *rig->engine;
             e.hallSpin = c.spin;
-            if (c.earlyReadLimit > 0.0f)
+            if (c.readLimit > 0.0f && c.position == 1)
             {
-                e.earlyLines[0].directReadLimit = c.earlyReadLimit;
+                e.diffuserLines[5].directReadLimit = c.readLimit;
+                e.prepareStudioPlateBlock();
+            }
+            if (c.readLimit > 0.0f && c.position == 2)
+            {
+                e.earlyLines[0].directReadLimit = c.readLimit;
                 e.prepareStudioHallBlock();
             }
         }
@@ -554,5 +565,6 @@ TEST (FirstBankStretch, StretchGivesWhatItGivesSampleBySample)
             }
         }
         EXPECT_EQ (byStretch.engine->hallSpin, bySample.engine->hallSpin) << c.what;
+        EXPECT_EQ (byStretch.engine->lfoPhases[0], bySample.engine->lfoPhases[0]) << c.what;
     }
 }

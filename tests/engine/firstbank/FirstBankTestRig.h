@@ -88,7 +88,7 @@ public:
             return;
         }
         alignas (16) float early[2][64], late[2][64];
-        if (! ReverbEngine::firstBankStretchFollowsLfos (engineCase)) // otherwise the stretch advances them
+        if (! ReverbEngine::firstBankStretchFollowsLfos (engineCase, engine->firstBankBlock.position)) // otherwise the stretch advances them
             for (int i = 0; i < n; ++i)
                 advanceLfos();
         ((*engine).*stretch) (inL, inR, early[0], early[1], late[0], late[1], n);
