@@ -121,11 +121,6 @@ void ReverbEngine::prepareMobiusBlock() noexcept
     }
     sweptRead (MobiusBlock::earlyAllpassRead, 137.0f * e, 6.0f * e, Term::sineA, noFloor, 1.0f);
     sweptRead (MobiusBlock::earlyAllpassRead + 1, 223.0f * e, 6.0f * e, Term::sineB, noFloor, 1.0f);
-    for (std::size_t spare = 0; spare < 2; ++spare)
-    {
-        const MobiusSweptRead& same = m.swept[MobiusBlock::earlyAllpassRead + spare];
-        sweptRead (MobiusBlock::readCount + spare, same.base.first(), same.sweep.first(), same.term, noFloor, 1.0f);
-    }
 
     m.dampingWeight = (0.08f * v + 0.14f) * b.M3;
     m.cutBase = 7800.0f - 850.0f * v;
@@ -144,10 +139,9 @@ void ReverbEngine::prepareMobiusBlock() noexcept
             return diffuserLines[4 + k - MobiusBlock::lateAllpassRead];
         return diffuserLines[(k - MobiusBlock::earlyAllpassRead) % 2];
     };
-    for (std::size_t k = 0; k < MobiusBlock::runReadCount; ++k)
+    for (std::size_t k = 0; k < MobiusBlock::readCount; ++k)
     {
-        if (k < MobiusBlock::readCount)
-            m.reads.setLine (k, readLine (k));
+        m.reads.setLine (k, readLine (k));
         if (k < MobiusBlock::lateRead)
             m.runs.taps.setLine (k, readLine (k));
         else
@@ -298,15 +292,15 @@ void ReverbEngine::processMobiusStretch (const float* inL, const float* inR, flo
                                    FloatLanes::of (steer[0].cA, steer[1].cA, steer[2].cA, steer[3].cA),
                                    FloatLanes::of (steer[0].sB, steer[1].sB, steer[2].sB, steer[3].sB),
                                    FloatLanes::of (steer[0].cB, steer[1].cB, steer[2].cB, steer[3].cB) };
-        alignas (16) float delays[MobiusBlock::runReadCount][4];
-        for (std::size_t k = 0; k < MobiusBlock::runReadCount; ++k)
+        alignas (16) float delays[MobiusBlock::readCount][4];
+        for (std::size_t k = 0; k < MobiusBlock::readCount; ++k)
         {
             const MobiusSweptRead& swept = m.swept[k];
             (swept.scale * max (swept.floor, swept.base + swept.sweep * term[swept.term])).store (delays[k]);
         }
         // The taps read after their sample's write to the early lines, the rest before theirs.
         alignas (16) float tapRuns[MobiusBlock::lateRead][4];
-        alignas (16) float lineRuns[MobiusBlock::runReadCount - MobiusBlock::lateRead][4];
+        alignas (16) float lineRuns[MobiusBlock::readCount - MobiusBlock::lateRead][4];
         if (! runs.taps.takeByRead (delays, 1, tapRuns)
             || ! runs.lines.takeByRead (delays + MobiusBlock::lateRead, 0, lineRuns))
         {

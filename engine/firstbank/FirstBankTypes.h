@@ -652,21 +652,20 @@ struct MobiusBlock
     // The sample's reads, all taken after the early lines' writes and before any other write:
     // left early taps 0..5, right early taps 6..11, tank lines 12..19, the allpasses behind them
     // 20..27 (A angle 20..23, B 24..27) and the early allpasses 28..29. A run of four samples takes
-    // them as two groups, the taps (read after their sample's write) and the rest, which has two
-    // spare reads (30, 31: the early allpasses again) to fill its lanes.
+    // them as two groups, the taps (read after their sample's write) and the rest.
     static constexpr std::size_t tapRead = 0, lateRead = 12, lateAllpassRead = 20, earlyAllpassRead = 28,
-                                 readCount = 30, runReadCount = 32;
+                                 readCount = 30;
     // Each sample's writes, in this order: the early lines (the input), the early allpasses, the
     // tank allpasses and the tank lines.
     static constexpr std::size_t earlyWrite = 0, earlyAllpassWrite = 2, lateAllpassWrite = 4, lateWrite = 12,
                                  writeCount = 20;
     BlockLineReads<readCount> reads;
-    MobiusSweptRead swept[runReadCount];
+    MobiusSweptRead swept[readCount];
     // The same rules as plain rows, for a single sample's delays worked out side by side.
-    alignas (16) float readBase[runReadCount] {};
-    alignas (16) float readSweep[runReadCount] {};
-    alignas (16) float readFloor[runReadCount] {};
-    alignas (16) float readScale[runReadCount] {};
+    alignas (16) float readBase[readCount] {};
+    alignas (16) float readSweep[readCount] {};
+    alignas (16) float readFloor[readCount] {};
+    alignas (16) float readScale[readCount] {};
     DelayLine* writeLine[writeCount] {};
     bool ready = false;             // false until worked out for the current block values
     float chiralityRate = 0.0f;     // the chirality's one-pole step per sample
@@ -685,7 +684,7 @@ struct MobiusBlock
     struct Runs
     {
         ReadRuns<lateRead> taps;
-        ReadRuns<runReadCount - lateRead> lines;
+        ReadRuns<readCount - lateRead> lines;
         alignas (16) float written[writeCount][4]; // written[j][m]: line j's value at sample m
     };
     Runs runs;
