@@ -69,8 +69,8 @@ void ReverbEngine::prepareBerryHolonomyBlock() noexcept
     for (std::size_t k = 0; k < 6; ++k)
     {
         const float d = s * earlyBase[k];
-        c.tapBase[k] = d;
-        c.tapBase[6 + k] = 1.038f * d;
+        c.tapBase[k] = FloatLanes::splat (d);
+        c.tapBase[6 + k] = FloatLanes::splat (1.038f * d);
     }
 
     // Early allpasses 0..3 (the first two swing with the rotation), then the late lines' allpasses,
@@ -79,9 +79,9 @@ void ReverbEngine::prepareBerryHolonomyBlock() noexcept
     static constexpr float earlyAllpassSwing[4] { 4.0f, -4.0f, 0.0f, 0.0f };
     for (std::size_t k = 0; k < 4; ++k)
     {
-        c.allpassBase[k] = earlyAllpassBase[k];
-        c.allpassOffset[k] = 0.0f;
-        c.allpassSwing[k] = earlyAllpassSwing[k];
+        c.allpassBase[k] = FloatLanes::splat (earlyAllpassBase[k]);
+        c.allpassOffset[k] = FloatLanes::splat (0.0f);
+        c.allpassSwing[k] = FloatLanes::splat (earlyAllpassSwing[k]);
     }
     static constexpr float lateBase[8] { 631.0f, 1021.0f, 1652.0f, 2673.0f, 787.0f, 1273.0f, 2060.0f, 3333.0f };
     const float u = e * G * (0.12f * v + 0.85f);
@@ -89,11 +89,11 @@ void ReverbEngine::prepareBerryHolonomyBlock() noexcept
     for (std::size_t i = 0; i < 8; ++i)
     {
         const float sg = i < 4 ? 1.0f : -1.0f;
-        c.allpassBase[4 + i] = 17.0f * static_cast<float> (i);
-        c.allpassOffset[4 + i] = 53.0f;
-        c.allpassSwing[4 + i] = 2.5f * sg;
-        c.lateLength[i] = u * lateBase[i];
-        c.lateSwing[i] = sg * m;
+        c.allpassBase[4 + i] = FloatLanes::splat (17.0f * static_cast<float> (i));
+        c.allpassOffset[4 + i] = FloatLanes::splat (53.0f);
+        c.allpassSwing[4 + i] = FloatLanes::splat (2.5f * sg);
+        c.lateLength[i] = FloatLanes::splat (u * lateBase[i]);
+        c.lateSwing[i] = FloatLanes::splat (sg * m);
     }
     c.dcCoefficient = OnePoleFilter::coefficientFor (30.0f, r);
     c.prewarpScale = static_cast<float> (3.1415926535897932384626433832795 / static_cast<double> (r));
@@ -213,18 +213,17 @@ void ReverbEngine::berryReadDelays (const BerryRotation& q, float (&delays)[Berr
     const FloatLanes one = FloatLanes::splat (1.0f), bend = FloatLanes::splat (0.015f);
     const FloatLanes bendLeft = one + bend * q.x, bendRight = one - bend * q.y;
     for (std::size_t k = 0; k < 12; ++k)
-        (FloatLanes::splat (c.tapBase[k]) * (k < 6 ? bendLeft : bendRight)).store (delays[Block::tapRead + k]);
+        (c.tapBase[k] * (k < 6 ? bendLeft : bendRight)).store (delays[Block::tapRead + k]);
 
     const FloatLanes e = FloatLanes::splat (firstBankBlock.e), still = FloatLanes::splat (0.0f);
     const FloatLanes allpassTurn[12] { q.x, q.y, still, still, q.w, q.w, q.w, q.w, q.w, q.w, q.w, q.w };
     for (std::size_t k = 0; k < 12; ++k)
-        (e * (FloatLanes::splat (c.allpassSwing[k]) * allpassTurn[k] + FloatLanes::splat (c.allpassBase[k])
-              + FloatLanes::splat (c.allpassOffset[k])))
+        (e * (c.allpassSwing[k] * allpassTurn[k] + c.allpassBase[k] + c.allpassOffset[k]))
             .store (delays[Block::allpassRead + k]);
 
     const FloatLanes shortest = FloatLanes::splat (16.0f);
     for (std::size_t i = 0; i < 8; ++i)
-        max (shortest, FloatLanes::splat (c.lateLength[i]) + FloatLanes::splat (c.lateSwing[i]) * (i % 2 == 0 ? q.y : q.x))
+        max (shortest, c.lateLength[i] + c.lateSwing[i] * (i % 2 == 0 ? q.y : q.x))
             .store (delays[Block::lateRead + i]);
 }
 

@@ -727,12 +727,13 @@ struct BerryHolonomyBlock
     float steerGain = 0.0f;        // (8 v + 14) M1: gain of the features' cross product
     float drift[3] {};             // 0.21, 0.34, 0.13 x M1 / r: each ramp's steady step
     float riseStep = 0.0f;         // a ramp's climb back after it bottoms out
-    float tapBase[12] {};          // early taps before the rotation bends them: left 0..5, right 6..11
-    float allpassBase[12] {};      // allpass delays at rest (48 kHz samples), early 0..3 and late
-    float allpassOffset[12] {};    // 4..11, in two parts: 17 i + 53 for the late ones
-    float allpassSwing[12] {};     // how far the rotation moves each of them
-    float lateLength[8] {};        // tank line delays before the rotation moves them
-    float lateSwing[8] {};         // +-m: the rotation's reach on lines 0..3 and 4..7
+    // The delays' parts, each as four lanes for a run's four samples:
+    FloatLanes tapBase[12] {};     // early taps before the rotation bends them: left 0..5, right 6..11
+    FloatLanes allpassBase[12] {}; // allpass delays at rest (48 kHz samples), early 0..3 and late
+    FloatLanes allpassOffset[12] {}; // 4..11, in two parts: 17 i + 53 for the late ones
+    FloatLanes allpassSwing[12] {}; // how far the rotation moves each of them
+    FloatLanes lateLength[8] {};   // tank line delays before the rotation moves them
+    FloatLanes lateSwing[8] {};    // +-m: the rotation's reach on lines 0..3 and 4..7
     float dcCoefficient = 0.0f;    // the tank's 30 Hz low-pass whose difference blocks DC
     float prewarpScale = 0.0f;     // pi / r: a band-pass setting in Hz to its prewarp angle
     SvfGains highFeature {};       // the band-passes behind the tilt feature: 1650 Hz on the left,
