@@ -419,9 +419,11 @@ TEST (IndigoPineCone, StretchesGiveWhatSingleSamplesGive)
                     const float expected[4] { o.earlyL, o.earlyR, o.lateL, o.lateR };
                     const float got[4] { out[i].earlyL, out[i].earlyR, out[i].lateL, out[i].lateR };
                     for (std::size_t c = 0; c < 4; ++c)
+                    {
                         ASSERT_EQ (std::memcmp (&got[c], &expected[c], sizeof (float)), 0)
                             << "rate " << rate << " position " << position << " sample " << done + i << " output " << c
                             << ": " << got[c] << " vs " << expected[c];
+                    }
                 }
                 blendPeak = std::max (blendPeak, single.engine->sharedBlend);
                 done += n;
