@@ -297,20 +297,17 @@ public:
     // Mobius cascade over a stretch of n samples (see FirstBankStretch; it advances the engine LFOs).
     void processMobiusStretch (const float* inL, const float* inR, float* earlyL, float* earlyR, float* lateL,
                                float* lateR, int n) noexcept;
-    // Its stages: the steering (envelope, chirality, angles) from the input alone; the rest of a
-    // sample with its reads taken and writes made there; and the rest of a sample from reads
-    // already taken (taps and lines as MobiusBlock numbers them from 0 and from lateRead), its
-    // writes' values left in written[j * stride] for the caller.
+    // Its stages: the steering (envelope, chirality, angles) from the input alone, and the rest of
+    // a sample with its reads taken and writes made there.
     MobiusSteer steerMobius (float inL, float inR) noexcept;
     void mobiusSampleAfterSteer (const MobiusSteer& steer, float inL, float inR, float& earlyL, float& earlyR,
                                  float& lateL, float& lateR) noexcept;
     // The rest of a run of four samples from its reads taken ahead (read k at sample m in
-    // taps[k][m] and lines[k - lateRead][m]), its writes' values left in mobius.runs.written.
+    // taps[k][m] and lines[k - lateRead][m]), its writes' values left in mobius.runs.written and its
+    // inputs taken from there; only the first `count` samples step the damping (a single sample
+    // runs in every lane with count 1).
     void finishMobiusRun (const MobiusSteer (&steer)[4], const float (*taps)[4], const float (*lines)[4], float* earlyL,
-                          float* earlyR, float* lateL, float* lateR) noexcept;
-    void finishMobiusSample (const MobiusSteer& steer, float inL, float inR, const float* taps, const float* lines,
-                             float* written, std::size_t stride, float& earlyL, float& earlyR, float& lateL,
-                             float& lateR) noexcept;
+                          float* earlyR, float* lateL, float* lateR, int count) noexcept;
     void processSunflowerGalaxy (float inL, float inR, float& earlyL, float& earlyR, float& lateL, float& lateR) noexcept;
     void processEdfuSanctum (float inL, float inR, float& earlyL, float& earlyR, float& lateL, float& lateR) noexcept;
     void processPenroseHyperbolic (float inL, float inR, float& earlyL, float& earlyR, float& lateL, float& lateR) noexcept;

@@ -251,16 +251,22 @@ void ReverbEngine::mobiusSampleAfterSteer (const MobiusSteer& steer, float inL, 
     CubicReads<readCount> reads;
     m.reads.read (newest, delay, reads);
 
-    float written[MobiusBlock::writeCount];
-    finishMobiusSample (steer, inL, inR, reads.value, reads.value + MobiusBlock::lateRead, written, 1,
-                        earlyL, earlyR, lateL, lateR);
-    for (std::size_t j = 0; j < 2; ++j)
-        diffuserLines[j].writeSanitized (written[MobiusBlock::earlyAllpassWrite + j]);
-    for (std::size_t line = 0; line < 8; ++line)
-    {
-        diffuserLines[4 + line].writeSanitized (written[MobiusBlock::lateAllpassWrite + line]);
-        tankLines[line].writeSanitized (written[MobiusBlock::lateWrite + line]);
-    }
+    // The rest of the sample is the run's, with this sample in every lane and one damping step.
+    MobiusBlock::Runs& runs = mobius.runs;
+    const MobiusSteer steers[4] { steer, steer, steer, steer };
+    alignas (16) float taps[MobiusBlock::lateRead][4], lines[readCount - MobiusBlock::lateRead][4];
+    for (std::size_t k = 0; k < readCount; ++k)
+        std::fill_n (k < MobiusBlock::lateRead ? taps[k] : lines[k - MobiusBlock::lateRead], 4, reads.value[k]);
+    std::fill_n (runs.written[MobiusBlock::earlyWrite], 4, inL);
+    std::fill_n (runs.written[MobiusBlock::earlyWrite + 1], 4, inR);
+    alignas (16) float out[4][4];
+    finishMobiusRun (steers, taps, lines, out[0], out[1], out[2], out[3], 1);
+    earlyL = out[0][0];
+    earlyR = out[1][0];
+    lateL = out[2][0];
+    lateR = out[3][0];
+    for (std::size_t j = MobiusBlock::earlyAllpassWrite; j < MobiusBlock::writeCount; ++j)
+        m.writeLine[j]->writeSanitized (runs.written[j][0]);
 }
 
 void ReverbEngine::processMobiusStretch (const float* inL, const float* inR, float* earlyL, float* earlyR,
@@ -278,8 +284,7 @@ void ReverbEngine::processMobiusStretch (const float* inL, const float* inR, flo
     for (; i + 4 <= n; i += 4)
     {
         MobiusSteer steer[4];
-        float* const inLeft = runs.written[MobiusBlock::earlyWrite];
-        float* const inRight = runs.written[MobiusBlock::earlyWrite + 1];
+        alignas (16) float inLeft[4], inRight[4];
         for (std::size_t s = 0; s < 4; ++s)
         {
             advanceEngineLfos();
@@ -312,7 +317,9 @@ void ReverbEngine::processMobiusStretch (const float* inL, const float* inR, flo
             continue;
         }
 
-        finishMobiusRun (steer, tapRuns, lineRuns, earlyL + i, earlyR + i, lateL + i, lateR + i);
+        std::copy_n (inLeft, 4, runs.written[MobiusBlock::earlyWrite]);
+        std::copy_n (inRight, 4, runs.written[MobiusBlock::earlyWrite + 1]);
+        finishMobiusRun (steer, tapRuns, lineRuns, earlyL + i, earlyR + i, lateL + i, lateR + i, 4);
         for (std::size_t j = 0; j < MobiusBlock::writeCount; ++j)
             writeFourSanitized (*m.writeLine[j], runs.written[j]);
     }
@@ -324,11 +331,11 @@ void ReverbEngine::processMobiusStretch (const float* inL, const float* inR, flo
 }
 
 void ReverbEngine::finishMobiusRun (const MobiusSteer (&steer)[4], const float (*taps)[4], const float (*lines)[4],
-                                    float* earlyL, float* earlyR, float* lateL, float* lateR) noexcept
+                                    float* earlyL, float* earlyR, float* lateL, float* lateR, int count) noexcept
 {
-    // finishMobiusSample's steps for four samples at once, lane m for the run's sample m, in the
-    // same operations and order. Only the damping runs sample after sample (its filters carry
-    // from one sample to the next), over the eight lines as lanes.
+    // Every step runs for four samples at once, lane m for the run's sample m. Only the damping
+    // goes sample after sample (its filters carry from one sample to the next), over the eight
+    // lines as lanes, for the first `count` lanes.
     MobiusBlock& m = mobius;
     const float r = firstBankBlock.r;
     const auto splat = [] (float x) noexcept { return FloatLanes::splat (x); };
@@ -436,7 +443,7 @@ void ReverbEngine::finishMobiusRun (const MobiusSteer (&steer)[4], const float (
     transposeLanes (z[4], z[5], z[6], z[7]);
     TankDampingLanes damping;
     damping.load (dampingFilters);
-    for (std::size_t s = 0; s < 4; ++s)
+    for (std::size_t s = 0; s < static_cast<std::size_t> (count); ++s)
         damping.step (z[s], z[4 + s], lowFirst[s], lowSecond[s], m.dcCoefficient);
     damping.store (dampingFilters);
     transposeLanes (z[0], z[1], z[2], z[3]);
@@ -476,124 +483,6 @@ void ReverbEngine::finishMobiusRun (const MobiusSteer (&steer)[4], const float (
     const FloatLanes side = (splat (0.2f) * abs (c4) + splat (0.8f)) * splat (0.5f) * (vv - uu);
     (splat (0.84f) * (mid + side)).store (lateL);
     (splat (0.84f) * (mid - side)).store (lateR);
-}
-
-void ReverbEngine::finishMobiusSample (const MobiusSteer& steer, float inL, float inR, const float* taps, const float* lines,
-                                       float* written, std::size_t stride, float& earlyL, float& earlyR, float& lateL,
-                                       float& lateR) noexcept
-{
-    const MobiusBlock& m = mobius;
-    const float r = firstBankBlock.r;
-    const float sA = steer.sA, cA = steer.cA, sB = steer.sB, cB = steer.cB, s4 = steer.s4, c4 = steer.c4;
-    const float chir = steer.chir;
-    const auto write = [written, stride] (std::size_t j, float x) noexcept { written[j * stride] = x; };
-
-    // Early taps; the odd ones flip handedness with the chirality.
-    float L = 0.0f, R = 0.0f;
-    const float straight = 1.0f - std::fabs (chir);
-    for (std::size_t i = 0; i < 6; ++i)
-    {
-        const float tl = taps[i];
-        const float tr = taps[6 + i];
-        const float g = classicsPowers079[i];
-        if ((i & 1) == 0)
-        {
-            L += g * tl;
-            R += g * tr;
-        }
-        else
-        {
-            L += g * (chir * tr - straight * tl);
-            R += g * (chir * tl + straight * tr);
-        }
-    }
-
-    // The early allpasses, their lines written with the sample's other writes.
-    const float* const earlyAllpassRead = lines + (MobiusBlock::earlyAllpassRead - MobiusBlock::lateRead);
-    const auto earlyAllpass = [&write] (std::size_t j, float x, float read, float g) noexcept
-    {
-        const float w = sanitizeSample (sanitizeSample (x) - g * read);
-        write (j, w);
-        return read + g * w;
-    };
-    const float eL = earlyAllpass (MobiusBlock::earlyAllpassWrite, 0.28f * L, earlyAllpassRead[0], 0.5f * chir);
-    const float eR = earlyAllpass (MobiusBlock::earlyAllpassWrite + 1, 0.28f * R, earlyAllpassRead[1], -0.5f * chir);
-    earlyL = eL;
-    earlyR = eR;
-
-    // The tank reads are clamped (a cubic read may overshoot the +-8 its line holds); the
-    // allpasses behind them then run side by side, lines 0..3 on the A angle, 4..7 on B.
-    alignas (16) float y[8];
-    for (std::size_t h = 0; h < 8; h += 4)
-        sanitizeLanes (FloatLanes::load (lines + h)).store (y + h);
-    float energy = 0.0f;
-    for (float value : y)
-        energy += value * value;
-
-    // The allpass gains alternate between two values on each half.
-    const float evenA = std::clamp (0.48f * cA - 0.22f * sB, -0.72f, 0.72f);
-    const float oddA = std::clamp (0.48f * cA + 0.22f * sB, -0.72f, 0.72f);
-    const float evenB = std::clamp (0.48f * cB + 0.22f * sA, -0.72f, 0.72f);
-    const float oddB = std::clamp (0.48f * cB - 0.22f * sA, -0.72f, 0.72f);
-    const FloatLanes gain[2] { FloatLanes::of (evenA, oddA, evenA, oddA), FloatLanes::of (evenB, oddB, evenB, oddB) };
-    alignas (16) float feed[8], diffused[8];
-    for (std::size_t h = 0; h < 8; h += 4)
-    {
-        const FloatLanes back = FloatLanes::load (lines + (MobiusBlock::lateAllpassRead - MobiusBlock::lateRead) + h);
-        const FloatLanes f = sanitizeLanes (FloatLanes::load (y + h) - gain[h / 4] * back);
-        f.store (feed + h);
-        (back + gain[h / 4] * f).store (diffused + h);
-    }
-    for (std::size_t j = 0; j < 8; ++j)
-        write (MobiusBlock::lateAllpassWrite + j, feed[j]);
-    const float* a = diffused;
-    const float* bb = diffused + 4;
-
-    // Householder reflection of four on each half.
-    const float halfA = 0.5f * (a[0] + a[1] + a[2] + a[3]);
-    const float halfB = 0.5f * (bb[0] + bb[1] + bb[2] + bb[3]);
-    float H[4], K[4];
-    for (int l = 0; l < 4; ++l)
-    {
-        H[l] = halfA - a[l];
-        K[l] = halfB - bb[l];
-    }
-
-    // Louder tails are damped darker and decay faster. The loop gain's exponent is held above
-    // -8: anything below ln 0.12 ends at the gain's floor anyway.
-    const float cut = std::clamp (m.cutBase / (m.dampingWeight * std::min (8.0f, energy) + 1.0f), 900.0f, 14000.0f);
-    const float Gl = std::clamp (expFloat (std::max (-8.0f, -(1.0f + 0.18f * m.dampingWeight * energy) * classicsMobiusLogGain)),
-                                 0.12f, 0.9935f);
-    // The first half's low-passes at the cut, the second half's a little darker; a fixed DC block.
-    float z[8] { cA * H[0] - sA * H[1], sA * H[0] + cA * H[1], H[2], H[3],
-                 K[0], K[1], cA * K[2] - sA * K[3], cA * K[3] + sA * K[2] };
-    dampTankLines (z, OnePoleFilter::coefficientFor (cut, r), OnePoleFilter::coefficientFor (0.92f * cut, r), m.dcCoefficient);
-    const float z0 = z[0], z1 = z[1], z2 = z[2], z3 = z[3], z4 = z[4], z5 = z[5], z6 = z[6], z7 = z[7];
-
-    // Twisted write-back: the halves cross over with the chirality.
-    const float xl = 0.34f * (inL + 0.45f * eL);
-    const float xr = 0.34f * (inR + 0.45f * eR);
-    const float iL1 = xl * (1.0f + 0.25f * cA);
-    const float iR1 = 0.618034f * xr * (1.0f + 0.25f * cB);
-    const float iR2 = xr * (1.0f + 0.25f * sA);
-    const float iL2 = 0.618034f * xl * (1.0f + 0.25f * sB);
-    alignas (16) float tankFeed[8] { iL1 + Gl * (s4 * z4 + c4 * z7), iR2 + Gl * (c4 * z6 + s4 * z5),
-                                     iL1 + Gl * (c4 * z5 + s4 * z6), iR2 + Gl * (s4 * z7 + c4 * z4),
-                                     iR1 + Gl * z0, iL2 + Gl * z1, iR1 + Gl * z2, iL2 + Gl * z3 };
-    softLimitFeed (tankFeed, 2.4f);
-    for (std::size_t line = 0; line < 8; ++line)
-        write (MobiusBlock::lateWrite + line, tankFeed[line]);
-
-    const float oL = 0.58f * (z0 - 0.78f * z2 + 0.618f * z5 - 0.5f * z7);
-    const float oR = 0.58f * (0.618f * z1 + z4 - 0.78f * z6 - 0.5f * z3);
-    const float qq = 0.22f * s4;
-    const float cc = std::sqrt (1.0f - qq * qq);
-    const float uu = cc * oR - qq * oL;
-    const float vv = qq * oR + cc * oL;
-    const float mid = 0.5f * (uu + vv);
-    const float side = (0.2f * std::fabs (c4) + 0.8f) * 0.5f * (vv - uu);
-    lateL = 0.84f * (mid + side);
-    lateR = 0.84f * (mid - side);
 }
 
 void ReverbEngine::preparePenroseBlock() noexcept
