@@ -76,6 +76,12 @@ void ReverbEngine::prepareStudioGateBlock() noexcept
         setFixedTap (g.taps.taps[16 + j], earlyLines[1], msToSamples * gateTapsRight[j], cross, w);
     }
     g.taps.finish (32, 16);
+    static constexpr float diffuserLengths[4] { 113.0f, 183.0f, 296.0f, 479.0f };
+    for (std::size_t k = 0; k < 4; ++k)
+    {
+        g.diffuserDelays[k] = b.e * diffuserLengths[k];
+        g.diffuserReads.setLine (k, diffuserLines[k]);
+    }
     g.allpassGain = std::clamp (0.58f * b.M3, 0.35f, 0.72f);
     g.tankSize = 0.52f * u;
     g.tankDamping = 6400.0f * b.M3;
@@ -85,7 +91,6 @@ void ReverbEngine::prepareStudioGateBlock() noexcept
 void ReverbEngine::processStudioGate (float inL, float inR, float& earlyL, float& earlyR, float& lateL, float& lateR) noexcept
 {
     const StudioGateBlock& g = studioGateBlock;
-    const float e = firstBankBlock.e;
 
     earlyLines[0].write (inL);
     earlyLines[1].write (inR);
@@ -113,16 +118,14 @@ void ReverbEngine::processStudioGate (float inL, float inR, float& earlyL, float
     weighFixedTaps (g.taps, earlyLines[0], earlyLines[1], L, R);
 
     // Two allpasses per side; each reads its own line before writing it, so the four reads are
-    // taken together.
-    alignas (16) const float diffuserDelays[4] { e * 113.0f, e * 183.0f, e * 296.0f, e * 479.0f };
-    CubicReads<4> diffuserReads;
-    diffuserReads.gather ({ &diffuserLines[0], &diffuserLines[1], &diffuserLines[2], &diffuserLines[3] }, diffuserDelays);
-    diffuserReads.evaluate();
+    // taken together, their lines and delays held for the block.
+    alignas (16) float diffused[4];
+    g.diffuserReads.read (g.diffuserDelays, diffused);
     const float a = g.allpassGain;
-    float x = diffuserLines[0].processAllpassWithRead (L, diffuserReads.value[0], a);
-    float y = diffuserLines[1].processAllpassWithRead (R, diffuserReads.value[1], -a);
-    x = diffuserLines[2].processAllpassWithRead (x, diffuserReads.value[2], -a);
-    y = diffuserLines[3].processAllpassWithRead (y, diffuserReads.value[3], a);
+    float x = diffuserLines[0].processAllpassWithRead (L, diffused[0], a);
+    float y = diffuserLines[1].processAllpassWithRead (R, diffused[1], -a);
+    x = diffuserLines[2].processAllpassWithRead (x, diffused[2], -a);
+    y = diffuserLines[3].processAllpassWithRead (y, diffused[3], a);
 
     earlyL = 1.15f * gain * x;
     earlyR = 1.15f * gain * y;

@@ -396,6 +396,8 @@ struct StudioGateBlock
     float holdStep = 0.0f;         // 1 / rate: the hold's step per sample
     float drive = 0.0f;            // envelope scale inside the gain's tanh
     FixedTapMix<32> taps;          // left taps 0..15 on early line 0, right taps 16..31 on line 1
+    MovingReads<4> diffuserReads;  // the two allpasses per side on diffuser lines 0..3 ...
+    alignas (16) float diffuserDelays[4] {}; // ... at these delays
     float allpassGain = 0.0f;
     float tankSize = 0.0f;
     float tankDamping = 0.0f;
