@@ -184,15 +184,9 @@ void ReverbEngine::plateTank (const FloatLanes (&reads)[12], int count, FloatLan
     // Eight lines, the first four behind an allpass each (reads: the lines 0..7, the allpasses
     // 8..11). As in the hall, only the damping carries from one sample of a run to the next.
     const StudioPlateBlock& pb = studioPlateBlock;
-    const FloatLanes ag = FloatLanes::splat (0.52f);
     FloatLanes y[8];
     for (std::size_t i = 0; i < 4; ++i)
-    {
-        const FloatLanes ar = reads[8 + i];
-        const FloatLanes w = sanitizeLanes (sanitizeLanes (reads[i]) - ag * ar);
-        writeLanes (diffuserLines[12 + i], w, count);
-        y[i] = ar + ag * w;
-    }
+        y[i] = allpassLanes (diffuserLines[12 + i], reads[i], reads[8 + i], 0.52f, count);
     for (std::size_t i = 4; i < 8; ++i)
         y[i] = reads[i];
 
@@ -528,15 +522,9 @@ void ReverbEngine::hallTank (const FloatLanes (&reads)[16], int count, FloatLane
     const StudioHallBlock& h = studioHallBlock;
 
     // Allpass around each line's read; its clamped inner value is what the allpass line keeps.
-    const FloatLanes ag = FloatLanes::splat (h.allpassGain);
     FloatLanes yv[8];
     for (std::size_t j = 0; j < 8; ++j)
-    {
-        const FloatLanes r = reads[8 + j];
-        const FloatLanes w = sanitizeLanes (sanitizeLanes (reads[j]) - ag * r);
-        writeLanes (diffuserLines[4 + j], w, count);
-        yv[j] = r + ag * w;
-    }
+        yv[j] = allpassLanes (diffuserLines[4 + j], reads[j], reads[8 + j], h.allpassGain, count);
 
     // Damping low-pass, then the difference from a 26 Hz low-pass as the DC block: a recursion over
     // the samples, so the run is turned over to step its samples in turn (lanes of lines 0..3 in
