@@ -1407,11 +1407,11 @@ void ReverbEngine::runAlgorithmStretch (const float* inL, const float* inR, floa
 
     // An algorithm with a stretch step takes the whole stretch at once. One that follows the engine
     // LFOs advances them sample by sample itself; for the others they advance over the stretch first.
-    if (const FirstBankStretch stretch = firstBankStretchFor (block.engineCase, firstBankBlock.position))
+    if (const FirstBankStretchStep stretch = firstBankStretchFor (block.engineCase, firstBankBlock.position); stretch.run)
     {
-        if (! firstBankStretchFollowsLfos (block.engineCase, firstBankBlock.position))
+        if (! stretch.advancesLfosItself)
             advanceEngineLfosOver (n);
-        (this->*stretch) (inL, inR, earlyL, earlyR, lateL, lateR, n);
+        (this->*stretch.run) (inL, inR, earlyL, earlyR, lateL, lateR, n);
     }
     else
     {

@@ -172,16 +172,16 @@ public:
     using FirstBankStep = void (ReverbEngine::*) (float, float, float&, float&, float&, float&) noexcept;
     // The algorithm an engine case and position run (nullptr past the first bank).
     static FirstBankStep firstBankStepFor (int engineCase, int position) noexcept;
-    // A first-bank algorithm over a stretch of n samples at once, on a feed not yet sanitised (nullptr
-    // where the algorithm runs sample by sample). Most do not follow the engine LFOs; one that does
-    // (Indigo pine cone, Mobius cascade, Penrose hyperbolic, Berry holonomy) advances them itself,
-    // sample by sample.
+    // A first-bank algorithm over a stretch of n samples at once, on a feed not yet sanitised (run is
+    // nullptr where the algorithm runs sample by sample). Most do not follow the engine LFOs, so they
+    // advance over the stretch first; one that reads them per sample advances them itself.
     using FirstBankStretch = void (ReverbEngine::*) (const float*, const float*, float*, float*, float*, float*, int) noexcept;
-    static FirstBankStretch firstBankStretchFor (int engineCase, int position) noexcept;
-    static bool firstBankStretchFollowsLfos (int engineCase, int position) noexcept
+    struct FirstBankStretchStep
     {
-        return engineCase == 1 || engineCase == 5 || engineCase == 8 || engineCase == 9 || (engineCase == 4 && position == 1);
-    }
+        FirstBankStretch run = nullptr;
+        bool advancesLfosItself = false;
+    };
+    static FirstBankStretchStep firstBankStretchFor (int engineCase, int position) noexcept;
     // State of the first bank beyond the members below, reset with them on every switch.
     void resetFirstBankState() noexcept;
 

@@ -91,21 +91,22 @@ ReverbEngine::FirstBankStep ReverbEngine::firstBankStepFor (int engineCase, int 
     }
 }
 
-ReverbEngine::FirstBankStretch ReverbEngine::firstBankStretchFor (int engineCase, int position) noexcept
+ReverbEngine::FirstBankStretchStep ReverbEngine::firstBankStretchFor (int engineCase, int position) noexcept
 {
-    if (engineCase == 1)
-        return &ReverbEngine::processIndigoPineConeStretch;
-    if (engineCase == 4 && position == 1)
-        return &ReverbEngine::processStudioPlateStretch;
-    if (engineCase == 4 && position == 2)
-        return &ReverbEngine::processStudioHallStretch;
-    if (engineCase == 5)
-        return &ReverbEngine::processMobiusStretch;
-    if (engineCase == 8)
-        return &ReverbEngine::processPenroseStretch;
-    if (engineCase == 9)
-        return &ReverbEngine::processBerryHolonomyStretch;
-    return nullptr;
+    switch (engineCase)
+    {
+        case 1: return { &ReverbEngine::processIndigoPineConeStretch, true };
+        case 4:
+            if (position == 1)
+                return { &ReverbEngine::processStudioPlateStretch, true };
+            if (position == 2)
+                return { &ReverbEngine::processStudioHallStretch, false };
+            return {};
+        case 5: return { &ReverbEngine::processMobiusStretch, true };
+        case 8: return { &ReverbEngine::processPenroseStretch, true };
+        case 9: return { &ReverbEngine::processBerryHolonomyStretch, true };
+        default: return {};
+    }
 }
 
 void ReverbEngine::resetFirstBankState() noexcept

@@ -81,17 +81,17 @@ public:
     void stepStretch (const float* inL, const float* inR, Outputs* out, int n) noexcept
     {
         const auto stretch = ReverbEngine::firstBankStretchFor (engineCase, engine->firstBankBlock.position);
-        if (stretch == nullptr)
+        if (stretch.run == nullptr)
         {
             for (int i = 0; i < n; ++i)
                 out[i] = step (inL[i], inR[i]);
             return;
         }
         alignas (16) float early[2][64], late[2][64];
-        if (! ReverbEngine::firstBankStretchFollowsLfos (engineCase, engine->firstBankBlock.position)) // otherwise the stretch advances them
+        if (! stretch.advancesLfosItself)
             for (int i = 0; i < n; ++i)
                 advanceLfos();
-        ((*engine).*stretch) (inL, inR, early[0], early[1], late[0], late[1], n);
+        ((*engine).*stretch.run) (inL, inR, early[0], early[1], late[0], late[1], n);
         for (int i = 0; i < n; ++i)
             out[i] = { early[0][i], early[1][i], late[0][i], late[1][i] };
     }
