@@ -11,6 +11,7 @@
 #include <limits>
 #include <memory>
 #include <random>
+#include <string>
 #include <vector>
 
 using namespace firstbanktest;
@@ -133,48 +134,6 @@ TEST (MobiusCascade, HardPannedInputDrivesTheChiralityToItsSide)
         EXPECT_GT (side * rig.engine->sharedBlend, 0.5f) << side;
         EXPECT_LE (std::fabs (rig.engine->sharedBlend), 1.0f);
     }
-}
-
-// Over a stretch the cascade works in runs of four samples, its reads taken ahead and its writes
-// made at the run's end; a stretch of one sample takes the sample-by-sample path. Both must give
-// the same outputs bit for bit, at the rates where the delays come closest to a run's length
-// (the lowest) and at the extremes of the sweep depths, with stretches that leave a remainder.
-TEST (MobiusCascade, RunsOfFourGiveWhatSampleBySampleGives)
-{
-    testsupport::ScopedFlushDenormals ftz;
-    const Settings extremes[] { {}, { 8.0f, 0.0f, 1.0f, 1.0f }, { 0.5f, 1.0f, 0.0f, 0.0f } };
-    const int stretches[] { 64, 13, 4, 7, 1, 64, 3, 30 };
-    for (const double rate : { 8000.0, 48000.0, 192000.0 })
-        for (int position = 0; position < 3; ++position)
-            for (const Settings& settings : extremes)
-            {
-                Rig single (mobiusCascade, position, settings, rate), runs (mobiusCascade, position, settings, rate);
-                std::minstd_rand random (11);
-                std::uniform_real_distribution<float> noise (-1.0f, 1.0f);
-                float inL[64], inR[64];
-                Outputs bySample[64], byRuns[64];
-                int done = 0;
-                for (int block = 0; block < 400; ++block)
-                {
-                    const int n = stretches[block % 8];
-                    for (int i = 0; i < n; ++i, ++done)
-                    {
-                        // A burst, then a hard-panned stretch, then a quiet tail.
-                        const float x = done < 3000 ? noise (random) : 0.01f * noise (random);
-                        inL[i] = done == 0 ? 1.0f : x;
-                        inR[i] = done > 1500 && done < 3000 ? 0.0f : -0.7f * x;
-                    }
-                    for (int i = 0; i < n; ++i)
-                        single.engine->processMobiusStretch (inL + i, inR + i, &bySample[i].earlyL, &bySample[i].earlyR,
-                                                            &bySample[i].lateL, &bySample[i].lateR, 1);
-                    float earlyL[64], earlyR[64], lateL[64], lateR[64];
-                    EXPECT_NO_ALLOCATION (runs.engine->processMobiusStretch (inL, inR, earlyL, earlyR, lateL, lateR, n));
-                    for (int i = 0; i < n; ++i)
-                        byRuns[i] = { earlyL[i], earlyR[i], lateL[i], lateR[i] };
-                    ASSERT_EQ (std::memcmp (bySample, byRuns, sizeof (Outputs) * static_cast<std::size_t> (n)), 0)
-                        << "rate " << rate << " position " << position << " decay " << settings.decay << " block " << block;
-                }
-            }
 }
 
 TEST (BrutalistModulor, PositionIPlacesSixGoldenTapsWithAlternatingSigns)
@@ -481,20 +440,21 @@ TEST (StudioClassicsHall, ModulationKeepsMovingLateInItsCycle)
     }
 }
 
-// The studio plate, the random hall and Penrose hyperbolic run a stretch as runs of four samples,
-// reads taken ahead and writes made per run; each must give what it gives sample by sample, bit
-// for bit: for stretches whose length is not a multiple of four, across the hall's spin wrap (where
-// its waves go sample by sample), at the extremes of rate and settings (at 8 kHz the plate's
-// shortest dispersion allpass and, with loud feed, some of Penrose's early taps are shorter than a
-// run, so those runs go sample by sample), where a read cannot be taken ahead (a line whose direct
-// reads end below its farthest reads), at every Penrose position, and with non-finite and huge
-// samples in the feed.
+// The studio plate, the random hall, Penrose hyperbolic, Mobius cascade and Berry holonomy run a
+// stretch as runs of four samples, reads taken ahead and writes made per run; each must give what it
+// gives sample by sample, bit for bit: for stretches whose length is not a multiple of four, across
+// the hall's spin wrap (where its waves go sample by sample), at the extremes of rate and settings
+// (at 8 kHz the plate's shortest dispersion allpass and, with loud feed, some of Penrose's early
+// taps are shorter than a run, so those runs go sample by sample; the cascade's delays come closest
+// to a run's length there, at the extremes of its sweep depths), where a read cannot be taken ahead
+// (a line whose direct reads end below its farthest reads), at every position, and with non-finite
+// and huge samples in the feed.
 TEST (FirstBankStretch, StretchGivesWhatItGivesSampleBySample)
 {
     testsupport::ScopedFlushDenormals ftz;
     struct Case
     {
-        const char* what;
+        std::string what;
         int algorithm, position;
         double rate;
         Settings settings;
@@ -503,7 +463,7 @@ TEST (FirstBankStretch, StretchGivesWhatItGivesSampleBySample)
                          // dispersion line or the hall's left early line
         float feedGain;
     };
-    const Case cases[] = {
+    std::vector<Case> cases = {
         { "plate, default", studioClassics, 1, 48000.0, {}, 0.0, 0.0f, 0.4f },
         { "plate, small, low rate", studioClassics, 1, 8000.0, { 0.3f, 1.0f, 0.0f, 1.0f }, 0.0, 0.0f, 0.4f },
         { "plate, large, high rate, loud", studioClassics, 1, 192000.0, { 20.0f, 0.0f, 1.0f, 0.0f }, 0.0, 0.0f, 1.5f },
@@ -519,6 +479,18 @@ TEST (FirstBankStretch, StretchGivesWhatItGivesSampleBySample)
         { "Penrose III, loud, low rate", penroseHyperbolic, 2, 8000.0, { 2.5f, 1.0f, 1.0f, 0.0f }, 0.0, 0.0f, 1.5f },
         { "Penrose I, high rate", penroseHyperbolic, 0, 192000.0, { 20.0f, 0.0f, 0.0f, 1.0f }, 0.0, 0.0f, 0.4f },
     };
+    const Settings mobiusExtremes[] { {}, { 8.0f, 0.0f, 1.0f, 1.0f }, { 0.5f, 1.0f, 0.0f, 0.0f } };
+    for (const double rate : { 8000.0, 48000.0, 192000.0 })
+        for (int position = 0; position < 3; ++position)
+        {
+            for (const Settings& settings : mobiusExtremes)
+                cases.push_back ({ "Mobius " + std::to_string (position) + " at " + std::to_string (rate) + ", decay "
+                                       + std::to_string (settings.decay),
+                                   mobiusCascade, position, rate, settings, 0.0, 0.0f, 1.0f });
+            if (rate < 100000.0)
+                cases.push_back ({ "Berry " + std::to_string (position) + " at " + std::to_string (rate), berryHolonomy,
+                                   position, rate, {}, 0.0, 0.0f, 0.6f });
+        }
     const int stretches[] = { 64, 37, 3, 1, 64, 6, 5, 64 };
     for (const auto& c : cases)
     {
