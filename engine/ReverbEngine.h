@@ -344,6 +344,22 @@ public:
     void stepBerryModes (const FloatLanes (&y)[8], FloatLanes f, FloatLanes q, int count, FloatLanes (&modes)[4]) noexcept;
     void processNotreTaj (float inL, float inR, float& earlyL, float& earlyR, float& lateL, float& lateR) noexcept;
     void prepareNotreTajBlock() noexcept; // fills notreTajBlock from firstBankBlock
+    // Notre Taj over a stretch (see FirstBankStretch; it advances the engine LFOs itself): its front
+    // in runs of four samples whose reads are taken ahead, then its tank.
+    void processNotreTajStretch (const float* inL, const float* inR, float* earlyL, float* earlyR, float* lateL,
+                                 float* lateR, int n) noexcept;
+    // Its steps: each read's delay at four samples' LFO values (sine 1, cosine 1), the front over
+    // a run of count samples as lanes with its reads taken (its writes left in front.written), the
+    // front at one sample with its reads and writes, whether the stretch's first n samples (whole
+    // runs) read clear for StretchReads, and a run of four with its reads taken ahead (false, with
+    // nothing done, where they cannot be).
+    void notreTajReadDelays (FloatLanes lfoSine, FloatLanes lfoCosine, float (&delays)[NotreTajBlock::readCount][4]) const noexcept;
+    void notreTajFront (const float (&reads)[NotreTajBlock::readCount][4], FloatLanes inL, FloatLanes inR, int count,
+                        NotreTajFront& front) noexcept;
+    void notreTajFrontAlone (float inL, float inR, float lfoSine, float lfoCosine, float& earlyL, float& earlyR,
+                             float& feedL, float& feedR) noexcept;
+    bool notreTajReadsClear (const NotreTajStretch& s, int n) noexcept;
+    bool notreTajRunOfFour (NotreTajStretch& s, int i, bool clear, float* earlyL, float* earlyR) noexcept;
     // Per-block constants of the conch shell, spiral spring, Edfu sanctum and sunflower galaxy.
     void prepareShellSpringBlock (int engineCase) noexcept;
     ShellSpringBlock shellSpring {};

@@ -105,6 +105,7 @@ ReverbEngine::FirstBankStretchStep ReverbEngine::firstBankStretchFor (int engine
         case 5: return { &ReverbEngine::processMobiusStretch, true };
         case 8: return { &ReverbEngine::processPenroseStretch, true };
         case 9: return { &ReverbEngine::processBerryHolonomyStretch, true };
+        case 10: return { &ReverbEngine::processNotreTajStretch, true };
         default: return {};
     }
 }

@@ -552,6 +552,19 @@ void ReverbEngine::processBerryHolonomyStretch (const float* inL, const float* i
                                lateR[i]);
 }
 
+namespace
+{
+// DelayLine::processAllpassWithRead's step on lanes of samples, the values it writes stored in
+// written for the line to take later.
+FloatLanes allpassLanesWithRead (FloatLanes x, FloatLanes read, float gain, float* written) noexcept
+{
+    const FloatLanes g = FloatLanes::splat (gain);
+    const FloatLanes w = sanitizeLanes (sanitizeLanes (x) - g * read);
+    w.store (written);
+    return read + g * w;
+}
+} // namespace
+
 void ReverbEngine::prepareNotreTajBlock() noexcept
 {
     const FirstBankBlockValues& b = firstBankBlock;
@@ -560,7 +573,19 @@ void ReverbEngine::prepareNotreTajBlock() noexcept
     const float v = static_cast<float> (b.v);
 
     for (std::size_t k = 0; k < NotreTajBlock::readCount; ++k)
+    {
         c.reads.setLine (k, diffuserLines[k]);
+        if (k < NotreTajBlock::crossRead)
+        {
+            c.runs.setLine (k, diffuserLines[k]);
+            c.stretch.setLine (k, diffuserLines[k]);
+        }
+        else
+        {
+            c.crossRuns.setLine (k - NotreTajBlock::crossRead, diffuserLines[k]);
+            c.crossStretch.setLine (k - NotreTajBlock::crossRead, diffuserLines[k]);
+        }
+    }
     static constexpr float labyrinth[8] { 89.0f, 144.0f, 233.0f, 377.0f, 92.381996f, 149.472f, 241.854f, 391.326f };
     for (std::size_t k = 0; k < 8; ++k)
         c.labyrinthDelay[k] = e * labyrinth[k];
@@ -600,81 +625,213 @@ void ReverbEngine::prepareNotreTajBlock() noexcept
     }
 }
 
-void ReverbEngine::processNotreTaj (float inL, float inR, float& earlyL, float& earlyR, float& lateL, float& lateR) noexcept
+void ReverbEngine::notreTajReadDelays (FloatLanes lfoSine, FloatLanes lfoCosine,
+                                       float (&delays)[NotreTajBlock::readCount][4]) const noexcept
 {
+    // The labyrinth holds its delays for the block; the nave swings with the engine LFO by the
+    // third macro, the sanctuary's cross-diffusers by a fixed amount.
+    const FirstBankBlockValues& b = firstBankBlock;
+    const auto splat = FloatLanes::splat;
+    for (std::size_t k = 0; k < 8; ++k)
+        splat (notreTajBlock.labyrinthDelay[k]).store (delays[k]);
+    const FloatLanes e = splat (b.e), M3 = splat (b.M3);
+    (e * (splat (610.0f) + splat (8.0f) * lfoSine * M3)).store (delays[8]);
+    (e * (splat (987.0f) + splat (8.0f) * lfoCosine * M3)).store (delays[9]);
+    (e * (splat (463.0f) + splat (11.0f) * lfoCosine)).store (delays[10]);
+    (e * (splat (587.0f) + splat (11.0f) * lfoSine)).store (delays[11]);
+}
+
+void ReverbEngine::notreTajFront (const float (&reads)[NotreTajBlock::readCount][4], FloatLanes inL, FloatLanes inR,
+                                  int count, NotreTajFront& front) noexcept
+{
+    // Lane m is the run's sample m (count samples, 1 or 4). Every read was taken before the run, so
+    // the allpasses run over the samples side by side; only the band-passes step sample after sample.
     const FirstBankBlockValues& b = firstBankBlock;
     const NotreTajBlock& c = notreTajBlock;
-    const float e = b.e;
-    const bool sanctuary = b.v == 4;
-
-    // Every line is read before any of them is written, so the reads are taken together.
-    alignas (16) float delays[NotreTajBlock::readCount], newest[NotreTajBlock::readCount];
-    for (std::size_t k = 0; k < 8; ++k)
-        delays[k] = c.labyrinthDelay[k];
-    delays[8] = e * (610.0f + 8.0f * lfoSin1 * b.M3);
-    delays[9] = e * (987.0f + 8.0f * lfoCos1 * b.M3);
-    delays[10] = e * (463.0f + 11.0f * lfoCos1);
-    delays[11] = e * (587.0f + 11.0f * lfoSin1);
-    for (std::size_t k = 0; k < NotreTajBlock::readCount; ++k)
-        newest[k] = static_cast<float> (diffuserLines[k].writePos - 1);
-    CubicReads<NotreTajBlock::readCount> reads;
-    c.reads.read (newest, delays, reads);
+    const auto splat = FloatLanes::splat;
+    const auto allpass = [&reads, &front] (std::size_t k, FloatLanes x, float gain) noexcept
+    { return allpassLanesWithRead (x, FloatLanes::load (reads[k]), gain, front.written[k]); };
 
     // Labyrinth of Fibonacci allpasses; the right side is 1.038 times longer.
-    const float g = c.labyrinthGain;
-    float L = inL, R = inR;
+    FloatLanes L = inL, R = inR;
     for (std::size_t k = 0; k < 4; ++k)
     {
-        L = diffuserLines[k].processAllpassWithRead (L, reads.value[k], g);
-        R = diffuserLines[4 + k].processAllpassWithRead (R, reads.value[4 + k], g);
+        L = allpass (k, L, c.labyrinthGain);
+        R = allpass (4 + k, R, c.labyrinthGain);
     }
 
     // Nave.
-    const float eL = diffuserLines[8].processAllpassWithRead (L, reads.value[8], 0.72f);
-    const float eR = diffuserLines[9].processAllpassWithRead (R, reads.value[9], 0.72f);
+    const FloatLanes eL = allpass (8, L, 0.72f);
+    const FloatLanes eR = allpass (9, R, 0.72f);
+    front.earlyL = splat (0.75f) * eL;
+    front.earlyR = splat (0.75f) * eR;
 
-    float aL = eL, aR = eR;
+    FloatLanes aL = eL, aR = eR;
     if (b.v >= 2)
     {
         // Choir formants.
         StateVariableFilter* const choir[4] { &resonatorsLeft.filters[6], &resonatorsLeft.filters[7],
                                               &resonatorsRight.filters[6], &resonatorsRight.filters[7] };
-        alignas (16) float formant[4];
-        stepBandPassFour (choir, FloatLanes::of (eL, eL, eR, eR), c.choirGain).store (formant);
-        aL = eL + c.choirMix * (formant[0] + formant[1]);
-        aR = eR + c.choirMix * (formant[2] + formant[3]);
+        FloatLanes formant[4] { eL, eL, eR, eR };
+        runBandPassFour (choir, formant, c.choirGain, count);
+        const FloatLanes mix = splat (c.choirMix);
+        aL = eL + mix * (formant[0] + formant[1]);
+        aR = eR + mix * (formant[2] + formant[3]);
     }
-    if (sanctuary)
+    if (b.v == 4)
     {
         // Sanctuary: cross-diffusion and the organ-pedal resonance.
-        const float xd = diffuserLines[10].processAllpassWithRead (eR, reads.value[10], 0.65f);
-        const float yd = diffuserLines[11].processAllpassWithRead (eL, reads.value[11], -0.65f);
+        const FloatLanes xd = allpass (10, eR, 0.65f);
+        const FloatLanes yd = allpass (11, eL, -0.65f);
         StateVariableFilter* const pedal[4] { &resonatorsLeft.filters[5], &resonatorsRight.filters[5],
                                               &resonatorsLeft.filters[5], &resonatorsRight.filters[5] };
-        alignas (16) float tone[4];
-        stepBandPassFour (pedal, FloatLanes::of (eL, eR, eL, eR), c.pedalGain).store (tone);
-        aL += b.M3 * (0.26f * tone[0] + 0.34f * xd);
-        aR += b.M3 * (0.26f * tone[1] + 0.34f * yd);
+        FloatLanes tone[4] { eL, eR, eL, eR };
+        runBandPassFour (pedal, tone, c.pedalGain, count);
+        const FloatLanes M3 = splat (b.M3);
+        aL = aL + M3 * (splat (0.26f) * tone[0] + splat (0.34f) * xd);
+        aR = aR + M3 * (splat (0.26f) * tone[1] + splat (0.34f) * yd);
+    }
+    front.feedL = aL;
+    front.feedR = aR;
+}
+
+void ReverbEngine::notreTajFrontAlone (float inL, float inR, float lfoSine, float lfoCosine, float& earlyL,
+                                       float& earlyR, float& feedL, float& feedR) noexcept
+{
+    // Every line is read before any of them is written, so the sample's reads are taken together.
+    using Block = NotreTajBlock;
+    alignas (16) float laneDelays[Block::readCount][4];
+    notreTajReadDelays (FloatLanes::splat (lfoSine), FloatLanes::splat (lfoCosine), laneDelays);
+    alignas (16) float delays[Block::readCount], newest[Block::readCount];
+    for (std::size_t k = 0; k < Block::readCount; ++k)
+    {
+        delays[k] = laneDelays[k][0];
+        newest[k] = static_cast<float> (diffuserLines[k].writePos - 1);
+    }
+    CubicReads<Block::readCount> values;
+    notreTajBlock.reads.read (newest, delays, values);
+
+    alignas (16) float reads[Block::readCount][4] {};
+    for (std::size_t k = 0; k < Block::readCount; ++k)
+        reads[k][0] = values.value[k];
+    NotreTajFront front;
+    notreTajFront (reads, FloatLanes::splat (inL), FloatLanes::splat (inR), 1, front);
+    earlyL = front.earlyL.first();
+    earlyR = front.earlyR.first();
+    feedL = front.feedL.first();
+    feedR = front.feedR.first();
+    const std::size_t lines = firstBankBlock.v == 4 ? Block::readCount : Block::crossRead;
+    for (std::size_t k = 0; k < lines; ++k)
+        diffuserLines[k].writeSanitized (front.written[k][0]);
+}
+
+void ReverbEngine::processNotreTaj (float inL, float inR, float& earlyL, float& earlyR, float& lateL, float& lateR) noexcept
+{
+    const NotreTajBlock& c = notreTajBlock;
+    float feedL = 0.0f, feedR = 0.0f;
+    notreTajFrontAlone (inL, inR, lfoSin1, lfoCos1, earlyL, earlyR, feedL, feedR);
+    processClassicsTank (feedL, feedR, lateL, lateR, c.tankSize, c.tankFeedback, c.tankDamping, c.tankModDepth, lfoSin1, lfoCos1);
+}
+
+bool ReverbEngine::notreTajReadsClear (const NotreTajStretch& s, int n) noexcept
+{
+    // Every moving delay rises with the LFO value it follows (rounding included), so its delays at
+    // that value's lowest and highest over the stretch bound it. From those bounds the stretch's
+    // reads are checked once.
+    using Block = NotreTajBlock;
+    FloatLanes lowSine = FloatLanes::load (s.lfoSine), highSine = lowSine;
+    FloatLanes lowCosine = FloatLanes::load (s.lfoCosine), highCosine = lowCosine;
+    for (int i = 4; i < n; i += 4)
+    {
+        lowSine = min (lowSine, FloatLanes::load (s.lfoSine + i));
+        highSine = max (highSine, FloatLanes::load (s.lfoSine + i));
+        lowCosine = min (lowCosine, FloatLanes::load (s.lfoCosine + i));
+        highCosine = max (highCosine, FloatLanes::load (s.lfoCosine + i));
+    }
+    float ends[4] { lowSine[0], highSine[0], lowCosine[0], highCosine[0] };
+    for (int lane = 1; lane < 4; ++lane)
+    {
+        ends[0] = std::min (ends[0], lowSine[lane]);
+        ends[1] = std::max (ends[1], highSine[lane]);
+        ends[2] = std::min (ends[2], lowCosine[lane]);
+        ends[3] = std::max (ends[3], highCosine[lane]);
+    }
+    alignas (16) float delays[Block::readCount][4], low[Block::readCount], high[Block::readCount];
+    notreTajReadDelays (FloatLanes::of (ends[0], ends[1], ends[0], ends[1]), FloatLanes::of (ends[2], ends[3], ends[2], ends[3]),
+                        delays);
+    for (std::size_t k = 0; k < Block::readCount; ++k)
+    {
+        low[k] = std::min (delays[k][0], delays[k][1]);
+        high[k] = std::max (delays[k][0], delays[k][1]);
+    }
+    NotreTajBlock& c = notreTajBlock;
+    return c.stretch.begin (n, 0, low, high)
+           && (firstBankBlock.v != 4 || c.crossStretch.begin (n, 0, low + Block::crossRead, high + Block::crossRead));
+}
+
+bool ReverbEngine::notreTajRunOfFour (NotreTajStretch& s, int i, bool clear, float* earlyL, float* earlyR) noexcept
+{
+    // The run's reads, taken before its first sample (no read follows a write of its own sample).
+    using Block = NotreTajBlock;
+    NotreTajBlock& c = notreTajBlock;
+    const bool sanctuary = firstBankBlock.v == 4;
+    alignas (16) float delays[Block::readCount][4], reads[Block::readCount][4] {};
+    notreTajReadDelays (FloatLanes::load (s.lfoSine + i), FloatLanes::load (s.lfoCosine + i), delays);
+    if (clear)
+    {
+        c.stretch.take (i, delays, reads);
+        if (sanctuary)
+            c.crossStretch.take (i, delays + Block::crossRead, reads + Block::crossRead);
+    }
+    else if (! c.runs.takeByRead (delays, 0, reads)
+             || (sanctuary && ! c.crossRuns.takeByRead (delays + Block::crossRead, 0, reads + Block::crossRead)))
+        return false;
+
+    NotreTajFront front;
+    notreTajFront (reads, FloatLanes::load (s.inL + i), FloatLanes::load (s.inR + i), 4, front);
+    front.earlyL.store (earlyL + i);
+    front.earlyR.store (earlyR + i);
+    front.feedL.store (s.feedL + i);
+    front.feedR.store (s.feedR + i);
+    const std::size_t lines = sanctuary ? Block::readCount : Block::crossRead;
+    for (std::size_t k = 0; k < lines; ++k)
+        writeFourSanitized (diffuserLines[k], front.written[k]);
+    return true;
+}
+
+void ReverbEngine::processNotreTajStretch (const float* inL, const float* inR, float* earlyL, float* earlyR,
+                                           float* lateL, float* lateR, int n) noexcept
+{
+    // 1. The engine LFO at every sample, and the sanitised input.
+    NotreTajStretch s;
+    for (int i = 0; i < n; ++i)
+    {
+        advanceEngineLfos();
+        s.lfoSine[i] = lfoSin1;
+        s.lfoCosine[i] = lfoCos1;
+        s.inL[i] = sanitizeSample (inL[i]);
+        s.inR[i] = sanitizeSample (inR[i]);
     }
 
-    earlyL = 0.75f * eL;
-    earlyR = 0.75f * eR;
+    // 2. The front in runs of four samples whose reads are taken ahead; a run that cannot be (a
+    //    line's edge, a delay of 5 samples or less) and the stretch's last samples go one by one.
+    const int inRuns = n / 4 * 4;
+    const bool clear = inRuns > 0 && notreTajReadsClear (s, inRuns);
+    int i = 0;
+    for (; i < inRuns; i += 4)
+        if (! notreTajRunOfFour (s, i, clear, earlyL, earlyR))
+            for (int j = i; j < i + 4; ++j)
+                notreTajFrontAlone (s.inL[j], s.inR[j], s.lfoSine[j], s.lfoCosine[j], earlyL[j], earlyR[j], s.feedL[j],
+                                    s.feedR[j]);
+    for (; i < n; ++i)
+        notreTajFrontAlone (s.inL[i], s.inR[i], s.lfoSine[i], s.lfoCosine[i], earlyL[i], earlyR[i], s.feedL[i], s.feedR[i]);
 
-    processClassicsTank (aL, aR, lateL, lateR, c.tankSize, c.tankFeedback, c.tankDamping, c.tankModDepth, lfoSin1, lfoCos1);
+    // 3. The tank, whose lines and filters the front never touches, over the stretch's feed.
+    const NotreTajBlock& c = notreTajBlock;
+    for (int j = 0; j < n; ++j)
+        processClassicsTank (s.feedL[j], s.feedR[j], lateL[j], lateR[j], c.tankSize, c.tankFeedback, c.tankDamping,
+                             c.tankModDepth, s.lfoSine[j], s.lfoCosine[j]);
 }
-
-namespace
-{
-// DelayLine::processAllpassWithRead's step on lanes of samples, the values it writes stored in
-// written for the line to take later.
-FloatLanes allpassLanesWithRead (FloatLanes x, FloatLanes read, float gain, float* written) noexcept
-{
-    const FloatLanes g = FloatLanes::splat (gain);
-    const FloatLanes w = sanitizeLanes (sanitizeLanes (x) - g * read);
-    w.store (written);
-    return read + g * w;
-}
-} // namespace
 
 void ReverbEngine::prepareIndigoPineConeBlock() noexcept
 {

@@ -223,6 +223,23 @@ inline FloatLanes stepBandPassFour (StateVariableFilter* const (&filters)[4], Fl
     return stepBandPassFour (filters, x, FloatLanes::load (gains[0]), FloatLanes::load (gains[1]), FloatLanes::load (gains[2]));
 }
 
+// Four band-passes at held gains (rows a1, a2, a3) over a run of count samples (1..4): x[j] holds
+// filter j's input at the run's samples, lane m for sample m, and comes back as its output. The
+// filters step sample after sample as stepBandPassFour does, so each lane equals that step at its
+// sample bit for bit; lanes from count on come back 0.
+inline void runBandPassFour (StateVariableFilter* const (&filters)[4], FloatLanes (&x)[4], const float (&gains)[3][4],
+                             int count) noexcept
+{
+    const FloatLanes a1 = FloatLanes::load (gains[0]), a2 = FloatLanes::load (gains[1]), a3 = FloatLanes::load (gains[2]);
+    transposeLanes (x[0], x[1], x[2], x[3]); // now x[m] holds the four filters' inputs at sample m
+    BandPassFourLanes lanes;
+    lanes.load (filters);
+    for (int m = 0; m < 4; ++m)
+        x[m] = m < count ? lanes.step (x[m], a1, a2, a3) : FloatLanes::splat (0.0f);
+    lanes.store (filters);
+    transposeLanes (x[0], x[1], x[2], x[3]);
+}
+
 // The eight-line tanks' damping low-passes (filters 0..7) and the low-passes behind their DC block
 // (filters 8..15), as lanes of four lines: their states are taken from the filters once, stepped
 // sample after sample, and handed back once, so a run of samples keeps them in registers.
@@ -695,10 +712,17 @@ struct MobiusBlock
 // What Notre Taj keeps constant over a block, worked out once per block.
 struct NotreTajBlock
 {
-    // The sample's reads: left labyrinth 0..3, right labyrinth 4..7, nave 8..9, and the sanctuary's
-    // cross-diffusers 10..11 (read only where the position has them).
-    static constexpr std::size_t readCount = 12;
+    // The sample's reads, all taken before any write: left labyrinth 0..3, right labyrinth 4..7,
+    // nave 8..9 (each on the diffuser line of its number), and the sanctuary's cross-diffusers
+    // 10..11 (read only where the position has them).
+    static constexpr std::size_t crossRead = 10, readCount = 12;
     BlockLineReads<readCount> reads;
+    // The same reads over a run of four samples taken ahead, the cross-diffusers apart, and over a
+    // whole stretch where it lies clear of the lines' edges and newest samples.
+    ReadRuns<crossRead> runs;
+    ReadRuns<readCount - crossRead> crossRuns;
+    StretchReads<crossRead> stretch;
+    StretchReads<readCount - crossRead> crossStretch;
     float labyrinthDelay[8] {};      // the labyrinth allpasses' delays (the right side 1.038 longer)
     float labyrinthGain = 0.0f;
     float choirMix = 0.0f;           // 0.2 v M2
@@ -708,6 +732,28 @@ struct NotreTajBlock
     alignas (16) float pedalGain[3][4] {};
     // The tank's settings.
     float tankSize = 0.0f, tankFeedback = 0.0f, tankDamping = 0.0f, tankModDepth = 0.0f;
+};
+
+// What Notre Taj's front (labyrinth, nave, choir, sanctuary) gives for a run of up to four samples,
+// lane m for sample m: its early outputs, the tank's feed and each line's writes, kept until the
+// run's reads are all taken (row k for diffuser line k).
+struct NotreTajFront
+{
+    FloatLanes earlyL, earlyR, feedL, feedR;
+    alignas (16) float written[NotreTajBlock::readCount][4];
+};
+
+// A stretch of Notre Taj worked out ahead of its tank: the sanitised input and the engine LFO
+// (sine 1, cosine 1) at every sample, padded to whole runs, and the front's feed of the tank.
+struct NotreTajStretch
+{
+    static constexpr int maxLength = 64;
+    alignas (16) float inL[maxLength];
+    alignas (16) float inR[maxLength];
+    alignas (16) float lfoSine[maxLength];
+    alignas (16) float lfoCosine[maxLength];
+    alignas (16) float feedL[maxLength];
+    alignas (16) float feedR[maxLength];
 };
 
 // What Berry holonomy keeps constant over a block, worked out once per block.

@@ -440,13 +440,14 @@ TEST (StudioClassicsHall, ModulationKeepsMovingLateInItsCycle)
     }
 }
 
-// The studio plate, the random hall, Penrose hyperbolic, Mobius cascade and Berry holonomy run a
-// stretch as runs of four samples, reads taken ahead and writes made per run; each must give what it
-// gives sample by sample, bit for bit: for stretches whose length is not a multiple of four, across
-// the hall's spin wrap (where its waves go sample by sample), at the extremes of rate and settings
-// (at 8 kHz the plate's shortest dispersion allpass and, with loud feed, some of Penrose's early
-// taps are shorter than a run, so those runs go sample by sample; the cascade's delays come closest
-// to a run's length there, at the extremes of its sweep depths), where a read cannot be taken ahead
+// The studio plate, the random hall, Penrose hyperbolic, Mobius cascade, Berry holonomy and Notre
+// Taj run a stretch as runs of four samples, reads taken ahead and writes made per run; each must
+// give what it gives sample by sample, bit for bit: for stretches whose length is not a multiple of
+// four, across the hall's spin wrap (where its waves go sample by sample), at the extremes of rate
+// and settings (at 8 kHz the plate's shortest dispersion allpass and, with loud feed, some of
+// Penrose's early taps are shorter than a run, so those runs go sample by sample; the cascade's
+// delays come closest to a run's length there, at the extremes of its sweep depths; Notre Taj's
+// nave swings widest at the third macro's top), where a read cannot be taken ahead
 // (a line whose direct reads end below its farthest reads), at every position, and with non-finite
 // and huge samples in the feed.
 TEST (FirstBankStretch, StretchGivesWhatItGivesSampleBySample)
@@ -460,7 +461,8 @@ TEST (FirstBankStretch, StretchGivesWhatItGivesSampleBySample)
         Settings settings;
         double spin;
         float readLimit; // 0: as prepared; else where the direct reads end on the plate's longest left
-                         // dispersion line or the hall's left early line
+                         // dispersion line (Notre Taj's second right labyrinth allpass) or the hall's
+                         // left early line
         float feedGain;
     };
     std::vector<Case> cases = {
@@ -478,6 +480,7 @@ TEST (FirstBankStretch, StretchGivesWhatItGivesSampleBySample)
         { "Penrose III, phason", penroseHyperbolic, 2, 48000.0, { 8.0f, 0.5f, 1.0f, 1.0f }, 0.0, 0.0f, 0.4f },
         { "Penrose III, loud, low rate", penroseHyperbolic, 2, 8000.0, { 2.5f, 1.0f, 1.0f, 0.0f }, 0.0, 0.0f, 1.5f },
         { "Penrose I, high rate", penroseHyperbolic, 0, 192000.0, { 20.0f, 0.0f, 0.0f, 1.0f }, 0.0, 0.0f, 0.4f },
+        { "Notre Taj II, labyrinth beyond the direct reads", notreTaj, 1, 48000.0, {}, 0.0, 100.0f, 1.0f },
     };
     const Settings mobiusExtremes[] { {}, { 8.0f, 0.0f, 1.0f, 1.0f }, { 0.5f, 1.0f, 0.0f, 0.0f } };
     for (const double rate : { 8000.0, 48000.0, 192000.0 })
@@ -488,8 +491,14 @@ TEST (FirstBankStretch, StretchGivesWhatItGivesSampleBySample)
                                        + std::to_string (settings.decay),
                                    mobiusCascade, position, rate, settings, 0.0, 0.0f, 1.0f });
             if (rate < 100000.0)
+            {
                 cases.push_back ({ "Berry " + std::to_string (position) + " at " + std::to_string (rate), berryHolonomy,
                                    position, rate, {}, 0.0, 0.0f, 0.6f });
+                for (const Settings& settings : mobiusExtremes)
+                    cases.push_back ({ "Notre Taj " + std::to_string (position) + " at " + std::to_string (rate) + ", decay "
+                                           + std::to_string (settings.decay),
+                                       notreTaj, position, rate, settings, 0.0, 0.0f, 1.0f });
+            }
         }
     const int stretches[] = { 64, 37, 3, 1, 64, 6, 5, 64 };
     for (const auto& c : cases)
@@ -504,6 +513,7 @@ TEST (FirstBankStretch, StretchGivesWhatItGivesSampleBySample)
             {
                 e.diffuserLines[5].directReadLimit = c.readLimit;
                 e.prepareStudioPlateBlock();
+                e.prepareNotreTajBlock();
             }
             if (c.readLimit > 0.0f && c.position == 2)
             {
