@@ -231,12 +231,19 @@ public:
     // it was.
     void indigoSampleAlone (float inL, float inR, float lfoS, float lfoC, float& earlyL, float& earlyR,
                             float& lateL, float& lateR) noexcept;
+    // A run of four samples starting at sample `from` of the stretch, its reads taken ahead.
     bool indigoRunOfFour (const float (&inL)[4], const float (&inR)[4], const float (&lfoS)[4], const float (&lfoC)[4],
-                          float* earlyL, float* earlyR, float* lateL, float* lateR) noexcept;
+                          int from, const IndigoClearReads& clear, float* earlyL, float* earlyR, float* lateL,
+                          float* lateR) noexcept;
+    // Which groups of reads lie clear for StretchReads over a stretch of n samples.
+    IndigoClearReads indigoReadsClear (int n) noexcept;
     // Indigo Pine Cone's stages, in the order the sound flows.
     void stepIndigoMetric (float (&m)[8]) const noexcept; // one smoothing step toward targetMetric
-    // The reads' delays at metric m (see IndigoPineConeBlock), and the opposite lines' unless null.
-    void indigoReadDelays (const float (&m)[8], float lfoS, float lfoC, float* delays, float* opposite) const noexcept;
+    // The reads' delays (see IndigoPineConeBlock) over lanes of samples, from each region's metric
+    // regionMetric[j] and the engine LFO, and the opposite lines' unless null; reads 14 and 15,
+    // which only repeat 12 and 13 for MovingReads, are left out.
+    void indigoReadDelays (const float (*regionMetric)[4], const float* lfoS, const float* lfoC, float (*delays)[4],
+                           float (*opposite)[4]) const noexcept;
     // The early taps and allpasses over lanes of samples (lane m for the run's sample m): taps[k][m]
     // and allpassReads[k][m] their reads, regionMetric[j][m] the metric.
     void indigoEarlyStage (const float (*taps)[4], const float (*allpassReads)[4], const float (*regionMetric)[4],
@@ -252,7 +259,6 @@ public:
     IndigoResonance indigoResonators (const float (&o)[8], float focus, float lfoS, float lfoC) noexcept;
     void indigoFeedback (const float (&o)[8], float feedL, float feedR, IndigoPineConeBlock::Written& written,
                          std::size_t m) noexcept;
-    DelayLine& indigoWrittenLine (std::size_t j) noexcept; // the line behind row j of written
     void processSpiralSpring (float inL, float inR, float& earlyL, float& earlyR, float& lateL, float& lateR) noexcept;
     void processBrutalistModulor (float inL, float inR, float& earlyL, float& earlyR, float& lateL, float& lateR) noexcept;
     void processStudioGate (float inL, float inR, float& earlyL, float& earlyR, float& lateL, float& lateR) noexcept;

@@ -845,11 +845,20 @@ void ReverbEngine::prepareIndigoPineConeBlock() noexcept
     {
         c.reads.setLine (k, line);
         if (k < Block::earlyAllpassReads)
+        {
             c.tapRuns.setLine (k, line);
+            c.tapStretch.setLine (k, line);
+        }
         else if (k >= Block::loopReads)
+        {
             c.loopRuns.setLine (k - Block::loopReads, line);
+            c.loopStretch.setLine (k - Block::loopReads, line);
+        }
         else if (k < Block::earlyAllpassReads + 2) // the repeats only fill MovingReads' group
+        {
             c.earlyAllpassRuns.setLine (k - Block::earlyAllpassReads, line);
+            c.earlyAllpassStretch.setLine (k - Block::earlyAllpassReads, line);
+        }
     };
     for (std::size_t j = 0; j < 6; ++j)
     {
@@ -864,6 +873,14 @@ void ReverbEngine::prepareIndigoPineConeBlock() noexcept
         readFrom (Block::loopReads + Block::lateAllpasses + l, diffuserLines[l + 4]);
         c.oppositeReads.setLine (l, tankLines[l]);
         c.oppositeRuns.setLine (l, tankLines[l]);
+        c.oppositeStretch.setLine (l, tankLines[l]);
+    }
+    for (std::size_t j = 0; j < 2; ++j)
+        c.writtenLine[Block::earlyAllpassWrites + j] = &diffuserLines[j];
+    for (std::size_t l = 0; l < 8; ++l)
+    {
+        c.writtenLine[Block::lateAllpassWrites + l] = &diffuserLines[l + 4];
+        c.writtenLine[Block::loopWrites + l] = &tankLines[l];
     }
 
     static constexpr float lateBase[8] { 587.0f, 950.0f, 1537.0f, 2487.0f, 733.0f, 1186.0f, 1919.0f, 3105.0f };
@@ -924,6 +941,7 @@ void ReverbEngine::processIndigoPineConeStretch (const float* inL, const float* 
 {
     // Runs of four samples where the metric is known ahead: a run ends at the latest where the
     // curvature flow next sets new targets. The samples in between go one by one.
+    const IndigoClearReads clear = indigoReadsClear (n);
     int i = 0;
     while (i < n)
     {
@@ -938,7 +956,7 @@ void ReverbEngine::processIndigoPineConeStretch (const float* inL, const float* 
                 xL[m] = sanitizeSample (inL[i + static_cast<int> (m)]);
                 xR[m] = sanitizeSample (inR[i + static_cast<int> (m)]);
             }
-            if (! indigoRunOfFour (xL, xR, lfoS, lfoC, earlyL + i, earlyR + i, lateL + i, lateR + i))
+            if (! indigoRunOfFour (xL, xR, lfoS, lfoC, i, clear, earlyL + i, earlyR + i, lateL + i, lateR + i))
                 for (int m = 0; m < 4; ++m)
                     indigoSampleAlone (xL[m], xR[m], lfoS[m], lfoC[m], earlyL[i + m], earlyR[i + m], lateL[i + m], lateR[i + m]);
             i += 4;
@@ -950,48 +968,94 @@ void ReverbEngine::processIndigoPineConeStretch (const float* inL, const float* 
     }
 }
 
-void ReverbEngine::stepIndigoMetric (float (&m)[8]) const noexcept
+IndigoClearReads ReverbEngine::indigoReadsClear (int n) noexcept
 {
-    for (std::size_t i = 0; i < 8; ++i)
-        m[i] += coefficients.coeff35ms * (targetMetric[i] - m[i]);
+    // Over the stretch each region's metric only moves toward targets inside [0.4, 1.9], a sample
+    // at a time by at most the smoothing step's share of that range (a little more for rounding),
+    // and the loop lines swing by at most the LFO's depth either way. Every delay grows with its
+    // region's metric and moves one way with the swing, so the four corners, as lanes, bound it.
+    using Block = IndigoPineConeBlock;
+    IndigoPineConeBlock& c = indigoBlock;
+    const float reach = static_cast<float> (n) * (coefficients.coeff35ms * 1.5f + 1.0e-6f);
+    alignas (16) float corners[8][4];
+    for (std::size_t j = 0; j < 8; ++j)
+    {
+        const float lowest = std::max (std::min (metric[j], 0.4f), metric[j] - reach);
+        const float highest = std::min (std::max (metric[j], 1.9f), metric[j] + reach);
+        FloatLanes::of (lowest, highest, lowest, highest).store (corners[j]);
+    }
+    alignas (16) static constexpr float swing[4] { -1.001f, 1.001f, 1.001f, -1.001f }; // the LFO's +-1, with room for rounding
+    const bool crossfading = ! vesmer::exactlyEqual (sharedBlend, 0.0f) || sharedEnvelope > 0.45f;
+    alignas (16) float delays[Block::readCount][4], oppositeDelays[8][4];
+    indigoReadDelays (corners, swing, swing, delays, crossfading ? oppositeDelays : nullptr);
+
+    alignas (16) float lowest[Block::readCount], highest[Block::readCount], oppositeLowest[8], oppositeHighest[8];
+    const auto bound = [] (const float (&d)[4], float& low, float& high) noexcept
+    {
+        low = std::min (std::min (d[0], d[1]), std::min (d[2], d[3]));
+        high = std::max (std::max (d[0], d[1]), std::max (d[2], d[3]));
+    };
+    for (std::size_t k = 0; k < Block::readCount; ++k)
+        if (k < Block::earlyAllpassReads + 2 || k >= Block::loopReads)
+            bound (delays[k], lowest[k], highest[k]);
+    IndigoClearReads clear;
+    clear.taps = c.tapStretch.begin (n, 1, lowest + Block::leftTaps, highest + Block::leftTaps);
+    clear.earlyAllpasses = c.earlyAllpassStretch.begin (n, 0, lowest + Block::earlyAllpassReads, highest + Block::earlyAllpassReads);
+    clear.loop = c.loopStretch.begin (n, 0, lowest + Block::loopReads, highest + Block::loopReads);
+    // The crossfade opens only after a pinch; a stretch where it is shut at the start leaves its
+    // opposite reads to the checked way.
+    if (crossfading)
+    {
+        for (std::size_t l = 0; l < 8; ++l)
+            bound (oppositeDelays[l], oppositeLowest[l], oppositeHighest[l]);
+        clear.opposite = c.oppositeStretch.begin (n, 0, oppositeLowest, oppositeHighest);
+    }
+    return clear;
 }
 
-void ReverbEngine::indigoReadDelays (const float (&m)[8], float lfoS, float lfoC, float* delays, float* opposite) const noexcept
+void ReverbEngine::stepIndigoMetric (float (&m)[8]) const noexcept
 {
-    // Each group of four reads follows the metric of its regions: the left taps 0..5 and the
-    // right taps 3, 4, .., 7, 0 (regions three further on), the early allpasses 0 and 1, the loop
-    // lines and their allpasses 0..7. The loop lines swing with the LFO.
+    const FloatLanes step = FloatLanes::splat (coefficients.coeff35ms);
+    for (std::size_t h = 0; h < 8; h += 4)
+    {
+        const FloatLanes now = FloatLanes::load (m + h);
+        (now + step * (FloatLanes::load (targetMetric + h) - now)).store (m + h);
+    }
+}
+
+void ReverbEngine::indigoReadDelays (const float (*regionMetric)[4], const float* lfoS, const float* lfoC,
+                                     float (*delays)[4], float (*opposite)[4]) const noexcept
+{
+    // Each read follows the metric of its region: left tap j region j, right tap j region j + 3,
+    // early allpass k region k, loop line l and its allpass region l. Its delay is max (floor,
+    // offset + (scale x metric) x shape), the offset being the loop lines' swing with the LFO
+    // (cosine on the even lines, sine on the odd ones); a shape of 1 and the allpasses' missing
+    // floor leave the value as it is, so they take no step.
     const IndigoPineConeBlock& c = indigoBlock;
     using Block = IndigoPineConeBlock;
-    const FloatLanes lower = FloatLanes::load (m), upper = FloatLanes::load (m + 4);
-    const FloatLanes metricOfGroup[Block::readCount / 4] {
-        lower, FloatLanes::of (m[4], m[5], m[3], m[4]), FloatLanes::of (m[5], m[6], m[7], m[0]), lower, lower, upper, lower, upper
-    };
-    const float modSin = c.modDepth * lfoS * firstBankBlock.M1;
-    const float modCos = c.modDepth * lfoC * firstBankBlock.M1;
-    const FloatLanes zero = FloatLanes::splat (0.0f), mod = FloatLanes::of (modCos, modSin, modCos, modSin);
-    constexpr std::size_t swinging = Block::loopReads + Block::directReads;
-    for (std::size_t g = 0; g < Block::readCount / 4; ++g)
+    const FloatLanes depth = FloatLanes::splat (c.modDepth), M1 = FloatLanes::splat (firstBankBlock.M1);
+    const FloatLanes swing[2] { depth * FloatLanes::load (lfoC) * M1, depth * FloatLanes::load (lfoS) * M1 };
+    const auto stretched = [&c, regionMetric] (std::size_t k, std::size_t region) noexcept
+    { return FloatLanes::splat (c.delayScale[k]) * FloatLanes::load (regionMetric[region]); };
+    for (std::size_t j = 0; j < 6; ++j)
+        for (const std::size_t k : { Block::leftTaps + j, Block::rightTaps + j })
+        {
+            const std::size_t region = k < Block::rightTaps ? j : (j + 3) % 8;
+            max (FloatLanes::splat (c.delayFloor[k]), stretched (k, region) * FloatLanes::splat (c.delayShape[k])).store (delays[k]);
+        }
+    for (std::size_t k = 0; k < 2; ++k)
+        stretched (Block::earlyAllpassReads + k, k).store (delays[Block::earlyAllpassReads + k]);
+    constexpr std::size_t lines = Block::loopReads + Block::directReads, allpasses = Block::loopReads + Block::lateAllpasses;
+    for (std::size_t l = 0; l < 8; ++l)
     {
-        const std::size_t k = 4 * g;
-        const FloatLanes offset = k >= swinging && k < swinging + 8 ? mod : zero;
-        const FloatLanes stretched = FloatLanes::load (c.delayScale + k) * metricOfGroup[g] * FloatLanes::load (c.delayShape + k);
-        max (FloatLanes::load (c.delayFloor + k), offset + stretched).store (delays + k);
+        max (FloatLanes::splat (c.delayFloor[lines + l]), swing[l & 1] + stretched (lines + l, l)).store (delays[lines + l]);
+        stretched (allpasses + l, l).store (delays[allpasses + l]);
     }
     // The opposite lines, for the pinch crossfade, swing the other way.
     if (opposite != nullptr)
         for (std::size_t l = 0; l < 8; ++l)
-            opposite[l] = std::max (18.0f, c.lineDelay[l] * m[(l + 4) % 8] - (((l & 1) != 0) ? modSin : modCos));
-}
-
-DelayLine& ReverbEngine::indigoWrittenLine (std::size_t j) noexcept
-{
-    using Block = IndigoPineConeBlock;
-    if (j < Block::lateAllpassWrites)
-        return diffuserLines[j];
-    if (j < Block::loopWrites)
-        return diffuserLines[j - Block::lateAllpassWrites + 4];
-    return tankLines[j - Block::loopWrites];
+            max (FloatLanes::splat (18.0f), FloatLanes::splat (c.lineDelay[l]) * FloatLanes::load (regionMetric[(l + 4) % 8]) - swing[l & 1])
+                .store (opposite[l]);
 }
 
 void ReverbEngine::indigoSampleAlone (float inL, float inR, float lfoS, float lfoC, float& earlyL, float& earlyR,
@@ -1003,12 +1067,25 @@ void ReverbEngine::indigoSampleAlone (float inL, float inR, float lfoS, float lf
     earlyLines[0].write (inL);
     earlyLines[1].write (inR);
 
+    // The sample's steps are the run's, on lanes of samples with this sample in every lane.
+    alignas (16) float regionMetric[8][4];
+    for (std::size_t j = 0; j < 8; ++j)
+        FloatLanes::splat (metric[j]).store (regionMetric[j]);
+    alignas (16) const float sine[4] { lfoS, lfoS, lfoS, lfoS }, cosine[4] { lfoC, lfoC, lfoC, lfoC };
+
     // Every line is read before any of them is written, so all reads of this sample are located
     // and interpolated together. The opposite loop lines only count through the pinch crossfade,
     // so they are read only while it is open.
     const bool crossfading = ! vesmer::exactlyEqual (0.55f * sharedBlend, 0.0f);
+    alignas (16) float laneDelays[Block::readCount][4], laneOpposite[8][4];
+    indigoReadDelays (regionMetric, sine, cosine, laneDelays, crossfading ? laneOpposite : nullptr);
     alignas (16) float delays[Block::readCount], oppositeDelays[8];
-    indigoReadDelays (metric, lfoS, lfoC, delays, crossfading ? oppositeDelays : nullptr);
+    for (std::size_t k = 0; k < Block::readCount; ++k)
+        delays[k] = laneDelays[k][0];
+    delays[Block::earlyAllpassReads + 2] = delays[Block::earlyAllpassReads];
+    delays[Block::earlyAllpassReads + 3] = delays[Block::earlyAllpassReads + 1];
+    for (std::size_t l = 0; l < 8; ++l)
+        oppositeDelays[l] = laneOpposite[l][0];
     // Where each line was last written: one look-up per line, shared by its reads.
     alignas (16) float newest[Block::readCount];
     const auto lastWritten = [] (const DelayLine& line) noexcept { return static_cast<float> (line.writePos - 1); };
@@ -1028,13 +1105,11 @@ void ReverbEngine::indigoSampleAlone (float inL, float inR, float lfoS, float lf
         c.oppositeReads.read (loopNewest + Block::directReads, oppositeDelays, opposite);
 
     // The early stage runs on lanes of samples: this sample in lane 0.
-    alignas (16) float taps[Block::tapCount][4] {}, allpassReads[2][4] {}, regionMetric[8][4] {};
+    alignas (16) float taps[Block::tapCount][4] {}, allpassReads[2][4] {};
     for (std::size_t k = 0; k < Block::tapCount; ++k)
         taps[k][0] = reads[k];
     for (std::size_t k = 0; k < 2; ++k)
         allpassReads[k][0] = reads[Block::earlyAllpassReads + k];
-    for (std::size_t j = 0; j < 8; ++j)
-        regionMetric[j][0] = metric[j];
     alignas (16) Block::Written written;
     FloatLanes eL, eR;
     indigoEarlyStage (taps, allpassReads, regionMetric, eL, eR, written);
@@ -1042,11 +1117,12 @@ void ReverbEngine::indigoSampleAlone (float inL, float inR, float lfoS, float lf
     earlyR = eR.first();
     indigoSample (inL, inR, lfoS, lfoC, earlyL, earlyR, reads + Block::loopReads, opposite, lateL, lateR, written, 0);
     for (std::size_t j = 0; j < Block::writeCount; ++j)
-        indigoWrittenLine (j).writeSanitized (written[j][0]);
+        c.writtenLine[j]->writeSanitized (written[j][0]);
 }
 
 bool ReverbEngine::indigoRunOfFour (const float (&inL)[4], const float (&inR)[4], const float (&lfoS)[4],
-                                    const float (&lfoC)[4], float* earlyL, float* earlyR, float* lateL, float* lateR) noexcept
+                                    const float (&lfoC)[4], int from, const IndigoClearReads& clear, float* earlyL,
+                                    float* earlyR, float* lateL, float* lateR) noexcept
 {
     // All reads of the run are taken ahead (the delays follow the metric, which only moves toward
     // targets fixed for the run), the samples then run on them in turn, and the lines take the
@@ -1054,37 +1130,14 @@ bool ReverbEngine::indigoRunOfFour (const float (&inL)[4], const float (&inR)[4]
     // run needs a sample it writes. Each value is what the samples alone would give.
     IndigoPineConeBlock& c = indigoBlock;
     using Block = IndigoPineConeBlock;
+
+    // 1. The metric at each sample, and region by region as lanes of the run's samples.
     alignas (16) float metricAt[4][8];
     for (std::size_t m = 0; m < 4; ++m)
     {
         std::copy_n (m == 0 ? metric : metricAt[m - 1], 8, metricAt[m]);
         stepIndigoMetric (metricAt[m]);
     }
-    // The crossfade stays shut through the run unless it is open or opening at its start.
-    const bool crossfading = ! vesmer::exactlyEqual (sharedBlend, 0.0f) || sharedEnvelope > 0.45f;
-    alignas (16) float delays[4][Block::readCount], oppositeDelays[4][8];
-    for (std::size_t m = 0; m < 4; ++m)
-        indigoReadDelays (metricAt[m], lfoS[m], lfoC[m], delays[m], crossfading ? oppositeDelays[m] : nullptr);
-    alignas (16) float delaysByRead[Block::readCount][4], oppositeByRead[8][4];
-    for (std::size_t k = 0; k < Block::readCount; ++k)
-        for (std::size_t m = 0; m < 4; ++m)
-            delaysByRead[k][m] = delays[m][k];
-    alignas (16) float taps[Block::tapCount][4], allpassReads[2][4];
-    if (! c.tapRuns.takeByRead (delaysByRead, 1, taps)
-        || ! c.earlyAllpassRuns.takeByRead (delaysByRead + Block::earlyAllpassReads, 0, allpassReads)
-        || ! c.loopRuns.take (delaysByRead + Block::loopReads, 0))
-        return false;
-    if (crossfading)
-    {
-        for (std::size_t l = 0; l < 8; ++l)
-            for (std::size_t m = 0; m < 4; ++m)
-                oppositeByRead[l][m] = oppositeDelays[m][l];
-        if (! c.oppositeRuns.take (oppositeByRead, 0))
-            return false;
-    }
-
-    // The early stage runs over the four samples as lanes; the loop, whose states carry from one
-    // sample to the next, sample after sample.
     alignas (16) float regionMetric[8][4];
     for (std::size_t h = 0; h < 8; h += 4)
     {
@@ -1094,21 +1147,60 @@ bool ReverbEngine::indigoRunOfFour (const float (&inL)[4], const float (&inR)[4]
         for (std::size_t j = 0; j < 4; ++j)
             rows[j].store (regionMetric[h + j]);
     }
+
+    // 2. The reads, read by read over the run. The crossfade stays shut through the run unless it
+    //    is open or opening at its start.
+    const bool crossfading = ! vesmer::exactlyEqual (sharedBlend, 0.0f) || sharedEnvelope > 0.45f;
+    alignas (16) float delays[Block::readCount][4], oppositeDelays[8][4];
+    indigoReadDelays (regionMetric, lfoS, lfoC, delays, crossfading ? oppositeDelays : nullptr);
+    alignas (16) float reads[Block::readCount][4], oppositeReads[8][4];
+    const auto take = [from] (bool clearAhead, const auto& stretch, auto& runs, const float (*d)[4], int32_t writesBefore,
+                              float (*into)[4]) noexcept
+    {
+        if (! clearAhead)
+            return runs.takeByRead (d, writesBefore, into);
+        stretch.take (from, d, into);
+        return true;
+    };
+    if (! take (clear.taps, c.tapStretch, c.tapRuns, delays + Block::leftTaps, 1, reads + Block::leftTaps)
+        || ! take (clear.earlyAllpasses, c.earlyAllpassStretch, c.earlyAllpassRuns, delays + Block::earlyAllpassReads, 0,
+                   reads + Block::earlyAllpassReads)
+        || ! take (clear.loop, c.loopStretch, c.loopRuns, delays + Block::loopReads, 0, reads + Block::loopReads)
+        || (crossfading && ! take (clear.opposite, c.oppositeStretch, c.oppositeRuns, oppositeDelays, 0, oppositeReads)))
+        return false;
+
+    // 3. The early stage over the four samples as lanes; the loop, whose states carry from one
+    //    sample to the next, sample after sample on its reads turned into rows of samples.
     alignas (16) Block::Written written;
     FloatLanes eL, eR;
-    indigoEarlyStage (taps, allpassReads, regionMetric, eL, eR, written);
+    indigoEarlyStage (reads + Block::leftTaps, reads + Block::earlyAllpassReads, regionMetric, eL, eR, written);
     eL.store (earlyL);
     eR.store (earlyR);
+    alignas (16) float loop[4][Block::loopCount], opposite[4][8];
+    const auto turnToSamples = [] (const float (*byRead)[4], std::size_t count, float* rows, std::size_t stride) noexcept
+    {
+        for (std::size_t g = 0; g < count; g += 4)
+        {
+            FloatLanes v[4] { FloatLanes::load (byRead[g]), FloatLanes::load (byRead[g + 1]), FloatLanes::load (byRead[g + 2]),
+                              FloatLanes::load (byRead[g + 3]) };
+            transposeLanes (v[0], v[1], v[2], v[3]);
+            for (std::size_t m = 0; m < 4; ++m)
+                v[m].store (rows + m * stride + g);
+        }
+    };
+    turnToSamples (reads + Block::loopReads, Block::loopCount, loop[0], Block::loopCount);
+    if (crossfading)
+        turnToSamples (oppositeReads, 8, opposite[0], 8);
     for (std::size_t m = 0; m < 4; ++m)
     {
         std::copy_n (metricAt[m], 8, metric);
-        indigoSample (inL[m], inR[m], lfoS[m], lfoC[m], earlyL[m], earlyR[m], c.loopRuns.value[m],
-                      crossfading ? c.oppositeRuns.value[m] : nullptr, lateL[m], lateR[m], written, m);
+        indigoSample (inL[m], inR[m], lfoS[m], lfoC[m], earlyL[m], earlyR[m], loop[m], crossfading ? opposite[m] : nullptr,
+                      lateL[m], lateR[m], written, m);
     }
     writeFourSanitized (earlyLines[0], inL);
     writeFourSanitized (earlyLines[1], inR);
     for (std::size_t j = 0; j < Block::writeCount; ++j)
-        writeFourSanitized (indigoWrittenLine (j), written[j]);
+        writeFourSanitized (*c.writtenLine[j], written[j]);
     return true;
 }
 

@@ -606,16 +606,22 @@ struct IndigoPineConeBlock
     static constexpr std::size_t earlyAllpassWrites = 0, lateAllpassWrites = 2, loopWrites = 10, writeCount = 18;
     using Written = float[writeCount][4];
 
-    // Sample by sample, the reads go through MovingReads; over a run of four samples, whose reads
-    // all lie in what the lines held before it, they are taken ahead through ReadRuns (the taps
-    // and early allpasses read by read, for the early stage that runs over the run's samples; the
-    // repeated early allpass reads only fill MovingReads' group of four).
+    // Sample by sample, the reads go through MovingReads. A run of four samples, whose reads all
+    // lie in what the lines held before it, takes them ahead read by read (reads[k][m], lane m for
+    // the run's sample m): through StretchReads, unchecked, where a stretch's bounds found a group
+    // clear, otherwise through ReadRuns (the taps, the two early allpasses, the loop reads and the
+    // opposite lines as four groups, so one line near its buffer's edge holds back only its group).
     MovingReads<readCount> reads;
     MovingReads<8> oppositeReads;
     ReadRuns<tapCount> tapRuns;
     ReadRuns<2> earlyAllpassRuns;
     ReadRuns<loopCount> loopRuns;
     ReadRuns<8> oppositeRuns;
+    StretchReads<tapCount> tapStretch;
+    StretchReads<2> earlyAllpassStretch;
+    StretchReads<loopCount> loopStretch;
+    StretchReads<8> oppositeStretch;
+    DelayLine* writtenLine[writeCount] {}; // the line behind row j of Written
     alignas (16) float delayScale[readCount] {}; // read k's delay: max (delayFloor, offset +
     alignas (16) float delayShape[readCount] {}; // (delayScale x metric) x delayShape), the offset
     alignas (16) float delayFloor[readCount] {}; // being the loop lines' modulation
@@ -635,6 +641,12 @@ struct IndigoPineConeBlock
     float envelopeStep = 0.0f;       // pinch envelope fall per sample
     float resonatorMix = 0.0f;       // the wandering resonators' level before the pinch blend
     float prewarpScale = 0.0f;       // pi / r: a band-pass setting in Hz to its prewarp angle
+};
+
+// Which of Indigo Pine Cone's groups of reads lie clear over a stretch, for StretchReads.
+struct IndigoClearReads
+{
+    bool taps = false, earlyAllpasses = false, loop = false, opposite = false;
 };
 
 // Indigo Pine Cone's resonators at one sample: the focus pair and the wandering pair, left and right.
