@@ -1392,10 +1392,19 @@ void ReverbEngine::runAlgorithmStretch (const float* inL, const float* inR, floa
     std::fill_n (lateL, n, 0.0f);
     std::fill_n (lateR, n, 0.0f);
 
-    // No fade under way: the block's first-bank algorithm runs straight, without runAlgorithm's
-    // fade steps and per-sample dispatch.
+    // No fade under way: the block's algorithm runs straight, without runAlgorithm's fade steps and
+    // per-sample dispatch. The second bank reads no engine LFO, so they advance over the stretch first.
+    const bool engineFading = mode != 0 || fadeInGain < 1.0f;
+    if (! engineFading && block.engineCase >= 11)
+    {
+        advanceEngineLfosOver (n);
+        novaBank.processStretch (inL, inR, earlyL, earlyR, lateL, lateR, n);
+        setReverbKey (inL[n - 1], inR[n - 1]);
+        return;
+    }
+
     const FirstBankStep step = block.engineCase < 11 ? firstBankStepFor (block.engineCase, firstBankBlock.position) : nullptr;
-    if (mode != 0 || fadeInGain < 1.0f || step == nullptr)
+    if (engineFading || step == nullptr)
     {
         for (int i = 0; i < n; ++i)
         {
@@ -1421,7 +1430,12 @@ void ReverbEngine::runAlgorithmStretch (const float* inL, const float* inR, floa
             (this->*step) (sanitizeSample (inL[i]), sanitizeSample (inR[i]), earlyL[i], earlyR[i], lateL[i], lateR[i]);
         }
     }
-    // 13. Key of the FX at the reverb: no slot runs in these samples, so only the last one counts.
-    fxSlots[0].keyInput = 0.5f * (inL[n - 1] + inR[n - 1]);
-    fxSlots[1].keyInput = 0.5f * (inL[n - 1] + inR[n - 1]);
+    setReverbKey (inL[n - 1], inR[n - 1]);
+}
+
+void ReverbEngine::setReverbKey (float lastInL, float lastInR) noexcept
+{
+    // 13. Key of the FX at the reverb: no slot runs in a stretch, so only its last sample counts.
+    fxSlots[0].keyInput = 0.5f * (lastInL + lastInR);
+    fxSlots[1].keyInput = 0.5f * (lastInL + lastInR);
 }

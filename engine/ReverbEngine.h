@@ -563,6 +563,8 @@ private:
     // runAlgorithm over n samples, each after its engine LFO step; the outputs start at zero.
     void runAlgorithmStretch (const float* inL, const float* inR, float* earlyL, float* earlyR, float* lateL,
                               float* lateR, int n, int& mode) noexcept;
+    // Step 13 after a stretch without FX slots running: the slots' reverb key from its last sample.
+    void setReverbKey (float lastInL, float lastInR) noexcept;
     // Step 9: the engine LFOs' phases move on one sample and their outputs take the new arguments.
     void advanceEngineLfos() noexcept;
     // The same over n samples in which nothing reads the outputs.

@@ -1,6 +1,7 @@
 #include "secondbank/NovaBankEngine.h"
 
 #include "primitives/DspPrimitives.h"
+#include "primitives/ExactCompare.h"
 
 #include <algorithm>
 #include <cmath>
@@ -261,6 +262,24 @@ void NovaBankEngine::updateAlgorithmParameters() noexcept
     }
 }
 
+NovaBankEngine::AlgorithmStep NovaBankEngine::algorithmStepFor (int algorithm) noexcept
+{
+    switch (algorithm)
+    {
+        case 0: return &NovaBankEngine::processHatMonotileRoom;
+        case 1: return &NovaBankEngine::processRainbowMetamaterial;
+        case 2: return &NovaBankEngine::processAcousticBlackHole;
+        case 3: return &NovaBankEngine::processGlymphaticTide;
+        case 4: return &NovaBankEngine::processTimeReflectionHall;
+        case 5: return &NovaBankEngine::processCrystalSponge;
+        case 6: return &NovaBankEngine::processPulsarTimingArray;
+        case 7: return &NovaBankEngine::processKilonovaAfterglow;
+        case 8: return &NovaBankEngine::processTregToleranceHall;
+        case 9: return &NovaBankEngine::processQuantumWells;
+        default: return &NovaBankEngine::processFjordSeiche;
+    }
+}
+
 void NovaBankEngine::processSample (float inL, float inR, float* earlyL, float* earlyR, float* lateL, float* lateR) noexcept
 {
     float eL = 0.0f, eR = 0.0f, lL = 0.0f, lR = 0.0f;
@@ -283,20 +302,7 @@ void NovaBankEngine::processSample (float inL, float inR, float* earlyL, float* 
             inR *= fadeInGain;
         }
 
-        switch (params.algorithm)
-        {
-            case 0: processHatMonotileRoom (inL, inR, eL, eR, lL, lR); break;
-            case 1: processRainbowMetamaterial (inL, inR, eL, eR, lL, lR); break;
-            case 2: processAcousticBlackHole (inL, inR, eL, eR, lL, lR); break;
-            case 3: processGlymphaticTide (inL, inR, eL, eR, lL, lR); break;
-            case 4: processTimeReflectionHall (inL, inR, eL, eR, lL, lR); break;
-            case 5: processCrystalSponge (inL, inR, eL, eR, lL, lR); break;
-            case 6: processPulsarTimingArray (inL, inR, eL, eR, lL, lR); break;
-            case 7: processKilonovaAfterglow (inL, inR, eL, eR, lL, lR); break;
-            case 8: processTregToleranceHall (inL, inR, eL, eR, lL, lR); break;
-            case 9: processQuantumWells (inL, inR, eL, eR, lL, lR); break;
-            default: processFjordSeiche (inL, inR, eL, eR, lL, lR); break;
-        }
+        (this->*algorithmStepFor (params.algorithm)) (inL, inR, eL, eR, lL, lR);
 
         if (switchState == stateFadingOut)
         {
@@ -319,4 +325,35 @@ void NovaBankEngine::processSample (float inL, float inR, float* earlyL, float* 
     *earlyR = sanitizeSample (eR);
     *lateL = sanitizeSample (lL);
     *lateR = sanitizeSample (lR);
+}
+
+void NovaBankEngine::processStretch (const float* inL, const float* inR, float* earlyL, float* earlyR, float* lateL,
+                                     float* lateR, int n) noexcept
+{
+    // Running at full gain, no fade can start or end inside the stretch (only a block's parameters
+    // start one), so the fade steps drop out: multiplying by the unit gains changed nothing.
+    const bool steady = switchState == stateRunning && currentAlgorithm >= 0 && fadeInGain >= 1.0f
+                        && vesmer::exactlyEqual (fadeOutGain, 1.0f);
+    if (! steady)
+    {
+        for (int i = 0; i < n; ++i)
+            processSample (inL[i], inR[i], earlyL + i, earlyR + i, lateL + i, lateR + i);
+        return;
+    }
+
+    const AlgorithmStep step = algorithmStepFor (params.algorithm);
+    for (int i = 0; i < n; ++i)
+    {
+        float eL = 0.0f, eR = 0.0f, lL = 0.0f, lR = 0.0f;
+        (this->*step) (inL[i], inR[i], eL, eR, lL, lR);
+        earlyL[i] = eL;
+        earlyR[i] = eR;
+        lateL[i] = lL;
+        lateR[i] = lR;
+    }
+
+    // The outputs' guard, as one vector step per output over the stretch.
+    for (float* out : { earlyL, earlyR, lateL, lateR })
+        for (int i = 0; i < n; ++i)
+            out[i] = sanitizeSampleLane (out[i]);
 }

@@ -51,6 +51,10 @@ public:
     void goIdle() noexcept;
     void setParameters (const NovaParams& p) noexcept;
     void processSample (float inL, float inR, float* earlyL, float* earlyR, float* lateL, float* lateR) noexcept;
+    // n samples at once; every output equals what processSample gives sample by sample. With no
+    // fade under way the algorithm is chosen once for the stretch instead of once per sample.
+    void processStretch (const float* inL, const float* inR, float* earlyL, float* earlyR, float* lateL, float* lateR,
+                         int n) noexcept;
     void clearStates() noexcept;
     bool clearLinesStep (int numSamples, float sampleRate) noexcept;
     void compensateDamping (int first, int count) noexcept;
@@ -97,6 +101,10 @@ public:
     void processKilonovaAfterglow (float inL, float inR, float& earlyL, float& earlyR, float& lateL, float& lateR) noexcept;
 
     // ---- algorithms ----
+    // One sample of an algorithm: input pair in, early and late pairs out (not yet sanitised).
+    using AlgorithmStep = void (NovaBankEngine::*) (float, float, float&, float&, float&, float&) noexcept;
+    static AlgorithmStep algorithmStepFor (int algorithm) noexcept;
+
     // Per-block setup and per-sample processing of the other ten algorithms, defined in
     // NovaAlgorithms*.cpp, with the state they own (NovaAlgorithmState).
     void setupHatMonotileRoom() noexcept;

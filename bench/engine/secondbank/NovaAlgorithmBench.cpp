@@ -38,16 +38,19 @@ static void BM_NovaAlgorithm (benchmark::State& state)
         right[static_cast<size_t> (i)] = static_cast<float> (seed >> 8) / 16777216.0f - 0.5f;
     }
 
+    // The engine hands the bank 64-sample stretches.
+    constexpr int stretch = 64;
+    std::vector<float> earlyL (blockSize), earlyR (blockSize), lateL (blockSize), lateR (blockSize);
     float sink = 0.0f;
     for (auto _ : state)
     {
         bank->setParameters (block);
+        for (int i = 0; i < blockSize; i += stretch)
+            bank->processStretch (left.data() + i, right.data() + i, earlyL.data() + i, earlyR.data() + i, lateL.data() + i,
+                                  lateR.data() + i, stretch);
         for (int i = 0; i < blockSize; ++i)
-        {
-            float eL, eR, lL, lR;
-            bank->processSample (left[static_cast<size_t> (i)], right[static_cast<size_t> (i)], &eL, &eR, &lL, &lR);
-            sink += eL + eR + lL + lR;
-        }
+            sink += earlyL[static_cast<size_t> (i)] + earlyR[static_cast<size_t> (i)] + lateL[static_cast<size_t> (i)]
+                    + lateR[static_cast<size_t> (i)];
         benchmark::DoNotOptimize (sink);
     }
     benchsupport::reportAudioSeconds (state, blockSize / benchsupport::hostRate);
