@@ -194,6 +194,18 @@ public:
     void processClassicsTank (float a, float b, float& outL, float& outR, float size, float feedback,
                               float damping, float modDepth, float modOdd, float modEven) noexcept;
     MovingReads<8> classicsTankReads; // its reads of the eight tank lines, set up every block
+    // The same tank over a run of four samples: its reads for the next four samples (modulation
+    // modOdd[m], modEven[m] at sample m) taken ahead into classicsTankRuns, false where they must be
+    // taken sample by sample; then the damping (with a roll-off on lines 6 and 7's states, unless
+    // null) and the feed, writes and outputs, inputs a and b and loop gain as lanes of samples.
+    bool takeClassicsTankRun (float size, float modDepth, const float (&modOdd)[4], const float (&modEven)[4]) noexcept;
+    void dampClassicsTankRun (float damping, TankRollOff* rollOff) noexcept;
+    void finishClassicsTankRun (FloatLanes a, FloatLanes b, FloatLanes feedback, FloatLanes& outL, FloatLanes& outR) noexcept;
+    void classicsTankRun (FloatLanes a, FloatLanes b, FloatLanes feedback, float damping, FloatLanes& outL,
+                          FloatLanes& outR) noexcept;
+    ClassicsTankRuns classicsTankRuns;
+    // Advances the engine LFOs over the next count samples (up to four), noting their outputs.
+    EngineLfoRun advanceEngineLfosForRun (int count, bool secondSine) noexcept;
 
     // The damping and DC stages of the eight-line tanks on dampingFilters, over y in place.
     void dampTankLines (float (&y)[8], float lowCoefficient, float dcCoefficient) noexcept;

@@ -26,7 +26,10 @@ void ReverbEngine::prepareFirstBankBlock (int engineCase, const FirstBankBlockVa
     firstBankBlock = b;
     hallSegmentIndex = hallSegmentLength;
     for (std::size_t k = 0; k < 8; ++k)
+    {
         classicsTankReads.setLine (k, tankLines[k]);
+        classicsTankRuns.reads.setLine (k, tankLines[k]);
+    }
 
     classicsMobiusLogGain = -std::log (std::clamp (b.fb, 0.15f, 0.9935f));
     classicsGateRelease = std::exp (-std::clamp (14.0f / std::max (0.25f, b.M1), 3.5f, 38.0f) / b.r);

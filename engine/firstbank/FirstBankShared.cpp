@@ -7,21 +7,40 @@
 
 // Building blocks shared by several first-bank algorithms.
 
+namespace
+{
+// The tank's lines at 48 kHz and size 1.
+constexpr float tankDelays[8] { 610.0f, 987.0f, 1597.0f, 2584.0f, 754.0f, 1220.0f, 1974.0f, 3194.0f };
+
+// Line i's delay with the lines scaled by lengthScale, at modulation mod (modOdd on the odd lines,
+// modEven on the even ones): for one sample as floats, for a run as lanes.
+template <typename V>
+V tankDelay (std::size_t i, float lengthScale, float modDepth, V mod) noexcept
+{
+    const auto lanes = [] (float x) noexcept { return splatAs (x, V {}); };
+    return lanes (tankDelays[i] * lengthScale) + lanes ((1.0f + 0.1f * static_cast<float> (i)) * modDepth) * mod;
+}
+
+// The tank's outputs from its damped lines.
+template <typename V>
+void tankOutputs (const V (&y)[8], V& outL, V& outR) noexcept
+{
+    const auto lanes = [] (float x) noexcept { return splatAs (x, V {}); };
+    outL = lanes (0.55f) * (y[0] - lanes (0.78f) * y[2] + lanes (0.618f) * y[4] - lanes (0.5f) * y[6]);
+    outR = lanes (0.55f) * (y[1] - lanes (0.78f) * y[3] + lanes (0.618f) * y[5] - lanes (0.5f) * y[7]);
+}
+} // namespace
+
 void ReverbEngine::processClassicsTank (float a, float b, float& outL, float& outR, float size, float feedback,
                                         float damping, float modDepth, float modOdd, float modEven) noexcept
 {
-    static constexpr float tankDelays[8] { 610.0f, 987.0f, 1597.0f, 2584.0f, 754.0f, 1220.0f, 1974.0f, 3194.0f };
-
     const float r = firstBankBlock.r;
     const float lengthScale = size * r / 48000.0f;
 
     // All eight reads together: no line is written before every line has been read.
     alignas (16) float delays[8];
     for (std::size_t i = 0; i < 8; ++i)
-    {
-        const float mod = (i & 1) != 0 ? modOdd : modEven;
-        delays[i] = tankDelays[i] * lengthScale + (1.0f + 0.1f * static_cast<float> (i)) * modDepth * mod;
-    }
+        delays[i] = tankDelay (i, lengthScale, modDepth, (i & 1) != 0 ? modOdd : modEven);
     alignas (16) float y[8];
     classicsTankReads.read (delays, y);
 
@@ -32,7 +51,8 @@ void ReverbEngine::processClassicsTank (float a, float b, float& outL, float& ou
 
     // 0.25 J - I is a negated Householder reflection: lossless, so the decay is set by `feedback`
     // and the filters alone. The soft limit keeps every write within +-2.5; it only has work to
-    // do when a lane exceeds that.
+    // do when a lane exceeds that. (Lanes here are lines; finishClassicsTankRun works the same
+    // feed line by line over a run's samples.)
     const float aLow = a * 0.618034f, bLow = b * 0.618034f;
     const FloatLanes inputs[2] { FloatLanes::of (a, b, a, b), FloatLanes::of (aLow, bLow, aLow, bLow) };
     const FloatLanes mean = FloatLanes::splat (s);
@@ -48,8 +68,113 @@ void ReverbEngine::processClassicsTank (float a, float b, float& outL, float& ou
     }
     writeTankFeed (feed, anyLimited, 2.5f);
 
-    outL = 0.55f * (y[0] - 0.78f * y[2] + 0.618f * y[4] - 0.5f * y[6]);
-    outR = 0.55f * (y[1] - 0.78f * y[3] + 0.618f * y[5] - 0.5f * y[7]);
+    tankOutputs (y, outL, outR);
+}
+
+bool ReverbEngine::takeClassicsTankRun (float size, float modDepth, const float (&modOdd)[4],
+                                        const float (&modEven)[4]) noexcept
+{
+    const float lengthScale = size * firstBankBlock.r / 48000.0f;
+    const FloatLanes odd = FloatLanes::load (modOdd), even = FloatLanes::load (modEven);
+    alignas (16) float delays[8][4];
+    for (std::size_t i = 0; i < 8; ++i)
+        tankDelay (i, lengthScale, modDepth, (i & 1) != 0 ? odd : even).store (delays[i]);
+    ClassicsTankRuns& runs = classicsTankRuns;
+    return runs.reads.takeByRead (delays, 0, runs.value);
+}
+
+void ReverbEngine::dampClassicsTankRun (float damping, TankRollOff* rollOff) noexcept
+{
+    // The damping and DC stages are a recursion over the samples: the run is turned over (lines
+    // 0..3 of sample m in y[m], lines 4..7 in y[4 + m]), stepped sample after sample, and turned
+    // back. A roll-off sharing lines 6 and 7's low-pass states steps just before each sample's
+    // damping, as the sample on its own does.
+    const float r = firstBankBlock.r;
+    const float lowCoefficient = dampingFilters[0].coefficientAt (damping, r);
+    const float dcCoefficient = dampingFilters[8].coefficientAt (28.0f, r);
+    float (&value)[8][4] = classicsTankRuns.value;
+    FloatLanes y[8];
+    for (std::size_t i = 0; i < 8; ++i)
+        y[i] = FloatLanes::load (value[i]);
+    transposeLanes (y[0], y[1], y[2], y[3]);
+    transposeLanes (y[4], y[5], y[6], y[7]);
+    TankDampingLanes lanes;
+    lanes.load (dampingFilters);
+    for (std::size_t m = 0; m < 4; ++m)
+    {
+        if (rollOff != nullptr)
+        {
+            alignas (16) float low[4];
+            lanes.low[1].store (low);
+            for (std::size_t side = 0; side < 2; ++side)
+            {
+                float& state = low[2 + side];
+                state = sanitizeSample (state + rollOff->coefficient * (rollOff->in[side][m] - state));
+                rollOff->out[side][m] = state;
+            }
+            lanes.low[1] = FloatLanes::load (low);
+        }
+        lanes.step (y[m], y[4 + m], lowCoefficient, lowCoefficient, dcCoefficient);
+    }
+    lanes.store (dampingFilters);
+    transposeLanes (y[0], y[1], y[2], y[3]);
+    transposeLanes (y[4], y[5], y[6], y[7]);
+    for (std::size_t i = 0; i < 8; ++i)
+        y[i].store (value[i]);
+}
+
+void ReverbEngine::finishClassicsTankRun (FloatLanes a, FloatLanes b, FloatLanes feedback, FloatLanes& outL,
+                                          FloatLanes& outR) noexcept
+{
+    // processClassicsTank's feed line by line over the run's samples: the even lines take a, the
+    // odd ones b, lines 4..7 at 0.618; the soft limit leaves values within it as they are, so it
+    // runs over the whole run once any value of it is above.
+    const float (&value)[8][4] = classicsTankRuns.value;
+    FloatLanes y[8];
+    for (std::size_t i = 0; i < 8; ++i)
+        y[i] = FloatLanes::load (value[i]);
+    const FloatLanes mean = FloatLanes::splat (0.25f) * (y[0] + y[1] + y[2] + y[3] + y[4] + y[5] + y[6] + y[7]);
+    const FloatLanes low = FloatLanes::splat (0.618034f);
+    const FloatLanes inputs[4] { a, b, a * low, b * low };
+    alignas (16) float feed[8][4];
+    bool anyLimited = false;
+    for (std::size_t i = 0; i < 8; ++i)
+    {
+        const FloatLanes f = sanitizeLanes ((mean - y[i]) * feedback + FloatLanes::splat (0.35f) * inputs[(i & 1) + (i >> 2) * 2]);
+        f.store (feed[i]);
+        anyLimited = anyLimited || anyAbove (f, 2.5f);
+    }
+    for (std::size_t i = 0; i < 8; ++i)
+    {
+        float (&run)[4] = feed[i];
+        if (anyLimited)
+            for (float& f : run)
+                f = classicsSoft (f, 2.5f);
+        tankFeedback[i] = run[3];
+        writeFourSanitized (tankLines[i], run);
+    }
+    tankOutputs (y, outL, outR);
+}
+
+void ReverbEngine::classicsTankRun (FloatLanes a, FloatLanes b, FloatLanes feedback, float damping, FloatLanes& outL,
+                                    FloatLanes& outR) noexcept
+{
+    dampClassicsTankRun (damping, nullptr);
+    finishClassicsTankRun (a, b, feedback, outL, outR);
+}
+
+EngineLfoRun ReverbEngine::advanceEngineLfosForRun (int count, bool secondSine) noexcept
+{
+    EngineLfoRun lfo;
+    for (int m = 0; m < count; ++m)
+    {
+        advanceEngineLfos();
+        lfo.sin1[m] = lfoSin1;
+        lfo.cos1[m] = lfoCos1;
+        if (secondSine)
+            lfo.sin2[m] = lfoSin2;
+    }
+    return lfo;
 }
 
 void ReverbEngine::writeTankFeed (float (&feed)[8], bool anyLimited, float limit) noexcept

@@ -16,45 +16,6 @@ constexpr float gateTapsLeft[16] { 4.2f, 6.8f, 11.0f, 17.8f, 23.5f, 28.8f, 38.0f
                                    58.5f, 75.4f, 92.0f, 114.5f, 138.0f, 165.0f, 198.0f, 236.0f };
 constexpr float gateTapsRight[16] { 4.7f, 7.4f, 11.9f, 18.9f, 25.1f, 30.6f, 40.2f, 49.3f,
                                     61.8f, 79.2f, 96.8f, 120.2f, 145.0f, 173.5f, 208.0f, 248.0f };
-
-// The studio reverbs' steps run over lanes of samples: a run of four (lane m for its sample m,
-// reads taken ahead) or a single sample in lane 0 (count 1).
-
-// Lanes 0 .. count - 1 (four, or one) stored at out.
-inline void storeLanes (FloatLanes v, float* out, int count) noexcept
-{
-    if (count < 4)
-        *out = v.first();
-    else
-        v.store (out);
-}
-
-// run[0 .. count - 1] (four, or one), values already finite and within +-8, written in turn.
-inline void writeRun (DelayLine& line, const float* run, int count) noexcept
-{
-    if (count < 4)
-        line.writeSanitized (run[0]);
-    else
-        writeFourSanitized (line, run);
-}
-
-// The same for lanes 0 .. count - 1.
-inline void writeLanes (DelayLine& line, FloatLanes v, int count) noexcept
-{
-    alignas (16) float run[4];
-    v.store (run);
-    writeRun (line, run, count);
-}
-
-// processAllpassWithRead on lanes: the allpass around a read taken before the line's writes; the
-// line keeps the clamped inner value.
-inline FloatLanes allpassLanes (DelayLine& line, FloatLanes in, FloatLanes read, float gain, int count) noexcept
-{
-    const FloatLanes g = FloatLanes::splat (gain);
-    const FloatLanes w = sanitizeLanes (sanitizeLanes (in) - g * read);
-    writeLanes (line, w, count);
-    return read + g * w;
-}
 } // namespace
 
 void ReverbEngine::prepareStudioGateBlock() noexcept
@@ -370,9 +331,6 @@ namespace
 constexpr float hallTapsLeft[6] { 211.0f, 342.0f, 553.0f, 895.0f, 1448.0f, 2343.0f };
 constexpr float hallTapsRight[6] { 219.862f, 356.364f, 576.226f, 932.59f, 1508.816f, 2441.40625f };
 constexpr float hallLines[8] { 787.0f, 1273.0f, 2060.0f, 3333.0f, 953.0f, 1542.0f, 2495.0f, 4037.0f };
-
-inline float splatAs (float x, float) noexcept { return x; }
-inline FloatLanes splatAs (float x, FloatLanes) noexcept { return FloatLanes::splat (x); }
 
 // The delays of the hall's modulated reads for waves q, as plain floats for one sample or as lanes
 // for several (the same operations either way): the input diffusers, the early taps (left 0..5,

@@ -298,6 +298,94 @@ struct TankDampingLanes
     }
 };
 
+// The first bank's steps over lanes of samples: a run of four (lane m for its sample m, reads taken
+// ahead) or a single sample in lane 0 (count 1).
+
+// Lanes 0 .. count - 1 (four, or one) stored at out.
+inline void storeLanes (FloatLanes v, float* out, int count) noexcept
+{
+    if (count < 4)
+        *out = v.first();
+    else
+        v.store (out);
+}
+
+// run[0 .. count - 1] (four, or one), values already finite and within +-8, written in turn.
+inline void writeRun (DelayLine& line, const float* run, int count) noexcept
+{
+    if (count < 4)
+        line.writeSanitized (run[0]);
+    else
+        writeFourSanitized (line, run);
+}
+
+// The same for lanes 0 .. count - 1.
+inline void writeLanes (DelayLine& line, FloatLanes v, int count) noexcept
+{
+    alignas (16) float run[4];
+    v.store (run);
+    writeRun (line, run, count);
+}
+
+// processAllpassWithRead on lanes: the allpass around a read taken before the line's writes; the
+// line keeps the clamped inner value.
+inline FloatLanes allpassLanes (DelayLine& line, FloatLanes in, FloatLanes read, float gain, int count) noexcept
+{
+    const FloatLanes g = FloatLanes::splat (gain);
+    const FloatLanes w = sanitizeLanes (sanitizeLanes (in) - g * read);
+    writeLanes (line, w, count);
+    return read + g * w;
+}
+
+// The engine LFOs' outputs at the samples of a run of up to four, sample m in place m.
+struct EngineLfoRun
+{
+    alignas (16) float sin1[4] {};
+    alignas (16) float cos1[4] {};
+    alignas (16) float sin2[4] {};
+};
+
+// A stretch of n samples in runs of four where it can: lfos (count) advances the engine LFOs over
+// the next count samples and gives their values (an EngineLfoRun), run (i, lfo) works samples
+// i .. i + 3 at once and returns false, having changed nothing, where their reads cannot be taken
+// ahead; sample (i, lfo, m) works sample i alone at the LFO values of place m. The last samples of
+// a stretch that make no run of four go alone.
+template <typename Lfos, typename Run, typename Sample>
+void runStretchInFours (int n, Lfos&& lfos, Run&& run, Sample&& sample) noexcept
+{
+    int i = 0;
+    while (i < n)
+    {
+        const int count = n - i >= 4 ? 4 : 1;
+        const EngineLfoRun lfo = lfos (count);
+        if (count == 4 && run (i, lfo))
+        {
+            i += 4;
+            continue;
+        }
+        for (int m = 0; m < count; ++m, ++i)
+            sample (i, lfo, m);
+    }
+}
+
+// The classics tank's eight reads for a run of four samples, taken before its first sample:
+// value[k][m] is line k at sample m; damped in place before the feed is worked out.
+struct ClassicsTankRuns
+{
+    ReadRuns<8> reads;
+    alignas (16) float value[8][4];
+};
+
+// A one-pole roll-off that runs on the states of tank lines 6 and 7's damping low-passes (the
+// conch shell's early stage): over a run it steps in[side][m] at coefficient before the tank damps
+// sample m, its outputs in out[side][m].
+struct TankRollOff
+{
+    alignas (16) float in[2][4] {};
+    alignas (16) float out[2][4] {};
+    float coefficient = 0.0f;
+};
+
 // What the Studio Classics random hall keeps constant over a block, worked out once per block.
 struct StudioHallBlock
 {
@@ -365,7 +453,11 @@ struct FixedTapMix
     int32_t count = 0;
     int32_t firstOfSecondLine = 0;
     int32_t farthestBack[2] {}; // per line: the largest `back` of its taps
+    int32_t nearestBack = 0;    // the smallest `back` of all taps
     bool allDirect = false;
+    // Each tap's weights spread over lanes, left points 0..3 then right points 0..3, so a run of
+    // four samples weighs a tap with one multiply per point (weighFixedTapsRun).
+    alignas (16) float runWeights[MaxTaps][8][4] {};
 
     void finish (int32_t tapCount, int32_t secondLineFrom) noexcept
     {
@@ -373,11 +465,19 @@ struct FixedTapMix
         firstOfSecondLine = secondLineFrom;
         allDirect = true;
         farthestBack[0] = farthestBack[1] = 0;
+        nearestBack = count > 0 ? taps[0].back : 0;
         for (int32_t n = 0; n < count; ++n)
         {
             allDirect = allDirect && taps[n].direct;
             int32_t& farthest = farthestBack[n < firstOfSecondLine ? 0 : 1];
             farthest = std::max (farthest, taps[n].back);
+            nearestBack = std::min (nearestBack, taps[n].back);
+            for (std::size_t k = 0; k < 4; ++k)
+                for (std::size_t m = 0; m < 4; ++m)
+                {
+                    runWeights[n][k][m] = taps[n].weightLeft[k];
+                    runWeights[n][4 + k][m] = taps[n].weightRight[k];
+                }
         }
     }
 };

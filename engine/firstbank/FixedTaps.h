@@ -161,3 +161,71 @@ void weighFixedTaps (const FixedTapMix<MaxTaps>& m, const DelayLine& lineA, cons
     left = (sumLeft[0] + sumLeft[1]) + (sumLeft[2] + sumLeft[3]);
     right = (sumRight[0] + sumRight[1]) + (sumRight[2] + sumRight[3]);
 }
+
+// Whether a run of four samples can weigh its taps with weighFixedTapsRun: every tap direct and at
+// least two samples back (so a sample's points lie in what the run has written up to that sample
+// and no further) and short enough of its line's length that no later write of the run has
+// overwritten its oldest point, and the run's four writes clear of each buffer's end.
+template <std::size_t MaxTaps>
+bool fixedTapRunReady (const FixedTapMix<MaxTaps>& m, const DelayLine& lineA, const DelayLine& lineB) noexcept
+{
+    const auto clear = [] (const DelayLine& line, int32_t farthest) noexcept
+    {
+        return line.sized && line.writePos + 4 < line.length && farthest + 5 <= line.length;
+    };
+    return m.allDirect && m.nearestBack >= 2 && clear (lineA, m.farthestBack[0]) && clear (lineB, m.farthestBack[1]);
+}
+
+// weighFixedTaps at each of a run's four samples, lane m for sample m, once the lines have taken the
+// run's four writes (each sample's taps read after its own write). Point k of every tap adds up in
+// lanes of its own, in weighFixedTaps' order, so each lane equals weighFixedTaps' sums at its
+// sample bit for bit. Only where fixedTapRunReady held before the writes.
+template <std::size_t MaxTaps>
+void weighFixedTapsRun (const FixedTapMix<MaxTaps>& m, const DelayLine& lineA, const DelayLine& lineB, FloatLanes& left,
+                        FloatLanes& right) noexcept
+{
+    FloatLanes accLeft[4], accRight[4];
+    for (std::size_t k = 0; k < 4; ++k)
+        accLeft[k] = accRight[k] = FloatLanes::splat (0.0f);
+    // The run's seven points of tap n: its first point at the run's first sample sits `back` before
+    // the one before that sample's newest; sample m's points follow m places on.
+    const auto weigh = [&accLeft, &accRight, &m] (int32_t n, const float* points) noexcept
+    {
+        const float (&w)[8][4] = m.runWeights[n];
+        for (std::size_t k = 0; k < 4; ++k)
+        {
+            const FloatLanes y = FloatLanes::load (points + k);
+            accLeft[k] = accLeft[k] + FloatLanes::load (w[k]) * y;
+            accRight[k] = accRight[k] + FloatLanes::load (w[4 + k]) * y;
+        }
+    };
+    const auto weighLine = [&weigh, &m] (const DelayLine& line, int32_t from, int32_t to, int32_t farthest) noexcept
+    {
+        const float* const data = line.buffer.data();
+        const int32_t beforeFirstNewest = line.writePos - 4 - 1;
+        if (beforeFirstNewest - farthest >= 0)
+        {
+            for (int32_t n = from; n < to; ++n)
+                weigh (n, data + beforeFirstNewest - m.taps[n].back);
+            return;
+        }
+        // Some taps reach back past the start of the buffer: theirs are gathered round its end.
+        for (int32_t n = from; n < to; ++n)
+        {
+            const int32_t first = beforeFirstNewest - m.taps[n].back;
+            if (first >= 0)
+            {
+                weigh (n, data + first);
+                continue;
+            }
+            alignas (16) float gathered[8] {};
+            for (int32_t k = 0; k < 7; ++k)
+                gathered[k] = data[first + k < 0 ? first + k + line.length : first + k];
+            weigh (n, gathered);
+        }
+    };
+    weighLine (lineA, 0, m.firstOfSecondLine, m.farthestBack[0]);
+    weighLine (lineB, m.firstOfSecondLine, m.count, m.farthestBack[1]);
+    left = (accLeft[0] + accLeft[1]) + (accLeft[2] + accLeft[3]);
+    right = (accRight[0] + accRight[1]) + (accRight[2] + accRight[3]);
+}

@@ -140,6 +140,11 @@ struct FloatLanes
     }
 };
 
+// x as a plain float or spread over lanes (the type of the second argument), so one step can be
+// written for a single sample and for lanes of samples alike.
+inline float splatAs (float x, float) noexcept { return x; }
+inline FloatLanes splatAs (float x, FloatLanes) noexcept { return FloatLanes::splat (x); }
+
 // Four groups of lanes as a 4 x 4 block turned over: afterwards group m holds what lane m of each
 // group held (rows of four samples of four lines become four samples per line, and back).
 inline void transposeLanes (FloatLanes& a, FloatLanes& b, FloatLanes& c, FloatLanes& d) noexcept

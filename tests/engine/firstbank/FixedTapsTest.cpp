@@ -98,3 +98,75 @@ TEST (FixedTaps, RunOfFourEqualsTheTapReadAtEachSample)
         EXPECT_FALSE (readFixedTapRun (line, tap, run)) << delay;
     }
 }
+
+// A run of four samples weighs the block's taps after the lines have taken the run's four writes:
+// each lane must be what weighFixedTaps gives after that sample's own write, bit for bit, walked
+// round short lines so the run's points lie on both sides of the buffer's end, with the farthest
+// tap as far back as a run allows. Mixes with a tap off the direct range, one a single sample back
+// or one whose oldest point a later write of the run would overwrite, and runs whose writes would
+// reach the end of a buffer, are left to sample-by-sample weighing.
+TEST (FixedTaps, RunOfFourWeighsAsEachSampleDoes)
+{
+    DelayLine a, b, singleA, singleB;
+    for (DelayLine* line : { &a, &singleA })
+        line->setSize (64);
+    for (DelayLine* line : { &b, &singleB })
+        line->setSize (41);
+    const float delaysA[] { 2.0f, 2.25f, 17.0f, 58.9f, 31.5f };
+    const float delaysB[] { 3.75f, 35.5f, 12.0f };
+    FixedTapMix<8> mix;
+    int32_t n = 0;
+    for (const float d : delaysA)
+        setFixedTap (mix.taps[n++], a, d, 0.1f * d, -0.03f * d);
+    for (const float d : delaysB)
+        setFixedTap (mix.taps[n++], b, d, -0.2f, 0.05f * d);
+    mix.finish (n, 5);
+    ASSERT_TRUE (mix.allDirect);
+
+    int runs = 0;
+    for (int step = 0; step < 400; ++step)
+    {
+        alignas (16) float xA[4], xB[4];
+        for (int m = 0; m < 4; ++m)
+        {
+            xA[m] = std::sin (0.37f * static_cast<float> (4 * step + m)) + 0.01f * static_cast<float> (step % 13);
+            xB[m] = std::cos (0.23f * static_cast<float> (4 * step + m)) - 0.5f;
+        }
+        const bool ready = fixedTapRunReady (mix, a, b);
+        EXPECT_EQ (ready, a.writePos + 4 < a.length && b.writePos + 4 < b.length) << "step " << step;
+        FloatLanes left, right;
+        if (ready)
+        {
+            writeFourSanitized (a, xA);
+            writeFourSanitized (b, xB);
+            EXPECT_NO_ALLOCATION (weighFixedTapsRun (mix, a, b, left, right));
+            ++runs;
+        }
+        for (int m = 0; m < 4; ++m)
+        {
+            singleA.write (xA[m]);
+            singleB.write (xB[m]);
+            if (! ready)
+            {
+                a.write (xA[m]);
+                b.write (xB[m]);
+                continue;
+            }
+            float expectLeft = 0.0f, expectRight = 0.0f;
+            weighFixedTaps (mix, singleA, singleB, expectLeft, expectRight);
+            const float got[2] { left[m], right[m] };
+            const float expected[2] { expectLeft, expectRight };
+            EXPECT_EQ (std::memcmp (got, expected, sizeof (got)), 0)
+                << "step " << step << " sample " << m << ": " << got[0] << " vs " << expected[0];
+        }
+    }
+    EXPECT_GT (runs, 300);
+
+    for (const float shortOrOff : { 1.0f, 0.5f, 59.5f, 63.0f })
+    {
+        FixedTapMix<8> unready = mix;
+        setFixedTap (unready.taps[1], a, shortOrOff, 1.0f, 1.0f);
+        unready.finish (n, 5);
+        EXPECT_FALSE (fixedTapRunReady (unready, a, b)) << shortOrOff;
+    }
+}
