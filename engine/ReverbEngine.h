@@ -327,6 +327,15 @@ public:
     void finishMobiusRun (const MobiusSteer (&steer)[4], const float (*taps)[4], const float (*lines)[4], float* earlyL,
                           float* earlyR, float* lateL, float* lateR, int count) noexcept;
     void processSunflowerGalaxy (float inL, float inR, float& earlyL, float& earlyR, float& lateL, float& lateR) noexcept;
+    // The sunflower galaxy at one sample, its tank moved by modOdd (lfoSin1) and modEven (lfoCos1);
+    // over a run of four samples whose reads can be taken ahead (false, nothing changed, where they
+    // cannot); over a stretch (see FirstBankStretch; it advances the engine LFOs).
+    void processSunflowerGalaxySample (float inL, float inR, float modOdd, float modEven, float& earlyL, float& earlyR,
+                                       float& lateL, float& lateR) noexcept;
+    bool sunflowerGalaxyRun (const float* inL, const float* inR, const EngineLfoRun& lfo, float* earlyL, float* earlyR,
+                             float* lateL, float* lateR) noexcept;
+    void processSunflowerGalaxyStretch (const float* inL, const float* inR, float* earlyL, float* earlyR, float* lateL,
+                                        float* lateR, int n) noexcept;
     void processEdfuSanctum (float inL, float inR, float& earlyL, float& earlyR, float& lateL, float& lateR) noexcept;
     void processPenroseHyperbolic (float inL, float inR, float& earlyL, float& earlyR, float& lateL, float& lateR) noexcept;
     // Penrose hyperbolic over a stretch (see FirstBankStretch), in runs of four samples whose reads

@@ -255,6 +255,12 @@ void ReverbEngine::processSunflowerGalaxy (float inL, float inR, float& earlyL, 
 {
     if (shellSpring.engineCase != sunflowerCase)
         prepareShellSpringBlock (sunflowerCase);
+    processSunflowerGalaxySample (inL, inR, lfoSin1, lfoCos1, earlyL, earlyR, lateL, lateR);
+}
+
+void ReverbEngine::processSunflowerGalaxySample (float inL, float inR, float modOdd, float modEven, float& earlyL,
+                                                 float& earlyR, float& lateL, float& lateR) noexcept
+{
     const ShellSpringBlock& c = shellSpring;
 
     earlyLines[2].write (inL);
@@ -267,5 +273,45 @@ void ReverbEngine::processSunflowerGalaxy (float inL, float inR, float& earlyL, 
     earlyR = R;
 
     processClassicsTank (0.35f * inL + L, 0.35f * inR + R, lateL, lateR, c.size, c.feedback, c.damping, c.modDepth,
-                         lfoSin1, lfoCos1);
+                         modOdd, modEven);
+}
+
+bool ReverbEngine::sunflowerGalaxyRun (const float* inL, const float* inR, const EngineLfoRun& lfo, float* earlyL,
+                                       float* earlyR, float* lateL, float* lateR) noexcept
+{
+    const ShellSpringBlock& c = shellSpring;
+    if (! fixedTapRunReady (c.mix, earlyLines[2], earlyLines[3])
+        || ! takeClassicsTankRun (c.size, c.modDepth, lfo.sin1, lfo.cos1))
+        return false;
+
+    const FloatLanes xL = sanitizeLanes (FloatLanes::load (inL)), xR = sanitizeLanes (FloatLanes::load (inR));
+    writeLanes (earlyLines[2], xL, 4);
+    writeLanes (earlyLines[3], xR, 4);
+    FloatLanes L, R;
+    weighFixedTapsRun (c.mix, earlyLines[2], earlyLines[3], L, R);
+    L.store (earlyL);
+    R.store (earlyR);
+
+    const FloatLanes share = FloatLanes::splat (0.35f);
+    FloatLanes outL, outR;
+    classicsTankRun (share * xL + L, share * xR + R, FloatLanes::splat (c.feedback), c.damping, outL, outR);
+    outL.store (lateL);
+    outR.store (lateR);
+    return true;
+}
+
+void ReverbEngine::processSunflowerGalaxyStretch (const float* inL, const float* inR, float* earlyL, float* earlyR,
+                                                  float* lateL, float* lateR, int n) noexcept
+{
+    if (shellSpring.engineCase != sunflowerCase)
+        prepareShellSpringBlock (sunflowerCase);
+    runStretchInFours (
+        n, [this] (int count) noexcept { return advanceEngineLfosForRun (count, false); },
+        [&] (int i, const EngineLfoRun& lfo) noexcept
+        { return sunflowerGalaxyRun (inL + i, inR + i, lfo, earlyL + i, earlyR + i, lateL + i, lateR + i); },
+        [&] (int i, const EngineLfoRun& lfo, int m) noexcept
+        {
+            processSunflowerGalaxySample (sanitizeSample (inL[i]), sanitizeSample (inR[i]), lfo.sin1[m], lfo.cos1[m],
+                                          earlyL[i], earlyR[i], lateL[i], lateR[i]);
+        });
 }

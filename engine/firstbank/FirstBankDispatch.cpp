@@ -106,6 +106,7 @@ ReverbEngine::FirstBankStretchStep ReverbEngine::firstBankStretchFor (int engine
                 return { &ReverbEngine::processStudioHallStretch, false };
             return {};
         case 5: return { &ReverbEngine::processMobiusStretch, true };
+        case 6: return { &ReverbEngine::processSunflowerGalaxyStretch, true };
         case 8: return { &ReverbEngine::processPenroseStretch, true };
         case 9: return { &ReverbEngine::processBerryHolonomyStretch, true };
         case 10: return { &ReverbEngine::processNotreTajStretch, true };

@@ -500,6 +500,17 @@ TEST (FirstBankStretch, StretchGivesWhatItGivesSampleBySample)
                                        notreTaj, position, rate, settings, 0.0, 0.0f, 1.0f });
             }
         }
+    // The classics tank's users, at both rates and every position; the smallest size (decay and
+    // macros low) brings the tank's shortest line nearest a run's length, loud feed drives the
+    // tank's soft limit.
+    const Settings tankExtremes[] { {}, { 0.3f, 0.0f, 0.0f, 0.0f }, { 20.0f, 1.0f, 1.0f, 1.0f } };
+    for (const double rate : { 48000.0, 8000.0 })
+        for (int position = 0; position < 3; ++position)
+            for (const Settings& settings : tankExtremes)
+                for (const int algorithm : { sunflowerGalaxy })
+                    cases.push_back ({ "tank user " + std::to_string (algorithm) + ", position " + std::to_string (position)
+                                           + " at " + std::to_string (rate) + ", decay " + std::to_string (settings.decay),
+                                       algorithm, position, rate, settings, 0.0, 0.0f, settings.decay > 10.0f ? 2.0f : 0.6f });
     const int stretches[] = { 64, 37, 3, 1, 64, 6, 5, 64 };
     for (const auto& c : cases)
     {
