@@ -952,19 +952,23 @@ void ReverbEngine::advanceEngineLfos() noexcept
     advanceEngineLfosOver (1);
 }
 
-void ReverbEngine::advanceEngineLfosOver (int n) noexcept
+void ReverbEngine::advanceEngineLfosOver (int n, float* firstPhases) noexcept
 {
     // The phases step sample by sample, each wrapping as it passes 1; the outputs only take the
     // last sample's arguments, as nothing reads them in between.
     if (n < 1)
         return;
     for (int i = 0; i < n; ++i)
+    {
         for (int k = 0; k < 2; ++k)
         {
             lfoPhases[k] += block.lfoStep[k];
             if (lfoPhases[k] >= 1.0f)
                 lfoPhases[k] -= 1.0f;
         }
+        if (firstPhases != nullptr)
+            firstPhases[i] = lfoPhases[0];
+    }
     lfoSin1.setArgument (twoPiF * lfoPhases[0], false);
     lfoCos1.setArgument (twoPiF * lfoPhases[0] + 2.399963f, true);
     lfoSin2.setArgument (twoPiF * lfoPhases[1], false);

@@ -588,8 +588,9 @@ private:
     void setReverbKey (float lastInL, float lastInR) noexcept;
     // Step 9: the engine LFOs' phases move on one sample and their outputs take the new arguments.
     void advanceEngineLfos() noexcept;
-    // The same over n samples in which nothing reads the outputs.
-    void advanceEngineLfosOver (int n) noexcept;
+    // The same over n samples in which nothing reads the outputs; firstPhases, unless null, takes
+    // the first LFO's phase at each of them.
+    void advanceEngineLfosOver (int n, float* firstPhases = nullptr) noexcept;
     // Steps 15-17 on n samples: early/late mix at the smoothed levels, output filters, width.
     void reverbPairsOut (const float* earlyL, const float* earlyR, const float* lateL, const float* lateR,
                          const float* widthS, const float* earlyS, const float* lateS, float* wL, float* wR,

@@ -625,6 +625,18 @@ void ReverbEngine::prepareNotreTajBlock() noexcept
     }
 }
 
+namespace
+{
+// The first engine LFO's two outputs at four of its phases, lane m for phase m: sine 1 at 2 pi p and
+// cosine 1 at 2 pi p + 2.399963, both on the lane sine, far closer to the library's than anything
+// the delays' swing can be heard to do.
+void notreTajLfo (const float* phase, float* sine, float* cosine) noexcept
+{
+    constexpr float cosineOfShift = -0.737368643f, sineOfShift = 0.675490558f; // of 2.399963
+    phaseSineAndShiftedCosine (phase, cosineOfShift, sineOfShift, sine, cosine);
+}
+} // namespace
+
 void ReverbEngine::notreTajReadDelays (FloatLanes lfoSine, FloatLanes lfoCosine,
                                        float (&delays)[NotreTajBlock::readCount][4]) const noexcept
 {
@@ -728,9 +740,13 @@ void ReverbEngine::notreTajFrontAlone (float inL, float inR, float lfoSine, floa
 void ReverbEngine::processNotreTaj (float inL, float inR, float& earlyL, float& earlyR, float& lateL, float& lateR) noexcept
 {
     const NotreTajBlock& c = notreTajBlock;
+    alignas (16) const float phase[4] { lfoPhases[0], lfoPhases[0], lfoPhases[0], lfoPhases[0] };
+    alignas (16) float sine[4], cosine[4];
+    notreTajLfo (phase, sine, cosine);
     float feedL = 0.0f, feedR = 0.0f;
-    notreTajFrontAlone (inL, inR, lfoSin1, lfoCos1, earlyL, earlyR, feedL, feedR);
-    processClassicsTank (feedL, feedR, lateL, lateR, c.tankSize, c.tankFeedback, c.tankDamping, c.tankModDepth, lfoSin1, lfoCos1);
+    notreTajFrontAlone (inL, inR, sine[0], cosine[0], earlyL, earlyR, feedL, feedR);
+    processClassicsTank (feedL, feedR, lateL, lateR, c.tankSize, c.tankFeedback, c.tankDamping, c.tankModDepth, sine[0],
+                         cosine[0]);
 }
 
 bool ReverbEngine::notreTajReadsClear (const NotreTajStretch& s, int n) noexcept
@@ -802,13 +818,16 @@ bool ReverbEngine::notreTajRunOfFour (NotreTajStretch& s, int i, bool clear, flo
 void ReverbEngine::processNotreTajStretch (const float* inL, const float* inR, float* earlyL, float* earlyR,
                                            float* lateL, float* lateR, int n) noexcept
 {
-    // 1. The engine LFO at every sample, and the sanitised input.
+    // 1. The engine LFOs step over the stretch, the first one's outputs following its phase four
+    //    samples at a time; the input is sanitised once.
     NotreTajStretch s;
+    advanceEngineLfosOver (n, s.phase);
+    for (int i = n; i < (n + 3) / 4 * 4; ++i)
+        s.phase[i] = s.phase[n - 1];
+    for (int i = 0; i < n; i += 4)
+        notreTajLfo (s.phase + i, s.lfoSine + i, s.lfoCosine + i);
     for (int i = 0; i < n; ++i)
     {
-        advanceEngineLfos();
-        s.lfoSine[i] = lfoSin1;
-        s.lfoCosine[i] = lfoCos1;
         s.inL[i] = sanitizeSample (inL[i]);
         s.inR[i] = sanitizeSample (inR[i]);
     }

@@ -79,6 +79,20 @@ inline void sinCosLanes (const float* angle, float* sine, float* cosine) noexcep
     }
 }
 
+// sin (2 pi p) and cos (2 pi p + shift) for four phases p in [0, 1] (a sine LFO and a cosine
+// partner a fixed angle ahead), given the shift's own cosine and sine: the partner is turned from
+// the sine and cosine of 2 pi p, so one sinCosLanes pass serves both. Within a few float rounding
+// steps of the exact values, as close as rounding 2 pi p + shift to a float already comes.
+inline void phaseSineAndShiftedCosine (const float* phase, float cosShift, float sinShift, float* sine, float* cosine) noexcept
+{
+    alignas (16) float angle[4], c[4];
+    for (std::size_t k = 0; k < 4; ++k)
+        angle[k] = 6.28318548f * phase[k];
+    sinCosLanes<4> (angle, sine, c);
+    for (std::size_t k = 0; k < 4; ++k)
+        cosine[k] = cosShift * c[k] - sinShift * sine[k];
+}
+
 // 2^x for N exponents in [0, 1]: the Taylor polynomial of degree 8 about 1/2, in double and rounded
 // once. Its relative error stays below 1e-9, so the result nearly always equals std::exp2's.
 template <std::size_t N>

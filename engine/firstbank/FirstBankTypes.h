@@ -855,11 +855,12 @@ struct NotreTajFront
     alignas (16) float written[NotreTajBlock::readCount][4];
 };
 
-// A stretch of Notre Taj worked out ahead of its tank: the sanitised input and the engine LFO
-// (sine 1, cosine 1) at every sample, padded to whole runs, and the front's feed of the tank.
+// A stretch of Notre Taj worked out ahead of its tank: the sanitised input, the first engine
+// LFO's phase and outputs (sine 1, cosine 1) at every sample, and the front's feed of the tank.
 struct NotreTajStretch
 {
     static constexpr int maxLength = 64;
+    alignas (16) float phase[maxLength];
     alignas (16) float inL[maxLength];
     alignas (16) float inR[maxLength];
     alignas (16) float lfoSine[maxLength];

@@ -67,6 +67,43 @@ TEST (SinCosLanes, FourAtATimeEqualOneAtATime)
     }
 }
 
+// An LFO's sine and its cosine partner a fixed angle ahead, over the whole cycle: the partner is
+// turned from the phase's own sine and cosine, so a wrong sign or swapped term in the turn shows as
+// an error near 1. Both must come within a few float steps of the exact values (rounding 2 pi p
+// alone moves them by up to half a step at 2 pi).
+TEST (PhaseSineAndShiftedCosine, StayWithinFloatRoundingOfTheExactValues)
+{
+    const float shifts[] { 2.399963f, 0.0f, 1.5707964f, -3.0f };
+    constexpr int steps = 200000;
+    constexpr double tolerance = 6.0e-7;
+    for (const float shift : shifts)
+    {
+        const auto cosShift = static_cast<float> (std::cos (static_cast<double> (shift)));
+        const auto sinShift = static_cast<float> (std::sin (static_cast<double> (shift)));
+        double worst = 0.0;
+        float worstPhase = 0.0f;
+        for (int i = 0; i <= steps; i += 4)
+        {
+            float phase[4], sine[4], cosine[4];
+            for (std::size_t k = 0; k < 4; ++k)
+                phase[k] = std::min (1.0f, static_cast<float> (i + static_cast<int> (k)) / steps);
+            phaseSineAndShiftedCosine (phase, cosShift, sinShift, sine, cosine);
+            for (std::size_t k = 0; k < 4; ++k)
+            {
+                const double angle = 6.283185307179586 * static_cast<double> (phase[k]);
+                const double error = std::max (std::fabs (sine[k] - std::sin (angle)),
+                                               std::fabs (cosine[k] - std::cos (angle + static_cast<double> (shift))));
+                if (error > worst)
+                {
+                    worst = error;
+                    worstPhase = phase[k];
+                }
+            }
+        }
+        EXPECT_LE (worst, tolerance) << "shift " << shift << ", worst at phase " << worstPhase;
+    }
+}
+
 // Lane functions standing in for exact ones over the range each serves: the power of two for
 // std::exp2 on exponents in [0, 1] (rounded once from a polynomial far more accurate than float,
 // so within half a float step), and the tangent for the prewarped gain of band-passes set well
