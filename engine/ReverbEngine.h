@@ -274,6 +274,17 @@ public:
     void processSpiralSpring (float inL, float inR, float& earlyL, float& earlyR, float& lateL, float& lateR) noexcept;
     void processBrutalistModulor (float inL, float inR, float& earlyL, float& earlyR, float& lateL, float& lateR) noexcept;
     void processStudioGate (float inL, float inR, float& earlyL, float& earlyR, float& lateL, float& lateR) noexcept;
+    // The gate at one sample, its tank moved by modOdd (lfoSin1) and modEven (lfoCos1); over a run
+    // of four samples whose reads can be taken ahead (false, nothing changed, where they cannot);
+    // over a stretch (see FirstBankStretch; it advances the engine LFOs). The envelope steps once a
+    // sample on the sample's peak and gives its new level.
+    void processStudioGateSample (float inL, float inR, float modOdd, float modEven, float& earlyL, float& earlyR,
+                                  float& lateL, float& lateR) noexcept;
+    bool studioGateRun (const float* inL, const float* inR, const EngineLfoRun& lfo, float* earlyL, float* earlyR,
+                        float* lateL, float* lateR) noexcept;
+    void processStudioGateStretch (const float* inL, const float* inR, float* earlyL, float* earlyR, float* lateL,
+                                   float* lateR, int n) noexcept;
+    float stepGateEnvelope (float peak) noexcept;
     void processStudioPlate (float inL, float inR, float& earlyL, float& earlyR, float& lateL, float& lateR) noexcept;
     // The plate at one sample, its tank moved by the engine LFO's values modOdd (lfoSin1) and
     // modEven (lfoCos1).

@@ -104,7 +104,7 @@ ReverbEngine::FirstBankStretchStep ReverbEngine::firstBankStretchFor (int engine
                 return { &ReverbEngine::processStudioPlateStretch, true };
             if (position == 2)
                 return { &ReverbEngine::processStudioHallStretch, false };
-            return {};
+            return { &ReverbEngine::processStudioGateStretch, true };
         case 5: return { &ReverbEngine::processMobiusStretch, true };
         case 6: return { &ReverbEngine::processSunflowerGalaxyStretch, true };
         case 8: return { &ReverbEngine::processPenroseStretch, true };

@@ -42,6 +42,8 @@ void ReverbEngine::prepareStudioGateBlock() noexcept
     {
         g.diffuserDelays[k] = b.e * diffuserLengths[k];
         g.diffuserReads.setLine (k, diffuserLines[k]);
+        g.diffuserRuns.setLine (k, diffuserLines[k]);
+        FloatLanes::splat (g.diffuserDelays[k]).store (g.diffuserRunDelays[k]);
     }
     g.allpassGain = std::clamp (0.58f * b.M3, 0.35f, 0.72f);
     g.tankSize = 0.52f * u;
@@ -49,15 +51,10 @@ void ReverbEngine::prepareStudioGateBlock() noexcept
     g.tankModDepth = 0.8f * b.e;
 }
 
-void ReverbEngine::processStudioGate (float inL, float inR, float& earlyL, float& earlyR, float& lateL, float& lateR) noexcept
+float ReverbEngine::stepGateEnvelope (float peak) noexcept
 {
+    // Attack while the input is above the threshold, hold, then release.
     const StudioGateBlock& g = studioGateBlock;
-
-    earlyLines[0].write (inL);
-    earlyLines[1].write (inR);
-    const float peak = std::max (std::fabs (inL), std::fabs (inR));
-
-    // Envelope: attack while the input is above the threshold, hold, then release.
     float& env = classicGateEnvelope;
     if (peak > 0.018f)
     {
@@ -73,7 +70,22 @@ void ReverbEngine::processStudioGate (float inL, float inR, float& earlyL, float
     {
         env *= classicsGateRelease;
     }
-    const float gain = tanhFloat (env * g.drive);
+    return env;
+}
+
+void ReverbEngine::processStudioGate (float inL, float inR, float& earlyL, float& earlyR, float& lateL, float& lateR) noexcept
+{
+    processStudioGateSample (inL, inR, lfoSin1, lfoCos1, earlyL, earlyR, lateL, lateR);
+}
+
+void ReverbEngine::processStudioGateSample (float inL, float inR, float modOdd, float modEven, float& earlyL,
+                                            float& earlyR, float& lateL, float& lateR) noexcept
+{
+    const StudioGateBlock& g = studioGateBlock;
+
+    earlyLines[0].write (inL);
+    earlyLines[1].write (inR);
+    const float gain = tanhFloat (stepGateEnvelope (std::max (std::fabs (inL), std::fabs (inR))) * g.drive);
 
     float L = 0.0f, R = 0.0f;
     weighFixedTaps (g.taps, earlyLines[0], earlyLines[1], L, R);
@@ -93,9 +105,65 @@ void ReverbEngine::processStudioGate (float inL, float inR, float& earlyL, float
 
     float tL = 0.0f, tR = 0.0f;
     processClassicsTank (earlyL, earlyR, tL, tR, g.tankSize, std::min (0.86f, 0.65f * gain * firstBankBlock.fb),
-                         g.tankDamping, g.tankModDepth, lfoSin1, lfoCos1);
+                         g.tankDamping, g.tankModDepth, modOdd, modEven);
     lateL = 1.25f * gain * tL;
     lateR = 1.25f * gain * tR;
+}
+
+bool ReverbEngine::studioGateRun (const float* inL, const float* inR, const EngineLfoRun& lfo, float* earlyL,
+                                  float* earlyR, float* lateL, float* lateR) noexcept
+{
+    // The sample's steps in the same operations, side by side over the run's four samples; only
+    // the envelope steps sample after sample.
+    StudioGateBlock& g = studioGateBlock;
+    if (! fixedTapRunReady (g.taps, earlyLines[0], earlyLines[1])
+        || ! g.diffuserRuns.takeByRead (g.diffuserRunDelays, 0, g.diffuserRunValues)
+        || ! takeClassicsTankRun (g.tankSize, g.tankModDepth, lfo.sin1, lfo.cos1))
+        return false;
+
+    const FloatLanes xL = sanitizeLanes (FloatLanes::load (inL)), xR = sanitizeLanes (FloatLanes::load (inR));
+    writeLanes (earlyLines[0], xL, 4);
+    writeLanes (earlyLines[1], xR, 4);
+    alignas (16) float peak[4], driven[4];
+    max (abs (xL), abs (xR)).store (peak);
+    for (std::size_t m = 0; m < 4; ++m)
+        driven[m] = stepGateEnvelope (peak[m]) * g.drive;
+    const FloatLanes gain = tanhLanes (FloatLanes::load (driven));
+
+    FloatLanes L, R;
+    weighFixedTapsRun (g.taps, earlyLines[0], earlyLines[1], L, R);
+    FloatLanes diffused[4];
+    for (std::size_t k = 0; k < 4; ++k)
+        diffused[k] = FloatLanes::load (g.diffuserRunValues[k]);
+    const float a = g.allpassGain;
+    FloatLanes x = allpassLanes (diffuserLines[0], L, diffused[0], a, 4);
+    FloatLanes y = allpassLanes (diffuserLines[1], R, diffused[1], -a, 4);
+    x = allpassLanes (diffuserLines[2], x, diffused[2], -a, 4);
+    y = allpassLanes (diffuserLines[3], y, diffused[3], a, 4);
+
+    const auto lanes = [] (float v) noexcept { return FloatLanes::splat (v); };
+    const FloatLanes eL = lanes (1.15f) * gain * x, eR = lanes (1.15f) * gain * y;
+    eL.store (earlyL);
+    eR.store (earlyR);
+    FloatLanes tL, tR;
+    classicsTankRun (eL, eR, min (lanes (0.86f), lanes (0.65f) * gain * lanes (firstBankBlock.fb)), g.tankDamping, tL, tR);
+    (lanes (1.25f) * gain * tL).store (lateL);
+    (lanes (1.25f) * gain * tR).store (lateR);
+    return true;
+}
+
+void ReverbEngine::processStudioGateStretch (const float* inL, const float* inR, float* earlyL, float* earlyR,
+                                             float* lateL, float* lateR, int n) noexcept
+{
+    runStretchInFours (
+        n, [this] (int count) noexcept { return advanceEngineLfosForRun (count, false); },
+        [&] (int i, const EngineLfoRun& lfo) noexcept
+        { return studioGateRun (inL + i, inR + i, lfo, earlyL + i, earlyR + i, lateL + i, lateR + i); },
+        [&] (int i, const EngineLfoRun& lfo, int m) noexcept
+        {
+            processStudioGateSample (sanitizeSample (inL[i]), sanitizeSample (inR[i]), lfo.sin1[m], lfo.cos1[m], earlyL[i],
+                                     earlyR[i], lateL[i], lateR[i]);
+        });
 }
 
 void ReverbEngine::plateInput (FloatLanes inL, FloatLanes inR, int count, FloatLanes& xL, FloatLanes& xR) noexcept

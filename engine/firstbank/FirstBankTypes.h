@@ -515,6 +515,11 @@ struct StudioGateBlock
     FixedTapMix<32> taps;          // left taps 0..15 on early line 0, right taps 16..31 on line 1
     MovingReads<4> diffuserReads;  // the two allpasses per side on diffuser lines 0..3 ...
     alignas (16) float diffuserDelays[4] {}; // ... at these delays
+    // The same reads for a run of four samples, taken before its first sample: the delays spread
+    // over the run, the values diffuserRunValues[k][m] for sample m.
+    ReadRuns<4> diffuserRuns;
+    alignas (16) float diffuserRunDelays[4][4] {};
+    alignas (16) float diffuserRunValues[4][4] {};
     float allpassGain = 0.0f;
     float tankSize = 0.0f;
     float tankDamping = 0.0f;

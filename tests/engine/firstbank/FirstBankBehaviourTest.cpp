@@ -507,10 +507,14 @@ TEST (FirstBankStretch, StretchGivesWhatItGivesSampleBySample)
     for (const double rate : { 48000.0, 8000.0 })
         for (int position = 0; position < 3; ++position)
             for (const Settings& settings : tankExtremes)
-                for (const int algorithm : { sunflowerGalaxy })
+                for (const int algorithm : { sunflowerGalaxy, studioClassics })
+                {
+                    if (algorithm == studioClassics && position > 0)
+                        continue; // the gate only: the plate and the hall have rows of their own
                     cases.push_back ({ "tank user " + std::to_string (algorithm) + ", position " + std::to_string (position)
                                            + " at " + std::to_string (rate) + ", decay " + std::to_string (settings.decay),
                                        algorithm, position, rate, settings, 0.0, 0.0f, settings.decay > 10.0f ? 2.0f : 0.6f });
+                }
     const int stretches[] = { 64, 37, 3, 1, 64, 6, 5, 64 };
     for (const auto& c : cases)
     {
