@@ -87,6 +87,26 @@ inline StereoSample diffuseInput (Lines& lines, float inL, float inR, float rate
     return { left, right };
 }
 
+// diffuseInput over a run of n samples (at most PowerOfTwoDelayLine::maxRun, and within
+// diffusionRunLimit), each stage as one allpass run; the same values sample for sample.
+template <typename Lines>
+inline void diffuseInputRun (Lines& lines, const float* inL, const float* inR, int n, float rate, const float (&leftSeconds)[2],
+                             const float (&rightSeconds)[2], float firstGain, float secondGain, float* left, float* right) noexcept
+{
+    lines[0].processAllpassRun (inL, leftSeconds[0] * rate, firstGain, n, left);
+    lines[2].processAllpassRun (left, leftSeconds[1] * rate, secondGain, n, left);
+    lines[1].processAllpassRun (inR, rightSeconds[0] * rate, firstGain, n, right);
+    lines[3].processAllpassRun (right, rightSeconds[1] * rate, secondGain, n, right);
+}
+
+// The longest run diffuseInputRun can take at once with these delays.
+template <typename Lines>
+inline int diffusionRunLimit (const Lines& lines, float rate, const float (&leftSeconds)[2], const float (&rightSeconds)[2]) noexcept
+{
+    return std::min ({ lines[0].runLimit (leftSeconds[0] * rate), lines[2].runLimit (leftSeconds[1] * rate),
+                       lines[1].runLimit (rightSeconds[0] * rate), lines[3].runLimit (rightSeconds[1] * rate) });
+}
+
 // Turns the stereo image by angle radians.
 inline void rotateStereo (float& left, float& right, float angle) noexcept
 {
@@ -104,8 +124,22 @@ template <std::size_t N>
 inline void NovaBankEngine::readDampedLines (std::size_t first, const float* delays, float* y) noexcept
 {
     readCubicLanes<N> (longLines.data() + first, delays, y);
+    dampLines<N> (first, y);
+}
+
+template <std::size_t N>
+inline void NovaBankEngine::dampLines (std::size_t first, float* y) noexcept
+{
     for (std::size_t i = 0; i < N; ++i)
         y[i] = novaalgo::onePoleLowCut (lowCutFilters[first + i], novaalgo::onePoleLow (dampingFilters[first + i], y[i]));
+}
+
+inline int NovaBankEngine::hallRunLimit() const noexcept
+{
+    int limit = PowerOfTwoDelayLine::maxRun;
+    for (std::size_t i = 0; i < 8; ++i)
+        limit = std::min (limit, longLines[i].runLimit (delayLength[i]));
+    return limit;
 }
 
 // The eight-line halls' loop returns, lines 0..7 at their set lengths.
@@ -118,8 +152,14 @@ inline void NovaBankEngine::readHallLines (float* y) noexcept
 // the diffused input: left feeds the even lines, right the odd ones.
 inline void NovaBankEngine::feedHallLines (float* y, float dL, float dR, float keep) noexcept
 {
+    mixHallFeed (y, dL, dR, keep);
+    for (std::size_t i = 0; i < 8; ++i)
+        longLines[i].write (y[i]);
+}
+
+inline void NovaBankEngine::mixHallFeed (float* y, float dL, float dR, float keep) noexcept
+{
     householderReflect (y, 8);
     for (int i = 0; i < 8; ++i)
-        longLines[static_cast<size_t> (i)].write (
-            softKneeClip (y[i] * feedbackGain[static_cast<size_t> (i)] * keep + novaalgo::hallInputWeight (i) * ((i & 1) == 0 ? dL : dR), 2.4f));
+        y[i] = softKneeClip (y[i] * feedbackGain[static_cast<size_t> (i)] * keep + novaalgo::hallInputWeight (i) * ((i & 1) == 0 ? dL : dR), 2.4f);
 }

@@ -48,27 +48,82 @@ void NovaBankEngine::setupTregToleranceHall() noexcept
     }
 }
 
+namespace
+{
+// The tolerance hall's input diffusion: delays in seconds, first stage then second, and gains.
+constexpr float tregDiffusionLeft[2] = { 0.0043f, 0.0101f };
+constexpr float tregDiffusionRight[2] = { 0.0059f, 0.0137f };
+constexpr float tregDiffusionGains[2] = { 0.62f, 0.5f };
+} // namespace
+
 void NovaBankEngine::processTregToleranceHall (float inL, float inR, float& earlyL, float& earlyR, float& lateL,
                                                float& lateR) noexcept
+{
+    const auto [dL, dR] = diffuseInput (shortLines, inL, inR, sampleRate, tregDiffusionLeft, tregDiffusionRight,
+                                        tregDiffusionGains[0], tregDiffusionGains[1]);
+    earlyL = 0.5f * dL;
+    earlyR = 0.5f * dR;
+
+    float y[8];
+    readHallLines (y);
+    regulateTregLoops (y, inL, inR, lateL, lateR);
+    feedHallLines (y, dL, dR);
+}
+
+void NovaBankEngine::processTregToleranceHallRun (const float* inL, const float* inR, float* earlyL, float* earlyR,
+                                                  float* lateL, float* lateR, int n) noexcept
+{
+    // Every delay of the hall is far longer than a run, so a run's diffusion and loop returns are
+    // read before its first sample and its feed written after its last.
+    const int longest = std::min (hallRunLimit(), diffusionRunLimit (shortLines, sampleRate, tregDiffusionLeft, tregDiffusionRight));
+    for (int start = 0; start < n; start += longest)
+    {
+        const int count = std::min (longest, n - start);
+        float dL[PowerOfTwoDelayLine::maxRun];
+        float dR[PowerOfTwoDelayLine::maxRun];
+        diffuseInputRun (shortLines, inL + start, inR + start, count, sampleRate, tregDiffusionLeft, tregDiffusionRight,
+                         tregDiffusionGains[0], tregDiffusionGains[1], dL, dR);
+        for (int i = 0; i < count; ++i)
+        {
+            earlyL[start + i] = 0.5f * dL[i];
+            earlyR[start + i] = 0.5f * dR[i];
+        }
+
+        // Each line's returns for the run, which become its feed sample by sample.
+        float loops[8][PowerOfTwoDelayLine::maxRun];
+        for (std::size_t k = 0; k < 8; ++k)
+            longLines[k].readCubicRun (delayLength[k], count, loops[k]);
+
+        for (int i = 0; i < count; ++i)
+        {
+            float y[8];
+            for (std::size_t k = 0; k < 8; ++k)
+                y[k] = loops[k][i];
+            dampLines<8> (0, y);
+            regulateTregLoops (y, inL[start + i], inR[start + i], lateL[start + i], lateR[start + i]);
+            mixHallFeed (y, dL[i], dR[i]);
+            for (std::size_t k = 0; k < 8; ++k)
+                loops[k][i] = y[k];
+        }
+
+        for (std::size_t k = 0; k < 8; ++k)
+            longLines[k].writeRun (loops[k], count);
+    }
+}
+
+void NovaBankEngine::regulateTregLoops (float* y, float inL, float inR, float& lateL, float& lateR) noexcept
 {
     constexpr int bands = NovaAlgorithmState::tregBands;
     const int position = std::clamp (params.position, 0, 2);
     const float rate = sampleRate;
 
-    const auto [dL, dR] = diffuseInput (shortLines, inL, inR, rate, { 0.0043f, 0.0101f }, { 0.0059f, 0.0137f }, 0.62f, 0.5f);
-    earlyL = 0.5f * dL;
-    earlyR = 0.5f * dR;
-
     // Each loop carries two band-stop regulators, bands i and 8 + i, run as two vector steps.
-    float x[8];
-    readHallLines (x);
     float kBand[2 * bands];
-    algo.tregLoopBands.tickBand (0, 8, x, kBand);
+    algo.tregLoopBands.tickBand (0, 8, y, kBand);
     float once[8];
     for (int i = 0; i < 8; ++i)
-        once[i] = x[i] - kBand[i] * algo.tregRegulator[i];
+        once[i] = y[i] - kBand[i] * algo.tregRegulator[i];
     algo.tregLoopBands.tickBand (8, 8, once, kBand);
-    float y[8];
     for (int i = 0; i < 8; ++i)
         y[i] = once[i] - kBand[i] * algo.tregRegulator[8 + i];
 
@@ -134,8 +189,6 @@ void NovaBankEngine::processTregToleranceHall (float inL, float inR, float& earl
         float& regulator = algo.tregRegulator[b];
         regulator += (target[b] - regulator) * (target[b] > regulator ? rise : fall);
     }
-
-    feedHallLines (y, dL, dR);
 }
 
 //==============================================================================

@@ -280,6 +280,15 @@ NovaBankEngine::AlgorithmStep NovaBankEngine::algorithmStepFor (int algorithm) n
     }
 }
 
+NovaBankEngine::AlgorithmRun NovaBankEngine::algorithmRunFor (int algorithm) noexcept
+{
+    switch (algorithm)
+    {
+        case 8: return &NovaBankEngine::processTregToleranceHallRun;
+        default: return nullptr;
+    }
+}
+
 void NovaBankEngine::processSample (float inL, float inR, float* earlyL, float* earlyR, float* lateL, float* lateR) noexcept
 {
     float eL = 0.0f, eR = 0.0f, lL = 0.0f, lR = 0.0f;
@@ -341,15 +350,22 @@ void NovaBankEngine::processStretch (const float* inL, const float* inR, float* 
         return;
     }
 
-    const AlgorithmStep step = algorithmStepFor (params.algorithm);
-    for (int i = 0; i < n; ++i)
+    if (const AlgorithmRun run = algorithmRunFor (params.algorithm))
     {
-        float eL = 0.0f, eR = 0.0f, lL = 0.0f, lR = 0.0f;
-        (this->*step) (inL[i], inR[i], eL, eR, lL, lR);
-        earlyL[i] = eL;
-        earlyR[i] = eR;
-        lateL[i] = lL;
-        lateR[i] = lR;
+        (this->*run) (inL, inR, earlyL, earlyR, lateL, lateR, n);
+    }
+    else
+    {
+        const AlgorithmStep step = algorithmStepFor (params.algorithm);
+        for (int i = 0; i < n; ++i)
+        {
+            float eL = 0.0f, eR = 0.0f, lL = 0.0f, lR = 0.0f;
+            (this->*step) (inL[i], inR[i], eL, eR, lL, lR);
+            earlyL[i] = eL;
+            earlyR[i] = eR;
+            lateL[i] = lL;
+            lateR[i] = lR;
+        }
     }
 
     // The outputs' guard, as one vector step per output over the stretch.

@@ -104,6 +104,10 @@ public:
     // One sample of an algorithm: input pair in, early and late pairs out (not yet sanitised).
     using AlgorithmStep = void (NovaBankEngine::*) (float, float, float&, float&, float&, float&) noexcept;
     static AlgorithmStep algorithmStepFor (int algorithm) noexcept;
+    // A run of samples of an algorithm that has a run form (nullptr for the others): the same
+    // outputs as its step sample by sample.
+    using AlgorithmRun = void (NovaBankEngine::*) (const float*, const float*, float*, float*, float*, float*, int) noexcept;
+    static AlgorithmRun algorithmRunFor (int algorithm) noexcept;
 
     // Per-block setup and per-sample processing of the other ten algorithms, defined in
     // NovaAlgorithms*.cpp, with the state they own (NovaAlgorithmState).
@@ -129,6 +133,12 @@ public:
     void processQuantumWells (float inL, float inR, float& earlyL, float& earlyR, float& lateL, float& lateR) noexcept;
     void processFjordSeiche (float inL, float inR, float& earlyL, float& earlyR, float& lateL, float& lateR) noexcept;
 
+    void processTregToleranceHallRun (const float* inL, const float* inR, float* earlyL, float* earlyR, float* lateL,
+                                      float* lateR, int n) noexcept;
+    // The tolerance hall's loop between its returns and its feed: band-stops on the damped returns
+    // y (in place), the late outputs, and the detectors and regulators for the next sample.
+    void regulateTregLoops (float* y, float inL, float inR, float& lateL, float& lateR) noexcept;
+
     // Resets the algorithm-private states that clearStates must reset (called from clearStates).
     void clearAlgorithmStates() noexcept;
     // Geometry computed once while preparing (called from prepare).
@@ -142,7 +152,14 @@ public:
     void readHallLines (float* y) noexcept;
     template <std::size_t N>
     void readDampedLines (std::size_t first, const float* delays, float* y) noexcept;
+    // Lines first..first+N-1's damping low-pass and low cut on their loop returns y.
+    template <std::size_t N>
+    void dampLines (std::size_t first, float* y) noexcept;
     void feedHallLines (float* y, float dL, float dR, float keep = 1.0f) noexcept;
+    // feedHallLines' values without the writes: y becomes what each line takes.
+    void mixHallFeed (float* y, float dL, float dR, float keep = 1.0f) noexcept;
+    // The longest run whose reads of lines 0..7 at their set lengths can all be taken ahead.
+    int hallRunLimit() const noexcept;
 
     NovaAlgorithmState algo;
     // ---- end algorithms ----

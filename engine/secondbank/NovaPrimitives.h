@@ -1,5 +1,8 @@
 #pragma once
 
+#include "primitives/DspPrimitives.h"
+
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -32,30 +35,86 @@ struct PowerOfTwoDelayLine
         writePos = (writePos + 1) & mask;
     }
 
-    // Catmull-Rom read; the delay is clamped to 1..maxDelay (a NaN delay reads at 1), so the four
-    // points always lie inside the line. Read before the write of the same sample, a delay d
-    // returns the signal written d + 1 samples earlier.
+    // The delay clamped to 1..maxDelay (a NaN delay reads at 1), so the four points of a read
+    // always lie inside the line.
+    float clampedDelay (float delaySamples) const noexcept
+    {
+        const float d = delaySamples >= 1.0f ? delaySamples : 1.0f;
+        return d <= maxDelay ? d : maxDelay;
+    }
+
+    // Catmull-Rom read at the clamped delay (cubicInterpolate with the newest point first). Read
+    // before the write of the same sample, a delay d returns the signal written d + 1 samples earlier.
     float readCubic (float delaySamples) const noexcept
     {
-        float d = delaySamples >= 1.0f ? delaySamples : 1.0f;
-        d = d <= maxDelay ? d : maxDelay;
+        const float d = clampedDelay (delaySamples);
         const int whole = static_cast<int> (d);
         const float t = d - static_cast<float> (whole);
         const float* b = buffer.data();
         const int base = writePos - whole;
-        const float p0 = b[base & mask];
-        const float p1 = b[(base - 1) & mask];
-        const float p2 = b[(base - 2) & mask];
-        const float p3 = b[(base - 3) & mask];
-        return p1 + t * (0.5f * (p2 - p0)
-                         + t * (p0 - 2.5f * p1 + 2.0f * p2 - 0.5f * p3
-                                + t * (1.5f * (p1 - p2) + 0.5f * (p3 - p0))));
+        return cubicInterpolate (b[base & mask], b[(base - 1) & mask], b[(base - 2) & mask], b[(base - 3) & mask], t);
     }
 
     // Integer tap after the current sample has been written: d = 0 is the sample just written.
     float tap (int d) const noexcept
     {
         return buffer[(static_cast<unsigned> (writePos) - static_cast<unsigned> (d) - 1u) & static_cast<unsigned> (mask)];
+    }
+
+    // ---- runs: the reads and writes of several samples at once ----
+    // The longest run reads at this delay can be taken ahead for: the clamped delay's whole part.
+    // Within it every point a read needs was written before the run's first sample.
+    int runLimit (float delaySamples) const noexcept { return static_cast<int> (clampedDelay (delaySamples)); }
+
+    // out[i] = what readCubic (delaySamples) gives at the run's sample i, the line written once per
+    // sample in between; n must be within runLimit (delaySamples).
+    void readCubicRun (float delaySamples, int n, float* out) const noexcept
+    {
+        const float d = clampedDelay (delaySamples);
+        const int whole = static_cast<int> (d);
+        const float t = d - static_cast<float> (whole);
+        const float* b = buffer.data();
+        const int oldest = writePos - whole - 3; // the first sample's fourth point
+        if (oldest >= 0 && oldest + n + 2 <= mask)
+        {
+            // The run's points lie in one stretch of the buffer: sample i's four points are
+            // oldest + i .. oldest + i + 3, newest last.
+            const float* run = b + oldest;
+            for (int i = 0; i < n; ++i)
+                out[i] = cubicInterpolate (run[i + 3], run[i + 2], run[i + 1], run[i], t);
+        }
+        else
+        {
+            for (int i = 0; i < n; ++i)
+            {
+                const int base = oldest + 3 + i;
+                out[i] = cubicInterpolate (b[base & mask], b[(base - 1) & mask], b[(base - 2) & mask], b[(base - 3) & mask], t);
+            }
+        }
+    }
+
+    // n writes in a row, as n calls of write.
+    void writeRun (const float* x, int n) noexcept
+    {
+        const int untilEnd = std::min (n, size() - writePos);
+        std::copy_n (x, untilEnd, buffer.data() + writePos);
+        std::copy_n (x + untilEnd, n - untilEnd, buffer.data());
+        writePos = (writePos + n) & mask;
+    }
+
+    // processAllpass over a run of n <= maxRun samples within runLimit (delaySamples); out may be x.
+    static constexpr int maxRun = 64;
+    void processAllpassRun (const float* x, float delaySamples, float g, int n, float* out) noexcept
+    {
+        float delayed[maxRun];
+        float written[maxRun];
+        readCubicRun (delaySamples, n, delayed);
+        for (int i = 0; i < n; ++i)
+        {
+            written[i] = x[i] + g * delayed[i];
+            out[i] = delayed[i] - g * written[i];
+        }
+        writeRun (written, n);
     }
 
     // Schroeder allpass: v = x + g * delayed is written, the output is delayed - g * v.
@@ -119,12 +178,7 @@ inline void readCubicLanes (const PowerOfTwoDelayLine* lines, const float* delay
     }
 
     for (std::size_t n = 0; n < N; ++n)
-    {
-        const float t = fraction[n];
-        out[n] = p1[n] + t * (0.5f * (p2[n] - p0[n])
-                              + t * (p0[n] - 2.5f * p1[n] + 2.0f * p2[n] - 0.5f * p3[n]
-                                     + t * (1.5f * (p1[n] - p2[n]) + 0.5f * (p3[n] - p0[n]))));
-    }
+        out[n] = cubicInterpolate (p0[n], p1[n], p2[n], p3[n], fraction[n]);
 }
 
 // Bare one-pole: state += a * (x - state). As a low cut, the output is x minus the new state.

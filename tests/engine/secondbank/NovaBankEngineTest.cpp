@@ -401,49 +401,54 @@ TEST (NovaBankEngine, OutputsAreSanitisedWhateverTheInput)
 
 // A stretch gives bit for bit what the same samples give one by one: while the algorithm runs
 // steadily, through a position change (a fade out, the clearing and a fade in, or none for the
-// afterglow) and a switch to the next algorithm, with hostile samples now and then.
+// afterglow) and a switch to the next algorithm, with hostile samples now and then. At 8 kHz the
+// shortest delays are shorter than a stretch, so run forms split it.
 TEST (NovaBankEngine, StretchGivesWhatItGivesSampleBySample)
 {
     testsupport::ScopedFlushDenormals ftz;
     constexpr int blockSize = 64;
     const float nan = std::numeric_limits<float>::quiet_NaN();
-    for (int algorithm = 0; algorithm <= 10; ++algorithm)
+    for (const float rate : { 48000.0f, 8000.0f })
     {
-        auto bySample = std::make_unique<NovaBankEngine>();
-        auto byStretch = std::make_unique<NovaBankEngine>();
-        bySample->prepare (48000.0);
-        byStretch->prepare (48000.0);
+        for (int algorithm = 0; algorithm <= 10; ++algorithm)
+        {
+            auto bySample = std::make_unique<NovaBankEngine>();
+            auto byStretch = std::make_unique<NovaBankEngine>();
+            bySample->prepare (48000.0);
+            byStretch->prepare (48000.0);
 
-        const NovaParams requests[] = { blockFor (algorithm, 0, 48000.0f, blockSize), blockFor (algorithm, 2, 48000.0f, blockSize),
-                                        blockFor ((algorithm + 1) % 11, 1, 48000.0f, blockSize) };
-        uint32_t seed = 7u;
-        int n = 0;
-        for (const NovaParams& request : requests)
-            for (int block = 0; block < 24; ++block)
-            {
-                float in[2][blockSize];
-                for (int i = 0; i < blockSize; ++i, ++n)
-                    for (auto& channel : in)
-                    {
-                        seed = seed * 1664525u + 1013904223u;
-                        channel[i] = static_cast<float> (seed >> 8) / 16777216.0f - 0.5f;
-                        if (n % 997 == 500)
-                            channel[i] = n % 2 == 0 ? nan : 3.0e20f;
-                    }
+            const NovaParams requests[] = { blockFor (algorithm, 0, rate, blockSize), blockFor (algorithm, 2, rate, blockSize),
+                                            blockFor ((algorithm + 1) % 11, 1, rate, blockSize) };
+            uint32_t seed = 7u;
+            int n = 0;
+            for (const NovaParams& request : requests)
+                for (int block = 0; block < 24; ++block)
+                {
+                    float in[2][blockSize];
+                    for (int i = 0; i < blockSize; ++i, ++n)
+                        for (auto& channel : in)
+                        {
+                            seed = seed * 1664525u + 1013904223u;
+                            channel[i] = static_cast<float> (seed >> 8) / 16777216.0f - 0.5f;
+                            if (n % 997 == 500)
+                                channel[i] = n % 2 == 0 ? nan : 3.0e20f;
+                        }
 
-                float expected[4][blockSize];
-                float got[4][blockSize];
-                testsupport::ScopedAllocationGuard guard;
-                bySample->setParameters (request);
-                byStretch->setParameters (request);
-                for (int i = 0; i < blockSize; ++i)
-                    bySample->processSample (in[0][i], in[1][i], &expected[0][i], &expected[1][i], &expected[2][i], &expected[3][i]);
-                byStretch->processStretch (in[0], in[1], got[0], got[1], got[2], got[3], blockSize);
-                ASSERT_EQ (std::memcmp (expected, got, sizeof (got)), 0)
-                    << "algorithm " << algorithm << " request " << request.algorithm << "/" << request.position << " block " << block;
-            }
-        EXPECT_EQ (byStretch->switchState, bySample->switchState);
-        EXPECT_EQ (byStretch->currentAlgorithm, (algorithm + 1) % 11) << "the last request must have been reached";
+                    float expected[4][blockSize];
+                    float got[4][blockSize];
+                    testsupport::ScopedAllocationGuard guard;
+                    bySample->setParameters (request);
+                    byStretch->setParameters (request);
+                    for (int i = 0; i < blockSize; ++i)
+                        bySample->processSample (in[0][i], in[1][i], &expected[0][i], &expected[1][i], &expected[2][i], &expected[3][i]);
+                    byStretch->processStretch (in[0], in[1], got[0], got[1], got[2], got[3], blockSize);
+                    ASSERT_EQ (std::memcmp (expected, got, sizeof (got)), 0)
+                        << rate << " Hz, algorithm " << algorithm << " request " << request.algorithm << "/" << request.position
+                        << " block " << block;
+                }
+            EXPECT_EQ (byStretch->switchState, bySample->switchState);
+            EXPECT_EQ (byStretch->currentAlgorithm, (algorithm + 1) % 11) << "the last request must have been reached";
+        }
     }
 }
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <random>
 
@@ -109,6 +110,73 @@ TEST (PowerOfTwoDelayLine, AllpassPreservesEnergy)
             }
         }
         EXPECT_NEAR (energy, 1.0, 1e-4) << g;
+    }
+}
+
+// Runs of reads, writes and allpass steps give bit for bit what the same samples give one at a
+// time, wherever the run stands in the ring: clear of the ends, with its points or its writes
+// wrapping round, at the longest run the delay allows, and at clamped delays.
+TEST (PowerOfTwoDelayLine, RunsGiveWhatSingleSamplesGive)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case
+    {
+        int writePos; // where the line stands when the run starts (line of 64)
+        float delay;
+        int n; // 0: the longest run the delay allows
+    };
+    const Case cases[] {
+        { 40, 9.25f, 8 },  // clear of both ends
+        { 40, 9.25f, 0 },  // longest run: its last read's newest point is the sample before the run
+        { 5, 9.25f, 0 },   // the first points wrap below the start of the buffer
+        { 60, 20.5f, 12 }, // the writes wrap past the end
+        { 62, 3.0f, 3 },   // a whole delay, its writes wrapping after two samples
+        { 30, 0.25f, 1 },  // below 1: read at 1
+        { 30, nan, 1 },    // NaN: read at 1
+        { 10, 500.0f, 0 }, // above maxDelay: read at 58
+    };
+    std::mt19937 random (5);
+    std::uniform_real_distribution<float> noise (-1.0f, 1.0f);
+    for (const auto& c : cases)
+    {
+        PowerOfTwoDelayLine single;
+        single.setSize (64);
+        for (float& v : single.buffer)
+            v = noise (random);
+        single.writePos = c.writePos;
+        PowerOfTwoDelayLine reads = single;
+        PowerOfTwoDelayLine allpass = single;
+        PowerOfTwoDelayLine singleAllpass = single;
+
+        const int n = c.n > 0 ? c.n : single.runLimit (c.delay);
+        ASSERT_LE (n, single.runLimit (c.delay));
+        ASSERT_LE (n, PowerOfTwoDelayLine::maxRun);
+        float x[PowerOfTwoDelayLine::maxRun];
+        for (int i = 0; i < n; ++i)
+            x[i] = noise (random);
+
+        float expectedRead[PowerOfTwoDelayLine::maxRun];
+        float expectedAllpass[PowerOfTwoDelayLine::maxRun];
+        for (int i = 0; i < n; ++i)
+        {
+            expectedRead[i] = single.readCubic (c.delay);
+            single.write (x[i]);
+            expectedAllpass[i] = singleAllpass.processAllpass (x[i], c.delay, 0.6f);
+        }
+
+        float gotRead[PowerOfTwoDelayLine::maxRun];
+        float gotAllpass[PowerOfTwoDelayLine::maxRun];
+        reads.readCubicRun (c.delay, n, gotRead);
+        reads.writeRun (x, n);
+        allpass.processAllpassRun (x, c.delay, 0.6f, n, gotAllpass);
+
+        const auto where = ::testing::Message() << "start " << c.writePos << ", delay " << c.delay << ", run " << n;
+        EXPECT_EQ (std::memcmp (expectedRead, gotRead, sizeof (float) * static_cast<std::size_t> (n)), 0) << where;
+        EXPECT_EQ (std::memcmp (expectedAllpass, gotAllpass, sizeof (float) * static_cast<std::size_t> (n)), 0) << where;
+        EXPECT_EQ (reads.writePos, single.writePos) << where;
+        EXPECT_EQ (reads.buffer, single.buffer) << where;
+        EXPECT_EQ (allpass.writePos, singleAllpass.writePos) << where;
+        EXPECT_EQ (allpass.buffer, singleAllpass.buffer) << where;
     }
 }
 
