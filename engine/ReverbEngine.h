@@ -260,17 +260,21 @@ public:
     // and allpassReads[k][m] their reads, regionMetric[j][m] the metric.
     void indigoEarlyStage (const float (*taps)[4], const float (*allpassReads)[4], const float (*regionMetric)[4],
                            FloatLanes& eL, FloatLanes& eR, IndigoPineConeBlock::Written& written) noexcept;
-    // The rest of one sample, from its early outputs and loop reads: its late outputs, and what it
-    // writes back as column m of written.
-    void indigoSample (float inL, float inR, float lfoS, float lfoC, float eL, float eR, const float* loop,
-                       const float* opposite, float& lateL, float& lateR, IndigoPineConeBlock::Written& written,
-                       std::size_t m) noexcept;
-    void indigoLateAllpasses (const float* loopReads, const float* reads, float (&o)[8],
-                              IndigoPineConeBlock::Written& written, std::size_t m) noexcept;
-    float indigoCurvatureFlow (const float (&o)[8]) noexcept; // returns the resonators' focus
-    IndigoResonance indigoResonators (const float (&o)[8], float focus, float lfoS, float lfoC) noexcept;
-    void indigoFeedback (const float (&o)[8], float feedL, float feedR, IndigoPineConeBlock::Written& written,
-                         std::size_t m) noexcept;
+    // The loop over a run of count samples (1 or 4; with 1 every lane holds the sample): its late
+    // outputs (lateL[m], lateR[m]) and what it writes back (written[j][m]). The curvature flow may
+    // come at the run's last sample only, at the metric held in `metric`.
+    void indigoLoop (const IndigoLoopRun& run, int count, IndigoPineConeBlock::Written& written, float* lateL,
+                     float* lateR) noexcept;
+    void indigoLateAllpasses (const IndigoLoopRun& run, const float (&blendBefore)[4], FloatLanes (&o)[8],
+                              IndigoPineConeBlock::Written& written) const noexcept;
+    // The curvature flow (every eighth sample) and the pinch envelope over the run; the crossfade's
+    // blend after each sample's step.
+    void stepIndigoPinch (const FloatLanes (&o)[8], int count, float (&blendAfter)[4]) noexcept;
+    void setIndigoTargets (const float (&o)[8]) noexcept; // the flow's new targets, and any pinch
+    IndigoResonance indigoResonators (const FloatLanes (&o)[8], FloatLanes focus, const IndigoLoopRun& run,
+                                      const float (&blendAfter)[4], int count) noexcept;
+    void indigoFeedback (const FloatLanes (&o)[8], FloatLanes feedL, FloatLanes feedR, const float (&blendAfter)[4],
+                         const IndigoLoopRun& run, int count, IndigoPineConeBlock::Written& written) noexcept;
     void processSpiralSpring (float inL, float inR, float& earlyL, float& earlyR, float& lateL, float& lateR) noexcept;
     void processBrutalistModulor (float inL, float inR, float& earlyL, float& earlyR, float& lateL, float& lateR) noexcept;
     void processStudioGate (float inL, float inR, float& earlyL, float& earlyR, float& lateL, float& lateR) noexcept;

@@ -852,6 +852,91 @@ void ReverbEngine::processNotreTajStretch (const float* inL, const float* inR, f
                              c.tankModDepth, s.lfoSine[j], s.lfoCosine[j]);
 }
 
+namespace
+{
+// Lane masks for Indigo Pine Cone's runs: a set lane has every bit set.
+FloatLanes flagLanes (bool a, bool b, bool c, bool d) noexcept
+{
+#if VESMER_FLOAT_LANES_SSE2
+    return { _mm_castsi128_ps (_mm_setr_epi32 (-static_cast<int> (a), -static_cast<int> (b), -static_cast<int> (c), -static_cast<int> (d))) };
+#else
+    const uint32_t bits[4] { a ? ~0u : 0u, b ? ~0u : 0u, c ? ~0u : 0u, d ? ~0u : 0u };
+    FloatLanes r;
+    std::memcpy (r.v, bits, sizeof bits);
+    return r;
+#endif
+}
+
+// Bit m set where lane m of the mask is set.
+int laneBits (FloatLanes mask) noexcept
+{
+#if VESMER_FLOAT_LANES_SSE2
+    return _mm_movemask_ps (mask.v);
+#else
+    uint32_t bits[4];
+    std::memcpy (bits, mask.v, sizeof bits);
+    return (bits[0] != 0 ? 1 : 0) | (bits[1] != 0 ? 2 : 0) | (bits[2] != 0 ? 4 : 0) | (bits[3] != 0 ? 8 : 0);
+#endif
+}
+
+// Whether any of the first count lanes of the mask is set.
+bool anyLane (FloatLanes mask, int count = 4) noexcept
+{
+    return (laneBits (mask) & ((1 << count) - 1)) != 0;
+}
+
+// a > b, and x != 0 (NaN counts as not 0), as masks.
+FloatLanes greaterLanes (FloatLanes a, FloatLanes b) noexcept
+{
+#if VESMER_FLOAT_LANES_SSE2
+    return { _mm_cmpgt_ps (a.v, b.v) };
+#else
+    return flagLanes (a.v[0] > b.v[0], a.v[1] > b.v[1], a.v[2] > b.v[2], a.v[3] > b.v[3]);
+#endif
+}
+
+FloatLanes nonZeroLanes (FloatLanes x) noexcept
+{
+#if VESMER_FLOAT_LANES_SSE2
+    return { _mm_cmpneq_ps (x.v, _mm_setzero_ps()) };
+#else
+    return flagLanes (! vesmer::exactlyEqual (x.v[0], 0.0f), ! vesmer::exactlyEqual (x.v[1], 0.0f),
+                      ! vesmer::exactlyEqual (x.v[2], 0.0f), ! vesmer::exactlyEqual (x.v[3], 0.0f));
+#endif
+}
+
+// a in the mask's set lanes, b in the others.
+FloatLanes pickLanes (FloatLanes mask, FloatLanes a, FloatLanes b) noexcept
+{
+#if VESMER_FLOAT_LANES_SSE2
+    return { _mm_or_ps (_mm_and_ps (mask.v, a.v), _mm_andnot_ps (mask.v, b.v)) };
+#else
+    const int bits = laneBits (mask);
+    FloatLanes r;
+    for (int k = 0; k < 4; ++k)
+        r.v[k] = ((bits >> k) & 1) != 0 ? a.v[k] : b.v[k];
+    return r;
+#endif
+}
+
+// float (double (x) * scale) on every lane: a cutoff in Hz to its angle per sample, as OnePoleFilter
+// works it out.
+FloatLanes scaleInDouble (FloatLanes x, double scale) noexcept
+{
+#if VESMER_FLOAT_LANES_SSE2
+    const __m128d s = _mm_set1_pd (scale);
+    const __m128 lower = _mm_cvtpd_ps (_mm_mul_pd (_mm_cvtps_pd (x.v), s));
+    const __m128 upper = _mm_cvtpd_ps (_mm_mul_pd (_mm_cvtps_pd (_mm_movehl_ps (x.v, x.v)), s));
+    return { _mm_movelh_ps (lower, upper) };
+#else
+    FloatLanes r;
+    for (int k = 0; k < 4; ++k)
+        r.v[k] = static_cast<float> (static_cast<double> (x.v[k]) * scale);
+    return r;
+#endif
+}
+} // namespace
+
 void ReverbEngine::prepareIndigoPineConeBlock() noexcept
 {
     const FirstBankBlockValues& b = firstBankBlock;
@@ -1123,18 +1208,24 @@ void ReverbEngine::indigoSampleAlone (float inL, float inR, float lfoS, float lf
     if (crossfading)
         c.oppositeReads.read (loopNewest + Block::directReads, oppositeDelays, opposite);
 
-    // The early stage runs on lanes of samples: this sample in lane 0.
-    alignas (16) float taps[Block::tapCount][4] {}, allpassReads[2][4] {};
-    for (std::size_t k = 0; k < Block::tapCount; ++k)
-        taps[k][0] = reads[k];
-    for (std::size_t k = 0; k < 2; ++k)
-        allpassReads[k][0] = reads[Block::earlyAllpassReads + k];
+    // The run's stages, with this sample in every lane.
+    alignas (16) float byRead[Block::readCount][4], oppositeByRead[8][4];
+    for (std::size_t k = 0; k < Block::readCount; ++k)
+        FloatLanes::splat (reads[k]).store (byRead[k]);
+    if (crossfading)
+        for (std::size_t l = 0; l < 8; ++l)
+            FloatLanes::splat (opposite[l]).store (oppositeByRead[l]);
     alignas (16) Block::Written written;
     FloatLanes eL, eR;
-    indigoEarlyStage (taps, allpassReads, regionMetric, eL, eR, written);
+    indigoEarlyStage (byRead + Block::leftTaps, byRead + Block::earlyAllpassReads, regionMetric, eL, eR, written);
     earlyL = eL.first();
     earlyR = eR.first();
-    indigoSample (inL, inR, lfoS, lfoC, earlyL, earlyR, reads + Block::loopReads, opposite, lateL, lateR, written, 0);
+    alignas (16) float late[2][4];
+    indigoLoop ({ FloatLanes::splat (inL), FloatLanes::splat (inR), eL, eR, FloatLanes::load (sine), FloatLanes::load (cosine),
+                  regionMetric, byRead + Block::loopReads, crossfading ? oppositeByRead : nullptr },
+                1, written, late[0], late[1]);
+    lateL = late[0][0];
+    lateR = late[1][0];
     for (std::size_t j = 0; j < Block::writeCount; ++j)
         c.writtenLine[j]->writeSanitized (written[j][0]);
 }
@@ -1188,34 +1279,17 @@ bool ReverbEngine::indigoRunOfFour (const float (&inL)[4], const float (&inR)[4]
         || (crossfading && ! take (clear.opposite, c.oppositeStretch, c.oppositeRuns, oppositeDelays, 0, oppositeReads)))
         return false;
 
-    // 3. The early stage over the four samples as lanes; the loop, whose states carry from one
-    //    sample to the next, sample after sample on its reads turned into rows of samples.
+    // 3. The early stage and the loop over the four samples as lanes (the loop's filters step
+    //    sample after sample inside it), at the metric of the run's last sample.
     alignas (16) Block::Written written;
     FloatLanes eL, eR;
     indigoEarlyStage (reads + Block::leftTaps, reads + Block::earlyAllpassReads, regionMetric, eL, eR, written);
     eL.store (earlyL);
     eR.store (earlyR);
-    alignas (16) float loop[4][Block::loopCount], opposite[4][8];
-    const auto turnToSamples = [] (const float (*byRead)[4], std::size_t count, float* rows, std::size_t stride) noexcept
-    {
-        for (std::size_t g = 0; g < count; g += 4)
-        {
-            FloatLanes v[4] { FloatLanes::load (byRead[g]), FloatLanes::load (byRead[g + 1]), FloatLanes::load (byRead[g + 2]),
-                              FloatLanes::load (byRead[g + 3]) };
-            transposeLanes (v[0], v[1], v[2], v[3]);
-            for (std::size_t m = 0; m < 4; ++m)
-                v[m].store (rows + m * stride + g);
-        }
-    };
-    turnToSamples (reads + Block::loopReads, Block::loopCount, loop[0], Block::loopCount);
-    if (crossfading)
-        turnToSamples (oppositeReads, 8, opposite[0], 8);
-    for (std::size_t m = 0; m < 4; ++m)
-    {
-        std::copy_n (metricAt[m], 8, metric);
-        indigoSample (inL[m], inR[m], lfoS[m], lfoC[m], earlyL[m], earlyR[m], loop[m], crossfading ? opposite[m] : nullptr,
-                      lateL[m], lateR[m], written, m);
-    }
+    std::copy_n (metricAt[3], 8, metric);
+    indigoLoop ({ FloatLanes::load (inL), FloatLanes::load (inR), eL, eR, FloatLanes::load (lfoS), FloatLanes::load (lfoC),
+                  regionMetric, reads + Block::loopReads, crossfading ? oppositeReads : nullptr },
+                4, written, lateL, lateR);
     writeFourSanitized (earlyLines[0], inL);
     writeFourSanitized (earlyLines[1], inR);
     for (std::size_t j = 0; j < Block::writeCount; ++j)
@@ -1223,102 +1297,310 @@ bool ReverbEngine::indigoRunOfFour (const float (&inL)[4], const float (&inR)[4]
     return true;
 }
 
-void ReverbEngine::indigoSample (float inL, float inR, float lfoS, float lfoC, float eL, float eR, const float* loop,
-                                 const float* opposite, float& lateL, float& lateR, IndigoPineConeBlock::Written& written,
-                                 std::size_t m) noexcept
+void ReverbEngine::indigoLoop (const IndigoLoopRun& run, int count, IndigoPineConeBlock::Written& written, float* lateL,
+                               float* lateR) noexcept
 {
     const IndigoPineConeBlock& c = indigoBlock;
-    using Block = IndigoPineConeBlock;
 
-    // Late loop reads, crossfaded toward the opposite line while a pinch is active, through the
-    // late allpasses.
-    alignas (16) float o[8];
-    const float blend = 0.55f * sharedBlend;
-    if (! vesmer::exactlyEqual (blend, 0.0f))
+    // 1. The crossfade's blend before each sample. Only the curvature flow pinches, and it comes
+    //    at the run's last sample at the earliest, so the envelope's steps up to there are known.
+    alignas (16) float blendBefore[4];
     {
-        alignas (16) float x[8];
-        for (std::size_t l = 0; l < 8; ++l)
-            x[l] = blend * opposite[l] + (1.0f - blend) * loop[Block::directReads + l];
-        indigoLateAllpasses (x, loop + Block::lateAllpasses, o, written, m);
-    }
-    else
-    {
-        indigoLateAllpasses (loop + Block::directReads, loop + Block::lateAllpasses, o, written, m);
+        float envelope = sharedEnvelope, blend = sharedBlend;
+        for (std::size_t m = 0; m < 4; ++m)
+        {
+            blendBefore[m] = blend;
+            envelope = std::max (0.0f, envelope - c.envelopeStep);
+            blend += coefficients.coeff22ms * ((envelope > 0.45f ? 1.0f : 0.0f) - blend);
+        }
     }
 
-    const float focus = indigoCurvatureFlow (o);
-    const IndigoResonance ring = indigoResonators (o, focus, lfoS, lfoC);
+    // 2. The late allpasses give the loop's outputs; the flow and the envelope step on them.
+    FloatLanes o[8];
+    indigoLateAllpasses (run, blendBefore, o, written);
+    alignas (16) float blendAfter[4];
+    stepIndigoPinch (o, count, blendAfter);
 
-    const float feedL = 0.3f * ring.wanderL + 0.42f * eL + inL + 0.18f * focus * ring.focusL;
-    const float feedR = 0.3f * ring.wanderR + 0.42f * eR + inR + 0.18f * focus * ring.focusR;
-    indigoFeedback (o, feedL, feedR, written, m);
+    // 3. How far the narrowest region has contracted focuses the resonators.
+    FloatLanes narrowest = FloatLanes::splat (1.9f);
+    for (std::size_t j = 0; j < 8; ++j)
+        narrowest = min (narrowest, FloatLanes::load (run.regionMetric[j]));
+    const FloatLanes focus = clampLanes ((FloatLanes::splat (1.08f) - narrowest) * FloatLanes::splat (1.65f)
+                                             * FloatLanes::splat (firstBankBlock.M2),
+                                         0.0f, 1.0f);
+    const IndigoResonance ring = indigoResonators (o, focus, run, blendAfter, count);
 
-    // Each loop output weighted down by the root of its stretch keeps a stretched line's energy
-    // comparable.
-    alignas (16) float energy[8];
-    for (std::size_t h = 0; h < 8; h += 4)
-        (FloatLanes::load (c.energyWeight + h) * FloatLanes::load (o + h) / squareRootLanes (FloatLanes::load (metric + h))).store (energy + h);
-    lateL = 0.54f * (energy[0] - energy[2] + energy[4] - energy[6]) + 0.16f * focus * ring.focusL + 0.42f * ring.wanderL;
-    lateR = 0.54f * (energy[1] - energy[3] + energy[5] - energy[7]) + 0.16f * focus * ring.focusR + 0.42f * ring.wanderR;
+    // 4. The feedback, with the input and the early outputs fed in.
+    const auto splat = FloatLanes::splat;
+    const FloatLanes feedL = splat (0.3f) * ring.wanderL + splat (0.42f) * run.earlyL + run.inL + splat (0.18f) * focus * ring.focusL;
+    const FloatLanes feedR = splat (0.3f) * ring.wanderR + splat (0.42f) * run.earlyR + run.inR + splat (0.18f) * focus * ring.focusR;
+    indigoFeedback (o, feedL, feedR, blendAfter, run, count, written);
+
+    // 5. Each loop output weighted down by the root of its stretch keeps a stretched line's energy
+    //    comparable.
+    FloatLanes energy[8];
+    for (std::size_t l = 0; l < 8; ++l)
+        energy[l] = splat (c.energyWeight[l]) * o[l] / squareRootLanes (FloatLanes::load (run.regionMetric[l]));
+    (splat (0.54f) * (energy[0] - energy[2] + energy[4] - energy[6]) + splat (0.16f) * focus * ring.focusL
+     + splat (0.42f) * ring.wanderL)
+        .store (lateL);
+    (splat (0.54f) * (energy[1] - energy[3] + energy[5] - energy[7]) + splat (0.16f) * focus * ring.focusR
+     + splat (0.42f) * ring.wanderR)
+        .store (lateR);
 }
 
-IndigoResonance ReverbEngine::indigoResonators (const float (&o)[8], float focus, float lfoS, float lfoC) noexcept
+void ReverbEngine::indigoLateAllpasses (const IndigoLoopRun& run, const float (&blendBefore)[4], FloatLanes (&o)[8],
+                                        IndigoPineConeBlock::Written& written) const noexcept
 {
-    // Resonators as band-pass lanes: the focus pair rings where the metric contracts, the
-    // wandering pair (richer positions) drifts with the LFOs.
+    // Each loop read, crossfaded toward the opposite line at the samples where a pinch is open,
+    // through its late allpass. The loop reads are clamped once; the allpass's own input clamp
+    // would find nothing left to do.
+    using Block = IndigoPineConeBlock;
+    const FloatLanes blend = FloatLanes::splat (0.55f) * FloatLanes::load (blendBefore);
+    const FloatLanes crossing = nonZeroLanes (blend);
+    const bool crossfading = run.opposite != nullptr && anyLane (crossing);
+    for (std::size_t l = 0; l < 8; ++l)
+    {
+        FloatLanes x = FloatLanes::load (run.loop[Block::directReads + l]);
+        if (crossfading)
+            x = pickLanes (crossing, blend * FloatLanes::load (run.opposite[l]) + (FloatLanes::splat (1.0f) - blend) * x, x);
+        x = sanitizeLanes (x);
+        const FloatLanes gain = clampLanes (FloatLanes::splat (0.7f) - FloatLanes::splat (0.48f) * FloatLanes::load (run.regionMetric[l]),
+                                            -0.72f, 0.72f);
+        const FloatLanes read = FloatLanes::load (run.loop[Block::lateAllpasses + l]);
+        const FloatLanes fed = sanitizeLanes (x - gain * read);
+        fed.store (written[Block::lateAllpassWrites + l]);
+        o[l] = read + gain * fed;
+    }
+}
+
+void ReverbEngine::stepIndigoPinch (const FloatLanes (&o)[8], int count, float (&blendAfter)[4]) noexcept
+{
+    const IndigoPineConeBlock& c = indigoBlock;
+    for (int m = 0; m < count; ++m)
+    {
+        if (++metricCounter >= 8)
+        {
+            metricCounter = 0;
+            float atSample[8];
+            for (std::size_t l = 0; l < 8; ++l)
+                atSample[l] = o[l][m];
+            setIndigoTargets (atSample);
+        }
+        sharedEnvelope = std::max (0.0f, sharedEnvelope - c.envelopeStep);
+        sharedBlend += coefficients.coeff22ms * ((sharedEnvelope > 0.45f ? 1.0f : 0.0f) - sharedBlend);
+        blendAfter[m] = sharedBlend;
+    }
+    for (int m = count; m < 4; ++m)
+        blendAfter[m] = sharedBlend;
+}
+
+void ReverbEngine::setIndigoTargets (const float (&o)[8]) noexcept
+{
+    // Curvature flow of the metric: a region contracts where its lines ring loud, and a region
+    // collapsing while the pinch envelope is low pinches its neck.
+    const IndigoPineConeBlock& c = indigoBlock;
+    const float W = c.curvatureGain;
+    const float X = c.curvatureDrive;
+    float sq[8];
+    for (std::size_t l = 0; l < 8; ++l)
+        sq[l] = o[l] * o[l];
+    float n[8];
+    int pinch = -1;
+    for (int i = 0; i < 8; ++i)
+    {
+        const int im = (i + 7) % 8;
+        const int ip = (i + 1) % 8;
+        const float gi = metric[i], gm = metric[im], gp = metric[ip];
+        const float Ri = -0.55f * (gi - 0.5f * (gm + gp) + 0.15f * (gi * gi - 0.5f * (gm * gm + gp * gp)));
+        n[i] = std::clamp (W * (Ri - 0.9f * fastTanh (X * (sq[ip] + sq[i]))) + targetMetric[i], 0.4f, 1.9f);
+        if (n[i] <= 0.47f && sharedEnvelope < 0.08f)
+            pinch = i;
+    }
+    float sum = 0.0f;
+    for (float value : n)
+        sum += value;
+    const float normalise = 8.0f / std::max (1.0f, sum);
+    for (float& value : n)
+        value = std::clamp (value * normalise, 0.4f, 1.9f);
+    if (pinch >= 0)
+    {
+        // Neck pinch: reset the collapsing region and shrink the opposite one.
+        const int pm = (pinch + 7) % 8;
+        const int pp = (pinch + 1) % 8;
+        const int po = (pinch + 4) % 8;
+        n[pinch] = 1.15f;
+        n[pm] = 0.5f * (1.0f + n[pm]);
+        n[pp] = 0.5f * (1.0f + n[pp]);
+        n[po] = std::clamp (0.78f * n[po], 0.55f, 1.8f);
+        sharedEnvelope = 1.0f;
+    }
+    for (int i = 0; i < 8; ++i)
+        targetMetric[i] = n[i];
+}
+
+IndigoResonance ReverbEngine::indigoResonators (const FloatLanes (&o)[8], FloatLanes focus, const IndigoLoopRun& run,
+                                                const float (&blendAfter)[4], int count) noexcept
+{
+    // Resonators as band-passes: the focus pair rings where the metric contracts, the wandering
+    // pair (richer positions) drifts with the LFOs. Their settings are worked out filter by filter
+    // over the run's samples; the filters then step sample after sample, the four side by side,
+    // each only at the samples where its pair rings.
     const IndigoPineConeBlock& c = indigoBlock;
     const FirstBankBlockValues& b = firstBankBlock;
-    IndigoResonance ring;
-    const bool focusing = focus > 0.02f;
+    const auto splat = FloatLanes::splat;
+    const FloatLanes zero = splat (0.0f);
+    IndigoResonance ring { zero, zero, zero, zero };
+    const FloatLanes focusing = greaterLanes (focus, splat (0.02f));
     const bool wandering = b.v >= 2;
-    if (! focusing && ! wandering)
+    const bool anyFocusing = anyLane (focusing, count);
+    if (! anyFocusing && ! wandering)
         return ring;
 
     // Powers of the golden ratio, 2^(0.69424191 y) = 1.618034^y: the focus pitch rises with the
     // focus, the wandering pitches follow the LFOs.
-    alignas (16) const float exponent[4] { 0.69424191f * 1.35f * focus, 0.69424191f * (0.5f + 0.5f * lfoS),
-                                           0.69424191f * (0.5f + 0.5f * lfoC), 0.0f };
-    alignas (16) float power[4] { 1.0f, 1.0f, 1.0f, 1.0f };
+    alignas (16) float exponent[3][4], power[3][4] {};
+    (splat (0.69424191f * 1.35f) * focus).store (exponent[0]);
+    (splat (0.69424191f) * (splat (0.5f) + splat (0.5f) * run.lfoS)).store (exponent[1]);
+    (splat (0.69424191f) * (splat (0.5f) + splat (0.5f) * run.lfoC)).store (exponent[2]);
+    if (anyFocusing)
+        exp2Lanes<4> (exponent[0], power[0]);
     if (wandering)
-        exp2Lanes<4> (exponent, power); // two whole vector passes cost less than two or three lanes
-    else
-        exp2Lanes<1> (exponent, power);
-    // Each pair as two lanes at its settings. Where only one pair rings it takes all four lanes,
-    // its filters repeated, so the resting pair's filters are left as they are.
-    struct Pair
+        exp2Lanes<8> (exponent[1], power[1]);
+
+    // The four filters' gains (focus left, right, wandering left, right), each over the samples.
+    const FloatLanes f = splat (360.0f) * FloatLanes::load (power[0]);
+    const FloatLanes frequency[4] { f, splat (1.618034f) * f, splat (220.0f) * FloatLanes::load (power[1]),
+                                    splat (220.0f) * FloatLanes::load (power[2]) };
+    const FloatLanes focusQ = splat (3.2f) * focus + splat (2.0f);
+    const FloatLanes q[4] { focusQ, focusQ, splat (1.85f), splat (1.85f) };
+    FloatLanes a1[4] { zero, zero, zero, zero }, a2[4] { zero, zero, zero, zero }, a3[4] { zero, zero, zero, zero };
+    for (std::size_t k = anyFocusing ? 0 : 2; k < (wandering ? 4u : 2u); ++k)
+        bandPassGainsLaneByLane (frequency[k], q[k], b.r, c.prewarpScale, a1[k], a2[k], a3[k]);
+    transposeLanes (a1[0], a1[1], a1[2], a1[3]); // now a1[m] holds the four filters' gains at sample m
+    transposeLanes (a2[0], a2[1], a2[2], a2[3]);
+    transposeLanes (a3[0], a3[1], a3[2], a3[3]);
+    FloatLanes x[4] { o[0] + o[2], o[1] + o[3], o[0] - o[4], o[1] - o[5] };
+    transposeLanes (x[0], x[1], x[2], x[3]);
+
+    StateVariableFilter* const filters[4] { &resonatorsLeft.filters[3], &resonatorsRight.filters[3], &resonatorsLeft.filters[4],
+                                            &resonatorsRight.filters[4] };
+    BandPassFourLanes lanes;
+    lanes.load (filters);
+    alignas (16) float focusAt[4];
+    focusing.store (focusAt);
+    FloatLanes band[4] { zero, zero, zero, zero };
+    for (int m = 0; m < count; ++m)
     {
-        StateVariableFilter* left;
-        StateVariableFilter* right;
-        float x[2];
-        float frequency[2];
-        float q;
-    };
-    const float f = 360.0f * power[0];
-    const Pair focusPair { &resonatorsLeft.filters[3], &resonatorsRight.filters[3], { o[0] + o[2], o[1] + o[3] },
-                           { f, 1.618034f * f }, 3.2f * focus + 2.0f };
-    const Pair wanderPair { &resonatorsLeft.filters[4], &resonatorsRight.filters[4], { o[0] - o[4], o[1] - o[5] },
-                            { 220.0f * power[1], 220.0f * power[2] }, 1.85f };
-    const Pair& first = focusing ? focusPair : wanderPair;
-    const Pair& second = wandering ? wanderPair : focusPair;
-    StateVariableFilter* const filters[4] { first.left, first.right, second.left, second.right };
-    alignas (16) const float frequency[4] { first.frequency[0], first.frequency[1], second.frequency[0], second.frequency[1] };
-    alignas (16) const float q[4] { first.q, first.q, second.q, second.q };
-    alignas (16) float out[4];
-    const BandPassGainsFour gains = bandPassGainsFour (frequency, q, b.r, c.prewarpScale);
-    stepBandPassFour (filters, FloatLanes::of (first.x[0], first.x[1], second.x[0], second.x[1]), gains.a1, gains.a2, gains.a3)
-        .store (out);
-    if (focusing)
-    {
-        ring.focusL = out[0];
-        ring.focusR = out[1];
+        const bool focusHere = ! vesmer::exactlyEqual (focusAt[m], 0.0f); // a set lane's bits read as a NaN
+        const FloatLanes ringing = flagLanes (focusHere, focusHere, wandering, wandering);
+        const BandPassFourLanes before = lanes;
+        const FloatLanes out = lanes.step (x[m], a1[m], a2[m], a3[m]);
+        lanes.s1 = pickLanes (ringing, lanes.s1, before.s1);
+        lanes.s2 = pickLanes (ringing, lanes.s2, before.s2);
+        band[m] = pickLanes (ringing, out, zero);
     }
+    lanes.store (filters);
+    transposeLanes (band[0], band[1], band[2], band[3]); // back to each filter over the samples
+    ring.focusL = band[0];
+    ring.focusR = band[1];
     if (wandering)
     {
-        const float z = c.resonatorMix * (0.55f * sharedBlend + 0.45f);
-        ring.wanderL = z * out[2];
-        ring.wanderR = z * out[3];
+        const FloatLanes z = splat (c.resonatorMix) * (splat (0.55f) * FloatLanes::load (blendAfter) + splat (0.45f));
+        ring.wanderL = z * band[2];
+        ring.wanderR = z * band[3];
     }
     return ring;
+}
+
+void ReverbEngine::indigoFeedback (const FloatLanes (&o)[8], FloatLanes feedL, FloatLanes feedR, const float (&blendAfter)[4],
+                                   const IndigoLoopRun& run, int count, IndigoPineConeBlock::Written& written) noexcept
+{
+    // Feedback from the mean of the loop outputs, twisted toward the opposite line while the pinch
+    // gate is open, damped by a low-pass that closes as a line stretches, DC-blocked, and written
+    // back with the input feed. All but the filters' own steps run line by line over the samples.
+    using Block = IndigoPineConeBlock;
+    const IndigoPineConeBlock& c = indigoBlock;
+    const auto splat = FloatLanes::splat;
+    const FloatLanes S = splat (0.25f) * (o[0] + o[1] + o[2] + o[3] + o[4] + o[5] + o[6] + o[7]);
+    FloatLanes x[8];
+    for (std::size_t l = 0; l < 8; ++l)
+        x[l] = S - o[l];
+    const FloatLanes angle = FloatLanes::load (blendAfter) * splat (0.785398f) * splat (firstBankBlock.M3);
+    const FloatLanes twisting = nonZeroLanes (angle);
+    if (anyLane (twisting, count)) // no twist at all while the gate rests
+    {
+        alignas (16) float at[4], ca[4], sa[4];
+        angle.store (at);
+        for (std::size_t m = 0; m < 4; ++m)
+        {
+            ca[m] = std::cos (at[m]);
+            sa[m] = std::sin (at[m]);
+        }
+        const FloatLanes cosine = FloatLanes::load (ca), sine = FloatLanes::load (sa);
+        for (std::size_t l = 0; l < 4; ++l)
+        {
+            const FloatLanes near = x[l], far = x[l + 4];
+            x[l] = pickLanes (twisting, cosine * near + sine * far, near);
+            x[l + 4] = pickLanes (twisting, cosine * far + sine * near, far);
+        }
+    }
+    // The damping low-pass's coefficient, as OnePoleFilter works it out: the cutoff, its angle per
+    // sample, and w / (w + 1).
+    FloatLanes w[8];
+    for (std::size_t l = 0; l < 8; ++l)
+    {
+        const FloatLanes cutoff = clampLanes (splat (c.dampingBase) / FloatLanes::load (run.regionMetric[l]), 1500.0f, 14000.0f);
+        const FloatLanes coefficient = clampLanes (scaleInDouble (cutoff, c.angularStep), 0.0005f, 0.99f);
+        w[l] = coefficient / (coefficient + splat (1.0f));
+    }
+    // The filters step sample after sample, four lines side by side: x and w turned into rows of
+    // four lines at one sample.
+    for (std::size_t h = 0; h < 8; h += 4)
+    {
+        transposeLanes (x[h], x[h + 1], x[h + 2], x[h + 3]);
+        transposeLanes (w[h], w[h + 1], w[h + 2], w[h + 3]);
+    }
+    // Left feed on the even lines, right on the odd ones; the later four take it 0.618 times.
+    alignas (16) float sideL[4], sideR[4];
+    (feedL * splat (0.34f)).store (sideL);
+    (feedR * splat (0.34f)).store (sideR);
+    const FloatLanes dcCoefficient = splat (c.dcCoefficient), fb = splat (firstBankBlock.fb);
+    FloatLanes low[2] { FloatLanes::load (indigoLow), FloatLanes::load (indigoLow + 4) };
+    FloatLanes dc[2] { FloatLanes::load (indigoDc), FloatLanes::load (indigoDc + 4) };
+    alignas (16) float feed[4][8] {};
+    for (int m = 0; m < count; ++m)
+    {
+        const float l0 = sideL[m], r0 = sideR[m];
+        const FloatLanes input[2] { FloatLanes::of (l0, r0, l0, r0),
+                                    FloatLanes::of (l0 * 0.618034f, r0 * 0.618034f, l0 * 0.618034f, r0 * 0.618034f) };
+        bool anyLimited = false;
+        for (std::size_t h = 0; h < 2; ++h)
+        {
+            // Row m of the turned lines 4h .. 4h + 3.
+            const FloatLanes xm = x[4 * h + static_cast<std::size_t> (m)], wm = w[4 * h + static_cast<std::size_t> (m)];
+            low[h] = sanitizeLanes (low[h] + wm * (sanitizeLanes (xm) - low[h]));
+            dc[h] = sanitizeLanes (dc[h] + dcCoefficient * (low[h] - dc[h]));
+            const FloatLanes f = sanitizeLanes (input[h] + fb * (low[h] - dc[h]));
+            anyLimited = anyLimited || anyAbove (f, 2.3f);
+            f.store (feed[m] + 4 * h);
+        }
+        softLimitFeed (feed[m], anyLimited, 2.3f);
+    }
+    for (std::size_t h = 0; h < 2; ++h)
+    {
+        low[h].store (indigoLow + 4 * h);
+        dc[h].store (indigoDc + 4 * h);
+    }
+    // Back to each line over the samples, as the lines take them.
+    for (std::size_t h = 0; h < 8; h += 4)
+    {
+        FloatLanes rows[4] { FloatLanes::load (feed[0] + h), FloatLanes::load (feed[1] + h), FloatLanes::load (feed[2] + h),
+                             FloatLanes::load (feed[3] + h) };
+        transposeLanes (rows[0], rows[1], rows[2], rows[3]);
+        for (std::size_t l = 0; l < 4; ++l)
+            rows[l].store (written[Block::loopWrites + h + l]);
+    }
 }
 
 void ReverbEngine::indigoEarlyStage (const float (*taps)[4], const float (*allpassReads)[4], const float (*regionMetric)[4],
@@ -1350,136 +1632,4 @@ void ReverbEngine::indigoEarlyStage (const float (*taps)[4], const float (*allpa
     }
     eL = allpassLanesWithRead (left, FloatLanes::load (allpassReads[0]), 0.58f, written[Block::earlyAllpassWrites + 0]);
     eR = allpassLanesWithRead (right, FloatLanes::load (allpassReads[1]), -0.58f, written[Block::earlyAllpassWrites + 1]);
-}
-
-void ReverbEngine::indigoLateAllpasses (const float* loopReads, const float* reads, float (&o)[8],
-                                        IndigoPineConeBlock::Written& written, std::size_t m) noexcept
-{
-    // The loop reads are clamped once; the allpass's own input clamp would find nothing left to do.
-    alignas (16) float w[8];
-    for (std::size_t h = 0; h < 8; h += 4)
-    {
-        const FloatLanes x = sanitizeLanes (FloatLanes::load (loopReads + h));
-        const FloatLanes gain = clampLanes (FloatLanes::splat (0.7f) - FloatLanes::splat (0.48f) * FloatLanes::load (metric + h), -0.72f, 0.72f);
-        const FloatLanes read = FloatLanes::load (reads + h);
-        const FloatLanes fed = sanitizeLanes (x - gain * read);
-        fed.store (w + h);
-        (read + gain * fed).store (o + h);
-    }
-    for (std::size_t l = 0; l < 8; ++l)
-        written[IndigoPineConeBlock::lateAllpassWrites + l][m] = w[l];
-}
-
-float ReverbEngine::indigoCurvatureFlow (const float (&o)[8]) noexcept
-{
-    // Curvature flow of the metric, every eighth sample: a region contracts where its lines ring
-    // loud, and a region collapsing while the pinch envelope is low pinches its neck.
-    const IndigoPineConeBlock& c = indigoBlock;
-    if (++metricCounter >= 8)
-    {
-        metricCounter = 0;
-        const float W = c.curvatureGain;
-        const float X = c.curvatureDrive;
-        float sq[8];
-        for (std::size_t l = 0; l < 8; ++l)
-            sq[l] = o[l] * o[l];
-        float n[8];
-        int pinch = -1;
-        for (int i = 0; i < 8; ++i)
-        {
-            const int im = (i + 7) % 8;
-            const int ip = (i + 1) % 8;
-            const float gi = metric[i], gm = metric[im], gp = metric[ip];
-            const float Ri = -0.55f * (gi - 0.5f * (gm + gp) + 0.15f * (gi * gi - 0.5f * (gm * gm + gp * gp)));
-            n[i] = std::clamp (W * (Ri - 0.9f * fastTanh (X * (sq[ip] + sq[i]))) + targetMetric[i], 0.4f, 1.9f);
-            if (n[i] <= 0.47f && sharedEnvelope < 0.08f)
-                pinch = i;
-        }
-        float sum = 0.0f;
-        for (float value : n)
-            sum += value;
-        const float normalise = 8.0f / std::max (1.0f, sum);
-        for (float& value : n)
-            value = std::clamp (value * normalise, 0.4f, 1.9f);
-        if (pinch >= 0)
-        {
-            // Neck pinch: reset the collapsing region and shrink the opposite one.
-            const int pm = (pinch + 7) % 8;
-            const int pp = (pinch + 1) % 8;
-            const int po = (pinch + 4) % 8;
-            n[pinch] = 1.15f;
-            n[pm] = 0.5f * (1.0f + n[pm]);
-            n[pp] = 0.5f * (1.0f + n[pp]);
-            n[po] = std::clamp (0.78f * n[po], 0.55f, 1.8f);
-            sharedEnvelope = 1.0f;
-        }
-        for (int i = 0; i < 8; ++i)
-            targetMetric[i] = n[i];
-    }
-
-    sharedEnvelope = std::max (0.0f, sharedEnvelope - c.envelopeStep);
-    sharedBlend += coefficients.coeff22ms * ((sharedEnvelope > 0.45f ? 1.0f : 0.0f) - sharedBlend);
-
-    // How far the narrowest region has contracted.
-    alignas (16) float narrowest[4];
-    min (FloatLanes::load (metric), FloatLanes::load (metric + 4)).store (narrowest);
-    float mn = 1.9f;
-    for (float value : narrowest)
-        mn = std::min (mn, value);
-    return std::clamp ((1.08f - mn) * 1.65f * firstBankBlock.M2, 0.0f, 1.0f);
-}
-
-void ReverbEngine::indigoFeedback (const float (&o)[8], float feedL, float feedR, IndigoPineConeBlock::Written& written,
-                                   std::size_t m) noexcept
-{
-    // Feedback from the mean of the loop outputs, twisted toward the opposite line while the pinch
-    // gate is open, damped by a low-pass that closes as a line stretches, DC-blocked, and written
-    // back with the input feed.
-    const IndigoPineConeBlock& c = indigoBlock;
-    const float angle = sharedBlend * 0.785398f * firstBankBlock.M3;
-    const float S = 0.25f * (o[0] + o[1] + o[2] + o[3] + o[4] + o[5] + o[6] + o[7]);
-    alignas (16) float x[8], cutoff[8], coefficient[8], feed[8];
-    for (std::size_t l = 0; l < 8; ++l)
-        x[l] = S - o[l];
-    if (! vesmer::exactlyEqual (angle, 0.0f)) // no twist at all while the gate rests
-    {
-        const float ca = std::cos (angle), sa = std::sin (angle);
-        for (std::size_t l = 0; l < 4; ++l)
-        {
-            const float near = x[l], far = x[l + 4];
-            x[l] = ca * near + sa * far;
-            x[l + 4] = ca * far + sa * near;
-        }
-    }
-    // The damping low-pass's coefficient, as OnePoleFilter works it out, for every line at once:
-    // the cutoff, its angle per sample, and w / (w + 1).
-    for (std::size_t h = 0; h < 8; h += 4)
-        clampLanes (FloatLanes::splat (c.dampingBase) / FloatLanes::load (metric + h), 1500.0f, 14000.0f).store (cutoff + h);
-    for (std::size_t l = 0; l < 8; ++l)
-        coefficient[l] = static_cast<float> (static_cast<double> (cutoff[l]) * c.angularStep);
-
-    // Left feed on the even lines, right on the odd ones; the later four take it 0.618 times.
-    const float sideL = feedL * 0.34f, sideR = feedR * 0.34f;
-    const FloatLanes input[2] { FloatLanes::of (sideL, sideR, sideL, sideR),
-                                FloatLanes::of (sideL * 0.618034f, sideR * 0.618034f, sideL * 0.618034f, sideR * 0.618034f) };
-    const FloatLanes dcCoefficient = FloatLanes::splat (c.dcCoefficient), fb = FloatLanes::splat (firstBankBlock.fb);
-    bool anyLimited = false;
-    for (std::size_t h = 0; h < 8; h += 4)
-    {
-        FloatLanes w = clampLanes (FloatLanes::load (coefficient + h), 0.0005f, 0.99f);
-        w = w / (w + FloatLanes::splat (1.0f));
-        const FloatLanes low = sanitizeLanes (FloatLanes::load (indigoLow + h)
-                                              + w * (sanitizeLanes (FloatLanes::load (x + h)) - FloatLanes::load (indigoLow + h)));
-        const FloatLanes dc = sanitizeLanes (FloatLanes::load (indigoDc + h) + dcCoefficient * (low - FloatLanes::load (indigoDc + h)));
-        low.store (indigoLow + h);
-        dc.store (indigoDc + h);
-        const FloatLanes f = sanitizeLanes (input[h / 4] + fb * (low - dc));
-        anyLimited = anyLimited || anyAbove (f, 2.3f);
-        f.store (feed + h);
-    }
-    if (anyLimited)
-        for (float& f : feed)
-            f = classicsSoft (f, 2.3f);
-    for (std::size_t l = 0; l < 8; ++l)
-        written[IndigoPineConeBlock::loopWrites + l][m] = feed[l];
 }

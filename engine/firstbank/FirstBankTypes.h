@@ -217,6 +217,32 @@ inline BandPassGainsFour bandPassGainsFour (const float (&frequency)[4], const f
     return { a1, a2, gain * a2 };
 }
 
+// The same for one band-pass at the settings in its lanes (Hz and q), say over a run of samples:
+// each lane takes the small-angle prewarp or the exact one by its own angle, so a lane's gains do
+// not depend on what the other lanes hold.
+inline void bandPassGainsLaneByLane (FloatLanes frequency, FloatLanes q, float rate, float prewarpScale, FloatLanes& a1,
+                                     FloatLanes& a2, FloatLanes& a3) noexcept
+{
+    // max and min as std::max / std::min: a NaN setting takes the floor.
+    const FloatLanes fc = min (max (FloatLanes::splat (20.0f), frequency), FloatLanes::splat (0.42f * rate));
+    alignas (16) float angle[4], g[4];
+    (FloatLanes::splat (prewarpScale) * fc).store (angle);
+    smallAngleTanLanes<4> (angle, g);
+    if (std::max (std::max (angle[0], angle[1]), std::max (angle[2], angle[3])) > 0.25f)
+    {
+        alignas (16) float setting[4];
+        fc.store (setting);
+        for (std::size_t k = 0; k < 4; ++k)
+            if (angle[k] > 0.25f)
+                g[k] = prewarpedGain (setting[k], rate);
+    }
+    const FloatLanes one = FloatLanes::splat (1.0f), gain = FloatLanes::load (g);
+    const FloatLanes k = one / max (q, FloatLanes::splat (0.5f));
+    a1 = one / (one + gain * (gain + k));
+    a2 = gain * a1;
+    a3 = gain * a2;
+}
+
 // The same with the four filters' a1, a2 and a3 held as three rows of lanes.
 inline FloatLanes stepBandPassFour (StateVariableFilter* const (&filters)[4], FloatLanes x, const float (&gains)[3][4]) noexcept
 {
@@ -754,10 +780,23 @@ struct IndigoClearReads
     bool taps = false, earlyAllpasses = false, loop = false, opposite = false;
 };
 
-// Indigo Pine Cone's resonators at one sample: the focus pair and the wandering pair, left and right.
+// Indigo Pine Cone's loop over a run of samples, lane m for sample m: the bank's input, the early
+// outputs, the engine LFO, each region's metric (regionMetric[j]), and the loop's reads read by read
+// (loop[0..7] the loop lines, loop[8..15] their late allpasses; opposite the opposite loop lines, null
+// while the pinch crossfade is shut).
+struct IndigoLoopRun
+{
+    FloatLanes inL, inR, earlyL, earlyR, lfoS, lfoC;
+    const float (*regionMetric)[4];
+    const float (*loop)[4];
+    const float (*opposite)[4];
+};
+
+// Indigo Pine Cone's resonators over a run: the focus pair and the wandering pair, left and right
+// (0 where they rest).
 struct IndigoResonance
 {
-    float focusL = 0.0f, focusR = 0.0f, wanderL = 0.0f, wanderR = 0.0f;
+    FloatLanes focusL, focusR, wanderL, wanderR;
 };
 
 // One sample's steering of the Mobius cascade, worked out from the input alone: the sines and

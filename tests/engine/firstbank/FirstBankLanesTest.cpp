@@ -1,4 +1,5 @@
 #include "firstbank/FirstBankLanes.h"
+#include "firstbank/FirstBankTypes.h"
 
 #include <gtest/gtest.h>
 
@@ -6,6 +7,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 // The lane sine and cosine stand in for std::sin / std::cos where the first bank turns many taps
@@ -146,5 +148,56 @@ TEST (LaneFunctions, StayWithinFloatRoundingOfTheExactValues)
             }
         }
         EXPECT_LE (worst, c.tolerance) << c.name << ", worst at " << worstInput;
+    }
+}
+
+// A band-pass's gains worked out lane by lane must be what the filter's own exact set-up gives
+// (within float rounding where the small-angle prewarp serves, exactly where it cannot), and each
+// lane's gains must not depend on its neighbours, or a run of samples would ring differently from
+// the same samples one at a time.
+TEST (BandPassGainsLaneByLane, FollowTheExactGainsAndKeepEachLaneToItself)
+{
+    struct Case
+    {
+        float rate;
+        float frequency[4];
+        float q[4];
+    };
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const Case cases[] {
+        { 48000.0f, { 360.0f, 582.5f, 220.0f, 355.9f }, { 2.0f, 5.2f, 1.85f, 1.85f } },  // every angle small
+        { 8000.0f, { 600.0f, 700.0f, 2000.0f, 3900.0f }, { 2.0f, 0.3f, 1.85f, 3.0f } },  // small and wide mixed
+        { 48000.0f, { 5.0f, nan, 30000.0f, 19000.0f }, { 1.0f, 2.0f, 0.1f, 4.0f } },     // floor, NaN, top clamp
+    };
+    for (const Case& c : cases)
+    {
+        const float prewarpScale = static_cast<float> (3.1415926535897932384626433832795 / static_cast<double> (c.rate));
+        FloatLanes a[3];
+        bandPassGainsLaneByLane (FloatLanes::load (c.frequency), FloatLanes::load (c.q), c.rate, prewarpScale, a[0], a[1], a[2]);
+        for (int k = 0; k < 4; ++k)
+        {
+            const SvfGains exact = SvfGains::at (c.frequency[k], c.q[k], c.rate, 20.0f);
+            const float expected[3] { exact.a1, exact.a2, exact.a3 };
+            const float fc = std::clamp (c.frequency[k] >= 20.0f ? c.frequency[k] : 20.0f, 20.0f, 0.42f * c.rate);
+            const bool small = prewarpScale * fc <= 0.25f;
+            // The same setting in every lane gives the same gains.
+            FloatLanes alone[3];
+            bandPassGainsLaneByLane (FloatLanes::splat (c.frequency[k]), FloatLanes::splat (c.q[k]), c.rate, prewarpScale, alone[0],
+                                     alone[1], alone[2]);
+            for (std::size_t j = 0; j < 3; ++j)
+            {
+                const float got = a[j][k];
+                if (small)
+                {
+                    EXPECT_NEAR (got, expected[j], 4.0e-7f * std::fabs (expected[j])) << c.frequency[k] << " Hz, gain " << j;
+                }
+                else
+                {
+                    EXPECT_EQ (got, expected[j]) << c.frequency[k] << " Hz, gain " << j;
+                }
+                const float byItself = alone[j][0];
+                EXPECT_EQ (std::memcmp (&got, &byItself, sizeof got), 0) << c.frequency[k] << " Hz, gain " << j;
+            }
+        }
     }
 }
