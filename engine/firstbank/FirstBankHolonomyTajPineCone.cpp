@@ -755,14 +755,14 @@ bool ReverbEngine::notreTajReadsClear (const NotreTajStretch& s, int n) noexcept
     // that value's lowest and highest over the stretch bound it. From those bounds the stretch's
     // reads are checked once.
     using Block = NotreTajBlock;
-    FloatLanes lowSine = FloatLanes::load (s.lfoSine), highSine = lowSine;
-    FloatLanes lowCosine = FloatLanes::load (s.lfoCosine), highCosine = lowCosine;
-    for (int i = 4; i < n; i += 4)
+    FloatLanes lowSine = FloatLanes::load (s.lfoSine[0]), highSine = lowSine;
+    FloatLanes lowCosine = FloatLanes::load (s.lfoCosine[0]), highCosine = lowCosine;
+    for (int r = 1; r < n / 4; ++r)
     {
-        lowSine = min (lowSine, FloatLanes::load (s.lfoSine + i));
-        highSine = max (highSine, FloatLanes::load (s.lfoSine + i));
-        lowCosine = min (lowCosine, FloatLanes::load (s.lfoCosine + i));
-        highCosine = max (highCosine, FloatLanes::load (s.lfoCosine + i));
+        lowSine = min (lowSine, FloatLanes::load (s.lfoSine[r]));
+        highSine = max (highSine, FloatLanes::load (s.lfoSine[r]));
+        lowCosine = min (lowCosine, FloatLanes::load (s.lfoCosine[r]));
+        highCosine = max (highCosine, FloatLanes::load (s.lfoCosine[r]));
     }
     float ends[4] { lowSine[0], highSine[0], lowCosine[0], highCosine[0] };
     for (int lane = 1; lane < 4; ++lane)
@@ -792,7 +792,7 @@ bool ReverbEngine::notreTajRunOfFour (NotreTajStretch& s, int i, bool clear, flo
     NotreTajBlock& c = notreTajBlock;
     const bool sanctuary = firstBankBlock.v == 4;
     alignas (16) float delays[Block::readCount][4], reads[Block::readCount][4] {};
-    notreTajReadDelays (FloatLanes::load (s.lfoSine + i), FloatLanes::load (s.lfoCosine + i), delays);
+    notreTajReadDelays (FloatLanes::load (s.lfoSine[i / 4]), FloatLanes::load (s.lfoCosine[i / 4]), delays);
     if (clear)
     {
         c.stretch.take (i, delays, reads);
@@ -825,7 +825,7 @@ void ReverbEngine::processNotreTajStretch (const float* inL, const float* inR, f
     for (int i = n; i < (n + 3) / 4 * 4; ++i)
         s.phase[i] = s.phase[n - 1];
     for (int i = 0; i < n; i += 4)
-        notreTajLfo (s.phase + i, s.lfoSine + i, s.lfoCosine + i);
+        notreTajLfo (s.phase + i, s.lfoSine[i / 4], s.lfoCosine[i / 4]);
     for (int i = 0; i < n; ++i)
     {
         s.inL[i] = sanitizeSample (inL[i]);
@@ -840,16 +840,36 @@ void ReverbEngine::processNotreTajStretch (const float* inL, const float* inR, f
     for (; i < inRuns; i += 4)
         if (! notreTajRunOfFour (s, i, clear, earlyL, earlyR))
             for (int j = i; j < i + 4; ++j)
-                notreTajFrontAlone (s.inL[j], s.inR[j], s.lfoSine[j], s.lfoCosine[j], earlyL[j], earlyR[j], s.feedL[j],
+                notreTajFrontAlone (s.inL[j], s.inR[j], s.sineAt (j), s.cosineAt (j), earlyL[j], earlyR[j], s.feedL[j],
                                     s.feedR[j]);
     for (; i < n; ++i)
-        notreTajFrontAlone (s.inL[i], s.inR[i], s.lfoSine[i], s.lfoCosine[i], earlyL[i], earlyR[i], s.feedL[i], s.feedR[i]);
+        notreTajFrontAlone (s.inL[i], s.inR[i], s.sineAt (i), s.cosineAt (i), earlyL[i], earlyR[i], s.feedL[i], s.feedR[i]);
 
-    // 3. The tank, whose lines and filters the front never touches, over the stretch's feed.
+    // 3. The tank, whose lines and filters the front never touches, over the stretch's feed: in
+    //    runs of four whose reads are taken ahead, sample by sample where they cannot be.
     const NotreTajBlock& c = notreTajBlock;
-    for (int j = 0; j < n; ++j)
+    const auto tankAlone = [this, &s, &c, lateL, lateR] (int j) noexcept
+    {
         processClassicsTank (s.feedL[j], s.feedR[j], lateL[j], lateR[j], c.tankSize, c.tankFeedback, c.tankDamping,
-                             c.tankModDepth, s.lfoSine[j], s.lfoCosine[j]);
+                             c.tankModDepth, s.sineAt (j), s.cosineAt (j));
+    };
+    int j = 0;
+    for (; j < inRuns; j += 4)
+    {
+        if (! takeClassicsTankRun (c.tankSize, c.tankModDepth, s.lfoSine[j / 4], s.lfoCosine[j / 4]))
+        {
+            for (int m = j; m < j + 4; ++m)
+                tankAlone (m);
+            continue;
+        }
+        FloatLanes outL, outR;
+        classicsTankRun (FloatLanes::load (s.feedL + j), FloatLanes::load (s.feedR + j), FloatLanes::splat (c.tankFeedback),
+                         c.tankDamping, outL, outR);
+        outL.store (lateL + j);
+        outR.store (lateR + j);
+    }
+    for (; j < n; ++j)
+        tankAlone (j);
 }
 
 namespace

@@ -907,10 +907,14 @@ struct NotreTajStretch
     alignas (16) float phase[maxLength];
     alignas (16) float inL[maxLength];
     alignas (16) float inR[maxLength];
-    alignas (16) float lfoSine[maxLength];
-    alignas (16) float lfoCosine[maxLength];
+    // The LFO outputs run by run: row r holds samples 4 r .. 4 r + 3.
+    alignas (16) float lfoSine[maxLength / 4][4];
+    alignas (16) float lfoCosine[maxLength / 4][4];
     alignas (16) float feedL[maxLength];
     alignas (16) float feedR[maxLength];
+
+    float sineAt (int i) const noexcept { return lfoSine[i / 4][i % 4]; }
+    float cosineAt (int i) const noexcept { return lfoCosine[i / 4][i % 4]; }
 };
 
 // What Berry holonomy keeps constant over a block, worked out once per block.
