@@ -232,6 +232,15 @@ public:
     std::array<FloatLanes, 4> hallModulationAhead (int32_t segmentSample) const noexcept;
 
     void processConchShell (float inL, float inR, float& earlyL, float& earlyR, float& lateL, float& lateR) noexcept;
+    // The conch shell at one sample at the engine LFO's values sin1 (lfoSin1), cos1 (lfoCos1) and
+    // sin2 (lfoSin2); over a run of four samples whose reads can be taken ahead (false, nothing
+    // changed, where they cannot); over a stretch (see FirstBankStretch; it advances the LFOs).
+    void processConchShellSample (float inL, float inR, float sin1, float cos1, float sin2, float& earlyL, float& earlyR,
+                                  float& lateL, float& lateR) noexcept;
+    bool conchShellRun (const float* inL, const float* inR, const EngineLfoRun& lfo, float* earlyL, float* earlyR,
+                        float* lateL, float* lateR) noexcept;
+    void processConchShellStretch (const float* inL, const float* inR, float* earlyL, float* earlyR, float* lateL,
+                                   float* lateR, int n) noexcept;
     void processIndigoPineCone (float inL, float inR, float& earlyL, float& earlyR, float& lateL, float& lateR) noexcept;
     // Indigo Pine Cone over a stretch of n samples, the engine LFOs advanced sample by sample
     // within: runs of four where it can take their reads ahead, single samples elsewhere.

@@ -57,6 +57,8 @@ void ReverbEngine::prepareShellSpringBlock (int engineCase) noexcept
                 setFixedTap (c.mix.taps[12 + j], earlyLines[1], e * S * conchTapsRight[j], g * cx, g);
             }
             c.mix.finish (24, 12);
+            for (std::size_t k = 0; k < 4; ++k)
+                c.diffuserRuns.setLine (k, diffuserLines[k]);
             c.earlyCoefficient = OnePoleFilter::coefficientFor (1.15f * H, b.r);
             c.allpassGain = std::clamp (0.382f * b.M2, 0.15f, 0.68f);
             c.size = S;
@@ -144,8 +146,28 @@ void ReverbEngine::processConchShell (float inL, float inR, float& earlyL, float
 {
     if (shellSpring.engineCase != conchCase)
         prepareShellSpringBlock (conchCase);
+    processConchShellSample (inL, inR, lfoSin1, lfoCos1, lfoSin2, earlyL, earlyR, lateL, lateR);
+}
+
+namespace
+{
+// The conch's four diffuser delays at the engine LFO's values, for one sample as floats or for a
+// run as lanes.
+template <typename V>
+void conchDiffuserDelays (float e, V sin1, V cos1, V sin2, V (&delays)[4]) noexcept
+{
+    const auto lanes = [] (float x) noexcept { return splatAs (x, V {}); };
+    delays[0] = lanes (e) * (lanes (173.0f) + lanes (2.5f) * sin1);
+    delays[1] = lanes (e) * (lanes (229.0f) + lanes (2.5f) * cos1);
+    delays[2] = lanes (e) * (lanes (347.0f) + lanes (3.0f) * sin2);
+    delays[3] = lanes (e) * (lanes (419.0f) - lanes (3.0f) * sin2);
+}
+} // namespace
+
+void ReverbEngine::processConchShellSample (float inL, float inR, float sin1, float cos1, float sin2, float& earlyL,
+                                            float& earlyR, float& lateL, float& lateR) noexcept
+{
     const ShellSpringBlock& c = shellSpring;
-    const float e = firstBankBlock.e;
 
     earlyLines[0].write (inL);
     earlyLines[1].write (inR);
@@ -161,8 +183,8 @@ void ReverbEngine::processConchShell (float inL, float inR, float& earlyL, float
 
     // The four diffusers read before any of them writes, so their reads are taken together.
     const std::array<const DelayLine*, 4> lines { &diffuserLines[0], &diffuserLines[1], &diffuserLines[2], &diffuserLines[3] };
-    const float delays[4] { e * (173.0f + 2.5f * lfoSin1), e * (229.0f + 2.5f * lfoCos1),
-                            e * (347.0f + 3.0f * lfoSin2), e * (419.0f - 3.0f * lfoSin2) };
+    float delays[4];
+    conchDiffuserDelays (firstBankBlock.e, sin1, cos1, sin2, delays);
     CubicReads<4> reads;
     reads.gather (lines, delays);
     reads.evaluate();
@@ -172,7 +194,70 @@ void ReverbEngine::processConchShell (float inL, float inR, float& earlyL, float
     x = diffuserLines[2].processAllpassWithRead (x, reads.value[2], a);
     y = diffuserLines[3].processAllpassWithRead (y, reads.value[3], a);
 
-    processClassicsTank (x, y, lateL, lateR, c.size, c.feedback, c.damping, c.modDepth, lfoSin1, lfoCos1);
+    processClassicsTank (x, y, lateL, lateR, c.size, c.feedback, c.damping, c.modDepth, sin1, cos1);
+}
+
+bool ReverbEngine::conchShellRun (const float* inL, const float* inR, const EngineLfoRun& lfo, float* earlyL,
+                                  float* earlyR, float* lateL, float* lateR) noexcept
+{
+    // The sample's steps side by side over the run's four samples; the early roll-off steps
+    // between the tank's damping steps, on the states it shares with them.
+    ShellSpringBlock& c = shellSpring;
+    FloatLanes delays[4];
+    conchDiffuserDelays (firstBankBlock.e, FloatLanes::load (lfo.sin1), FloatLanes::load (lfo.cos1),
+                         FloatLanes::load (lfo.sin2), delays);
+    alignas (16) float runDelays[4][4];
+    for (std::size_t k = 0; k < 4; ++k)
+        delays[k].store (runDelays[k]);
+    if (! fixedTapRunReady (c.mix, earlyLines[0], earlyLines[1])
+        || ! c.diffuserRuns.takeByRead (runDelays, 0, c.diffuserRunValues)
+        || ! takeClassicsTankRun (c.size, c.modDepth, lfo.sin1, lfo.cos1))
+        return false;
+
+    const FloatLanes xL = sanitizeLanes (FloatLanes::load (inL)), xR = sanitizeLanes (FloatLanes::load (inR));
+    writeLanes (earlyLines[0], xL, 4);
+    writeLanes (earlyLines[1], xR, 4);
+    FloatLanes L, R;
+    weighFixedTapsRun (c.mix, earlyLines[0], earlyLines[1], L, R);
+
+    const auto lanes = [] (float v) noexcept { return FloatLanes::splat (v); };
+    TankRollOff rollOff;
+    rollOff.coefficient = c.earlyCoefficient;
+    (lanes (0.26f) * L).store (rollOff.in[0]);
+    (lanes (0.26f) * R).store (rollOff.in[1]);
+    dampClassicsTankRun (c.damping, &rollOff);
+    const FloatLanes eL = FloatLanes::load (rollOff.out[0]), eR = FloatLanes::load (rollOff.out[1]);
+    eL.store (earlyL);
+    eR.store (earlyR);
+
+    const float a = c.allpassGain;
+    const float (&read)[4][4] = c.diffuserRunValues;
+    FloatLanes x = allpassLanes (diffuserLines[0], lanes (0.5f) * xL + lanes (0.85f) * eL, FloatLanes::load (read[0]), a, 4);
+    FloatLanes y = allpassLanes (diffuserLines[1], lanes (0.5f) * xR + lanes (0.85f) * eR, FloatLanes::load (read[1]), a, 4);
+    x = allpassLanes (diffuserLines[2], x, FloatLanes::load (read[2]), a, 4);
+    y = allpassLanes (diffuserLines[3], y, FloatLanes::load (read[3]), a, 4);
+
+    FloatLanes outL, outR;
+    finishClassicsTankRun (x, y, lanes (c.feedback), outL, outR);
+    outL.store (lateL);
+    outR.store (lateR);
+    return true;
+}
+
+void ReverbEngine::processConchShellStretch (const float* inL, const float* inR, float* earlyL, float* earlyR,
+                                             float* lateL, float* lateR, int n) noexcept
+{
+    if (shellSpring.engineCase != conchCase)
+        prepareShellSpringBlock (conchCase);
+    runStretchInFours (
+        n, [this] (int count) noexcept { return advanceEngineLfosForRun (count, true); },
+        [&] (int i, const EngineLfoRun& lfo) noexcept
+        { return conchShellRun (inL + i, inR + i, lfo, earlyL + i, earlyR + i, lateL + i, lateR + i); },
+        [&] (int i, const EngineLfoRun& lfo, int m) noexcept
+        {
+            processConchShellSample (sanitizeSample (inL[i]), sanitizeSample (inR[i]), lfo.sin1[m], lfo.cos1[m],
+                                     lfo.sin2[m], earlyL[i], earlyR[i], lateL[i], lateR[i]);
+        });
 }
 
 void ReverbEngine::processSpiralSpring (float inL, float inR, float& earlyL, float& earlyR, float& lateL, float& lateR) noexcept

@@ -98,6 +98,7 @@ ReverbEngine::FirstBankStretchStep ReverbEngine::firstBankStretchFor (int engine
 {
     switch (engineCase)
     {
+        case 0: return { &ReverbEngine::processConchShellStretch, true };
         case 1: return { &ReverbEngine::processIndigoPineConeStretch, true };
         case 4:
             if (position == 1)

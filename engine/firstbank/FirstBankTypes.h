@@ -530,6 +530,10 @@ struct ShellSpringBlock
     float q = 1.0f;               // Edfu sanctum: resonance Q
     float ladderLeft[8] {};       // spiral spring: ladder delays before modulation
     float ladderRight[8] {};
+    // Conch shell: the diffusers' reads for a run of four samples, taken before its first sample
+    // (diffuserRunValues[k][m] for sample m).
+    ReadRuns<4> diffuserRuns;
+    alignas (16) float diffuserRunValues[4][4] {};
 };
 
 // What the Studio Classics gate keeps constant over a block, worked out once per block.
