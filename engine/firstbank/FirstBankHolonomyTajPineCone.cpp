@@ -1071,18 +1071,14 @@ void ReverbEngine::processIndigoPineConeStretch (const float* inL, const float* 
     {
         if (n - i >= 4 && metricCounter <= 4)
         {
-            alignas (16) float xL[4], xR[4], lfoS[4], lfoC[4];
-            for (std::size_t m = 0; m < 4; ++m)
-            {
-                advanceEngineLfos();
-                lfoS[m] = lfoSin1;
-                lfoC[m] = lfoCos1;
-                xL[m] = sanitizeSample (inL[i + static_cast<int> (m)]);
-                xR[m] = sanitizeSample (inR[i + static_cast<int> (m)]);
-            }
-            if (! indigoRunOfFour (xL, xR, lfoS, lfoC, i, clear, earlyL + i, earlyR + i, lateL + i, lateR + i))
+            const EngineLfoRun lfo = advanceEngineLfosForRun (4, false);
+            alignas (16) float xL[4], xR[4];
+            sanitizeLanes (FloatLanes::load (inL + i)).store (xL);
+            sanitizeLanes (FloatLanes::load (inR + i)).store (xR);
+            if (! indigoRunOfFour (xL, xR, lfo.sin1, lfo.cos1, i, clear, earlyL + i, earlyR + i, lateL + i, lateR + i))
                 for (int m = 0; m < 4; ++m)
-                    indigoSampleAlone (xL[m], xR[m], lfoS[m], lfoC[m], earlyL[i + m], earlyR[i + m], lateL[i + m], lateR[i + m]);
+                    indigoSampleAlone (xL[m], xR[m], lfo.sin1[m], lfo.cos1[m], earlyL[i + m], earlyR[i + m], lateL[i + m],
+                                       lateR[i + m]);
             i += 4;
             continue;
         }
@@ -1417,32 +1413,51 @@ void ReverbEngine::stepIndigoPinch (const FloatLanes (&o)[8], int count, float (
 
 void ReverbEngine::setIndigoTargets (const float (&o)[8]) noexcept
 {
-    // Curvature flow of the metric: a region contracts where its lines ring loud, and a region
-    // collapsing while the pinch envelope is low pinches its neck.
+    // Curvature flow of the metric, region by region on lanes: a region contracts where its lines
+    // ring loud, and a region collapsing while the pinch envelope is low pinches its neck. Each
+    // region's values sit between its neighbours' (place j + 1 for region j, the ring closed at
+    // both ends), so the neighbours load as lanes one place either side.
     const IndigoPineConeBlock& c = indigoBlock;
-    const float W = c.curvatureGain;
-    const float X = c.curvatureDrive;
-    float sq[8];
+    const auto splat = FloatLanes::splat;
+    alignas (16) float g[10], sq[10], drive[8], bend[8];
+    std::copy_n (metric, 8, g + 1);
     for (std::size_t l = 0; l < 8; ++l)
-        sq[l] = o[l] * o[l];
-    float n[8];
-    int pinch = -1;
-    for (int i = 0; i < 8; ++i)
+        sq[l + 1] = o[l] * o[l];
+    g[0] = g[8];
+    g[9] = g[1];
+    sq[0] = sq[8];
+    sq[9] = sq[1];
+    FloatLanes curvature[2];
+    for (std::size_t h = 0; h < 8; h += 4)
     {
-        const int im = (i + 7) % 8;
-        const int ip = (i + 1) % 8;
-        const float gi = metric[i], gm = metric[im], gp = metric[ip];
-        const float Ri = -0.55f * (gi - 0.5f * (gm + gp) + 0.15f * (gi * gi - 0.5f * (gm * gm + gp * gp)));
-        n[i] = std::clamp (W * (Ri - 0.9f * fastTanh (X * (sq[ip] + sq[i]))) + targetMetric[i], 0.4f, 1.9f);
-        if (n[i] <= 0.47f && sharedEnvelope < 0.08f)
-            pinch = i;
+        const FloatLanes gi = FloatLanes::load (g + h + 1), gm = FloatLanes::load (g + h), gp = FloatLanes::load (g + h + 2);
+        curvature[h / 4] = splat (-0.55f) * (gi - splat (0.5f) * (gm + gp) + splat (0.15f) * (gi * gi - splat (0.5f) * (gm * gm + gp * gp)));
+        (splat (c.curvatureDrive) * (FloatLanes::load (sq + h + 2) + FloatLanes::load (sq + h + 1))).store (drive + h);
     }
+    for (std::size_t l = 0; l < 8; ++l)
+        bend[l] = fastTanh (drive[l]);
+    alignas (16) float n[8];
+    int collapsing = 0; // bit j: region j fell to 0.47 or below
+    for (std::size_t h = 0; h < 8; h += 4)
+    {
+        const FloatLanes next = clampLanes (splat (c.curvatureGain) * (curvature[h / 4] - splat (0.9f) * FloatLanes::load (bend + h))
+                                                + FloatLanes::load (targetMetric + h),
+                                            0.4f, 1.9f);
+        next.store (n + h);
+        collapsing |= (~laneBits (greaterLanes (next, splat (0.47f))) & 0xf) << h;
+    }
+    // The last collapsing region pinches.
+    int pinch = -1;
+    if (sharedEnvelope < 0.08f)
+        for (int i = 0; i < 8; ++i)
+            if (((collapsing >> i) & 1) != 0)
+                pinch = i;
     float sum = 0.0f;
     for (float value : n)
         sum += value;
-    const float normalise = 8.0f / std::max (1.0f, sum);
-    for (float& value : n)
-        value = std::clamp (value * normalise, 0.4f, 1.9f);
+    const FloatLanes normalise = splat (8.0f / std::max (1.0f, sum));
+    for (std::size_t h = 0; h < 8; h += 4)
+        clampLanes (FloatLanes::load (n + h) * normalise, 0.4f, 1.9f).store (n + h);
     if (pinch >= 0)
     {
         // Neck pinch: reset the collapsing region and shrink the opposite one.
@@ -1455,8 +1470,7 @@ void ReverbEngine::setIndigoTargets (const float (&o)[8]) noexcept
         n[po] = std::clamp (0.78f * n[po], 0.55f, 1.8f);
         sharedEnvelope = 1.0f;
     }
-    for (int i = 0; i < 8; ++i)
-        targetMetric[i] = n[i];
+    std::copy_n (n, 8, targetMetric);
 }
 
 IndigoResonance ReverbEngine::indigoResonators (const FloatLanes (&o)[8], FloatLanes focus, const IndigoLoopRun& run,
