@@ -791,7 +791,8 @@ bool ReverbEngine::notreTajRunOfFour (NotreTajStretch& s, int i, bool clear, flo
     using Block = NotreTajBlock;
     NotreTajBlock& c = notreTajBlock;
     const bool sanctuary = firstBankBlock.v == 4;
-    alignas (16) float delays[Block::readCount][4], reads[Block::readCount][4] {};
+    // (The cross-diffusers' rows are only taken, and only read, in the sanctuary.)
+    alignas (16) float delays[Block::readCount][4], reads[Block::readCount][4];
     notreTajReadDelays (FloatLanes::load (s.lfoSine[i / 4]), FloatLanes::load (s.lfoCosine[i / 4]), delays);
     if (clear)
     {

@@ -491,14 +491,12 @@ TEST (FirstBankStretch, StretchGivesWhatItGivesSampleBySample)
                                        + std::to_string (settings.decay),
                                    mobiusCascade, position, rate, settings, 0.0, 0.0f, 1.0f });
             if (rate < 100000.0)
-            {
                 cases.push_back ({ "Berry " + std::to_string (position) + " at " + std::to_string (rate), berryHolonomy,
                                    position, rate, {}, 0.0, 0.0f, 0.6f });
-                for (const Settings& settings : mobiusExtremes)
-                    cases.push_back ({ "Notre Taj " + std::to_string (position) + " at " + std::to_string (rate) + ", decay "
-                                           + std::to_string (settings.decay),
-                                       notreTaj, position, rate, settings, 0.0, 0.0f, 1.0f });
-            }
+            for (const Settings& settings : mobiusExtremes)
+                cases.push_back ({ "Notre Taj " + std::to_string (position) + " at " + std::to_string (rate) + ", decay "
+                                       + std::to_string (settings.decay),
+                                   notreTaj, position, rate, settings, 0.0, 0.0f, 1.0f });
         }
     // The classics tank's users, at both rates and every position; the smallest size (decay and
     // macros low) brings the tank's shortest line nearest a run's length, loud feed drives the
