@@ -198,7 +198,12 @@ public:
     // modOdd[m], modEven[m] at sample m) taken ahead into classicsTankRuns, false where they must be
     // taken sample by sample; then the damping (with a roll-off on lines 6 and 7's states, unless
     // null) and the feed, writes and outputs, inputs a and b and loop gain as lanes of samples.
-    bool takeClassicsTankRun (float size, float modDepth, const float (&modOdd)[4], const float (&modEven)[4]) noexcept;
+    // A run starting `from` samples into the stretch: beginClassicsTankStretch before a stretch of n
+    // samples lets its runs take their reads without checks where the whole stretch lies clear
+    // (from -1: a run checked on its own).
+    bool takeClassicsTankRun (float size, float modDepth, const float (&modOdd)[4], const float (&modEven)[4],
+                              int from = -1) noexcept;
+    void beginClassicsTankStretch (int n, float size, float modDepth) noexcept;
     void dampClassicsTankRun (float damping, TankRollOff* rollOff) noexcept;
     void finishClassicsTankRun (FloatLanes a, FloatLanes b, FloatLanes feedback, FloatLanes& outL, FloatLanes& outR) noexcept;
     void classicsTankRun (FloatLanes a, FloatLanes b, FloatLanes feedback, float damping, FloatLanes& outL,
@@ -237,8 +242,7 @@ public:
     // changed, where they cannot); over a stretch (see FirstBankStretch; it advances the LFOs).
     void processConchShellSample (float inL, float inR, float sin1, float cos1, float sin2, float& earlyL, float& earlyR,
                                   float& lateL, float& lateR) noexcept;
-    bool conchShellRun (const float* inL, const float* inR, const EngineLfoRun& lfo, float* earlyL, float* earlyR,
-                        float* lateL, float* lateR) noexcept;
+    bool conchShellRun (const FirstBankStretchIo& io, int i, const EngineLfoRun& lfo) noexcept;
     void processConchShellStretch (const float* inL, const float* inR, float* earlyL, float* earlyR, float* lateL,
                                    float* lateR, int n) noexcept;
     void processIndigoPineCone (float inL, float inR, float& earlyL, float& earlyR, float& lateL, float& lateR) noexcept;
@@ -293,8 +297,7 @@ public:
     // sample on the sample's peak and gives its new level.
     void processStudioGateSample (float inL, float inR, float modOdd, float modEven, float& earlyL, float& earlyR,
                                   float& lateL, float& lateR) noexcept;
-    bool studioGateRun (const float* inL, const float* inR, const EngineLfoRun& lfo, float* earlyL, float* earlyR,
-                        float* lateL, float* lateR) noexcept;
+    bool studioGateRun (const FirstBankStretchIo& io, int i, const EngineLfoRun& lfo) noexcept;
     void processStudioGateStretch (const float* inL, const float* inR, float* earlyL, float* earlyR, float* lateL,
                                    float* lateR, int n) noexcept;
     float stepGateEnvelope (float peak) noexcept;
@@ -356,8 +359,7 @@ public:
     // cannot); over a stretch (see FirstBankStretch; it advances the engine LFOs).
     void processSunflowerGalaxySample (float inL, float inR, float modOdd, float modEven, float& earlyL, float& earlyR,
                                        float& lateL, float& lateR) noexcept;
-    bool sunflowerGalaxyRun (const float* inL, const float* inR, const EngineLfoRun& lfo, float* earlyL, float* earlyR,
-                             float* lateL, float* lateR) noexcept;
+    bool sunflowerGalaxyRun (const FirstBankStretchIo& io, int i, const EngineLfoRun& lfo) noexcept;
     void processSunflowerGalaxyStretch (const float* inL, const float* inR, float* earlyL, float* earlyR, float* lateL,
                                         float* lateR, int n) noexcept;
     void processEdfuSanctum (float inL, float inR, float& earlyL, float& earlyR, float& lateL, float& lateR) noexcept;

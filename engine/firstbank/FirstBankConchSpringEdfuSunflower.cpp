@@ -197,8 +197,7 @@ void ReverbEngine::processConchShellSample (float inL, float inR, float sin1, fl
     processClassicsTank (x, y, lateL, lateR, c.size, c.feedback, c.damping, c.modDepth, sin1, cos1);
 }
 
-bool ReverbEngine::conchShellRun (const float* inL, const float* inR, const EngineLfoRun& lfo, float* earlyL,
-                                  float* earlyR, float* lateL, float* lateR) noexcept
+bool ReverbEngine::conchShellRun (const FirstBankStretchIo& io, int i, const EngineLfoRun& lfo) noexcept
 {
     // The sample's steps side by side over the run's four samples; the early roll-off steps
     // between the tank's damping steps, on the states it shares with them.
@@ -211,10 +210,10 @@ bool ReverbEngine::conchShellRun (const float* inL, const float* inR, const Engi
         delays[k].store (runDelays[k]);
     if (! fixedTapRunReady (c.mix, earlyLines[0], earlyLines[1])
         || ! c.diffuserRuns.takeByRead (runDelays, 0, c.diffuserRunValues)
-        || ! takeClassicsTankRun (c.size, c.modDepth, lfo.sin1, lfo.cos1))
+        || ! takeClassicsTankRun (c.size, c.modDepth, lfo.sin1, lfo.cos1, i))
         return false;
 
-    const FloatLanes xL = sanitizeLanes (FloatLanes::load (inL)), xR = sanitizeLanes (FloatLanes::load (inR));
+    const FloatLanes xL = sanitizeLanes (FloatLanes::load (io.inL + i)), xR = sanitizeLanes (FloatLanes::load (io.inR + i));
     writeLanes (earlyLines[0], xL, 4);
     writeLanes (earlyLines[1], xR, 4);
     FloatLanes L, R;
@@ -227,8 +226,8 @@ bool ReverbEngine::conchShellRun (const float* inL, const float* inR, const Engi
     (lanes (0.26f) * R).store (rollOff.in[1]);
     dampClassicsTankRun (c.damping, &rollOff);
     const FloatLanes eL = FloatLanes::load (rollOff.out[0]), eR = FloatLanes::load (rollOff.out[1]);
-    eL.store (earlyL);
-    eR.store (earlyR);
+    eL.store (io.earlyL + i);
+    eR.store (io.earlyR + i);
 
     const float a = c.allpassGain;
     const float (&read)[4][4] = c.diffuserRunValues;
@@ -239,8 +238,8 @@ bool ReverbEngine::conchShellRun (const float* inL, const float* inR, const Engi
 
     FloatLanes outL, outR;
     finishClassicsTankRun (x, y, lanes (c.feedback), outL, outR);
-    outL.store (lateL);
-    outR.store (lateR);
+    outL.store (io.lateL + i);
+    outR.store (io.lateR + i);
     return true;
 }
 
@@ -249,10 +248,11 @@ void ReverbEngine::processConchShellStretch (const float* inL, const float* inR,
 {
     if (shellSpring.engineCase != conchCase)
         prepareShellSpringBlock (conchCase);
+    const FirstBankStretchIo io { inL, inR, earlyL, earlyR, lateL, lateR };
+    beginClassicsTankStretch (n, shellSpring.size, shellSpring.modDepth);
     runStretchInFours (
         n, [this] (int count) noexcept { return advanceEngineLfosForRun (count, true); },
-        [&] (int i, const EngineLfoRun& lfo) noexcept
-        { return conchShellRun (inL + i, inR + i, lfo, earlyL + i, earlyR + i, lateL + i, lateR + i); },
+        [&] (int i, const EngineLfoRun& lfo) noexcept { return conchShellRun (io, i, lfo); },
         [&] (int i, const EngineLfoRun& lfo, int m) noexcept
         {
             processConchShellSample (sanitizeSample (inL[i]), sanitizeSample (inR[i]), lfo.sin1[m], lfo.cos1[m],
@@ -361,27 +361,26 @@ void ReverbEngine::processSunflowerGalaxySample (float inL, float inR, float mod
                          modOdd, modEven);
 }
 
-bool ReverbEngine::sunflowerGalaxyRun (const float* inL, const float* inR, const EngineLfoRun& lfo, float* earlyL,
-                                       float* earlyR, float* lateL, float* lateR) noexcept
+bool ReverbEngine::sunflowerGalaxyRun (const FirstBankStretchIo& io, int i, const EngineLfoRun& lfo) noexcept
 {
     const ShellSpringBlock& c = shellSpring;
     if (! fixedTapRunReady (c.mix, earlyLines[2], earlyLines[3])
-        || ! takeClassicsTankRun (c.size, c.modDepth, lfo.sin1, lfo.cos1))
+        || ! takeClassicsTankRun (c.size, c.modDepth, lfo.sin1, lfo.cos1, i))
         return false;
 
-    const FloatLanes xL = sanitizeLanes (FloatLanes::load (inL)), xR = sanitizeLanes (FloatLanes::load (inR));
+    const FloatLanes xL = sanitizeLanes (FloatLanes::load (io.inL + i)), xR = sanitizeLanes (FloatLanes::load (io.inR + i));
     writeLanes (earlyLines[2], xL, 4);
     writeLanes (earlyLines[3], xR, 4);
     FloatLanes L, R;
     weighFixedTapsRun (c.mix, earlyLines[2], earlyLines[3], L, R);
-    L.store (earlyL);
-    R.store (earlyR);
+    L.store (io.earlyL + i);
+    R.store (io.earlyR + i);
 
     const FloatLanes share = FloatLanes::splat (0.35f);
     FloatLanes outL, outR;
     classicsTankRun (share * xL + L, share * xR + R, FloatLanes::splat (c.feedback), c.damping, outL, outR);
-    outL.store (lateL);
-    outR.store (lateR);
+    outL.store (io.lateL + i);
+    outR.store (io.lateR + i);
     return true;
 }
 
@@ -390,10 +389,11 @@ void ReverbEngine::processSunflowerGalaxyStretch (const float* inL, const float*
 {
     if (shellSpring.engineCase != sunflowerCase)
         prepareShellSpringBlock (sunflowerCase);
+    const FirstBankStretchIo io { inL, inR, earlyL, earlyR, lateL, lateR };
+    beginClassicsTankStretch (n, shellSpring.size, shellSpring.modDepth);
     runStretchInFours (
         n, [this] (int count) noexcept { return advanceEngineLfosForRun (count, false); },
-        [&] (int i, const EngineLfoRun& lfo) noexcept
-        { return sunflowerGalaxyRun (inL + i, inR + i, lfo, earlyL + i, earlyR + i, lateL + i, lateR + i); },
+        [&] (int i, const EngineLfoRun& lfo) noexcept { return sunflowerGalaxyRun (io, i, lfo); },
         [&] (int i, const EngineLfoRun& lfo, int m) noexcept
         {
             processSunflowerGalaxySample (sanitizeSample (inL[i]), sanitizeSample (inR[i]), lfo.sin1[m], lfo.cos1[m],

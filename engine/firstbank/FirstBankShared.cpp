@@ -71,8 +71,24 @@ void ReverbEngine::processClassicsTank (float a, float b, float& outL, float& ou
     tankOutputs (y, outL, outR);
 }
 
+void ReverbEngine::beginClassicsTankStretch (int n, float size, float modDepth) noexcept
+{
+    // The LFO values lie within +-1, so each line's delay stays within its depth of its length
+    // over the stretch (the rounding of both bounds and delays keeps that order).
+    const float lengthScale = size * firstBankBlock.r / 48000.0f;
+    alignas (16) float lowest[8], highest[8];
+    for (std::size_t i = 0; i < 8; ++i)
+    {
+        const float a = tankDelay (i, lengthScale, modDepth, -1.0f), b = tankDelay (i, lengthScale, modDepth, 1.0f);
+        lowest[i] = std::min (a, b);
+        highest[i] = std::max (a, b);
+    }
+    ClassicsTankRuns& runs = classicsTankRuns;
+    runs.stretchClear = runs.stretch.begin (n, 0, lowest, highest);
+}
+
 bool ReverbEngine::takeClassicsTankRun (float size, float modDepth, const float (&modOdd)[4],
-                                        const float (&modEven)[4]) noexcept
+                                        const float (&modEven)[4], int from) noexcept
 {
     const float lengthScale = size * firstBankBlock.r / 48000.0f;
     const FloatLanes odd = FloatLanes::load (modOdd), even = FloatLanes::load (modEven);
@@ -80,6 +96,11 @@ bool ReverbEngine::takeClassicsTankRun (float size, float modDepth, const float 
     for (std::size_t i = 0; i < 8; ++i)
         tankDelay (i, lengthScale, modDepth, (i & 1) != 0 ? odd : even).store (delays[i]);
     ClassicsTankRuns& runs = classicsTankRuns;
+    if (from >= 0 && runs.stretchClear)
+    {
+        runs.stretch.take (from, delays, runs.value);
+        return true;
+    }
     return runs.reads.takeByRead (delays, 0, runs.value);
 }
 

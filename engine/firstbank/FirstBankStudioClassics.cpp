@@ -110,18 +110,17 @@ void ReverbEngine::processStudioGateSample (float inL, float inR, float modOdd, 
     lateR = 1.25f * gain * tR;
 }
 
-bool ReverbEngine::studioGateRun (const float* inL, const float* inR, const EngineLfoRun& lfo, float* earlyL,
-                                  float* earlyR, float* lateL, float* lateR) noexcept
+bool ReverbEngine::studioGateRun (const FirstBankStretchIo& io, int i, const EngineLfoRun& lfo) noexcept
 {
     // The sample's steps in the same operations, side by side over the run's four samples; only
     // the envelope steps sample after sample.
     StudioGateBlock& g = studioGateBlock;
     if (! fixedTapRunReady (g.taps, earlyLines[0], earlyLines[1])
         || ! g.diffuserRuns.takeByRead (g.diffuserRunDelays, 0, g.diffuserRunValues)
-        || ! takeClassicsTankRun (g.tankSize, g.tankModDepth, lfo.sin1, lfo.cos1))
+        || ! takeClassicsTankRun (g.tankSize, g.tankModDepth, lfo.sin1, lfo.cos1, i))
         return false;
 
-    const FloatLanes xL = sanitizeLanes (FloatLanes::load (inL)), xR = sanitizeLanes (FloatLanes::load (inR));
+    const FloatLanes xL = sanitizeLanes (FloatLanes::load (io.inL + i)), xR = sanitizeLanes (FloatLanes::load (io.inR + i));
     writeLanes (earlyLines[0], xL, 4);
     writeLanes (earlyLines[1], xR, 4);
     alignas (16) float peak[4], driven[4];
@@ -143,22 +142,23 @@ bool ReverbEngine::studioGateRun (const float* inL, const float* inR, const Engi
 
     const auto lanes = [] (float v) noexcept { return FloatLanes::splat (v); };
     const FloatLanes eL = lanes (1.15f) * gain * x, eR = lanes (1.15f) * gain * y;
-    eL.store (earlyL);
-    eR.store (earlyR);
+    eL.store (io.earlyL + i);
+    eR.store (io.earlyR + i);
     FloatLanes tL, tR;
     classicsTankRun (eL, eR, min (lanes (0.86f), lanes (0.65f) * gain * lanes (firstBankBlock.fb)), g.tankDamping, tL, tR);
-    (lanes (1.25f) * gain * tL).store (lateL);
-    (lanes (1.25f) * gain * tR).store (lateR);
+    (lanes (1.25f) * gain * tL).store (io.lateL + i);
+    (lanes (1.25f) * gain * tR).store (io.lateR + i);
     return true;
 }
 
 void ReverbEngine::processStudioGateStretch (const float* inL, const float* inR, float* earlyL, float* earlyR,
                                              float* lateL, float* lateR, int n) noexcept
 {
+    const FirstBankStretchIo io { inL, inR, earlyL, earlyR, lateL, lateR };
+    beginClassicsTankStretch (n, studioGateBlock.tankSize, studioGateBlock.tankModDepth);
     runStretchInFours (
         n, [this] (int count) noexcept { return advanceEngineLfosForRun (count, false); },
-        [&] (int i, const EngineLfoRun& lfo) noexcept
-        { return studioGateRun (inL + i, inR + i, lfo, earlyL + i, earlyR + i, lateL + i, lateR + i); },
+        [&] (int i, const EngineLfoRun& lfo) noexcept { return studioGateRun (io, i, lfo); },
         [&] (int i, const EngineLfoRun& lfo, int m) noexcept
         {
             processStudioGateSample (sanitizeSample (inL[i]), sanitizeSample (inR[i]), lfo.sin1[m], lfo.cos1[m], earlyL[i],

@@ -363,6 +363,17 @@ inline FloatLanes allpassLanes (DelayLine& line, FloatLanes in, FloatLanes read,
     return read + g * w;
 }
 
+// A stretch's feed (not yet sanitised) and its four outputs, for steps that take it a run at a time.
+struct FirstBankStretchIo
+{
+    const float* inL;
+    const float* inR;
+    float* earlyL;
+    float* earlyR;
+    float* lateL;
+    float* lateR;
+};
+
 // The engine LFOs' outputs at the samples of a run of up to four, sample m in place m.
 struct EngineLfoRun
 {
@@ -399,6 +410,8 @@ void runStretchInFours (int n, Lfos&& lfos, Run&& run, Sample&& sample) noexcept
 struct ClassicsTankRuns
 {
     ReadRuns<8> reads;
+    StretchReads<8> stretch;   // the same without checks, over a stretch found clear ...
+    bool stretchClear = false; // ... as the current one is
     alignas (16) float value[8][4];
 };
 
