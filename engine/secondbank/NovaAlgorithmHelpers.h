@@ -64,47 +64,47 @@ inline float hallInputWeight (int line) noexcept
     return line < 4 ? 0.4f : 0.28f;
 }
 
-struct StereoSample
+// The halls' input diffusion: two allpasses in series on each side, short lines 0 then 2 on the
+// left and 1 then 3 on the right, and the early outputs taken from its result.
+struct HallDiffusion
 {
-    float left;
-    float right;
+    float leftSeconds[2];  // delays, first stage then second
+    float rightSeconds[2];
+    float firstGain;
+    float secondGain;
+    float earlyGain; // early output = earlyGain x diffused input
 };
 
-// The halls' input diffusion: two allpasses in series on each side, lines 0 then 2 on the left and
-// 1 then 3 on the right. Delays are in seconds, first stage then second. The four reads do not
-// depend on this sample's input, so they are taken together.
-template <typename Lines>
-inline StereoSample diffuseInput (Lines& lines, float inL, float inR, float rate, const float (&leftSeconds)[2],
-                                  const float (&rightSeconds)[2], float firstGain, float secondGain) noexcept
+// A hall's stretch in runs. Each run's diffusion is one allpass run per stage, its early outputs
+// one vector step; then loops (start, count, dL, dR) does the rest of samples start..start+count-1
+// with their diffused inputs dL[0..count-1], dR[0..count-1]. Runs are at most longestRun and short
+// enough that every diffuser read is taken ahead (a stage's delay is far longer than a run at
+// usual rates): every value is what the same steps give sample by sample.
+template <typename Lines, typename Loops>
+inline void runDiffusedHall (Lines& lines, float rate, const HallDiffusion& diffusion, int longestRun, const float* inL,
+                             const float* inR, float* earlyL, float* earlyR, int n, Loops&& loops) noexcept
 {
-    const float delays[4] = { leftSeconds[0] * rate, rightSeconds[0] * rate, leftSeconds[1] * rate, rightSeconds[1] * rate };
-    float delayed[4];
-    readCubicLanes<4> (lines.data(), delays, delayed);
-    float left = lines[0].processAllpassWithRead (inL, delayed[0], firstGain);
-    left = lines[2].processAllpassWithRead (left, delayed[2], secondGain);
-    float right = lines[1].processAllpassWithRead (inR, delayed[1], firstGain);
-    right = lines[3].processAllpassWithRead (right, delayed[3], secondGain);
-    return { left, right };
-}
-
-// diffuseInput over a run of n samples (at most PowerOfTwoDelayLine::maxRun, and within
-// diffusionRunLimit), each stage as one allpass run; the same values sample for sample.
-template <typename Lines>
-inline void diffuseInputRun (Lines& lines, const float* inL, const float* inR, int n, float rate, const float (&leftSeconds)[2],
-                             const float (&rightSeconds)[2], float firstGain, float secondGain, float* left, float* right) noexcept
-{
-    lines[0].processAllpassRun (inL, leftSeconds[0] * rate, firstGain, n, left);
-    lines[2].processAllpassRun (left, leftSeconds[1] * rate, secondGain, n, left);
-    lines[1].processAllpassRun (inR, rightSeconds[0] * rate, firstGain, n, right);
-    lines[3].processAllpassRun (right, rightSeconds[1] * rate, secondGain, n, right);
-}
-
-// The longest run diffuseInputRun can take at once with these delays.
-template <typename Lines>
-inline int diffusionRunLimit (const Lines& lines, float rate, const float (&leftSeconds)[2], const float (&rightSeconds)[2]) noexcept
-{
-    return std::min ({ lines[0].runLimit (leftSeconds[0] * rate), lines[2].runLimit (leftSeconds[1] * rate),
-                       lines[1].runLimit (rightSeconds[0] * rate), lines[3].runLimit (rightSeconds[1] * rate) });
+    const float leftDelays[2] = { diffusion.leftSeconds[0] * rate, diffusion.leftSeconds[1] * rate };
+    const float rightDelays[2] = { diffusion.rightSeconds[0] * rate, diffusion.rightSeconds[1] * rate };
+    const int longest = std::min ({ longestRun, PowerOfTwoDelayLine::maxRun, lines[0].runLimit (leftDelays[0]),
+                                    lines[2].runLimit (leftDelays[1]), lines[1].runLimit (rightDelays[0]),
+                                    lines[3].runLimit (rightDelays[1]) });
+    for (int start = 0; start < n; start += longest)
+    {
+        const int count = std::min (longest, n - start);
+        float dL[PowerOfTwoDelayLine::maxRun];
+        float dR[PowerOfTwoDelayLine::maxRun];
+        lines[0].processAllpassRun (inL + start, leftDelays[0], diffusion.firstGain, count, dL);
+        lines[2].processAllpassRun (dL, leftDelays[1], diffusion.secondGain, count, dL);
+        lines[1].processAllpassRun (inR + start, rightDelays[0], diffusion.firstGain, count, dR);
+        lines[3].processAllpassRun (dR, rightDelays[1], diffusion.secondGain, count, dR);
+        for (int i = 0; i < count; ++i)
+        {
+            earlyL[start + i] = diffusion.earlyGain * dL[i];
+            earlyR[start + i] = diffusion.earlyGain * dR[i];
+        }
+        loops (start, count, dL, dR);
+    }
 }
 
 // Turns the stereo image by angle radians.
@@ -140,6 +140,29 @@ inline int NovaBankEngine::hallRunLimit() const noexcept
     for (std::size_t i = 0; i < 8; ++i)
         limit = std::min (limit, longLines[i].runLimit (delayLength[i]));
     return limit;
+}
+
+inline void NovaBankEngine::readHallRun (int count, HallRun& run) const noexcept
+{
+    for (std::size_t k = 0; k < 8; ++k)
+        longLines[k].readCubicRun (delayLength[k], count, run.lines[k]);
+}
+
+inline void NovaBankEngine::writeHallRun (const HallRun& run, int count) noexcept
+{
+    for (std::size_t k = 0; k < 8; ++k)
+        longLines[k].writeRun (run.lines[k], count);
+}
+
+template <void (NovaBankEngine::*loops) (float, float, float, float, float&, float&) noexcept>
+inline void NovaBankEngine::runHallBySample (const novaalgo::HallDiffusion& diffusion, const float* inL, const float* inR,
+                                             float* earlyL, float* earlyR, float* lateL, float* lateR, int n) noexcept
+{
+    novaalgo::runDiffusedHall (shortLines, sampleRate, diffusion, PowerOfTwoDelayLine::maxRun, inL, inR, earlyL, earlyR, n,
+                               [&] (int start, int count, const float* dL, const float* dR) {
+                                   for (int i = start; i < start + count; ++i)
+                                       (this->*loops) (inL[i], inR[i], dL[i - start], dR[i - start], lateL[i], lateR[i]);
+                               });
 }
 
 // The eight-line halls' loop returns, lines 0..7 at their set lengths.

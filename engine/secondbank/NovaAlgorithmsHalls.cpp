@@ -22,8 +22,19 @@ void NovaBankEngine::setupGlymphaticTide() noexcept
     compensateDamping (0, 8);
 }
 
-void NovaBankEngine::processGlymphaticTide (float inL, float inR, float& earlyL, float& earlyR, float& lateL,
-                                            float& lateR) noexcept
+namespace
+{
+// The tide's input diffusion: left and right delays (s), stage gains, early level.
+constexpr HallDiffusion tideDiffusion { { 0.0047f, 0.0113f }, { 0.0061f, 0.0149f }, 0.62f, 0.55f, 0.55f };
+} // namespace
+
+void NovaBankEngine::processGlymphaticTide (const float* inL, const float* inR, float* earlyL, float* earlyR, float* lateL,
+                                            float* lateR, int n) noexcept
+{
+    runHallBySample<&NovaBankEngine::tideLoops> (tideDiffusion, inL, inR, earlyL, earlyR, lateL, lateR, n);
+}
+
+void NovaBankEngine::tideLoops (float inL, float inR, float dL, float dR, float& lateL, float& lateR) noexcept
 {
     static constexpr float tideRate[3] = { 0.33f, 0.2f, 0.125f };
     static constexpr float tideDepth[3] = { 0.45f, 0.8f, 1.0f };
@@ -49,10 +60,6 @@ void NovaBankEngine::processGlymphaticTide (float inL, float inR, float& earlyL,
 
     const float flush = std::clamp (params.macroScale[2] * 0.014f * depth * w2 * w2 * (position == 2 ? 1.25f : 1.0f), 0.0f, 0.06f);
     const float keep = 1.0f - flush;
-
-    const auto [dL, dR] = diffuseInput (shortLines, inL, inR, rate, { 0.0047f, 0.0113f }, { 0.0061f, 0.0149f }, 0.62f, 0.55f);
-    earlyL = 0.55f * dL;
-    earlyR = 0.55f * dR;
 
     const float driftDepth = ((w0 * 0.5f + 0.5f) * (depth * 9.0f) + 1.2f) * rateRatio;
     const float e = std::sin (twoPi * advancePhase (algo.tideDriftPhase, 0.29f / rate));
@@ -105,17 +112,24 @@ void NovaBankEngine::setupTimeReflectionHall() noexcept
     algo.mirrorLength = std::clamp (static_cast<float> (seconds * rate), 0.03f * rate, 1.15f * rate);
 }
 
-void NovaBankEngine::processTimeReflectionHall (float inL, float inR, float& earlyL, float& earlyR, float& lateL,
-                                                float& lateR) noexcept
+namespace
+{
+// The mirror hall's input diffusion: left and right delays (s), stage gains, early level.
+constexpr HallDiffusion mirrorHallDiffusion { { 0.0053f, 0.0127f }, { 0.0071f, 0.0163f }, 0.6f, 0.5f, 0.5f };
+} // namespace
+
+void NovaBankEngine::processTimeReflectionHall (const float* inL, const float* inR, float* earlyL, float* earlyR, float* lateL,
+                                                float* lateR, int n) noexcept
+{
+    runHallBySample<&NovaBankEngine::mirrorHallLoops> (mirrorHallDiffusion, inL, inR, earlyL, earlyR, lateL, lateR, n);
+}
+
+void NovaBankEngine::mirrorHallLoops (float inL, float inR, float dL, float dR, float& lateL, float& lateR) noexcept
 {
     static constexpr float mirrorLevel[3] = { 0.55f, 0.75f, 0.6f };
 
     const int position = std::clamp (params.position, 0, 2);
     const float rate = sampleRate;
-
-    const auto [dL, dR] = diffuseInput (shortLines, inL, inR, rate, { 0.0053f, 0.0127f }, { 0.0071f, 0.0163f }, 0.6f, 0.5f);
-    earlyL = 0.5f * dL;
-    earlyR = 0.5f * dR;
 
     float y[8];
     readHallLines (y);

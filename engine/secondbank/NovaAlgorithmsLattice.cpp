@@ -211,8 +211,19 @@ void NovaBankEngine::setupPulsarTimingArray() noexcept
     compensateDamping (0, NovaAlgorithmState::pulsarCount);
 }
 
-void NovaBankEngine::processPulsarTimingArray (float inL, float inR, float& earlyL, float& earlyR, float& lateL,
-                                               float& lateR) noexcept
+namespace
+{
+// The pulsar array's input diffusion: left and right delays (s), stage gains, early level.
+constexpr HallDiffusion pulsarDiffusion { { 0.0039f, 0.0089f }, { 0.0053f, 0.0121f }, 0.6f, 0.5f, 0.5f };
+} // namespace
+
+void NovaBankEngine::processPulsarTimingArray (const float* inL, const float* inR, float* earlyL, float* earlyR, float* lateL,
+                                               float* lateR, int n) noexcept
+{
+    runHallBySample<&NovaBankEngine::pulsarLoops> (pulsarDiffusion, inL, inR, earlyL, earlyR, lateL, lateR, n);
+}
+
+void NovaBankEngine::pulsarLoops (float, float, float dL, float dR, float& lateL, float& lateR) noexcept
 {
     constexpr int n = NovaAlgorithmState::pulsarCount;
     static constexpr float depthByPosition[3] = { 0.22f, 0.75f, 1.5f };
@@ -246,10 +257,6 @@ void NovaBankEngine::processPulsarTimingArray (float inL, float inR, float& earl
         }
     }
     --algo.pulsarControlCountdown;
-
-    const auto [dL, dR] = diffuseInput (shortLines, inL, inR, rate, { 0.0039f, 0.0089f }, { 0.0053f, 0.0121f }, 0.6f, 0.5f);
-    earlyL = 0.5f * dL;
-    earlyR = 0.5f * dR;
 
     const float depth = depthByPosition[position] * params.macroScale[0] * 0.001f * rate;
     float delays[n];

@@ -50,65 +50,30 @@ void NovaBankEngine::setupTregToleranceHall() noexcept
 
 namespace
 {
-// The tolerance hall's input diffusion: delays in seconds, first stage then second, and gains.
-constexpr float tregDiffusionLeft[2] = { 0.0043f, 0.0101f };
-constexpr float tregDiffusionRight[2] = { 0.0059f, 0.0137f };
-constexpr float tregDiffusionGains[2] = { 0.62f, 0.5f };
+// The tolerance hall's input diffusion: left and right delays (s), stage gains, early level.
+constexpr HallDiffusion tregDiffusion { { 0.0043f, 0.0101f }, { 0.0059f, 0.0137f }, 0.62f, 0.5f, 0.5f };
 } // namespace
 
-void NovaBankEngine::processTregToleranceHall (float inL, float inR, float& earlyL, float& earlyR, float& lateL,
-                                               float& lateR) noexcept
+void NovaBankEngine::processTregToleranceHall (const float* inL, const float* inR, float* earlyL, float* earlyR,
+                                               float* lateL, float* lateR, int n) noexcept
 {
-    const auto [dL, dR] = diffuseInput (shortLines, inL, inR, sampleRate, tregDiffusionLeft, tregDiffusionRight,
-                                        tregDiffusionGains[0], tregDiffusionGains[1]);
-    earlyL = 0.5f * dL;
-    earlyR = 0.5f * dR;
-
-    float y[8];
-    readHallLines (y);
-    regulateTregLoops (y, inL, inR, lateL, lateR);
-    feedHallLines (y, dL, dR);
-}
-
-void NovaBankEngine::processTregToleranceHallRun (const float* inL, const float* inR, float* earlyL, float* earlyR,
-                                                  float* lateL, float* lateR, int n) noexcept
-{
-    // Every delay of the hall is far longer than a run, so a run's diffusion and loop returns are
-    // read before its first sample and its feed written after its last.
-    const int longest = std::min (hallRunLimit(), diffusionRunLimit (shortLines, sampleRate, tregDiffusionLeft, tregDiffusionRight));
-    for (int start = 0; start < n; start += longest)
-    {
-        const int count = std::min (longest, n - start);
-        float dL[PowerOfTwoDelayLine::maxRun];
-        float dR[PowerOfTwoDelayLine::maxRun];
-        diffuseInputRun (shortLines, inL + start, inR + start, count, sampleRate, tregDiffusionLeft, tregDiffusionRight,
-                         tregDiffusionGains[0], tregDiffusionGains[1], dL, dR);
-        for (int i = 0; i < count; ++i)
-        {
-            earlyL[start + i] = 0.5f * dL[i];
-            earlyR[start + i] = 0.5f * dR[i];
-        }
-
-        // Each line's returns for the run, which become its feed sample by sample.
-        float loops[8][PowerOfTwoDelayLine::maxRun];
-        for (std::size_t k = 0; k < 8; ++k)
-            longLines[k].readCubicRun (delayLength[k], count, loops[k]);
-
-        for (int i = 0; i < count; ++i)
-        {
-            float y[8];
-            for (std::size_t k = 0; k < 8; ++k)
-                y[k] = loops[k][i];
-            dampLines<8> (0, y);
-            regulateTregLoops (y, inL[start + i], inR[start + i], lateL[start + i], lateR[start + i]);
-            mixHallFeed (y, dL[i], dR[i]);
-            for (std::size_t k = 0; k < 8; ++k)
-                loops[k][i] = y[k];
-        }
-
-        for (std::size_t k = 0; k < 8; ++k)
-            longLines[k].writeRun (loops[k], count);
-    }
+    // Every loop of the hall is far longer than a run (from 1,780 samples at 48 kHz), so a run's
+    // loop returns are read before its first sample and its feeds written after its last.
+    runDiffusedHall (shortLines, sampleRate, tregDiffusion, hallRunLimit(), inL, inR, earlyL, earlyR, n,
+                     [&] (int start, int count, const float* dL, const float* dR) {
+                         HallRun loops;
+                         readHallRun (count, loops);
+                         for (int i = 0; i < count; ++i)
+                         {
+                             float y[8];
+                             loops.take (i, y);
+                             dampLines<8> (0, y);
+                             regulateTregLoops (y, inL[start + i], inR[start + i], lateL[start + i], lateR[start + i]);
+                             mixHallFeed (y, dL[i], dR[i]);
+                             loops.put (i, y);
+                         }
+                         writeHallRun (loops, count);
+                     });
 }
 
 void NovaBankEngine::regulateTregLoops (float* y, float inL, float inR, float& lateL, float& lateR) noexcept
@@ -216,18 +181,25 @@ void NovaBankEngine::setupQuantumWells() noexcept
     compensateDamping (0, 8);
 }
 
-void NovaBankEngine::processQuantumWells (float inL, float inR, float& earlyL, float& earlyR, float& lateL,
-                                          float& lateR) noexcept
+namespace
+{
+// The wells' input diffusion: left and right delays (s), stage gains, early level.
+constexpr HallDiffusion wellsDiffusion { { 0.0041f, 0.0097f }, { 0.0067f, 0.0143f }, 0.6f, 0.5f, 0.5f };
+} // namespace
+
+void NovaBankEngine::processQuantumWells (const float* inL, const float* inR, float* earlyL, float* earlyR, float* lateL,
+                                          float* lateR, int n) noexcept
+{
+    runHallBySample<&NovaBankEngine::wellLoops> (wellsDiffusion, inL, inR, earlyL, earlyR, lateL, lateR, n);
+}
+
+void NovaBankEngine::wellLoops (float inL, float inR, float dL, float dR, float& lateL, float& lateR) noexcept
 {
     static constexpr float swingBars[7] = { 0.5f, 1.0f, 1.0f, 2.0f, 2.0f, 4.0f, 4.0f };
     static constexpr float stepBeats[7] = { 0.25f, 0.333333f, 0.5f, 0.666667f, 1.0f, 1.5f, 2.0f };
 
     const int position = std::clamp (params.position, 0, 2);
     const float rate = sampleRate;
-
-    const auto [dL, dR] = diffuseInput (shortLines, inL, inR, rate, { 0.0041f, 0.0097f }, { 0.0067f, 0.0143f }, 0.6f, 0.5f);
-    earlyL = 0.5f * dL;
-    earlyR = 0.5f * dR;
 
     // Lines 0..3 are the first well, 4..7 the second.
     float wells[8];
@@ -358,18 +330,25 @@ void NovaBankEngine::setupFjordSeiche() noexcept
     }
 }
 
-void NovaBankEngine::processFjordSeiche (float inL, float inR, float& earlyL, float& earlyR, float& lateL,
-                                         float& lateR) noexcept
+namespace
+{
+// The fjord's input diffusion: left and right delays (s), stage gains, early level.
+constexpr HallDiffusion seicheDiffusion { { 0.0049f, 0.0119f }, { 0.0063f, 0.0157f }, 0.6f, 0.5f, 0.5f };
+} // namespace
+
+void NovaBankEngine::processFjordSeiche (const float* inL, const float* inR, float* earlyL, float* earlyR, float* lateL,
+                                         float* lateR, int n) noexcept
+{
+    runHallBySample<&NovaBankEngine::seicheLoops> (seicheDiffusion, inL, inR, earlyL, earlyR, lateL, lateR, n);
+}
+
+void NovaBankEngine::seicheLoops (float, float, float dL, float dR, float& lateL, float& lateR) noexcept
 {
     static constexpr float sloshRate[3] = { 0.16f, 0.25f, 0.33f };
     static constexpr float basinLevel[3] = { 0.9f, 0.9f, 0.6f };
 
     const int position = std::clamp (params.position, 0, 2);
     const float rate = sampleRate;
-
-    const auto [dL, dR] = diffuseInput (shortLines, inL, inR, rate, { 0.0049f, 0.0119f }, { 0.0063f, 0.0157f }, 0.6f, 0.5f);
-    earlyL = 0.5f * dL;
-    earlyR = 0.5f * dR;
 
     float y[8];
     readHallLines (y);

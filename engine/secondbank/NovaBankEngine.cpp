@@ -269,14 +269,9 @@ NovaBankEngine::AlgorithmStep NovaBankEngine::algorithmStepFor (int algorithm) n
         case 0: return &NovaBankEngine::processHatMonotileRoom;
         case 1: return &NovaBankEngine::processRainbowMetamaterial;
         case 2: return &NovaBankEngine::processAcousticBlackHole;
-        case 3: return &NovaBankEngine::processGlymphaticTide;
-        case 4: return &NovaBankEngine::processTimeReflectionHall;
         case 5: return &NovaBankEngine::processCrystalSponge;
-        case 6: return &NovaBankEngine::processPulsarTimingArray;
         case 7: return &NovaBankEngine::processKilonovaAfterglow;
-        case 8: return &NovaBankEngine::processTregToleranceHall;
-        case 9: return &NovaBankEngine::processQuantumWells;
-        default: return &NovaBankEngine::processFjordSeiche;
+        default: return nullptr;
     }
 }
 
@@ -284,9 +279,27 @@ NovaBankEngine::AlgorithmRun NovaBankEngine::algorithmRunFor (int algorithm) noe
 {
     switch (algorithm)
     {
-        case 8: return &NovaBankEngine::processTregToleranceHallRun;
+        case 3: return &NovaBankEngine::processGlymphaticTide;
+        case 4: return &NovaBankEngine::processTimeReflectionHall;
+        case 6: return &NovaBankEngine::processPulsarTimingArray;
+        case 8: return &NovaBankEngine::processTregToleranceHall;
+        case 9: return &NovaBankEngine::processQuantumWells;
+        case 10: return &NovaBankEngine::processFjordSeiche;
         default: return nullptr;
     }
+}
+
+void NovaBankEngine::runAlgorithm (const float* inL, const float* inR, float* earlyL, float* earlyR, float* lateL,
+                                   float* lateR, int n) noexcept
+{
+    if (const AlgorithmRun run = algorithmRunFor (params.algorithm))
+    {
+        (this->*run) (inL, inR, earlyL, earlyR, lateL, lateR, n);
+        return;
+    }
+    const AlgorithmStep step = algorithmStepFor (params.algorithm);
+    for (int i = 0; i < n; ++i)
+        (this->*step) (inL[i], inR[i], earlyL[i], earlyR[i], lateL[i], lateR[i]);
 }
 
 void NovaBankEngine::processSample (float inL, float inR, float* earlyL, float* earlyR, float* lateL, float* lateR) noexcept
@@ -311,7 +324,7 @@ void NovaBankEngine::processSample (float inL, float inR, float* earlyL, float* 
             inR *= fadeInGain;
         }
 
-        (this->*algorithmStepFor (params.algorithm)) (inL, inR, eL, eR, lL, lR);
+        runAlgorithm (&inL, &inR, &eL, &eR, &lL, &lR, 1);
 
         if (switchState == stateFadingOut)
         {
@@ -350,23 +363,7 @@ void NovaBankEngine::processStretch (const float* inL, const float* inR, float* 
         return;
     }
 
-    if (const AlgorithmRun run = algorithmRunFor (params.algorithm))
-    {
-        (this->*run) (inL, inR, earlyL, earlyR, lateL, lateR, n);
-    }
-    else
-    {
-        const AlgorithmStep step = algorithmStepFor (params.algorithm);
-        for (int i = 0; i < n; ++i)
-        {
-            float eL = 0.0f, eR = 0.0f, lL = 0.0f, lR = 0.0f;
-            (this->*step) (inL[i], inR[i], eL, eR, lL, lR);
-            earlyL[i] = eL;
-            earlyR[i] = eR;
-            lateL[i] = lL;
-            lateR[i] = lR;
-        }
-    }
+    runAlgorithm (inL, inR, earlyL, earlyR, lateL, lateR, n);
 
     // The outputs' guard, as one vector step per output over the stretch.
     for (float* out : { earlyL, earlyR, lateL, lateR })

@@ -7,6 +7,11 @@
 #include <array>
 #include <cstdint>
 
+namespace novaalgo
+{
+struct HallDiffusion;
+}
+
 // The block of values the engine hands the second bank once per block.
 struct NovaParams
 {
@@ -101,15 +106,16 @@ public:
     void processKilonovaAfterglow (float inL, float inR, float& earlyL, float& earlyR, float& lateL, float& lateR) noexcept;
 
     // ---- algorithms ----
-    // One sample of an algorithm: input pair in, early and late pairs out (not yet sanitised).
+    // An algorithm takes one sample at a time (a step: input pair in, early and late pairs out) or
+    // n samples at once (a run); each has one or the other, the other lookup gives nullptr. Outputs
+    // are not yet sanitised. runAlgorithm runs the block's algorithm over n samples either way.
     using AlgorithmStep = void (NovaBankEngine::*) (float, float, float&, float&, float&, float&) noexcept;
-    static AlgorithmStep algorithmStepFor (int algorithm) noexcept;
-    // A run of samples of an algorithm that has a run form (nullptr for the others): the same
-    // outputs as its step sample by sample.
     using AlgorithmRun = void (NovaBankEngine::*) (const float*, const float*, float*, float*, float*, float*, int) noexcept;
+    static AlgorithmStep algorithmStepFor (int algorithm) noexcept;
     static AlgorithmRun algorithmRunFor (int algorithm) noexcept;
+    void runAlgorithm (const float* inL, const float* inR, float* earlyL, float* earlyR, float* lateL, float* lateR, int n) noexcept;
 
-    // Per-block setup and per-sample processing of the other ten algorithms, defined in
+    // Per-block setup and processing of the other ten algorithms, defined in
     // NovaAlgorithms*.cpp, with the state they own (NovaAlgorithmState).
     void setupHatMonotileRoom() noexcept;
     void setupRainbowMetamaterial() noexcept;
@@ -125,16 +131,32 @@ public:
     void processHatMonotileRoom (float inL, float inR, float& earlyL, float& earlyR, float& lateL, float& lateR) noexcept;
     void processRainbowMetamaterial (float inL, float inR, float& earlyL, float& earlyR, float& lateL, float& lateR) noexcept;
     void processAcousticBlackHole (float inL, float inR, float& earlyL, float& earlyR, float& lateL, float& lateR) noexcept;
-    void processGlymphaticTide (float inL, float inR, float& earlyL, float& earlyR, float& lateL, float& lateR) noexcept;
-    void processTimeReflectionHall (float inL, float inR, float& earlyL, float& earlyR, float& lateL, float& lateR) noexcept;
     void processCrystalSponge (float inL, float inR, float& earlyL, float& earlyR, float& lateL, float& lateR) noexcept;
-    void processPulsarTimingArray (float inL, float inR, float& earlyL, float& earlyR, float& lateL, float& lateR) noexcept;
-    void processTregToleranceHall (float inL, float inR, float& earlyL, float& earlyR, float& lateL, float& lateR) noexcept;
-    void processQuantumWells (float inL, float inR, float& earlyL, float& earlyR, float& lateL, float& lateR) noexcept;
-    void processFjordSeiche (float inL, float inR, float& earlyL, float& earlyR, float& lateL, float& lateR) noexcept;
 
-    void processTregToleranceHallRun (const float* inL, const float* inR, float* earlyL, float* earlyR, float* lateL,
-                                      float* lateR, int n) noexcept;
+    // The halls with the shared input diffusion run n samples at once: the diffusion as runs, then
+    // their loops (sample by sample, or with the loop returns as runs too in the tolerance hall).
+    void processGlymphaticTide (const float* inL, const float* inR, float* earlyL, float* earlyR, float* lateL,
+                                float* lateR, int n) noexcept;
+    void processTimeReflectionHall (const float* inL, const float* inR, float* earlyL, float* earlyR, float* lateL,
+                                    float* lateR, int n) noexcept;
+    void processPulsarTimingArray (const float* inL, const float* inR, float* earlyL, float* earlyR, float* lateL,
+                                   float* lateR, int n) noexcept;
+    void processTregToleranceHall (const float* inL, const float* inR, float* earlyL, float* earlyR, float* lateL,
+                                   float* lateR, int n) noexcept;
+    void processQuantumWells (const float* inL, const float* inR, float* earlyL, float* earlyR, float* lateL,
+                              float* lateR, int n) noexcept;
+    void processFjordSeiche (const float* inL, const float* inR, float* earlyL, float* earlyR, float* lateL,
+                             float* lateR, int n) noexcept;
+    // Their loops for one sample, after the diffusion gave dL, dR.
+    void tideLoops (float inL, float inR, float dL, float dR, float& lateL, float& lateR) noexcept;
+    void mirrorHallLoops (float inL, float inR, float dL, float dR, float& lateL, float& lateR) noexcept;
+    void pulsarLoops (float inL, float inR, float dL, float dR, float& lateL, float& lateR) noexcept;
+    void wellLoops (float inL, float inR, float dL, float dR, float& lateL, float& lateR) noexcept;
+    void seicheLoops (float inL, float inR, float dL, float dR, float& lateL, float& lateR) noexcept;
+    // A diffused hall whose loops step sample by sample (defined in NovaAlgorithmHelpers.h).
+    template <void (NovaBankEngine::*loops) (float, float, float, float, float&, float&) noexcept>
+    void runHallBySample (const novaalgo::HallDiffusion& diffusion, const float* inL, const float* inR, float* earlyL,
+                          float* earlyR, float* lateL, float* lateR, int n) noexcept;
     // The tolerance hall's loop between its returns and its feed: band-stops on the damped returns
     // y (in place), the late outputs, and the detectors and regulators for the next sample.
     void regulateTregLoops (float* y, float inL, float inR, float& lateL, float& lateR) noexcept;
@@ -160,6 +182,24 @@ public:
     void mixHallFeed (float* y, float dL, float dR, float keep = 1.0f) noexcept;
     // The longest run whose reads of lines 0..7 at their set lengths can all be taken ahead.
     int hallRunLimit() const noexcept;
+    // A run of lines 0..7: their loop returns read ahead, then (sample by sample, through take and
+    // put) the values they take, written after the run.
+    struct HallRun
+    {
+        float lines[8][PowerOfTwoDelayLine::maxRun];
+        void take (int i, float* y) const noexcept
+        {
+            for (std::size_t k = 0; k < 8; ++k)
+                y[k] = lines[k][i];
+        }
+        void put (int i, const float* y) noexcept
+        {
+            for (std::size_t k = 0; k < 8; ++k)
+                lines[k][i] = y[k];
+        }
+    };
+    void readHallRun (int count, HallRun& run) const noexcept;
+    void writeHallRun (const HallRun& run, int count) noexcept;
 
     NovaAlgorithmState algo;
     // ---- end algorithms ----
