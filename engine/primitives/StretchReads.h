@@ -33,12 +33,16 @@ struct StretchReads
         {
             const DelayLine& line = *lines[k];
             const int32_t newest = line.writePos - 1 + writesBefore;
-            newestAtStart[k] = static_cast<float> (newest);
-            highestPosition[k] = static_cast<float> (line.length - 4);
+            const float highestAt = static_cast<float> (line.length - 4);
+            for (int m = 0; m < 4; ++m)
+            {
+                newestAtStart[k][m] = static_cast<float> (newest + m);
+                highestPosition[k][m] = highestAt;
+            }
             const float earliest = static_cast<float> (newest) - highest[k];
             const float latest = static_cast<float> (newest + n - 1) - lowest[k];
             clear = clear && line.sized && lowest[k] > 5.0f && highest[k] <= line.directReadLimit && earliest >= 1.0f
-                    && latest < highestPosition[k];
+                    && latest < highestAt;
         }
         return clear;
     }
@@ -48,16 +52,17 @@ struct StretchReads
     void take (int from, const float (*delays)[4], float (*runs)[4]) const noexcept
     {
 #if VESMER_MOVING_READS_SSE2
-        const __m128 step = _mm_setr_ps (0.0f, 1.0f, 2.0f, 3.0f);
+        const __m128 run = _mm_set1_ps (static_cast<float> (from));
         const __m128 first = _mm_set1_ps (1.0f);
         for (std::size_t k = 0; k < N; ++k)
         {
             // readCubic's position at each sample, counted on from the stretch's first newest
-            // sample. The clamp only guards the buffer (begin() found every position inside it,
-            // where it changes nothing); a NaN would go to the first position.
-            const __m128 newest = _mm_add_ps (_mm_set1_ps (newestAtStart[k] + static_cast<float> (from)), step);
+            // sample (whole numbers, so the sum is exact). The clamp only guards the buffer
+            // (begin() found every position inside it, where it changes nothing); a NaN would go to
+            // the first position.
+            const __m128 newest = _mm_add_ps (_mm_load_ps (newestAtStart[k]), run);
             __m128 p = _mm_sub_ps (newest, _mm_loadu_ps (delays[k]));
-            p = _mm_min_ps (_mm_max_ps (p, first), _mm_set1_ps (highestPosition[k]));
+            p = _mm_min_ps (_mm_max_ps (p, first), _mm_load_ps (highestPosition[k]));
             const __m128i whole = _mm_cvttps_epi32 (p);
             const __m128 t = _mm_sub_ps (p, _mm_cvtepi32_ps (whole));
             const float* const points = data[k] - 1;
@@ -86,7 +91,7 @@ struct StretchReads
         for (std::size_t k = 0; k < N; ++k)
             for (int m = 0; m < 4; ++m)
             {
-                const float p = newestAtStart[k] + static_cast<float> (from + m) - delays[k][m];
+                const float p = newestAtStart[k][m] + static_cast<float> (from) - delays[k][m];
                 const auto i = static_cast<int32_t> (p);
                 const float* const points = data[k] + i - 1;
                 runs[k][m] = cubicInterpolate (points[0], points[1], points[2], points[3], p - static_cast<float> (i));
@@ -97,6 +102,8 @@ struct StretchReads
 private:
     const DelayLine* lines[N] {};
     const float* data[N] {};
-    float newestAtStart[N] {};   // each line's newest sample (as the reads see it) at the stretch's start
-    float highestPosition[N] {}; // length - 4: the last position whose four points lie inside
+    // Lane m: each line's newest sample (as the reads see it) m samples into the stretch, and
+    // length - 4, the last position whose four points lie inside, ready for a run's four samples.
+    alignas (16) float newestAtStart[N][4] {};
+    alignas (16) float highestPosition[N][4] {};
 };
