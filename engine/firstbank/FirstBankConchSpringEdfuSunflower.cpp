@@ -174,7 +174,7 @@ void ReverbEngine::processConchShellSample (float inL, float inR, float sin1, fl
 
     // Twelve cross-fed taps.
     float L = 0.0f, R = 0.0f;
-    weighFixedTaps (c.mix, earlyLines[0], earlyLines[1], L, R);
+    mixFixedTaps (c.mix, earlyLines[0], earlyLines[1], L, R);
 
     // The early roll-off runs on the states of tank lines 6 and 7's damping filters, at its own
     // frequency: its coefficient is held for the block, so the tank keeps its own setting too.
@@ -217,7 +217,7 @@ bool ReverbEngine::conchShellRun (const FirstBankStretchIo& io, int i, const Eng
     writeLanes (earlyLines[0], xL, 4);
     writeLanes (earlyLines[1], xR, 4);
     FloatLanes L, R;
-    weighFixedTapsRun (c.mix, earlyLines[0], earlyLines[1], L, R);
+    mixFixedTapsRun (c.mix, earlyLines[0], earlyLines[1], L, R);
 
     const auto lanes = [] (float v) noexcept { return FloatLanes::splat (v); };
     TankRollOff rollOff;
@@ -353,7 +353,7 @@ void ReverbEngine::processSunflowerGalaxySample (float inL, float inR, float mod
 
     // Fermat-spiral taps across both inputs.
     float L = 0.0f, R = 0.0f;
-    weighFixedTaps (c.mix, earlyLines[2], earlyLines[3], L, R);
+    mixFixedTaps (c.mix, earlyLines[2], earlyLines[3], L, R);
     earlyL = L;
     earlyR = R;
 
@@ -372,7 +372,7 @@ bool ReverbEngine::sunflowerGalaxyRun (const FirstBankStretchIo& io, int i, cons
     writeLanes (earlyLines[2], xL, 4);
     writeLanes (earlyLines[3], xR, 4);
     FloatLanes L, R;
-    weighFixedTapsRun (c.mix, earlyLines[2], earlyLines[3], L, R);
+    mixFixedTapsRun (c.mix, earlyLines[2], earlyLines[3], L, R);
     L.store (io.earlyL + i);
     R.store (io.earlyR + i);
 

@@ -88,7 +88,7 @@ void ReverbEngine::processStudioGateSample (float inL, float inR, float modOdd, 
     const float gain = tanhFloat (stepGateEnvelope (std::max (std::fabs (inL), std::fabs (inR))) * g.drive);
 
     float L = 0.0f, R = 0.0f;
-    weighFixedTaps (g.taps, earlyLines[0], earlyLines[1], L, R);
+    mixFixedTaps (g.taps, earlyLines[0], earlyLines[1], L, R);
 
     // Two allpasses per side; each reads its own line before writing it, so the four reads are
     // taken together, their lines and delays held for the block.
@@ -130,7 +130,7 @@ bool ReverbEngine::studioGateRun (const FirstBankStretchIo& io, int i, const Eng
     const FloatLanes gain = tanhLanes (FloatLanes::load (driven));
 
     FloatLanes L, R;
-    weighFixedTapsRun (g.taps, earlyLines[0], earlyLines[1], L, R);
+    mixFixedTapsRun (g.taps, earlyLines[0], earlyLines[1], L, R);
     FloatLanes diffused[4];
     for (std::size_t k = 0; k < 4; ++k)
         diffused[k] = FloatLanes::load (g.diffuserRunValues[k]);

@@ -473,6 +473,7 @@ struct StudioHallRuns
 // block, so a sample only gathers four points; a delay off the direct range keeps the line's read.
 struct FixedTap
 {
+    float weight[4] {};      // the cubic's weights alone (mixFixedTaps weighs the read by the gains after)
     float weightLeft[4] {};
     float weightRight[4] {};
     float delay = 0.0f;
@@ -494,9 +495,9 @@ struct FixedTapMix
     int32_t farthestBack[2] {}; // per line: the largest `back` of its taps
     int32_t nearestBack = 0;    // the smallest `back` of all taps
     bool allDirect = false;
-    // Each tap's weights spread over lanes, left points 0..3 then right points 0..3, so a run of
-    // four samples weighs a tap with one multiply per point (weighFixedTapsRun).
-    alignas (16) float runWeights[MaxTaps][8][4] {};
+    // Each tap's cubic weights 0..3 and its left and right gains (4, 5) spread over lanes, so a run
+    // of four samples weighs a tap with one multiply per point and gain (mixFixedTapsRun).
+    alignas (16) float runWeights[MaxTaps][6][4] {};
 
     void finish (int32_t tapCount, int32_t secondLineFrom) noexcept
     {
@@ -511,12 +512,11 @@ struct FixedTapMix
             int32_t& farthest = farthestBack[n < firstOfSecondLine ? 0 : 1];
             farthest = std::max (farthest, taps[n].back);
             nearestBack = std::min (nearestBack, taps[n].back);
-            for (std::size_t k = 0; k < 4; ++k)
+            const float spread[6] { taps[n].weight[0], taps[n].weight[1], taps[n].weight[2], taps[n].weight[3],
+                                    taps[n].gainLeft, taps[n].gainRight };
+            for (std::size_t k = 0; k < 6; ++k)
                 for (std::size_t m = 0; m < 4; ++m)
-                {
-                    runWeights[n][k][m] = taps[n].weightLeft[k];
-                    runWeights[n][4 + k][m] = taps[n].weightRight[k];
-                }
+                    runWeights[n][k][m] = spread[k];
         }
     }
 };

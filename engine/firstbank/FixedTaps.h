@@ -24,8 +24,10 @@ inline void setFixedTap (FixedTap& tap, const DelayLine& line, float delay, floa
     {
         // The line's own read stands in as the second point.
         tap.back = 0;
+        const float unit[4] { 0.0f, 1.0f, 0.0f, 0.0f };
         const float left[4] { 0.0f, gainLeft, 0.0f, 0.0f };
         const float right[4] { 0.0f, gainRight, 0.0f, 0.0f };
+        std::memcpy (tap.weight, unit, sizeof (unit));
         std::memcpy (tap.weightLeft, left, sizeof (left));
         std::memcpy (tap.weightRight, right, sizeof (right));
         return;
@@ -43,6 +45,7 @@ inline void setFixedTap (FixedTap& tap, const DelayLine& line, float delay, floa
                         0.5 * t + 2.0 * t2 - 1.5 * t3, -0.5 * t2 + 0.5 * t3 };
     for (std::size_t k = 0; k < 4; ++k)
     {
+        tap.weight[k] = static_cast<float> (w[k]);
         tap.weightLeft[k] = static_cast<float> (w[k] * static_cast<double> (gainLeft));
         tap.weightRight[k] = static_cast<float> (w[k] * static_cast<double> (gainRight));
     }
@@ -162,7 +165,50 @@ void weighFixedTaps (const FixedTapMix<MaxTaps>& m, const DelayLine& lineA, cons
     right = (sumRight[0] + sumRight[1]) + (sumRight[2] + sumRight[3]);
 }
 
-// Whether a run of four samples can weigh its taps with weighFixedTapsRun: every tap direct and at
+// The same sums taken tap by tap: each tap's read is interpolated once with its cubic weights, then
+// weighed by its two gains, the taps adding up in turn. This order lets a run of four samples weigh
+// its taps as lanes of samples (mixFixedTapsRun) in the same operations.
+inline float interpolateFixedTap (const FixedTap& tap, const float* y) noexcept
+{
+    return (tap.weight[0] * y[0] + tap.weight[1] * y[1]) + (tap.weight[2] * y[2] + tap.weight[3] * y[3]);
+}
+
+template <std::size_t MaxTaps>
+void mixFixedTaps (const FixedTapMix<MaxTaps>& m, const DelayLine& lineA, const DelayLine& lineB, float& left, float& right) noexcept
+{
+    left = right = 0.0f;
+    const int32_t newestA = lineA.writePos - 1;
+    const int32_t newestB = lineB.writePos - 1;
+    if (m.allDirect && newestA - m.farthestBack[0] >= 1 && newestB - m.farthestBack[1] >= 1)
+    {
+        // Nearly always no tap wraps round the end of its buffer: its points are weighed in place.
+        for (int32_t n = 0; n < m.count; ++n)
+        {
+            const FixedTap& tap = m.taps[n];
+            const float* const beforeNewest = n < m.firstOfSecondLine ? lineA.buffer.data() + (newestA - 1)
+                                                                      : lineB.buffer.data() + (newestB - 1);
+            const float v = interpolateFixedTap (tap, beforeNewest - tap.back);
+            left = left + tap.gainLeft * v;
+            right = right + tap.gainRight * v;
+        }
+        return;
+    }
+    for (int32_t n = 0; n < m.count; ++n)
+    {
+        const FixedTap& tap = m.taps[n];
+        const DelayLine& line = n < m.firstOfSecondLine ? lineA : lineB;
+        float points[4] { 0.0f, 0.0f, 0.0f, 0.0f };
+        if (tap.direct)
+            gatherFixedTap (line, tap.back, points);
+        else
+            points[1] = line.readCubic (tap.delay); // weighed 0, 1, 0, 0
+        const float v = interpolateFixedTap (tap, points);
+        left = left + tap.gainLeft * v;
+        right = right + tap.gainRight * v;
+    }
+}
+
+// Whether a run of four samples can mix its taps with mixFixedTapsRun: every tap direct and at
 // least two samples back (so a sample's points lie in what the run has written up to that sample
 // and no further) and short enough of its line's length that no later write of the run has
 // overwritten its oldest point, and the run's four writes clear of each buffer's end.
@@ -176,37 +222,34 @@ bool fixedTapRunReady (const FixedTapMix<MaxTaps>& m, const DelayLine& lineA, co
     return m.allDirect && m.nearestBack >= 2 && clear (lineA, m.farthestBack[0]) && clear (lineB, m.farthestBack[1]);
 }
 
-// weighFixedTaps at each of a run's four samples, lane m for sample m, once the lines have taken the
-// run's four writes (each sample's taps read after its own write). Point k of every tap adds up in
-// lanes of its own, in weighFixedTaps' order, so each lane equals weighFixedTaps' sums at its
-// sample bit for bit. Only where fixedTapRunReady held before the writes.
+// mixFixedTaps at each of a run's four samples, lane m for sample m, once the lines have taken the
+// run's four writes (each sample's taps read after its own write), in mixFixedTaps' operations and
+// order, so each lane equals its sums at its sample bit for bit. Only where fixedTapRunReady held
+// before the writes.
 template <std::size_t MaxTaps>
-void weighFixedTapsRun (const FixedTapMix<MaxTaps>& m, const DelayLine& lineA, const DelayLine& lineB, FloatLanes& left,
-                        FloatLanes& right) noexcept
+void mixFixedTapsRun (const FixedTapMix<MaxTaps>& m, const DelayLine& lineA, const DelayLine& lineB, FloatLanes& left,
+                      FloatLanes& right) noexcept
 {
-    FloatLanes accLeft[4], accRight[4];
-    for (std::size_t k = 0; k < 4; ++k)
-        accLeft[k] = accRight[k] = FloatLanes::splat (0.0f);
+    left = right = FloatLanes::splat (0.0f);
     // The run's seven points of tap n: its first point at the run's first sample sits `back` before
     // the one before that sample's newest; sample m's points follow m places on.
-    const auto weigh = [&accLeft, &accRight, &m] (int32_t n, const float* points) noexcept
+    const auto mix = [&left, &right, &m] (int32_t n, const float* points) noexcept
     {
-        const float (&w)[8][4] = m.runWeights[n];
-        for (std::size_t k = 0; k < 4; ++k)
-        {
-            const FloatLanes y = FloatLanes::load (points + k);
-            accLeft[k] = accLeft[k] + FloatLanes::load (w[k]) * y;
-            accRight[k] = accRight[k] + FloatLanes::load (w[4 + k]) * y;
-        }
+        const float (&w)[6][4] = m.runWeights[n];
+        const FloatLanes v = (FloatLanes::load (w[0]) * FloatLanes::load (points) + FloatLanes::load (w[1]) * FloatLanes::load (points + 1))
+                             + (FloatLanes::load (w[2]) * FloatLanes::load (points + 2)
+                                + FloatLanes::load (w[3]) * FloatLanes::load (points + 3));
+        left = left + FloatLanes::load (w[4]) * v;
+        right = right + FloatLanes::load (w[5]) * v;
     };
-    const auto weighLine = [&weigh, &m] (const DelayLine& line, int32_t from, int32_t to, int32_t farthest) noexcept
+    const auto mixLine = [&mix, &m] (const DelayLine& line, int32_t from, int32_t to, int32_t farthest) noexcept
     {
         const float* const data = line.buffer.data();
         const int32_t beforeFirstNewest = line.writePos - 4 - 1;
         if (beforeFirstNewest - farthest >= 0)
         {
             for (int32_t n = from; n < to; ++n)
-                weigh (n, data + beforeFirstNewest - m.taps[n].back);
+                mix (n, data + beforeFirstNewest - m.taps[n].back);
             return;
         }
         // Some taps reach back past the start of the buffer: theirs are gathered round its end.
@@ -215,17 +258,15 @@ void weighFixedTapsRun (const FixedTapMix<MaxTaps>& m, const DelayLine& lineA, c
             const int32_t first = beforeFirstNewest - m.taps[n].back;
             if (first >= 0)
             {
-                weigh (n, data + first);
+                mix (n, data + first);
                 continue;
             }
             alignas (16) float gathered[8] {};
             for (int32_t k = 0; k < 7; ++k)
                 gathered[k] = data[first + k < 0 ? first + k + line.length : first + k];
-            weigh (n, gathered);
+            mix (n, gathered);
         }
     };
-    weighLine (lineA, 0, m.firstOfSecondLine, m.farthestBack[0]);
-    weighLine (lineB, m.firstOfSecondLine, m.count, m.farthestBack[1]);
-    left = (accLeft[0] + accLeft[1]) + (accLeft[2] + accLeft[3]);
-    right = (accRight[0] + accRight[1]) + (accRight[2] + accRight[3]);
+    mixLine (lineA, 0, m.firstOfSecondLine, m.farthestBack[0]);
+    mixLine (lineB, m.firstOfSecondLine, m.count, m.farthestBack[1]);
 }

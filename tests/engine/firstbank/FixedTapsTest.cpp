@@ -8,8 +8,9 @@
 #include <cstring>
 #include <limits>
 
-// A block's fixed taps on two lines, weighed into a left and a right sum, must give what reading
-// each tap with readCubic and weighing it by its gains gives (to float rounding): walked round the
+// A block's fixed taps on two lines, weighed into a left and a right sum (point by point, or tap by
+// tap), must give what reading each tap with readCubic and weighing it by its gains gives (to float
+// rounding): walked round the
 // lines so taps fall on both sides of the buffer's end, with delays off the direct range mixed in.
 TEST (FixedTaps, WeighedMixEqualsTheTapsReadOneByOne)
 {
@@ -47,8 +48,9 @@ TEST (FixedTaps, WeighedMixEqualsTheTapsReadOneByOne)
         b.write (std::cos (0.23f * static_cast<float> (step)) - 0.5f);
         for (const auto* m : { &mix, &directOnly })
         {
-            float left = 0.0f, right = 0.0f;
+            float left = 0.0f, right = 0.0f, leftByTap = 0.0f, rightByTap = 0.0f;
             EXPECT_NO_ALLOCATION (weighFixedTaps (*m, a, b, left, right));
+            EXPECT_NO_ALLOCATION (mixFixedTaps (*m, a, b, leftByTap, rightByTap));
             double expectLeft = 0.0, expectRight = 0.0, scale = 0.0;
             for (int32_t n = 0; n < m->count; ++n)
             {
@@ -58,8 +60,10 @@ TEST (FixedTaps, WeighedMixEqualsTheTapsReadOneByOne)
                 expectRight += m->taps[n].gainRight * read;
                 scale += std::fabs (read);
             }
-            EXPECT_NEAR (left, expectLeft, 1.0e-6 * (1.0 + scale)) << "step " << step;
-            EXPECT_NEAR (right, expectRight, 1.0e-6 * (1.0 + scale)) << "step " << step;
+            for (const float got : { left, leftByTap })
+                EXPECT_NEAR (got, expectLeft, 1.0e-6 * (1.0 + scale)) << "step " << step;
+            for (const float got : { right, rightByTap })
+                EXPECT_NEAR (got, expectRight, 1.0e-6 * (1.0 + scale)) << "step " << step;
         }
     }
 }
@@ -99,13 +103,13 @@ TEST (FixedTaps, RunOfFourEqualsTheTapReadAtEachSample)
     }
 }
 
-// A run of four samples weighs the block's taps after the lines have taken the run's four writes:
-// each lane must be what weighFixedTaps gives after that sample's own write, bit for bit, walked
+// A run of four samples mixes the block's taps after the lines have taken the run's four writes:
+// each lane must be what mixFixedTaps gives after that sample's own write, bit for bit, walked
 // round short lines so the run's points lie on both sides of the buffer's end, with the farthest
 // tap as far back as a run allows. Mixes with a tap off the direct range, one a single sample back
 // or one whose oldest point a later write of the run would overwrite, and runs whose writes would
-// reach the end of a buffer, are left to sample-by-sample weighing.
-TEST (FixedTaps, RunOfFourWeighsAsEachSampleDoes)
+// reach the end of a buffer, are left to sample-by-sample mixing.
+TEST (FixedTaps, RunOfFourMixesAsEachSampleDoes)
 {
     DelayLine a, b, singleA, singleB;
     for (DelayLine* line : { &a, &singleA })
@@ -139,7 +143,7 @@ TEST (FixedTaps, RunOfFourWeighsAsEachSampleDoes)
         {
             writeFourSanitized (a, xA);
             writeFourSanitized (b, xB);
-            EXPECT_NO_ALLOCATION (weighFixedTapsRun (mix, a, b, left, right));
+            EXPECT_NO_ALLOCATION (mixFixedTapsRun (mix, a, b, left, right));
             ++runs;
         }
         for (int m = 0; m < 4; ++m)
@@ -153,7 +157,7 @@ TEST (FixedTaps, RunOfFourWeighsAsEachSampleDoes)
                 continue;
             }
             float expectLeft = 0.0f, expectRight = 0.0f;
-            weighFixedTaps (mix, singleA, singleB, expectLeft, expectRight);
+            mixFixedTaps (mix, singleA, singleB, expectLeft, expectRight);
             const float got[2] { left[m], right[m] };
             const float expected[2] { expectLeft, expectRight };
             EXPECT_EQ (std::memcmp (got, expected, sizeof (got)), 0)
