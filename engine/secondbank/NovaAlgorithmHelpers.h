@@ -165,6 +165,27 @@ inline void NovaBankEngine::runHallBySample (const novaalgo::HallDiffusion& diff
                                });
 }
 
+template <void (NovaBankEngine::*loops) (float, float, float, float, float*, float&, float&) noexcept>
+inline void NovaBankEngine::runHallWithLoopRuns (const novaalgo::HallDiffusion& diffusion, const float* inL, const float* inR,
+                                                 float* earlyL, float* earlyR, float* lateL, float* lateR, int n) noexcept
+{
+    novaalgo::runDiffusedHall (shortLines, sampleRate, diffusion, hallRunLimit(), inL, inR, earlyL, earlyR, n,
+                               [&] (int start, int count, const float* dL, const float* dR) {
+                                   HallRun run;
+                                   readHallRun (count, run);
+                                   for (int i = 0; i < count; ++i)
+                                   {
+                                       float y[8];
+                                       run.take (i, y);
+                                       dampLines<8> (0, y);
+                                       (this->*loops) (inL[start + i], inR[start + i], dL[i], dR[i], y, lateL[start + i],
+                                                       lateR[start + i]);
+                                       run.put (i, y);
+                                   }
+                                   writeHallRun (run, count);
+                               });
+}
+
 // The eight-line halls' loop returns, lines 0..7 at their set lengths.
 inline void NovaBankEngine::readHallLines (float* y) noexcept
 {

@@ -121,18 +121,15 @@ constexpr HallDiffusion mirrorHallDiffusion { { 0.0053f, 0.0127f }, { 0.0071f, 0
 void NovaBankEngine::processTimeReflectionHall (const float* inL, const float* inR, float* earlyL, float* earlyR, float* lateL,
                                                 float* lateR, int n) noexcept
 {
-    runHallBySample<&NovaBankEngine::mirrorHallLoops> (mirrorHallDiffusion, inL, inR, earlyL, earlyR, lateL, lateR, n);
+    runHallWithLoopRuns<&NovaBankEngine::mirrorHallLoops> (mirrorHallDiffusion, inL, inR, earlyL, earlyR, lateL, lateR, n);
 }
 
-void NovaBankEngine::mirrorHallLoops (float inL, float inR, float dL, float dR, float& lateL, float& lateR) noexcept
+void NovaBankEngine::mirrorHallLoops (float inL, float inR, float dL, float dR, float* y, float& lateL, float& lateR) noexcept
 {
     static constexpr float mirrorLevel[3] = { 0.55f, 0.75f, 0.6f };
 
     const int position = std::clamp (params.position, 0, 2);
     const float rate = sampleRate;
-
-    float y[8];
-    readHallLines (y);
 
     const float tailL = networkTap (y, 0);
     const float tailR = networkTap (y, 1);
@@ -194,6 +191,6 @@ void NovaBankEngine::mirrorHallLoops (float inL, float inR, float dL, float dR, 
     for (int i = 0; i < 8; ++i)
     {
         const float injection = (i & 1) == 0 ? reinjection * mirrorL + dL : reinjection * mirrorR + dR;
-        longLines[static_cast<size_t> (i)].write (softKneeClip (y[i] * feedbackGain[static_cast<size_t> (i)] + hallInputWeight (i) * injection, 2.4f));
+        y[i] = softKneeClip (y[i] * feedbackGain[static_cast<size_t> (i)] + hallInputWeight (i) * injection, 2.4f);
     }
 }

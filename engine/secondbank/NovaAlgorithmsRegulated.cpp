@@ -57,26 +57,10 @@ constexpr HallDiffusion tregDiffusion { { 0.0043f, 0.0101f }, { 0.0059f, 0.0137f
 void NovaBankEngine::processTregToleranceHall (const float* inL, const float* inR, float* earlyL, float* earlyR,
                                                float* lateL, float* lateR, int n) noexcept
 {
-    // Every loop of the hall is far longer than a run (from 1,780 samples at 48 kHz), so a run's
-    // loop returns are read before its first sample and its feeds written after its last.
-    runDiffusedHall (shortLines, sampleRate, tregDiffusion, hallRunLimit(), inL, inR, earlyL, earlyR, n,
-                     [&] (int start, int count, const float* dL, const float* dR) {
-                         HallRun loops;
-                         readHallRun (count, loops);
-                         for (int i = 0; i < count; ++i)
-                         {
-                             float y[8];
-                             loops.take (i, y);
-                             dampLines<8> (0, y);
-                             regulateTregLoops (y, inL[start + i], inR[start + i], lateL[start + i], lateR[start + i]);
-                             mixHallFeed (y, dL[i], dR[i]);
-                             loops.put (i, y);
-                         }
-                         writeHallRun (loops, count);
-                     });
+    runHallWithLoopRuns<&NovaBankEngine::tregLoops> (tregDiffusion, inL, inR, earlyL, earlyR, lateL, lateR, n);
 }
 
-void NovaBankEngine::regulateTregLoops (float* y, float inL, float inR, float& lateL, float& lateR) noexcept
+void NovaBankEngine::tregLoops (float inL, float inR, float dL, float dR, float* y, float& lateL, float& lateR) noexcept
 {
     constexpr int bands = NovaAlgorithmState::tregBands;
     const int position = std::clamp (params.position, 0, 2);
@@ -154,6 +138,8 @@ void NovaBankEngine::regulateTregLoops (float* y, float inL, float inR, float& l
         float& regulator = algo.tregRegulator[b];
         regulator += (target[b] - regulator) * (target[b] > regulator ? rise : fall);
     }
+
+    mixHallFeed (y, dL, dR);
 }
 
 //==============================================================================
@@ -190,10 +176,10 @@ constexpr HallDiffusion wellsDiffusion { { 0.0041f, 0.0097f }, { 0.0067f, 0.0143
 void NovaBankEngine::processQuantumWells (const float* inL, const float* inR, float* earlyL, float* earlyR, float* lateL,
                                           float* lateR, int n) noexcept
 {
-    runHallBySample<&NovaBankEngine::wellLoops> (wellsDiffusion, inL, inR, earlyL, earlyR, lateL, lateR, n);
+    runHallWithLoopRuns<&NovaBankEngine::wellLoops> (wellsDiffusion, inL, inR, earlyL, earlyR, lateL, lateR, n);
 }
 
-void NovaBankEngine::wellLoops (float inL, float inR, float dL, float dR, float& lateL, float& lateR) noexcept
+void NovaBankEngine::wellLoops (float inL, float inR, float dL, float dR, float* wells, float& lateL, float& lateR) noexcept
 {
     static constexpr float swingBars[7] = { 0.5f, 1.0f, 1.0f, 2.0f, 2.0f, 4.0f, 4.0f };
     static constexpr float stepBeats[7] = { 0.25f, 0.333333f, 0.5f, 0.666667f, 1.0f, 1.5f, 2.0f };
@@ -202,8 +188,6 @@ void NovaBankEngine::wellLoops (float inL, float inR, float dL, float dR, float&
     const float rate = sampleRate;
 
     // Lines 0..3 are the first well, 4..7 the second.
-    float wells[8];
-    readHallLines (wells);
     float a[4];
     float b[4];
     float energyA = 0.0f;
@@ -285,8 +269,8 @@ void NovaBankEngine::wellLoops (float inL, float inR, float dL, float dR, float&
     const float s = std::sin (theta);
     for (int i = 0; i < 4; ++i)
     {
-        longLines[static_cast<size_t> (i)].write (softKneeClip ((a[i] * c + b[i] * s) * feedbackGain[static_cast<size_t> (i)] + 0.42f * dL, 2.4f));
-        longLines[static_cast<size_t> (4 + i)].write (softKneeClip ((b[i] * c - a[i] * s) * feedbackGain[static_cast<size_t> (4 + i)] + 0.42f * dR, 2.4f));
+        wells[i] = softKneeClip ((a[i] * c + b[i] * s) * feedbackGain[static_cast<size_t> (i)] + 0.42f * dL, 2.4f);
+        wells[4 + i] = softKneeClip ((b[i] * c - a[i] * s) * feedbackGain[static_cast<size_t> (4 + i)] + 0.42f * dR, 2.4f);
     }
 }
 
@@ -339,10 +323,10 @@ constexpr HallDiffusion seicheDiffusion { { 0.0049f, 0.0119f }, { 0.0063f, 0.015
 void NovaBankEngine::processFjordSeiche (const float* inL, const float* inR, float* earlyL, float* earlyR, float* lateL,
                                          float* lateR, int n) noexcept
 {
-    runHallBySample<&NovaBankEngine::seicheLoops> (seicheDiffusion, inL, inR, earlyL, earlyR, lateL, lateR, n);
+    runHallWithLoopRuns<&NovaBankEngine::seicheLoops> (seicheDiffusion, inL, inR, earlyL, earlyR, lateL, lateR, n);
 }
 
-void NovaBankEngine::seicheLoops (float, float, float dL, float dR, float& lateL, float& lateR) noexcept
+void NovaBankEngine::seicheLoops (float, float, float dL, float dR, float* y, float& lateL, float& lateR) noexcept
 {
     static constexpr float sloshRate[3] = { 0.16f, 0.25f, 0.33f };
     static constexpr float basinLevel[3] = { 0.9f, 0.9f, 0.6f };
@@ -350,12 +334,9 @@ void NovaBankEngine::seicheLoops (float, float, float dL, float dR, float& lateL
     const int position = std::clamp (params.position, 0, 2);
     const float rate = sampleRate;
 
-    float y[8];
-    readHallLines (y);
     const float hallL = networkTap (y, 0);
     const float hallR = networkTap (y, 1);
-
-    feedHallLines (y, dL, dR);
+    mixHallFeed (y, dL, dR);
 
     // Two long basins; an inverted loop rings only the odd modes.
     const float sign = position == 0 ? 1.0f : -1.0f;

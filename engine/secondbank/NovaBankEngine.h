@@ -147,19 +147,26 @@ public:
                               float* lateR, int n) noexcept;
     void processFjordSeiche (const float* inL, const float* inR, float* earlyL, float* earlyR, float* lateL,
                              float* lateR, int n) noexcept;
-    // Their loops for one sample, after the diffusion gave dL, dR.
+    // Their loops for one sample, after the diffusion gave dL, dR. Those of the halls whose eight
+    // loops 0..7 keep their set lengths for the block take the damped loop returns in y and leave
+    // there what each line takes (the tolerance hall's: band-stops, late outputs, then detectors
+    // and regulators for the next sample).
     void tideLoops (float inL, float inR, float dL, float dR, float& lateL, float& lateR) noexcept;
-    void mirrorHallLoops (float inL, float inR, float dL, float dR, float& lateL, float& lateR) noexcept;
     void pulsarLoops (float inL, float inR, float dL, float dR, float& lateL, float& lateR) noexcept;
-    void wellLoops (float inL, float inR, float dL, float dR, float& lateL, float& lateR) noexcept;
-    void seicheLoops (float inL, float inR, float dL, float dR, float& lateL, float& lateR) noexcept;
+    void mirrorHallLoops (float inL, float inR, float dL, float dR, float* y, float& lateL, float& lateR) noexcept;
+    void tregLoops (float inL, float inR, float dL, float dR, float* y, float& lateL, float& lateR) noexcept;
+    void wellLoops (float inL, float inR, float dL, float dR, float* y, float& lateL, float& lateR) noexcept;
+    void seicheLoops (float inL, float inR, float dL, float dR, float* y, float& lateL, float& lateR) noexcept;
     // A diffused hall whose loops step sample by sample (defined in NovaAlgorithmHelpers.h).
     template <void (NovaBankEngine::*loops) (float, float, float, float, float&, float&) noexcept>
     void runHallBySample (const novaalgo::HallDiffusion& diffusion, const float* inL, const float* inR, float* earlyL,
                           float* earlyR, float* lateL, float* lateR, int n) noexcept;
-    // The tolerance hall's loop between its returns and its feed: band-stops on the damped returns
-    // y (in place), the late outputs, and the detectors and regulators for the next sample.
-    void regulateTregLoops (float* y, float inL, float inR, float& lateL, float& lateR) noexcept;
+    // The same for a hall with fixed loops 0..7: every loop is far longer than a run (from about
+    // 1,800 samples at 48 kHz), so a run's loop returns are read before its first sample and the
+    // lines' feeds written after its last.
+    template <void (NovaBankEngine::*loops) (float, float, float, float, float*, float&, float&) noexcept>
+    void runHallWithLoopRuns (const novaalgo::HallDiffusion& diffusion, const float* inL, const float* inR, float* earlyL,
+                              float* earlyR, float* lateL, float* lateR, int n) noexcept;
 
     // Resets the algorithm-private states that clearStates must reset (called from clearStates).
     void clearAlgorithmStates() noexcept;
