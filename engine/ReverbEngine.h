@@ -401,12 +401,12 @@ public:
     // in runs of four samples whose reads are taken ahead, then its tank.
     void processNotreTajStretch (const float* inL, const float* inR, float* earlyL, float* earlyR, float* lateL,
                                  float* lateR, int n) noexcept;
-    // Its steps: each read's delay at four samples' LFO values (sine 1, cosine 1), the front over
-    // a run of count samples as lanes with its reads taken (its writes left in front.written), the
-    // front at one sample with its reads and writes, whether the stretch's first n samples (whole
-    // runs) read clear for StretchReads, and a run of four with its reads taken ahead (false, with
-    // nothing done, where they cannot be).
-    void notreTajReadDelays (FloatLanes lfoSine, FloatLanes lfoCosine, float (&delays)[NotreTajBlock::readCount][4]) const noexcept;
+    // Its steps: each moving read's delay at four samples' LFO values (sine 1, cosine 1), the front
+    // over a run of count samples as lanes with its reads taken (its writes left in front.written),
+    // the front at one sample with its reads and writes, whether the stretch's first n samples
+    // (whole runs) read clear for StretchReads, and a run of four with its reads taken ahead (false,
+    // with nothing done, where they cannot be).
+    void notreTajReadDelays (FloatLanes lfoSine, FloatLanes lfoCosine, float (&delays)[NotreTajBlock::movingCount][4]) const noexcept;
     void notreTajFront (const float (&reads)[NotreTajBlock::readCount][4], FloatLanes inL, FloatLanes inR, int count,
                         NotreTajFront& front) noexcept;
     void notreTajFrontAlone (float inL, float inR, float lfoSine, float lfoCosine, float& earlyL, float& earlyR,

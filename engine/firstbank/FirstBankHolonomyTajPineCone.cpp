@@ -1,6 +1,7 @@
 #include "channel/FloatSaturation.h"
 #include "firstbank/FirstBankLanes.h"
 #include "firstbank/FirstBankTables.h"
+#include "firstbank/FixedTaps.h"
 #include "ReverbEngine.h"
 #include "primitives/FloatLanes.h"
 
@@ -572,23 +573,27 @@ void ReverbEngine::prepareNotreTajBlock() noexcept
     const float r = b.r, e = b.e;
     const float v = static_cast<float> (b.v);
 
-    for (std::size_t k = 0; k < NotreTajBlock::readCount; ++k)
+    // The labyrinth's Fibonacci delays at 48 kHz, the right side's 1.038 times longer.
+    using Block = NotreTajBlock;
+    static constexpr float labyrinth[Block::naveRead] { 89.0f, 144.0f, 233.0f, 377.0f, 92.381996f, 149.472f, 241.854f,
+                                                        391.326f };
+    for (std::size_t k = 0; k < Block::naveRead; ++k)
+        setFixedTap (c.labyrinth[k], diffuserLines[k], e * labyrinth[k], 1.0f, 1.0f);
+    for (std::size_t k = Block::naveRead; k < Block::readCount; ++k)
     {
-        c.reads.setLine (k, diffuserLines[k]);
-        if (k < NotreTajBlock::crossRead)
+        const DelayLine& line = diffuserLines[k];
+        c.reads.setLine (k - Block::naveRead, line);
+        if (k < Block::crossRead)
         {
-            c.runs.setLine (k, diffuserLines[k]);
-            c.stretch.setLine (k, diffuserLines[k]);
+            c.naveRuns.setLine (k - Block::naveRead, line);
+            c.naveStretch.setLine (k - Block::naveRead, line);
         }
         else
         {
-            c.crossRuns.setLine (k - NotreTajBlock::crossRead, diffuserLines[k]);
-            c.crossStretch.setLine (k - NotreTajBlock::crossRead, diffuserLines[k]);
+            c.crossRuns.setLine (k - Block::crossRead, line);
+            c.crossStretch.setLine (k - Block::crossRead, line);
         }
     }
-    static constexpr float labyrinth[8] { 89.0f, 144.0f, 233.0f, 377.0f, 92.381996f, 149.472f, 241.854f, 391.326f };
-    for (std::size_t k = 0; k < 8; ++k)
-        c.labyrinthDelay[k] = e * labyrinth[k];
     c.labyrinthGain = std::clamp (0.618f * b.M1, 0.3f, 0.74f);
     c.choirMix = 0.2f * v * b.M2;
     c.tankSize = (1.25f + 0.12f * v) * b.G * b.M3;
@@ -638,19 +643,17 @@ void notreTajLfo (const float* phase, float* sine, float* cosine) noexcept
 } // namespace
 
 void ReverbEngine::notreTajReadDelays (FloatLanes lfoSine, FloatLanes lfoCosine,
-                                       float (&delays)[NotreTajBlock::readCount][4]) const noexcept
+                                       float (&delays)[NotreTajBlock::movingCount][4]) const noexcept
 {
-    // The labyrinth holds its delays for the block; the nave swings with the engine LFO by the
-    // third macro, the sanctuary's cross-diffusers by a fixed amount.
+    // The nave swings with the engine LFO by the third macro, the sanctuary's cross-diffusers by a
+    // fixed amount.
     const FirstBankBlockValues& b = firstBankBlock;
     const auto splat = FloatLanes::splat;
-    for (std::size_t k = 0; k < 8; ++k)
-        splat (notreTajBlock.labyrinthDelay[k]).store (delays[k]);
     const FloatLanes e = splat (b.e), M3 = splat (b.M3);
-    (e * (splat (610.0f) + splat (8.0f) * lfoSine * M3)).store (delays[8]);
-    (e * (splat (987.0f) + splat (8.0f) * lfoCosine * M3)).store (delays[9]);
-    (e * (splat (463.0f) + splat (11.0f) * lfoCosine)).store (delays[10]);
-    (e * (splat (587.0f) + splat (11.0f) * lfoSine)).store (delays[11]);
+    (e * (splat (610.0f) + splat (8.0f) * lfoSine * M3)).store (delays[0]);
+    (e * (splat (987.0f) + splat (8.0f) * lfoCosine * M3)).store (delays[1]);
+    (e * (splat (463.0f) + splat (11.0f) * lfoCosine)).store (delays[2]);
+    (e * (splat (587.0f) + splat (11.0f) * lfoSine)).store (delays[3]);
 }
 
 void ReverbEngine::notreTajFront (const float (&reads)[NotreTajBlock::readCount][4], FloatLanes inL, FloatLanes inR,
@@ -712,20 +715,22 @@ void ReverbEngine::notreTajFrontAlone (float inL, float inR, float lfoSine, floa
 {
     // Every line is read before any of them is written, so the sample's reads are taken together.
     using Block = NotreTajBlock;
-    alignas (16) float laneDelays[Block::readCount][4];
+    const NotreTajBlock& c = notreTajBlock;
+    alignas (16) float reads[Block::readCount][4] {};
+    for (std::size_t k = 0; k < Block::naveRead; ++k)
+        reads[k][0] = readFixedTap (diffuserLines[k], c.labyrinth[k]);
+    alignas (16) float laneDelays[Block::movingCount][4];
     notreTajReadDelays (FloatLanes::splat (lfoSine), FloatLanes::splat (lfoCosine), laneDelays);
-    alignas (16) float delays[Block::readCount], newest[Block::readCount];
-    for (std::size_t k = 0; k < Block::readCount; ++k)
+    alignas (16) float delays[Block::movingCount], newest[Block::movingCount];
+    for (std::size_t k = 0; k < Block::movingCount; ++k)
     {
         delays[k] = laneDelays[k][0];
-        newest[k] = static_cast<float> (diffuserLines[k].writePos - 1);
+        newest[k] = static_cast<float> (diffuserLines[Block::naveRead + k].writePos - 1);
     }
-    CubicReads<Block::readCount> values;
-    notreTajBlock.reads.read (newest, delays, values);
-
-    alignas (16) float reads[Block::readCount][4] {};
-    for (std::size_t k = 0; k < Block::readCount; ++k)
-        reads[k][0] = values.value[k];
+    CubicReads<Block::movingCount> values;
+    c.reads.read (newest, delays, values);
+    for (std::size_t k = 0; k < Block::movingCount; ++k)
+        reads[Block::naveRead + k][0] = values.value[k];
     NotreTajFront front;
     notreTajFront (reads, FloatLanes::splat (inL), FloatLanes::splat (inR), 1, front);
     earlyL = front.earlyL.first();
@@ -753,7 +758,7 @@ bool ReverbEngine::notreTajReadsClear (const NotreTajStretch& s, int n) noexcept
 {
     // Every moving delay rises with the LFO value it follows (rounding included), so its delays at
     // that value's lowest and highest over the stretch bound it. From those bounds the stretch's
-    // reads are checked once.
+    // moving reads are checked once (the labyrinth's fixed taps check their own runs).
     using Block = NotreTajBlock;
     FloatLanes lowSine = FloatLanes::load (s.lfoSine[0]), highSine = lowSine;
     FloatLanes lowCosine = FloatLanes::load (s.lfoCosine[0]), highCosine = lowCosine;
@@ -772,17 +777,18 @@ bool ReverbEngine::notreTajReadsClear (const NotreTajStretch& s, int n) noexcept
         ends[2] = std::min (ends[2], lowCosine[lane]);
         ends[3] = std::max (ends[3], highCosine[lane]);
     }
-    alignas (16) float delays[Block::readCount][4], low[Block::readCount], high[Block::readCount];
+    alignas (16) float delays[Block::movingCount][4], low[Block::movingCount], high[Block::movingCount];
     notreTajReadDelays (FloatLanes::of (ends[0], ends[1], ends[0], ends[1]), FloatLanes::of (ends[2], ends[3], ends[2], ends[3]),
                         delays);
-    for (std::size_t k = 0; k < Block::readCount; ++k)
+    for (std::size_t k = 0; k < Block::movingCount; ++k)
     {
         low[k] = std::min (delays[k][0], delays[k][1]);
         high[k] = std::max (delays[k][0], delays[k][1]);
     }
     NotreTajBlock& c = notreTajBlock;
-    return c.stretch.begin (n, 0, low, high)
-           && (firstBankBlock.v != 4 || c.crossStretch.begin (n, 0, low + Block::crossRead, high + Block::crossRead));
+    constexpr std::size_t cross = Block::crossRead - Block::naveRead;
+    return c.naveStretch.begin (n, 0, low, high)
+           && (firstBankBlock.v != 4 || c.crossStretch.begin (n, 0, low + cross, high + cross));
 }
 
 bool ReverbEngine::notreTajRunOfFour (NotreTajStretch& s, int i, bool clear, float* earlyL, float* earlyR) noexcept
@@ -792,16 +798,26 @@ bool ReverbEngine::notreTajRunOfFour (NotreTajStretch& s, int i, bool clear, flo
     NotreTajBlock& c = notreTajBlock;
     const bool sanctuary = firstBankBlock.v == 4;
     // (The cross-diffusers' rows are only taken, and only read, in the sanctuary.)
-    alignas (16) float delays[Block::readCount][4], reads[Block::readCount][4];
+    alignas (16) float reads[Block::readCount][4];
+    for (std::size_t k = 0; k < Block::naveRead; ++k)
+    {
+        FloatLanes tap;
+        if (! readFixedTapRun (diffuserLines[k], c.labyrinth[k], tap))
+            return false;
+        tap.store (reads[k]);
+    }
+    alignas (16) float delays[Block::movingCount][4];
     notreTajReadDelays (FloatLanes::load (s.lfoSine[i / 4]), FloatLanes::load (s.lfoCosine[i / 4]), delays);
+    constexpr std::size_t cross = Block::crossRead - Block::naveRead;
+    float (*const moving)[4] = reads + Block::naveRead;
     if (clear)
     {
-        c.stretch.take (i, delays, reads);
+        c.naveStretch.take (i, delays, moving);
         if (sanctuary)
-            c.crossStretch.take (i, delays + Block::crossRead, reads + Block::crossRead);
+            c.crossStretch.take (i, delays + cross, moving + cross);
     }
-    else if (! c.runs.takeByRead (delays, 0, reads)
-             || (sanctuary && ! c.crossRuns.takeByRead (delays + Block::crossRead, 0, reads + Block::crossRead)))
+    else if (! c.naveRuns.takeByRead (delays, 0, moving)
+             || (sanctuary && ! c.crossRuns.takeByRead (delays + cross, 0, moving + cross)))
         return false;
 
     NotreTajFront front;

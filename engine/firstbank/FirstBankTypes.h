@@ -888,15 +888,17 @@ struct NotreTajBlock
     // The sample's reads, all taken before any write: left labyrinth 0..3, right labyrinth 4..7,
     // nave 8..9 (each on the diffuser line of its number), and the sanctuary's cross-diffusers
     // 10..11 (read only where the position has them).
-    static constexpr std::size_t crossRead = 10, readCount = 12;
-    BlockLineReads<readCount> reads;
-    // The same reads over a run of four samples taken ahead, the cross-diffusers apart, and over a
-    // whole stretch where it lies clear of the lines' edges and newest samples.
-    ReadRuns<crossRead> runs;
+    static constexpr std::size_t naveRead = 8, crossRead = 10, readCount = 12;
+    static constexpr std::size_t movingCount = readCount - naveRead; // the reads that follow the LFO
+    // The labyrinth's delays hold for the block: its reads are fixed taps, weighed as set up here.
+    FixedTap labyrinth[naveRead];
+    // The moving reads (nave, then cross-diffusers) at one sample, over a run of four samples taken
+    // ahead, and over a whole stretch where it lies clear of the lines' edges and newest samples.
+    BlockLineReads<movingCount> reads;
+    ReadRuns<crossRead - naveRead> naveRuns;
     ReadRuns<readCount - crossRead> crossRuns;
-    StretchReads<crossRead> stretch;
+    StretchReads<crossRead - naveRead> naveStretch;
     StretchReads<readCount - crossRead> crossStretch;
-    float labyrinthDelay[8] {};      // the labyrinth allpasses' delays (the right side 1.038 longer)
     float labyrinthGain = 0.0f;
     float choirMix = 0.0f;           // 0.2 v M2
     // Gains of the held band-passes, as lanes: the choir formants (left 730 and 1090 Hz, right
