@@ -246,19 +246,21 @@ public:
     void processConchShellStretch (const float* inL, const float* inR, float* earlyL, float* earlyR, float* lateL,
                                    float* lateR, int n) noexcept;
     void processIndigoPineCone (float inL, float inR, float& earlyL, float& earlyR, float& lateL, float& lateR) noexcept;
-    // Indigo Pine Cone over a stretch of n samples, the engine LFOs advanced sample by sample
-    // within: runs of four where it can take their reads ahead, single samples elsewhere.
+    // Indigo Pine Cone over a stretch of n samples, the engine LFOs advanced over it first: runs
+    // of four where it can take their reads ahead, single samples elsewhere.
     void processIndigoPineConeStretch (const float* inL, const float* inR, float* earlyL, float* earlyR,
                                        float* lateL, float* lateR, int n) noexcept;
+    void indigoStretchPiece (const float* inL, const float* inR, float* earlyL, float* earlyR, float* lateL, float* lateR,
+                             int n) noexcept; // n up to IndigoPineConeBlock::longestPiece
     void prepareIndigoPineConeBlock() noexcept; // fills indigoBlock from firstBankBlock
     // One sample on its own, at the given engine LFO values (sine 1, cosine 1); false from a run
     // of four that cannot be taken ahead (its samples then go alone), which leaves every state as
     // it was.
     void indigoSampleAlone (float inL, float inR, float lfoS, float lfoC, float& earlyL, float& earlyR,
                             float& lateL, float& lateR) noexcept;
-    // A run of four samples starting at sample `from` of the stretch, its reads taken ahead.
-    bool indigoRunOfFour (const float (&inL)[4], const float (&inR)[4], const float (&lfoS)[4], const float (&lfoC)[4],
-                          int from, const IndigoClearReads& clear, float* earlyL, float* earlyR, float* lateL,
+    // A run of four samples starting at sample `from` of the stretch, its reads taken ahead, at
+    // the engine LFO values lfoS[m], lfoC[m].
+    bool indigoRunOfFour (const float (&inL)[4], const float (&inR)[4], const float* lfoS, const float* lfoC, int from, const IndigoClearReads& clear, float* earlyL, float* earlyR, float* lateL,
                           float* lateR) noexcept;
     // Which groups of reads lie clear for StretchReads over a stretch of n samples.
     IndigoClearReads indigoReadsClear (int n) noexcept;

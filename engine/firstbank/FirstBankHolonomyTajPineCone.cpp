@@ -1074,33 +1074,55 @@ void ReverbEngine::prepareIndigoPineConeBlock() noexcept
 
 void ReverbEngine::processIndigoPineCone (float inL, float inR, float& earlyL, float& earlyR, float& lateL, float& lateR) noexcept
 {
-    indigoSampleAlone (inL, inR, lfoSin1, lfoCos1, earlyL, earlyR, lateL, lateR);
+    // The engine LFO's values as a stretch works them out, so a sample alone gives what it gives.
+    alignas (16) const float phase[4] { lfoPhases[0], lfoPhases[0], lfoPhases[0], lfoPhases[0] };
+    alignas (16) float sine[4], cosine[4];
+    engineLfoLanes (phase, sine, cosine);
+    indigoSampleAlone (inL, inR, sine[0], cosine[0], earlyL, earlyR, lateL, lateR);
 }
 
 void ReverbEngine::processIndigoPineConeStretch (const float* inL, const float* inR, float* earlyL, float* earlyR,
                                                  float* lateL, float* lateR, int n) noexcept
 {
-    // Runs of four samples where the metric is known ahead: a run ends at the latest where the
-    // curvature flow next sets new targets. The samples in between go one by one.
+    constexpr int longest = IndigoPineConeBlock::longestPiece;
+    for (int start = 0; start < n; start += longest)
+        indigoStretchPiece (inL + start, inR + start, earlyL + start, earlyR + start, lateL + start, lateR + start,
+                            std::min (longest, n - start));
+}
+
+void ReverbEngine::indigoStretchPiece (const float* inL, const float* inR, float* earlyL, float* earlyR, float* lateL,
+                                       float* lateR, int n) noexcept
+{
+    // 1. The engine LFOs step over the piece, the first one's sine and cosine partner following its
+    //    phase four samples at a time.
+    constexpr int longest = IndigoPineConeBlock::longestPiece;
+    alignas (16) float phase[longest], lfoSine[longest], lfoCosine[longest];
+    advanceEngineLfosOver (n, phase);
+    for (int i = n; i < (n + 3) / 4 * 4; ++i)
+        phase[i] = phase[n - 1];
+    for (int i = 0; i < n; i += 4)
+        engineLfoLanes (phase + i, lfoSine + i, lfoCosine + i);
+
+    // 2. Runs of four samples where the metric is known ahead: a run ends at the latest where the
+    //    curvature flow next sets new targets. The samples in between go one by one.
     const IndigoClearReads clear = indigoReadsClear (n);
     int i = 0;
     while (i < n)
     {
         if (n - i >= 4 && metricCounter <= 4)
         {
-            const EngineLfoRun lfo = advanceEngineLfosForRun (4, false);
             alignas (16) float xL[4], xR[4];
             sanitizeLanes (FloatLanes::load (inL + i)).store (xL);
             sanitizeLanes (FloatLanes::load (inR + i)).store (xR);
-            if (! indigoRunOfFour (xL, xR, lfo.sin1, lfo.cos1, i, clear, earlyL + i, earlyR + i, lateL + i, lateR + i))
+            if (! indigoRunOfFour (xL, xR, lfoSine + i, lfoCosine + i, i, clear, earlyL + i, earlyR + i, lateL + i, lateR + i))
                 for (int m = 0; m < 4; ++m)
-                    indigoSampleAlone (xL[m], xR[m], lfo.sin1[m], lfo.cos1[m], earlyL[i + m], earlyR[i + m], lateL[i + m],
-                                       lateR[i + m]);
+                    indigoSampleAlone (xL[m], xR[m], lfoSine[i + m], lfoCosine[i + m], earlyL[i + m], earlyR[i + m],
+                                       lateL[i + m], lateR[i + m]);
             i += 4;
             continue;
         }
-        advanceEngineLfos();
-        indigoSampleAlone (sanitizeSample (inL[i]), sanitizeSample (inR[i]), lfoSin1, lfoCos1, earlyL[i], earlyR[i], lateL[i], lateR[i]);
+        indigoSampleAlone (sanitizeSample (inL[i]), sanitizeSample (inR[i]), lfoSine[i], lfoCosine[i], earlyL[i], earlyR[i],
+                           lateL[i], lateR[i]);
         ++i;
     }
 }
@@ -1263,8 +1285,8 @@ void ReverbEngine::indigoSampleAlone (float inL, float inR, float lfoS, float lf
         c.writtenLine[j]->writeSanitized (written[j][0]);
 }
 
-bool ReverbEngine::indigoRunOfFour (const float (&inL)[4], const float (&inR)[4], const float (&lfoS)[4],
-                                    const float (&lfoC)[4], int from, const IndigoClearReads& clear, float* earlyL,
+bool ReverbEngine::indigoRunOfFour (const float (&inL)[4], const float (&inR)[4], const float* lfoS, const float* lfoC,
+                                    int from, const IndigoClearReads& clear, float* earlyL,
                                     float* earlyR, float* lateL, float* lateR) noexcept
 {
     // All reads of the run are taken ahead (the delays follow the metric, which only moves toward

@@ -93,6 +93,14 @@ inline void phaseSineAndShiftedCosine (const float* phase, float cosShift, float
         cosine[k] = cosShift * c[k] - sinShift * sine[k];
 }
 
+// The engine's first LFO at four phases p: its sine, sin (2 pi p), and its cosine partner
+// 2.399963 ahead, cos (2 pi p + 2.399963), within a few float rounding steps of the exact values.
+inline void engineLfoLanes (const float* phase, float* sine, float* cosine) noexcept
+{
+    constexpr float cosineOfShift = -0.737368643f, sineOfShift = 0.675490558f; // of 2.399963
+    phaseSineAndShiftedCosine (phase, cosineOfShift, sineOfShift, sine, cosine);
+}
+
 // 2^x for N exponents in [0, 1]: the Taylor polynomial of degree 8 about 1/2, in double and rounded
 // once. Its relative error stays below 1e-9, so the result nearly always equals std::exp2's.
 template <std::size_t N>

@@ -753,6 +753,7 @@ struct IndigoPineConeBlock
     // allpasses 0..1, the late allpasses 2..9 and the loop lines 10..17.
     static constexpr std::size_t earlyAllpassWrites = 0, lateAllpassWrites = 2, loopWrites = 10, writeCount = 18;
     using Written = float[writeCount][4];
+    static constexpr int longestPiece = 64; // a stretch goes in pieces of at most this many samples
 
     // Sample by sample, the reads go through MovingReads. A run of four samples, whose reads all
     // lie in what the lines held before it, takes them ahead read by read (reads[k][m], lane m for

@@ -106,6 +106,29 @@ TEST (PhaseSineAndShiftedCosine, StayWithinFloatRoundingOfTheExactValues)
     }
 }
 
+// The engine LFO on lanes stands in for the engine's own outputs, std::sin (2 pi p) and
+// std::cos (2 pi p + 2.399963) in float: over the cycle it must stay within a few float steps of
+// them (a wrong constant for the partner's angle shows as an error far above that).
+TEST (EngineLfoLanes, FollowTheEnginesSineAndItsPartner)
+{
+    constexpr int steps = 100000;
+    double worst = 0.0;
+    for (int i = 0; i <= steps; i += 4)
+    {
+        float phase[4], sine[4], cosine[4];
+        for (std::size_t k = 0; k < 4; ++k)
+            phase[k] = std::min (1.0f, static_cast<float> (i + static_cast<int> (k)) / steps);
+        engineLfoLanes (phase, sine, cosine);
+        for (std::size_t k = 0; k < 4; ++k)
+        {
+            const float angle = 6.283185307179586f * phase[k];
+            worst = std::max ({ worst, static_cast<double> (std::fabs (sine[k] - std::sin (angle))),
+                                static_cast<double> (std::fabs (cosine[k] - std::cos (angle + 2.399963f))) });
+        }
+    }
+    EXPECT_LE (worst, 6.0e-7);
+}
+
 // Lane functions standing in for exact ones over the range each serves: the power of two for
 // std::exp2 on exponents in [0, 1] (rounded once from a polynomial far more accurate than float,
 // so within half a float step), and the tangent for the prewarped gain of band-passes set well
