@@ -365,6 +365,14 @@ public:
     void processSunflowerGalaxyStretch (const float* inL, const float* inR, float* earlyL, float* earlyR, float* lateL,
                                         float* lateR, int n) noexcept;
     void processEdfuSanctum (float inL, float inR, float& earlyL, float& earlyR, float& lateL, float& lateR) noexcept;
+    // The Edfu sanctum at one sample, its tank moved by modOdd (lfoSin1) and modEven (lfoCos1); over
+    // a run of four samples whose reads can be taken ahead (false, nothing changed, where they
+    // cannot); over a stretch (see FirstBankStretch; it advances the engine LFOs).
+    void processEdfuSanctumSample (float inL, float inR, float modOdd, float modEven, float& earlyL, float& earlyR,
+                                   float& lateL, float& lateR) noexcept;
+    bool edfuSanctumRun (const FirstBankStretchIo& io, int i, const EngineLfoRun& lfo) noexcept;
+    void processEdfuSanctumStretch (const float* inL, const float* inR, float* earlyL, float* earlyR, float* lateL,
+                                    float* lateR, int n) noexcept;
     void processPenroseHyperbolic (float inL, float inR, float& earlyL, float& earlyR, float& lateL, float& lateR) noexcept;
     // Penrose hyperbolic over a stretch (see FirstBankStretch), in runs of four samples whose reads
     // are taken ahead.

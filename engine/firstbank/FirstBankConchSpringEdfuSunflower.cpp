@@ -106,6 +106,14 @@ void ReverbEngine::prepareShellSpringBlock (int engineCase) noexcept
                 setFixedTap (c.mix.taps[4 + s], diffuserLines[4 + s], 1.0618f * dL, 1.0f, 1.0f);
             }
             c.mix.count = 8;
+            // The resonances' band-passes as lanes: left 178 and 110 Hz, then right.
+            for (std::size_t k = 0; k < 4; ++k)
+            {
+                const SvfGains g = SvfGains::at ((k & 1) == 0 ? 178.0f : 110.0f, c.q, b.r, 20.0f);
+                c.resonanceGains[0][k] = g.a1;
+                c.resonanceGains[1][k] = g.a2;
+                c.resonanceGains[2][k] = g.a3;
+            }
             c.allpassGain = 0.68f;
             c.size = b.M2 * b.G * size;
             c.feedback = b.fb;
@@ -313,6 +321,12 @@ void ReverbEngine::processEdfuSanctum (float inL, float inR, float& earlyL, floa
 {
     if (shellSpring.engineCase != edfuCase)
         prepareShellSpringBlock (edfuCase);
+    processEdfuSanctumSample (inL, inR, lfoSin1, lfoCos1, earlyL, earlyR, lateL, lateR);
+}
+
+void ReverbEngine::processEdfuSanctumSample (float inL, float inR, float modOdd, float modEven, float& earlyL,
+                                             float& earlyR, float& lateL, float& lateR) noexcept
+{
     const ShellSpringBlock& c = shellSpring;
     const float r = firstBankBlock.r;
 
@@ -333,7 +347,74 @@ void ReverbEngine::processEdfuSanctum (float inL, float inR, float& earlyL, floa
     earlyL = 0.8f * left;
     earlyR = 0.8f * right;
 
-    processClassicsTank (earlyL, earlyR, lateL, lateR, c.size, c.feedback, c.damping, c.modDepth, lfoSin1, lfoCos1);
+    processClassicsTank (earlyL, earlyR, lateL, lateR, c.size, c.feedback, c.damping, c.modDepth, modOdd, modEven);
+}
+
+bool ReverbEngine::edfuSanctumRun (const FirstBankStretchIo& io, int i, const EngineLfoRun& lfo) noexcept
+{
+    // The sample's steps side by side over the run's four samples; the resonances step sample
+    // after sample, their four filters as lanes.
+    const ShellSpringBlock& c = shellSpring;
+    FloatLanes reads[8];
+    for (std::size_t s = 0; s < 8; ++s)
+        if (! readFixedTapRun (diffuserLines[s], c.mix.taps[s], reads[s]))
+            return false;
+    if (! takeClassicsTankRun (c.size, c.modDepth, lfo.sin1, lfo.cos1, i))
+        return false;
+
+    const FloatLanes xL = sanitizeLanes (FloatLanes::load (io.inL + i)), xR = sanitizeLanes (FloatLanes::load (io.inR + i));
+    alignas (16) float inL[4], inR[4], rl[4], rr[4];
+    xL.store (inL);
+    xR.store (inR);
+    StateVariableFilter* const filters[4] { &resonatorsLeft.filters[5], &resonatorsLeft.filters[4],
+                                            &resonatorsRight.filters[5], &resonatorsRight.filters[4] };
+    const FloatLanes a1 = FloatLanes::load (c.resonanceGains[0]), a2 = FloatLanes::load (c.resonanceGains[1]),
+                     a3 = FloatLanes::load (c.resonanceGains[2]);
+    BandPassFourLanes resonance;
+    resonance.load (filters);
+    for (std::size_t m = 0; m < 4; ++m)
+    {
+        alignas (16) float band[4];
+        resonance.step (FloatLanes::of (inL[m], inL[m], inR[m], inR[m]), a1, a2, a3).store (band);
+        rl[m] = 0.618034f * band[0] + band[1];
+        rr[m] = 0.618034f * band[2] + band[3];
+    }
+    resonance.store (filters);
+
+    const auto lanes = [] (float v) noexcept { return FloatLanes::splat (v); };
+    FloatLanes left = xL + lanes (c.drive) * FloatLanes::load (rl);
+    FloatLanes right = xR + lanes (c.drive) * FloatLanes::load (rr);
+    for (std::size_t s = 0; s < 4; ++s)
+    {
+        left = allpassLanes (diffuserLines[s], left, reads[s], c.allpassGain, 4);
+        right = allpassLanes (diffuserLines[4 + s], right, reads[4 + s], c.allpassGain, 4);
+    }
+    const FloatLanes eL = lanes (0.8f) * left, eR = lanes (0.8f) * right;
+    eL.store (io.earlyL + i);
+    eR.store (io.earlyR + i);
+
+    FloatLanes outL, outR;
+    classicsTankRun (eL, eR, lanes (c.feedback), c.damping, outL, outR);
+    outL.store (io.lateL + i);
+    outR.store (io.lateR + i);
+    return true;
+}
+
+void ReverbEngine::processEdfuSanctumStretch (const float* inL, const float* inR, float* earlyL, float* earlyR,
+                                              float* lateL, float* lateR, int n) noexcept
+{
+    if (shellSpring.engineCase != edfuCase)
+        prepareShellSpringBlock (edfuCase);
+    const FirstBankStretchIo io { inL, inR, earlyL, earlyR, lateL, lateR };
+    beginClassicsTankStretch (n, shellSpring.size, shellSpring.modDepth);
+    runStretchInFours (
+        n, [this] (int count) noexcept { return advanceEngineLfosForRun (count, false); },
+        [&] (int i, const EngineLfoRun& lfo) noexcept { return edfuSanctumRun (io, i, lfo); },
+        [&] (int i, const EngineLfoRun& lfo, int m) noexcept
+        {
+            processEdfuSanctumSample (sanitizeSample (inL[i]), sanitizeSample (inR[i]), lfo.sin1[m], lfo.cos1[m], earlyL[i],
+                                      earlyR[i], lateL[i], lateR[i]);
+        });
 }
 
 void ReverbEngine::processSunflowerGalaxy (float inL, float inR, float& earlyL, float& earlyR, float& lateL, float& lateR) noexcept

@@ -110,6 +110,7 @@ ReverbEngine::FirstBankStretchStep ReverbEngine::firstBankStretchFor (int engine
             return { &ReverbEngine::processStudioGateStretch, true };
         case 5: return { &ReverbEngine::processMobiusStretch, true };
         case 6: return { &ReverbEngine::processSunflowerGalaxyStretch, true };
+        case 7: return { &ReverbEngine::processEdfuSanctumStretch, true };
         case 8: return { &ReverbEngine::processPenroseStretch, true };
         case 9: return { &ReverbEngine::processBerryHolonomyStretch, true };
         case 10: return { &ReverbEngine::processNotreTajStretch, true };

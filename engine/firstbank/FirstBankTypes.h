@@ -540,7 +540,8 @@ struct ShellSpringBlock
     float drive = 1.0f;           // spiral spring: coil drive; Edfu sanctum: resonance mix
     float inputGain = 0.0f;       // spiral spring: feedback into the coils
     float modScale = 0.0f;        // spiral spring: ladder modulation depth
-    float q = 1.0f;               // Edfu sanctum: resonance Q
+    float q = 1.0f;               // Edfu sanctum: resonance Q ...
+    alignas (16) float resonanceGains[3][4] {}; // ... and a1..a3 of its four band-passes as lanes
     float ladderLeft[8] {};       // spiral spring: ladder delays before modulation
     float ladderRight[8] {};
     // Conch shell: the diffusers' reads for a run of four samples, taken before its first sample

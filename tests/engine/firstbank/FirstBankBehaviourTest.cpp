@@ -505,7 +505,7 @@ TEST (FirstBankStretch, StretchGivesWhatItGivesSampleBySample)
     for (const double rate : { 48000.0, 8000.0 })
         for (int position = 0; position < 3; ++position)
             for (const Settings& settings : tankExtremes)
-                for (const int algorithm : { sunflowerGalaxy, studioClassics, conchShell })
+                for (const int algorithm : { sunflowerGalaxy, studioClassics, conchShell, edfuSanctum })
                 {
                     if (algorithm == studioClassics && position > 0)
                         continue; // the gate only: the plate and the hall have rows of their own
