@@ -956,6 +956,19 @@ FloatLanes pickLanes (FloatLanes mask, FloatLanes a, FloatLanes b) noexcept
 #endif
 }
 
+// Rows of a run's four samples, rows[m][j], turned into lanes of samples per value, lanes[j][m].
+void samplesToLanes (const float (&rows)[4][8], float (*lanes)[4]) noexcept
+{
+    for (std::size_t h = 0; h < 8; h += 4)
+    {
+        FloatLanes v[4] { FloatLanes::load (rows[0] + h), FloatLanes::load (rows[1] + h), FloatLanes::load (rows[2] + h),
+                          FloatLanes::load (rows[3] + h) };
+        transposeLanes (v[0], v[1], v[2], v[3]);
+        for (std::size_t j = 0; j < 4; ++j)
+            v[j].store (lanes[h + j]);
+    }
+}
+
 // float (double (x) * scale) on every lane: a cutoff in Hz to its angle per sample, as OnePoleFilter
 // works it out.
 FloatLanes scaleInDouble (FloatLanes x, double scale) noexcept
@@ -1304,14 +1317,7 @@ bool ReverbEngine::indigoRunOfFour (const float (&inL)[4], const float (&inR)[4]
         stepIndigoMetric (metricAt[m]);
     }
     alignas (16) float regionMetric[8][4];
-    for (std::size_t h = 0; h < 8; h += 4)
-    {
-        FloatLanes rows[4] { FloatLanes::load (metricAt[0] + h), FloatLanes::load (metricAt[1] + h),
-                             FloatLanes::load (metricAt[2] + h), FloatLanes::load (metricAt[3] + h) };
-        transposeLanes (rows[0], rows[1], rows[2], rows[3]);
-        for (std::size_t j = 0; j < 4; ++j)
-            rows[j].store (regionMetric[h + j]);
-    }
+    samplesToLanes (metricAt, regionMetric);
 
     // 2. The reads, read by read over the run. The crossfade stays shut through the run unless it
     //    is open or opening at its start.
@@ -1666,14 +1672,7 @@ void ReverbEngine::indigoFeedback (const FloatLanes (&o)[8], FloatLanes feedL, F
         dc[h].store (indigoDc + 4 * h);
     }
     // Back to each line over the samples, as the lines take them.
-    for (std::size_t h = 0; h < 8; h += 4)
-    {
-        FloatLanes rows[4] { FloatLanes::load (feed[0] + h), FloatLanes::load (feed[1] + h), FloatLanes::load (feed[2] + h),
-                             FloatLanes::load (feed[3] + h) };
-        transposeLanes (rows[0], rows[1], rows[2], rows[3]);
-        for (std::size_t l = 0; l < 4; ++l)
-            rows[l].store (written[Block::loopWrites + h + l]);
-    }
+    samplesToLanes (feed, written + Block::loopWrites);
 }
 
 void ReverbEngine::indigoEarlyStage (const float (*taps)[4], const float (*allpassReads)[4], const float (*regionMetric)[4],

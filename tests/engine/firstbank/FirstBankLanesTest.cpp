@@ -10,6 +10,16 @@
 #include <limits>
 #include <vector>
 
+namespace
+{
+// Phases i .. i + 3 of a cycle cut into `steps`, held at 1 past its end.
+void cyclePhases (int i, int steps, float (&phase)[4])
+{
+    for (std::size_t k = 0; k < 4; ++k)
+        phase[k] = std::min (1.0f, static_cast<float> (i + static_cast<int> (k)) / static_cast<float> (steps));
+}
+} // namespace
+
 // The lane sine and cosine stand in for std::sin / std::cos where the first bank turns many taps
 // per sample, so they must stay within float rounding of the exact values across every quarter
 // turn of the range they serve (a wrong quadrant or reduction step shows as an error near 1).
@@ -87,8 +97,7 @@ TEST (PhaseSineAndShiftedCosine, StayWithinFloatRoundingOfTheExactValues)
         for (int i = 0; i <= steps; i += 4)
         {
             float phase[4], sine[4], cosine[4];
-            for (std::size_t k = 0; k < 4; ++k)
-                phase[k] = std::min (1.0f, static_cast<float> (i + static_cast<int> (k)) / steps);
+            cyclePhases (i, steps, phase);
             phaseSineAndShiftedCosine (phase, cosShift, sinShift, sine, cosine);
             for (std::size_t k = 0; k < 4; ++k)
             {
@@ -116,8 +125,7 @@ TEST (EngineLfoLanes, FollowTheEnginesSineAndItsPartner)
     for (int i = 0; i <= steps; i += 4)
     {
         float phase[4], sine[4], cosine[4];
-        for (std::size_t k = 0; k < 4; ++k)
-            phase[k] = std::min (1.0f, static_cast<float> (i + static_cast<int> (k)) / steps);
+        cyclePhases (i, steps, phase);
         engineLfoLanes (phase, sine, cosine);
         for (std::size_t k = 0; k < 4; ++k)
         {
