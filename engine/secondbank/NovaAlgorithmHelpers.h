@@ -142,18 +142,6 @@ inline int NovaBankEngine::hallRunLimit() const noexcept
     return limit;
 }
 
-inline void NovaBankEngine::readHallRun (int count, HallRun& run) const noexcept
-{
-    for (std::size_t k = 0; k < 8; ++k)
-        longLines[k].readCubicRun (delayLength[k], count, run.lines[k]);
-}
-
-inline void NovaBankEngine::writeHallRun (const HallRun& run, int count) noexcept
-{
-    for (std::size_t k = 0; k < 8; ++k)
-        longLines[k].writeRun (run.lines[k], count);
-}
-
 template <void (NovaBankEngine::*loops) (float, float, float, float, float&, float&) noexcept>
 inline void NovaBankEngine::runHallBySample (const novaalgo::HallDiffusion& diffusion, const float* inL, const float* inR,
                                              float* earlyL, float* earlyR, float* lateL, float* lateR, int n) noexcept
@@ -165,24 +153,34 @@ inline void NovaBankEngine::runHallBySample (const novaalgo::HallDiffusion& diff
                                });
 }
 
+template <typename Loops>
+inline void NovaBankEngine::runHallLoops (int count, Loops&& loops) noexcept
+{
+    HallRun run;
+    for (std::size_t k = 0; k < 8; ++k)
+        longLines[k].readCubicRun (delayLength[k], count, run.lines[k]);
+    for (int i = 0; i < count; ++i)
+    {
+        float y[8];
+        run.take (i, y);
+        dampLines<8> (0, y);
+        loops (i, y);
+        run.put (i, y);
+    }
+    for (std::size_t k = 0; k < 8; ++k)
+        longLines[k].writeRun (run.lines[k], count);
+}
+
 template <void (NovaBankEngine::*loops) (float, float, float, float, float*, float&, float&) noexcept>
 inline void NovaBankEngine::runHallWithLoopRuns (const novaalgo::HallDiffusion& diffusion, const float* inL, const float* inR,
                                                  float* earlyL, float* earlyR, float* lateL, float* lateR, int n) noexcept
 {
     novaalgo::runDiffusedHall (shortLines, sampleRate, diffusion, hallRunLimit(), inL, inR, earlyL, earlyR, n,
                                [&] (int start, int count, const float* dL, const float* dR) {
-                                   HallRun run;
-                                   readHallRun (count, run);
-                                   for (int i = 0; i < count; ++i)
-                                   {
-                                       float y[8];
-                                       run.take (i, y);
-                                       dampLines<8> (0, y);
+                                   runHallLoops (count, [&] (int i, float* y) {
                                        (this->*loops) (inL[start + i], inR[start + i], dL[i], dR[i], y, lateL[start + i],
                                                        lateR[start + i]);
-                                       run.put (i, y);
-                                   }
-                                   writeHallRun (run, count);
+                                   });
                                });
 }
 

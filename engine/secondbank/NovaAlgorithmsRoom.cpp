@@ -285,8 +285,21 @@ void NovaBankEngine::setupRainbowMetamaterial() noexcept
     compensateDamping (0, 8);
 }
 
-void NovaBankEngine::processRainbowMetamaterial (float inL, float inR, float& earlyL, float& earlyR, float& lateL,
-                                                 float& lateR) noexcept
+void NovaBankEngine::processRainbowMetamaterial (const float* inL, const float* inR, float* earlyL, float* earlyR,
+                                                 float* lateL, float* lateR, int n) noexcept
+{
+    // The traps step sample by sample; the hall's loops 0..7 keep their lengths for the block, so
+    // they go as runs.
+    const int longest = hallRunLimit();
+    for (int start = 0; start < n; start += longest)
+        runHallLoops (std::min (longest, n - start), [&] (int i, float* y) {
+            const int at = start + i;
+            rainbowSample (inL[at], inR[at], y, earlyL[at], earlyR[at], lateL[at], lateR[at]);
+        });
+}
+
+void NovaBankEngine::rainbowSample (float inL, float inR, float* y, float& earlyL, float& earlyR, float& lateL,
+                                    float& lateR) noexcept
 {
     const int position = std::clamp (params.position, 0, 2);
     const float mono = 0.5f * (inL + inR);
@@ -327,9 +340,6 @@ void NovaBankEngine::processRainbowMetamaterial (float inL, float inR, float& ea
     earlyL = 0.7f * (sumL + side);
     earlyR = 0.7f * (sumR - side);
 
-    float y[8];
-    readHallLines (y);
-
     if (position != 2)
     {
         lateL = networkTap (y, 0);
@@ -338,7 +348,7 @@ void NovaBankEngine::processRainbowMetamaterial (float inL, float inR, float& ea
         for (int i = 0; i < 8; ++i)
         {
             const float injection = (i & 1) == 0 ? 0.3f * sumL + 0.06f * inL : 0.3f * sumR + 0.06f * inR;
-            longLines[static_cast<size_t> (i)].write (softKneeClip (y[i] * feedbackGain[static_cast<size_t> (i)] + injection, 2.4f));
+            y[i] = softKneeClip (y[i] * feedbackGain[static_cast<size_t> (i)] + injection, 2.4f);
         }
         return;
     }
@@ -361,7 +371,7 @@ void NovaBankEngine::processRainbowMetamaterial (float inL, float inR, float& ea
     for (int i = 0; i < 8; ++i)
     {
         const float injection = i < 6 ? 0.55f * band[i] : (i == 6 ? 0.25f * sumL : 0.25f * sumR);
-        longLines[static_cast<size_t> (i)].write (softKneeClip (mixed[(i + 7) & 7] * feedbackGain[static_cast<size_t> (i)] + injection, 2.4f));
+        y[i] = softKneeClip (mixed[(i + 7) & 7] * feedbackGain[static_cast<size_t> (i)] + injection, 2.4f);
     }
 }
 

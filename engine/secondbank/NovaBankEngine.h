@@ -129,9 +129,13 @@ public:
     void setupFjordSeiche() noexcept;
 
     void processHatMonotileRoom (float inL, float inR, float& earlyL, float& earlyR, float& lateL, float& lateR) noexcept;
-    void processRainbowMetamaterial (float inL, float inR, float& earlyL, float& earlyR, float& lateL, float& lateR) noexcept;
     void processAcousticBlackHole (float inL, float inR, float& earlyL, float& earlyR, float& lateL, float& lateR) noexcept;
     void processCrystalSponge (float inL, float inR, float& earlyL, float& earlyR, float& lateL, float& lateR) noexcept;
+    // The rainbow traps sample by sample, its hall's loops as runs; rainbowSample takes the hall's
+    // damped returns in y and leaves what each line takes.
+    void processRainbowMetamaterial (const float* inL, const float* inR, float* earlyL, float* earlyR, float* lateL,
+                                     float* lateR, int n) noexcept;
+    void rainbowSample (float inL, float inR, float* y, float& earlyL, float& earlyR, float& lateL, float& lateR) noexcept;
 
     // The halls with the shared input diffusion run n samples at once: the diffusion as runs, then
     // their loops (sample by sample, or with the loop returns as runs too in the tolerance hall).
@@ -189,8 +193,11 @@ public:
     void mixHallFeed (float* y, float dL, float dR, float keep = 1.0f) noexcept;
     // The longest run whose reads of lines 0..7 at their set lengths can all be taken ahead.
     int hallRunLimit() const noexcept;
-    // A run of lines 0..7: their loop returns read ahead, then (sample by sample, through take and
-    // put) the values they take, written after the run.
+    // A run of lines 0..7 (count within hallRunLimit): their loop returns are read before its first
+    // sample, loops (i, y) turns sample i's damped returns y into what each line takes, and those
+    // are written after its last sample.
+    template <typename Loops>
+    void runHallLoops (int count, Loops&& loops) noexcept;
     struct HallRun
     {
         float lines[8][PowerOfTwoDelayLine::maxRun];
@@ -205,8 +212,6 @@ public:
                 lines[k][i] = y[k];
         }
     };
-    void readHallRun (int count, HallRun& run) const noexcept;
-    void writeHallRun (const HallRun& run, int count) noexcept;
 
     NovaAlgorithmState algo;
     // ---- end algorithms ----
