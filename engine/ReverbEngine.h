@@ -291,6 +291,16 @@ public:
     void indigoFeedback (const FloatLanes (&o)[8], FloatLanes feedL, FloatLanes feedR, const float (&blendAfter)[4],
                          const IndigoLoopRun& run, int count, IndigoPineConeBlock::Written& written) noexcept;
     void processSpiralSpring (float inL, float inR, float& earlyL, float& earlyR, float& lateL, float& lateR) noexcept;
+    // The spiral spring at one sample at the engine LFO's values sin1 (lfoSin1) and sin2 (lfoSin2);
+    // over a run of four samples whose reads can be taken ahead (false, nothing changed, where they
+    // cannot); over a stretch (see FirstBankStretch; it advances the LFOs). The pickups step once a
+    // sample on the two coil reads, leaving the feedback in tankFeedback[0..1].
+    void processSpiralSpringSample (float inL, float inR, float sin1, float sin2, float& earlyL, float& earlyR,
+                                    float& lateL, float& lateR) noexcept;
+    bool spiralSpringRun (const FirstBankStretchIo& io, int i, const EngineLfoRun& lfo) noexcept;
+    void processSpiralSpringStretch (const float* inL, const float* inR, float* earlyL, float* earlyR, float* lateL,
+                                     float* lateR, int n) noexcept;
+    void stepSpringPickups (float coilL, float coilR) noexcept;
     void processBrutalistModulor (float inL, float inR, float& earlyL, float& earlyR, float& lateL, float& lateR) noexcept;
     void processStudioGate (float inL, float inR, float& earlyL, float& earlyR, float& lateL, float& lateR) noexcept;
     // The gate at one sample, its tank moved by modOdd (lfoSin1) and modEven (lfoCos1); over a run

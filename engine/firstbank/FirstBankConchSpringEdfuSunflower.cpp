@@ -88,6 +88,8 @@ void ReverbEngine::prepareShellSpringBlock (int engineCase) noexcept
             c.drive = k * b.M3;
             c.damping = springTone[b.v];
             c.dampingCoefficient = OnePoleFilter::coefficientFor (c.damping, b.r);
+            for (std::size_t s = 0; s < 16; ++s)
+                c.ladderRuns.setLine (s, diffuserLines[s]);
             setFixedTap (c.mix.taps[0], tankLines[0], e * T * 1597.0f * b.G, 1.0f, 1.0f);
             setFixedTap (c.mix.taps[1], tankLines[1], e * T * 2584.0f * b.G, 1.0f, 1.0f);
             c.mix.count = 2;
@@ -272,26 +274,43 @@ void ReverbEngine::processSpiralSpring (float inL, float inR, float& earlyL, flo
 {
     if (shellSpring.engineCase != springCase)
         prepareShellSpringBlock (springCase);
+    processSpiralSpringSample (inL, inR, lfoSin1, lfoSin2, earlyL, earlyR, lateL, lateR);
+}
+
+namespace
+{
+// The spring's sixteen ladder delays (left 0..7, right 8..15) at the engine LFO's values sin1 and
+// sin2, for one sample as floats or for a run as lanes.
+template <typename V>
+void springLadderDelays (const ShellSpringBlock& c, float e, V sin1, V sin2, V (&delays)[16]) noexcept
+{
+    const auto lanes = [] (float x) noexcept { return splatAs (x, V {}); };
+    const V ma = lanes (c.modScale) * sin1;
+    const V mb = lanes (c.modScale) * sin2;
+    for (std::size_t s = 0; s < 8; ++s)
+    {
+        const V m = (s & 1) == 0 ? ma : mb;
+        delays[s] = lanes (e) * (lanes (c.ladderLeft[s]) + m);
+        delays[8 + s] = lanes (e) * (lanes (c.ladderRight[s]) - m);
+    }
+}
+} // namespace
+
+void ReverbEngine::processSpiralSpringSample (float inL, float inR, float sin1, float sin2, float& earlyL, float& earlyR,
+                                              float& lateL, float& lateR) noexcept
+{
     const ShellSpringBlock& c = shellSpring;
-    const float e = firstBankBlock.e;
 
     float xL = inL + c.inputGain * tankFeedback[0];
     float xR = inR + c.inputGain * tankFeedback[1];
 
     // Chirped ladder of allpasses with negative gains: the spring's dispersion. Each allpass reads
     // before it writes, so the sixteen reads are taken together.
-    const float ma = c.modScale * lfoSin1;
-    const float mb = c.modScale * lfoSin2;
     std::array<const DelayLine*, 16> lines;
-    alignas (16) float delays[16];
-    for (std::size_t s = 0; s < 8; ++s)
-    {
-        const float m = (s & 1) == 0 ? ma : mb;
+    for (std::size_t s = 0; s < 16; ++s)
         lines[s] = &diffuserLines[s];
-        lines[8 + s] = &diffuserLines[8 + s];
-        delays[s] = e * (c.ladderLeft[s] + m);
-        delays[8 + s] = e * (c.ladderRight[s] - m);
-    }
+    float delays[16];
+    springLadderDelays (c, firstBankBlock.e, sin1, sin2, delays);
     CubicReads<16> reads;
     reads.gather (lines, delays);
     reads.evaluate();
@@ -306,15 +325,91 @@ void ReverbEngine::processSpiralSpring (float inL, float inR, float& earlyL, flo
     // The coils' drive: a tanh of a finite sample lies within +-1, so the lines take it as it is.
     tankLines[0].writeSanitized (fastTanh (xL * c.drive));
     tankLines[1].writeSanitized (fastTanh (xR * c.drive));
-    const float pL = dampingFilters[0].stepLowPass (readFixedTap (tankLines[0], c.mix.taps[0]), c.dampingCoefficient);
-    const float pR = dampingFilters[1].stepLowPass (readFixedTap (tankLines[1], c.mix.taps[1]), c.dampingCoefficient);
-
-    // Two pickups mixing both coils; the filters keep each pickup within +-8, so the mix needs no
-    // further guard.
-    tankFeedback[0] = 0.618034f * pL + 0.381966f * pR;
-    tankFeedback[1] = 0.618034f * pR - 0.381966f * pL;
+    stepSpringPickups (readFixedTap (tankLines[0], c.mix.taps[0]), readFixedTap (tankLines[1], c.mix.taps[1]));
     lateL = 0.85f * tankFeedback[0];
     lateR = 0.85f * tankFeedback[1];
+}
+
+void ReverbEngine::stepSpringPickups (float coilL, float coilR) noexcept
+{
+    // Two pickups mixing both coils; the filters keep each pickup within +-8, so the mix needs no
+    // further guard.
+    const float coefficient = shellSpring.dampingCoefficient;
+    const float pL = dampingFilters[0].stepLowPass (coilL, coefficient);
+    const float pR = dampingFilters[1].stepLowPass (coilR, coefficient);
+    tankFeedback[0] = 0.618034f * pL + 0.381966f * pR;
+    tankFeedback[1] = 0.618034f * pR - 0.381966f * pL;
+}
+
+bool ReverbEngine::spiralSpringRun (const FirstBankStretchIo& io, int i, const EngineLfoRun& lfo) noexcept
+{
+    // The pickups read the coils far behind the run's writes, so their reads, and with them the
+    // feedback into each of the run's samples, are known before the run: the ladder then runs on
+    // lanes over the run's four samples.
+    ShellSpringBlock& c = shellSpring;
+    FloatLanes coils[2];
+    if (! readFixedTapRun (tankLines[0], c.mix.taps[0], coils[0], 1) || ! readFixedTapRun (tankLines[1], c.mix.taps[1], coils[1], 1))
+        return false;
+    FloatLanes delays[16];
+    springLadderDelays (c, firstBankBlock.e, FloatLanes::load (lfo.sin1), FloatLanes::load (lfo.sin2), delays);
+    alignas (16) float runDelays[16][4];
+    for (std::size_t s = 0; s < 16; ++s)
+        delays[s].store (runDelays[s]);
+    if (! c.ladderRuns.takeByRead (runDelays, 0, c.ladderRunValues))
+        return false;
+
+    // The feedback each sample takes (the pickups after the sample before), and the late outputs.
+    alignas (16) float coilL[4], coilR[4], feedL[5], feedR[5];
+    coils[0].store (coilL);
+    coils[1].store (coilR);
+    feedL[0] = tankFeedback[0];
+    feedR[0] = tankFeedback[1];
+    for (std::size_t m = 0; m < 4; ++m)
+    {
+        stepSpringPickups (coilL[m], coilR[m]);
+        feedL[m + 1] = tankFeedback[0];
+        feedR[m + 1] = tankFeedback[1];
+    }
+    const auto lanes = [] (float v) noexcept { return FloatLanes::splat (v); };
+    (lanes (0.85f) * FloatLanes::load (feedL + 1)).store (io.lateL + i);
+    (lanes (0.85f) * FloatLanes::load (feedR + 1)).store (io.lateR + i);
+
+    FloatLanes xL = sanitizeLanes (FloatLanes::load (io.inL + i)) + lanes (c.inputGain) * FloatLanes::load (feedL);
+    FloatLanes xR = sanitizeLanes (FloatLanes::load (io.inR + i)) + lanes (c.inputGain) * FloatLanes::load (feedR);
+    for (std::size_t s = 0; s < 8; ++s)
+    {
+        xL = allpassLanes (diffuserLines[s], xL, FloatLanes::load (c.ladderRunValues[s]), c.allpassGain, 4);
+        xR = allpassLanes (diffuserLines[8 + s], xR, FloatLanes::load (c.ladderRunValues[8 + s]), c.allpassGain, 4);
+    }
+    (lanes (0.65f) * xL).store (io.earlyL + i);
+    (lanes (0.65f) * xR).store (io.earlyR + i);
+
+    alignas (16) float drive[2][4];
+    (xL * lanes (c.drive)).store (drive[0]);
+    (xR * lanes (c.drive)).store (drive[1]);
+    for (std::size_t side = 0; side < 2; ++side)
+    {
+        for (float& v : drive[side])
+            v = fastTanh (v);
+        writeFourSanitized (tankLines[side], drive[side]);
+    }
+    return true;
+}
+
+void ReverbEngine::processSpiralSpringStretch (const float* inL, const float* inR, float* earlyL, float* earlyR,
+                                               float* lateL, float* lateR, int n) noexcept
+{
+    if (shellSpring.engineCase != springCase)
+        prepareShellSpringBlock (springCase);
+    const FirstBankStretchIo io { inL, inR, earlyL, earlyR, lateL, lateR };
+    runStretchInFours (
+        n, [this] (int count) noexcept { return advanceEngineLfosForRun (count, true); },
+        [&] (int i, const EngineLfoRun& lfo) noexcept { return spiralSpringRun (io, i, lfo); },
+        [&] (int i, const EngineLfoRun& lfo, int m) noexcept
+        {
+            processSpiralSpringSample (sanitizeSample (inL[i]), sanitizeSample (inR[i]), lfo.sin1[m], lfo.sin2[m],
+                                       earlyL[i], earlyR[i], lateL[i], lateR[i]);
+        });
 }
 
 void ReverbEngine::processEdfuSanctum (float inL, float inR, float& earlyL, float& earlyR, float& lateL, float& lateR) noexcept

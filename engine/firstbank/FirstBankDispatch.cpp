@@ -102,6 +102,7 @@ ReverbEngine::FirstBankStretchStep ReverbEngine::firstBankStretchFor (int engine
     {
         case 0: return { &ReverbEngine::processConchShellStretch, true };
         case 1: return { &ReverbEngine::processIndigoPineConeStretch, true };
+        case 2: return { &ReverbEngine::processSpiralSpringStretch, true };
         case 4:
             if (position == 1)
                 return { &ReverbEngine::processStudioPlateStretch, true };

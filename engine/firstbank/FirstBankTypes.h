@@ -544,6 +544,10 @@ struct ShellSpringBlock
     alignas (16) float resonanceGains[3][4] {}; // ... and a1..a3 of its four band-passes as lanes
     float ladderLeft[8] {};       // spiral spring: ladder delays before modulation
     float ladderRight[8] {};
+    // Spiral spring: the ladder's reads for a run of four samples, taken before its first sample
+    // (ladderRunValues[s][m] for sample m).
+    ReadRuns<16> ladderRuns;
+    alignas (16) float ladderRunValues[16][4] {};
     // Conch shell: the diffusers' reads for a run of four samples, taken before its first sample
     // (diffuserRunValues[k][m] for sample m).
     ReadRuns<4> diffuserRuns;

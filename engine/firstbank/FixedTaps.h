@@ -84,17 +84,18 @@ inline float readFixedTap (const DelayLine& line, const FixedTap& tap) noexcept
 }
 
 // A direct tap's reads at its line's next four samples, each taken before that sample's write, as
-// lanes (lane m for sample m). Once the tap reaches 5 samples back or more, the run's points all
-// lie in what the line already holds, so they are weighed straight from the line (gathered round
-// the end of the buffer where they straddle it); each lane equals readFixedTap at its sample bit
-// for bit. False for a tap off the direct range or a shorter one: the caller reads sample by sample.
-inline bool readFixedTapRun (const DelayLine& line, const FixedTap& tap, FloatLanes& values) noexcept
+// lanes (lane m for sample m); with writesBefore 1, each taken after its sample's write. Once the
+// tap reaches 5 samples back or more (6 after the write), the run's points all lie in what the line
+// already holds, so they are weighed straight from the line (gathered round the end of the buffer
+// where they straddle it); each lane equals readFixedTap at its sample bit for bit. False for a tap
+// off the direct range or a shorter one: the caller reads sample by sample.
+inline bool readFixedTapRun (const DelayLine& line, const FixedTap& tap, FloatLanes& values, int32_t writesBefore = 0) noexcept
 {
-    if (! tap.direct || tap.back < 5)
+    if (! tap.direct || tap.back - writesBefore < 5)
         return false;
     const int32_t length = line.length;
     const float* data = line.buffer.data();
-    int32_t i = line.writePos - 1 - tap.back; // the second point at the run's first sample
+    int32_t i = line.writePos - 1 + writesBefore - tap.back; // the second point at the run's first sample
     if (i < 1)
         i += length;
     const float* points = data + i - 1; // the run's seven points, the first sample's four first

@@ -440,8 +440,9 @@ TEST (StudioClassicsHall, ModulationKeepsMovingLateInItsCycle)
     }
 }
 
-// The studio plate, the random hall, Penrose hyperbolic, Mobius cascade, Berry holonomy and Notre
-// Taj run a stretch as runs of four samples, reads taken ahead and writes made per run; each must
+// The studio plate, the random hall, Penrose hyperbolic, Mobius cascade, Berry holonomy, Notre
+// Taj, the studio gate, conch shell, spiral spring, Edfu sanctum and sunflower galaxy run a stretch
+// as runs of four samples, reads taken ahead and writes made per run; each must
 // give what it gives sample by sample, bit for bit: for stretches whose length is not a multiple of
 // four, across the hall's spin wrap (where its waves go sample by sample), at the extremes of rate
 // and settings (at 8 kHz the plate's shortest dispersion allpass and, with loud feed, some of
@@ -498,18 +499,19 @@ TEST (FirstBankStretch, StretchGivesWhatItGivesSampleBySample)
                                        + std::to_string (settings.decay),
                                    notreTaj, position, rate, settings, 0.0, 0.0f, 1.0f });
         }
-    // The classics tank's users, at both rates and every position; the smallest size (decay and
-    // macros low) brings the tank's shortest line nearest a run's length, loud feed drives the
-    // tank's soft limit.
+    // The classics tank's users (the gate, conch shell, Edfu sanctum, sunflower galaxy) and the
+    // spiral spring, at both rates and every position; the smallest size (decay and macros low)
+    // brings the tank's shortest line, and the spring's and Edfu's shortest allpasses, nearest a
+    // run's length; loud feed drives the tank's soft limit.
     const Settings tankExtremes[] { {}, { 0.3f, 0.0f, 0.0f, 0.0f }, { 20.0f, 1.0f, 1.0f, 1.0f } };
     for (const double rate : { 48000.0, 8000.0 })
         for (int position = 0; position < 3; ++position)
             for (const Settings& settings : tankExtremes)
-                for (const int algorithm : { sunflowerGalaxy, studioClassics, conchShell, edfuSanctum })
+                for (const int algorithm : { sunflowerGalaxy, studioClassics, conchShell, edfuSanctum, spiralSpring })
                 {
                     if (algorithm == studioClassics && position > 0)
                         continue; // the gate only: the plate and the hall have rows of their own
-                    cases.push_back ({ "tank user " + std::to_string (algorithm) + ", position " + std::to_string (position)
+                    cases.push_back ({ "algorithm " + std::to_string (algorithm) + ", position " + std::to_string (position)
                                            + " at " + std::to_string (rate) + ", decay " + std::to_string (settings.decay),
                                        algorithm, position, rate, settings, 0.0, 0.0f, settings.decay > 10.0f ? 2.0f : 0.6f });
                 }
