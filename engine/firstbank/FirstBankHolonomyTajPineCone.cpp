@@ -630,18 +630,6 @@ void ReverbEngine::prepareNotreTajBlock() noexcept
     }
 }
 
-namespace
-{
-// The first engine LFO's two outputs at four of its phases, lane m for phase m: sine 1 at 2 pi p and
-// cosine 1 at 2 pi p + 2.399963, both on the lane sine, far closer to the library's than anything
-// the delays' swing can be heard to do.
-void notreTajLfo (const float* phase, float* sine, float* cosine) noexcept
-{
-    constexpr float cosineOfShift = -0.737368643f, sineOfShift = 0.675490558f; // of 2.399963
-    phaseSineAndShiftedCosine (phase, cosineOfShift, sineOfShift, sine, cosine);
-}
-} // namespace
-
 void ReverbEngine::notreTajReadDelays (FloatLanes lfoSine, FloatLanes lfoCosine,
                                        float (&delays)[NotreTajBlock::movingCount][4]) const noexcept
 {
@@ -747,7 +735,7 @@ void ReverbEngine::processNotreTaj (float inL, float inR, float& earlyL, float& 
     const NotreTajBlock& c = notreTajBlock;
     alignas (16) const float phase[4] { lfoPhases[0], lfoPhases[0], lfoPhases[0], lfoPhases[0] };
     alignas (16) float sine[4], cosine[4];
-    notreTajLfo (phase, sine, cosine);
+    engineLfoLanes (phase, sine, cosine);
     float feedL = 0.0f, feedR = 0.0f;
     notreTajFrontAlone (inL, inR, sine[0], cosine[0], earlyL, earlyR, feedL, feedR);
     processClassicsTank (feedL, feedR, lateL, lateR, c.tankSize, c.tankFeedback, c.tankDamping, c.tankModDepth, sine[0],
@@ -842,7 +830,7 @@ void ReverbEngine::processNotreTajStretch (const float* inL, const float* inR, f
     for (int i = n; i < (n + 3) / 4 * 4; ++i)
         s.phase[i] = s.phase[n - 1];
     for (int i = 0; i < n; i += 4)
-        notreTajLfo (s.phase + i, s.lfoSine[i / 4], s.lfoCosine[i / 4]);
+        engineLfoLanes (s.phase + i, s.lfoSine[i / 4], s.lfoCosine[i / 4]);
     for (int i = 0; i < n; ++i)
     {
         s.inL[i] = sanitizeSample (inL[i]);
