@@ -209,8 +209,11 @@ public:
     void classicsTankRun (FloatLanes a, FloatLanes b, FloatLanes feedback, float damping, FloatLanes& outL,
                           FloatLanes& outR) noexcept;
     ClassicsTankRuns classicsTankRuns;
-    // Advances the engine LFOs over the next count samples (up to four), noting their outputs.
+    // Advances the engine LFOs over the next count samples (up to four), noting their outputs on the
+    // lane sine from their phases (places from count on repeat the last); their outputs at the
+    // current phases in every place, the same way (sine 2 only where secondSine).
     EngineLfoRun advanceEngineLfosForRun (int count, bool secondSine) noexcept;
+    EngineLfoRun engineLfosNow (bool secondSine) const noexcept;
 
     // The damping and DC stages of the eight-line tanks on dampingFilters, over y in place.
     void dampTankLines (float (&y)[8], float lowCoefficient, float dcCoefficient) noexcept;
@@ -237,8 +240,8 @@ public:
     std::array<FloatLanes, 4> hallModulationAhead (int32_t segmentSample) const noexcept;
 
     void processConchShell (float inL, float inR, float& earlyL, float& earlyR, float& lateL, float& lateR) noexcept;
-    // The conch shell at one sample at the engine LFO's values sin1 (lfoSin1), cos1 (lfoCos1) and
-    // sin2 (lfoSin2); over a run of four samples whose reads can be taken ahead (false, nothing
+    // The conch shell at one sample at the engine LFOs' values sin1, cos1 and sin2 (see
+    // engineLfosNow); over a run of four samples whose reads can be taken ahead (false, nothing
     // changed, where they cannot); over a stretch (see FirstBankStretch; it advances the LFOs).
     void processConchShellSample (float inL, float inR, float sin1, float cos1, float sin2, float& earlyL, float& earlyR,
                                   float& lateL, float& lateR) noexcept;
@@ -291,7 +294,7 @@ public:
     void indigoFeedback (const FloatLanes (&o)[8], FloatLanes feedL, FloatLanes feedR, const float (&blendAfter)[4],
                          const IndigoLoopRun& run, int count, IndigoPineConeBlock::Written& written) noexcept;
     void processSpiralSpring (float inL, float inR, float& earlyL, float& earlyR, float& lateL, float& lateR) noexcept;
-    // The spiral spring at one sample at the engine LFO's values sin1 (lfoSin1) and sin2 (lfoSin2);
+    // The spiral spring at one sample at the engine LFOs' values sin1 and sin2 (see engineLfosNow);
     // over a run of four samples whose reads can be taken ahead (false, nothing changed, where they
     // cannot); over a stretch (see FirstBankStretch; it advances the LFOs). The pickups step once a
     // sample on the two coil reads, leaving the feedback in tankFeedback[0..1].
@@ -303,7 +306,7 @@ public:
     void stepSpringPickups (float coilL, float coilR) noexcept;
     void processBrutalistModulor (float inL, float inR, float& earlyL, float& earlyR, float& lateL, float& lateR) noexcept;
     void processStudioGate (float inL, float inR, float& earlyL, float& earlyR, float& lateL, float& lateR) noexcept;
-    // The gate at one sample, its tank moved by modOdd (lfoSin1) and modEven (lfoCos1); over a run
+    // The gate at one sample, its tank moved by modOdd and modEven (sin1 and cos1); over a run
     // of four samples whose reads can be taken ahead (false, nothing changed, where they cannot);
     // over a stretch (see FirstBankStretch; it advances the engine LFOs). The envelope steps once a
     // sample on the sample's peak and gives its new level.
@@ -366,7 +369,7 @@ public:
     void finishMobiusRun (const MobiusSteer (&steer)[4], const float (*taps)[4], const float (*lines)[4], float* earlyL,
                           float* earlyR, float* lateL, float* lateR, int count) noexcept;
     void processSunflowerGalaxy (float inL, float inR, float& earlyL, float& earlyR, float& lateL, float& lateR) noexcept;
-    // The sunflower galaxy at one sample, its tank moved by modOdd (lfoSin1) and modEven (lfoCos1);
+    // The sunflower galaxy at one sample, its tank moved by modOdd and modEven (sin1 and cos1);
     // over a run of four samples whose reads can be taken ahead (false, nothing changed, where they
     // cannot); over a stretch (see FirstBankStretch; it advances the engine LFOs).
     void processSunflowerGalaxySample (float inL, float inR, float modOdd, float modEven, float& earlyL, float& earlyR,
@@ -375,7 +378,7 @@ public:
     void processSunflowerGalaxyStretch (const float* inL, const float* inR, float* earlyL, float* earlyR, float* lateL,
                                         float* lateR, int n) noexcept;
     void processEdfuSanctum (float inL, float inR, float& earlyL, float& earlyR, float& lateL, float& lateR) noexcept;
-    // The Edfu sanctum at one sample, its tank moved by modOdd (lfoSin1) and modEven (lfoCos1); over
+    // The Edfu sanctum at one sample, its tank moved by modOdd and modEven (sin1 and cos1); over
     // a run of four samples whose reads can be taken ahead (false, nothing changed, where they
     // cannot); over a stretch (see FirstBankStretch; it advances the engine LFOs).
     void processEdfuSanctumSample (float inL, float inR, float modOdd, float modEven, float& earlyL, float& earlyR,

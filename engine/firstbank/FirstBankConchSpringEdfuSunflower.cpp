@@ -156,7 +156,8 @@ void ReverbEngine::processConchShell (float inL, float inR, float& earlyL, float
 {
     if (shellSpring.engineCase != conchCase)
         prepareShellSpringBlock (conchCase);
-    processConchShellSample (inL, inR, lfoSin1, lfoCos1, lfoSin2, earlyL, earlyR, lateL, lateR);
+    const EngineLfoRun lfo = engineLfosNow (true);
+    processConchShellSample (inL, inR, lfo.sin1[0], lfo.cos1[0], lfo.sin2[0], earlyL, earlyR, lateL, lateR);
 }
 
 namespace
@@ -274,7 +275,8 @@ void ReverbEngine::processSpiralSpring (float inL, float inR, float& earlyL, flo
 {
     if (shellSpring.engineCase != springCase)
         prepareShellSpringBlock (springCase);
-    processSpiralSpringSample (inL, inR, lfoSin1, lfoSin2, earlyL, earlyR, lateL, lateR);
+    const EngineLfoRun lfo = engineLfosNow (true);
+    processSpiralSpringSample (inL, inR, lfo.sin1[0], lfo.sin2[0], earlyL, earlyR, lateL, lateR);
 }
 
 namespace
@@ -416,7 +418,8 @@ void ReverbEngine::processEdfuSanctum (float inL, float inR, float& earlyL, floa
 {
     if (shellSpring.engineCase != edfuCase)
         prepareShellSpringBlock (edfuCase);
-    processEdfuSanctumSample (inL, inR, lfoSin1, lfoCos1, earlyL, earlyR, lateL, lateR);
+    const EngineLfoRun lfo = engineLfosNow (false);
+    processEdfuSanctumSample (inL, inR, lfo.sin1[0], lfo.cos1[0], earlyL, earlyR, lateL, lateR);
 }
 
 void ReverbEngine::processEdfuSanctumSample (float inL, float inR, float modOdd, float modEven, float& earlyL,
@@ -516,7 +519,8 @@ void ReverbEngine::processSunflowerGalaxy (float inL, float inR, float& earlyL, 
 {
     if (shellSpring.engineCase != sunflowerCase)
         prepareShellSpringBlock (sunflowerCase);
-    processSunflowerGalaxySample (inL, inR, lfoSin1, lfoCos1, earlyL, earlyR, lateL, lateR);
+    const EngineLfoRun lfo = engineLfosNow (false);
+    processSunflowerGalaxySample (inL, inR, lfo.sin1[0], lfo.cos1[0], earlyL, earlyR, lateL, lateR);
 }
 
 void ReverbEngine::processSunflowerGalaxySample (float inL, float inR, float modOdd, float modEven, float& earlyL,

@@ -184,18 +184,44 @@ void ReverbEngine::classicsTankRun (FloatLanes a, FloatLanes b, FloatLanes feedb
     finishClassicsTankRun (a, b, feedback, outL, outR);
 }
 
-EngineLfoRun ReverbEngine::advanceEngineLfosForRun (int count, bool secondSine) noexcept
+namespace
+{
+// The engine LFOs' outputs at phases first (sine 1 and its cosine partner) and second (sine 2) on
+// the lane sine: within a few float rounding steps of the library's values, far closer than the
+// delays' swing can be heard, at a fraction of the cost of three library calls a sample.
+EngineLfoRun engineLfosAt (const float (&first)[4], const float (&second)[4], bool secondSine) noexcept
 {
     EngineLfoRun lfo;
-    for (int m = 0; m < count; ++m)
+    engineLfoLanes (first, lfo.sin1, lfo.cos1);
+    if (secondSine)
     {
-        advanceEngineLfos();
-        lfo.sin1[m] = lfoSin1;
-        lfo.cos1[m] = lfoCos1;
-        if (secondSine)
-            lfo.sin2[m] = lfoSin2;
+        alignas (16) float angle[4], cosine[4];
+        for (std::size_t k = 0; k < 4; ++k)
+            angle[k] = 6.28318548f * second[k];
+        sinCosLanes<4> (angle, lfo.sin2, cosine);
     }
     return lfo;
+}
+} // namespace
+
+EngineLfoRun ReverbEngine::advanceEngineLfosForRun (int count, bool secondSine) noexcept
+{
+    alignas (16) float first[4], second[4];
+    for (int m = 0; m < 4; ++m)
+    {
+        if (m < count)
+            advanceEngineLfosOver (1, first + m);
+        first[m] = lfoPhases[0];
+        second[m] = lfoPhases[1];
+    }
+    return engineLfosAt (first, second, secondSine);
+}
+
+EngineLfoRun ReverbEngine::engineLfosNow (bool secondSine) const noexcept
+{
+    alignas (16) const float first[4] { lfoPhases[0], lfoPhases[0], lfoPhases[0], lfoPhases[0] };
+    alignas (16) const float second[4] { lfoPhases[1], lfoPhases[1], lfoPhases[1], lfoPhases[1] };
+    return engineLfosAt (first, second, secondSine);
 }
 
 void ReverbEngine::writeTankFeed (float (&feed)[8], bool anyLimited, float limit) noexcept

@@ -75,7 +75,8 @@ float ReverbEngine::stepGateEnvelope (float peak) noexcept
 
 void ReverbEngine::processStudioGate (float inL, float inR, float& earlyL, float& earlyR, float& lateL, float& lateR) noexcept
 {
-    processStudioGateSample (inL, inR, lfoSin1, lfoCos1, earlyL, earlyR, lateL, lateR);
+    const EngineLfoRun lfo = engineLfosNow (false);
+    processStudioGateSample (inL, inR, lfo.sin1[0], lfo.cos1[0], earlyL, earlyR, lateL, lateR);
 }
 
 void ReverbEngine::processStudioGateSample (float inL, float inR, float modOdd, float modEven, float& earlyL,
