@@ -405,57 +405,116 @@ void NovaBankEngine::setupAcousticBlackHole() noexcept
     }
 }
 
-void NovaBankEngine::processAcousticBlackHole (float inL, float inR, float& earlyL, float& earlyR, float& lateL,
-                                               float& lateR) noexcept
+void NovaBankEngine::processAcousticBlackHole (const float* inL, const float* inR, float* earlyL, float* earlyR,
+                                               float* lateL, float* lateR, int n) noexcept
+{
+    constexpr int maxRun = PowerOfTwoDelayLine::maxRun;
+    const bool swirl = params.position == 2;
+
+    // Every allpass of the chain reads its line far further back than a run (stages from 27 ms,
+    // diffusers from 6 ms; the swirl moves a stage by at most 5.1 samples at 48 kHz), so a run's 24
+    // reads are taken before its first sample and its 24 writes after its last: long lines 0..5
+    // left and 6..11 right, short lines likewise.
+    const float swing = swirl ? 5.1f * rateRatio + 1.0f : 0.0f;
+    int longest = maxRun;
+    for (std::size_t k = 0; k < 12; ++k)
+        longest = std::min ({ longest, longLines[k].runLimit (delayLength[k] - swing),
+                              shortLines[k].runLimit (blackHoleDiffuserDelay (k)) });
+
+    for (int start = 0; start < n; start += longest)
+    {
+        const int count = std::min (longest, n - start);
+        // Each line's reads for the run, which become its writes sample by sample.
+        float stages[12][maxRun];
+        float diffusers[12][maxRun];
+        readBlackHoleStages (count, stages);
+        for (std::size_t k = 0; k < 12; ++k)
+            shortLines[k].readCubicRun (blackHoleDiffuserDelay (k), count, diffusers[k]);
+
+        for (int i = 0; i < count; ++i)
+        {
+            const int at = start + i;
+            blackHoleSample (inL[at], inR[at], i, stages, diffusers, earlyL[at], earlyR[at], lateL[at], lateR[at]);
+        }
+
+        for (std::size_t k = 0; k < 12; ++k)
+        {
+            longLines[k].writeRun (stages[k], count);
+            shortLines[k].writeRun (diffusers[k], count);
+        }
+    }
+}
+
+float NovaBankEngine::blackHoleDiffuserDelay (std::size_t line) const noexcept
+{
+    return line < 6 ? algo.blackHoleDiffuserDelay[line] : 1.07f * algo.blackHoleDiffuserDelay[line - 6];
+}
+
+void NovaBankEngine::readBlackHoleStages (int count, float (*stages)[PowerOfTwoDelayLine::maxRun]) noexcept
+{
+    // The swirl's LFO steps every sample, in every position.
+    if (params.position != 2)
+    {
+        for (int i = 0; i < count; ++i)
+            advancePhase (algo.blackHoleLfoPhase, 0.13f / sampleRate);
+        for (std::size_t k = 0; k < 12; ++k)
+            longLines[k].readCubicRun (delayLength[k], count, stages[k]);
+        return;
+    }
+
+    // The swirl turns the stages' delays against each other, left longer where right is shorter.
+    float delays[12][PowerOfTwoDelayLine::maxRun];
+    for (int i = 0; i < count; ++i)
+    {
+        const float u = std::sin (twoPi * advancePhase (algo.blackHoleLfoPhase, 0.13f / sampleRate));
+        for (std::size_t k = 0; k < 6; ++k)
+        {
+            const float d = (0.9f * static_cast<float> (k) + 0.6f) * u * rateRatio;
+            delays[k][i] = delayLength[k] + d;
+            delays[6 + k][i] = delayLength[6 + k] - d;
+        }
+    }
+    for (std::size_t k = 0; k < 12; ++k)
+        longLines[k].readCubicRun (delays[k], count, stages[k]);
+}
+
+void NovaBankEngine::blackHoleSample (float inL, float inR, int i, float (*stages)[PowerOfTwoDelayLine::maxRun],
+                                      float (*diffusers)[PowerOfTwoDelayLine::maxRun], float& earlyL, float& earlyR,
+                                      float& lateL, float& lateR) noexcept
 {
     static constexpr float tapGain[6] = { 0.55f, 0.6f, 0.62f, 0.6f, 0.55f, 0.5f };
 
     const bool swirl = params.position == 2;
     const float carry = std::clamp (params.macroScale[2] * 0.22f, 0.0f, 0.55f);
-    const float u = std::sin (twoPi * advancePhase (algo.blackHoleLfoPhase, 0.13f / sampleRate));
 
     float xL = carry * algo.blackHoleCarry[0] + 0.6f * inL;
     float xR = carry * algo.blackHoleCarry[1] + 0.6f * inR;
     float eL = 0.0f, eR = 0.0f, lL = 0.0f, lR = 0.0f;
 
-    // Every allpass of the chain reads its line before writing it, so all 24 reads are taken
-    // together first: long lines 0..5 left and 6..11 right, short lines likewise.
-    float stageDelay[12];
-    float diffuserDelay[12];
-    for (int i = 0; i < 6; ++i)
+    // Each allpass takes its read from the run and leaves the value its line takes in its place.
+    for (std::size_t k = 0; k < 6; ++k)
     {
-        const float d = swirl ? (0.9f * static_cast<float> (i) + 0.6f) * u * rateRatio : 0.0f;
-        stageDelay[i] = delayLength[static_cast<size_t> (i)] + d;
-        stageDelay[6 + i] = delayLength[static_cast<size_t> (6 + i)] - d;
-        diffuserDelay[i] = algo.blackHoleDiffuserDelay[i];
-        diffuserDelay[6 + i] = 1.07f * algo.blackHoleDiffuserDelay[i];
-    }
-    float stageRead[12];
-    float diffuserRead[12];
-    readCubicLanes<12> (longLines.data(), stageDelay, stageRead);
-    readCubicLanes<12> (shortLines.data(), diffuserDelay, diffuserRead);
+        float& stageL = stages[k][i];
+        float& stageR = stages[6 + k][i];
+        float& diffuserL = diffusers[k][i];
+        float& diffuserR = diffusers[6 + k][i];
+        const float a = onePoleLow (dampingFilters[k], PowerOfTwoDelayLine::allpassStep (xL, stageL, feedbackGain[k], stageL));
+        const float c = onePoleLow (dampingFilters[6 + k], PowerOfTwoDelayLine::allpassStep (xR, stageR, feedbackGain[6 + k], stageR));
+        const float left = PowerOfTwoDelayLine::allpassStep (a, diffuserL, 0.5f, diffuserL);
+        const float right = PowerOfTwoDelayLine::allpassStep (c, diffuserR, 0.5f, diffuserR);
 
-    for (int i = 0; i < 6; ++i)
-    {
-        const float a = onePoleLow (dampingFilters[static_cast<size_t> (i)],
-                                    longLines[static_cast<size_t> (i)].processAllpassWithRead (xL, stageRead[i], feedbackGain[static_cast<size_t> (i)]));
-        const float c = onePoleLow (dampingFilters[static_cast<size_t> (6 + i)],
-                                    longLines[static_cast<size_t> (6 + i)].processAllpassWithRead (xR, stageRead[6 + i], feedbackGain[static_cast<size_t> (6 + i)]));
-        const float left = shortLines[static_cast<size_t> (i)].processAllpassWithRead (a, diffuserRead[i], 0.5f);
-        const float right = shortLines[static_cast<size_t> (6 + i)].processAllpassWithRead (c, diffuserRead[6 + i], 0.5f);
-
-        if (i < 2)
+        if (k < 2)
         {
-            eL += tapGain[i] * left;
-            eR += tapGain[i] * right;
+            eL += tapGain[k] * left;
+            eR += tapGain[k] * right;
         }
         else
         {
-            lL += tapGain[i] * left;
-            lR += tapGain[i] * right;
+            lL += tapGain[k] * left;
+            lR += tapGain[k] * right;
         }
 
-        const bool cross = swirl && (i & 1) != 0;
+        const bool cross = swirl && (k & 1) != 0;
         xL = cross ? right : left;
         xR = cross ? left : right;
     }

@@ -267,7 +267,6 @@ NovaBankEngine::AlgorithmStep NovaBankEngine::algorithmStepFor (int algorithm) n
     switch (algorithm)
     {
         case 0: return &NovaBankEngine::processHatMonotileRoom;
-        case 2: return &NovaBankEngine::processAcousticBlackHole;
         case 5: return &NovaBankEngine::processCrystalSponge;
         case 7: return &NovaBankEngine::processKilonovaAfterglow;
         default: return nullptr;
@@ -279,6 +278,7 @@ NovaBankEngine::AlgorithmRun NovaBankEngine::algorithmRunFor (int algorithm) noe
     switch (algorithm)
     {
         case 1: return &NovaBankEngine::processRainbowMetamaterial;
+        case 2: return &NovaBankEngine::processAcousticBlackHole;
         case 3: return &NovaBankEngine::processGlymphaticTide;
         case 4: return &NovaBankEngine::processTimeReflectionHall;
         case 6: return &NovaBankEngine::processPulsarTimingArray;

@@ -129,13 +129,22 @@ public:
     void setupFjordSeiche() noexcept;
 
     void processHatMonotileRoom (float inL, float inR, float& earlyL, float& earlyR, float& lateL, float& lateR) noexcept;
-    void processAcousticBlackHole (float inL, float inR, float& earlyL, float& earlyR, float& lateL, float& lateR) noexcept;
     void processCrystalSponge (float inL, float inR, float& earlyL, float& earlyR, float& lateL, float& lateR) noexcept;
     // The rainbow traps sample by sample, its hall's loops as runs; rainbowSample takes the hall's
     // damped returns in y and leaves what each line takes.
     void processRainbowMetamaterial (const float* inL, const float* inR, float* earlyL, float* earlyR, float* lateL,
                                      float* lateR, int n) noexcept;
     void rainbowSample (float inL, float inR, float* y, float& earlyL, float& earlyR, float& lateL, float& lateR) noexcept;
+    // The black hole's allpass chain with its 24 reads and writes as runs: readBlackHoleStages reads
+    // the stages (moving with the swirl), blackHoleSample steps sample i of the run through the
+    // chain, turning each read into what its line takes.
+    void processAcousticBlackHole (const float* inL, const float* inR, float* earlyL, float* earlyR, float* lateL,
+                                   float* lateR, int n) noexcept;
+    float blackHoleDiffuserDelay (std::size_t line) const noexcept;
+    void readBlackHoleStages (int count, float (*stages)[PowerOfTwoDelayLine::maxRun]) noexcept;
+    void blackHoleSample (float inL, float inR, int i, float (*stages)[PowerOfTwoDelayLine::maxRun],
+                          float (*diffusers)[PowerOfTwoDelayLine::maxRun], float& earlyL, float& earlyR, float& lateL,
+                          float& lateR) noexcept;
 
     // The halls with the shared input diffusion run n samples at once: the diffusion as runs, then
     // their loops (sample by sample, or with the loop returns as runs too in the tolerance hall).

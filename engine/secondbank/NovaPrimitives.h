@@ -62,6 +62,7 @@ struct PowerOfTwoDelayLine
     }
 
     // ---- runs: the reads and writes of several samples at once ----
+    static constexpr int maxRun = 64; // the longest run a caller hands over
     // The longest run reads at this delay can be taken ahead for: the clamped delay's whole part.
     // Within it every point a read needs was written before the run's first sample.
     int runLimit (float delaySamples) const noexcept { return static_cast<int> (clampedDelay (delaySamples)); }
@@ -93,6 +94,49 @@ struct PowerOfTwoDelayLine
         }
     }
 
+    // The same with a delay of its own at each sample, every one within runLimit of n (n at most
+    // maxRun). As in readCubicLanes, the delays are split and the points interpolated as vector
+    // steps; only locating the points goes sample by sample.
+    void readCubicRun (const float* delays, int n, float* out) const noexcept
+    {
+        alignas (16) int newest[maxRun]; // each sample's newest point
+        alignas (16) float fraction[maxRun];
+        for (int i = 0; i < n; ++i)
+        {
+            const float d = clampedDelay (delays[i]);
+            const int whole = static_cast<int> (d);
+            fraction[i] = d - static_cast<float> (whole);
+            newest[i] = writePos + i - whole;
+        }
+
+        alignas (16) float p0[maxRun];
+        alignas (16) float p1[maxRun];
+        alignas (16) float p2[maxRun];
+        alignas (16) float p3[maxRun];
+        const float* b = buffer.data();
+        for (int i = 0; i < n; ++i)
+        {
+            const int base = newest[i];
+            if (base >= 3) // the four points lie in one stretch of the buffer (nearly always)
+            {
+                p3[i] = b[base - 3];
+                p2[i] = b[base - 2];
+                p1[i] = b[base - 1];
+                p0[i] = b[base];
+            }
+            else
+            {
+                p0[i] = b[base & mask];
+                p1[i] = b[(base - 1) & mask];
+                p2[i] = b[(base - 2) & mask];
+                p3[i] = b[(base - 3) & mask];
+            }
+        }
+
+        for (int i = 0; i < n; ++i)
+            out[i] = cubicInterpolate (p0[i], p1[i], p2[i], p3[i], fraction[i]);
+    }
+
     // n writes in a row, as n calls of write.
     void writeRun (const float* x, int n) noexcept
     {
@@ -103,18 +147,21 @@ struct PowerOfTwoDelayLine
     }
 
     // processAllpass over a run of n <= maxRun samples within runLimit (delaySamples); out may be x.
-    static constexpr int maxRun = 64;
     void processAllpassRun (const float* x, float delaySamples, float g, int n, float* out) noexcept
     {
         float delayed[maxRun];
         float written[maxRun];
         readCubicRun (delaySamples, n, delayed);
         for (int i = 0; i < n; ++i)
-        {
-            written[i] = x[i] + g * delayed[i];
-            out[i] = delayed[i] - g * written[i];
-        }
+            out[i] = allpassStep (x[i], delayed[i], g, written[i]);
         writeRun (written, n);
+    }
+
+    // The allpass around a read already taken, leaving the value to write in written.
+    static float allpassStep (float x, float delayed, float g, float& written) noexcept
+    {
+        written = x + g * delayed;
+        return delayed - g * written;
     }
 
     // Schroeder allpass: v = x + g * delayed is written, the output is delayed - g * v.
@@ -126,9 +173,10 @@ struct PowerOfTwoDelayLine
     // The allpass step around a read already taken at its delay (see readCubicLanes).
     float processAllpassWithRead (float x, float delayed, float g) noexcept
     {
-        const float v = x + g * delayed;
+        float v;
+        const float out = allpassStep (x, delayed, g, v);
         write (v);
-        return delayed - g * v;
+        return out;
     }
 };
 

@@ -113,9 +113,10 @@ TEST (PowerOfTwoDelayLine, AllpassPreservesEnergy)
     }
 }
 
-// Runs of reads, writes and allpass steps give bit for bit what the same samples give one at a
-// time, wherever the run stands in the ring: clear of the ends, with its points or its writes
-// wrapping round, at the longest run the delay allows, and at clamped delays.
+// Runs of reads (at one delay, or moving up from it sample by sample), writes and allpass steps
+// give bit for bit what the same samples give one at a time, wherever the run stands in the ring:
+// clear of the ends, with its points or its writes wrapping round, at the longest run the delay
+// allows, and at clamped delays.
 TEST (PowerOfTwoDelayLine, RunsGiveWhatSingleSamplesGive)
 {
     const float nan = std::numeric_limits<float>::quiet_NaN();
@@ -147,6 +148,7 @@ TEST (PowerOfTwoDelayLine, RunsGiveWhatSingleSamplesGive)
         PowerOfTwoDelayLine reads = single;
         PowerOfTwoDelayLine allpass = single;
         PowerOfTwoDelayLine singleAllpass = single;
+        PowerOfTwoDelayLine singleMoving = single;
 
         const int n = c.n > 0 ? c.n : single.runLimit (c.delay);
         ASSERT_LE (n, single.runLimit (c.delay));
@@ -155,24 +157,34 @@ TEST (PowerOfTwoDelayLine, RunsGiveWhatSingleSamplesGive)
         for (int i = 0; i < n; ++i)
             x[i] = noise (random);
 
+        float moving[PowerOfTwoDelayLine::maxRun];
+        for (int i = 0; i < n; ++i)
+            moving[i] = c.delay + 0.37f * static_cast<float> (i % 5);
+
         float expectedRead[PowerOfTwoDelayLine::maxRun];
         float expectedAllpass[PowerOfTwoDelayLine::maxRun];
+        float expectedMoving[PowerOfTwoDelayLine::maxRun];
         for (int i = 0; i < n; ++i)
         {
             expectedRead[i] = single.readCubic (c.delay);
             single.write (x[i]);
             expectedAllpass[i] = singleAllpass.processAllpass (x[i], c.delay, 0.6f);
+            expectedMoving[i] = singleMoving.readCubic (moving[i]);
+            singleMoving.write (x[i]);
         }
 
         float gotRead[PowerOfTwoDelayLine::maxRun];
         float gotAllpass[PowerOfTwoDelayLine::maxRun];
+        float gotMoving[PowerOfTwoDelayLine::maxRun];
         reads.readCubicRun (c.delay, n, gotRead);
+        reads.readCubicRun (moving, n, gotMoving);
         reads.writeRun (x, n);
         allpass.processAllpassRun (x, c.delay, 0.6f, n, gotAllpass);
 
         const auto where = ::testing::Message() << "start " << c.writePos << ", delay " << c.delay << ", run " << n;
         EXPECT_EQ (std::memcmp (expectedRead, gotRead, sizeof (float) * static_cast<std::size_t> (n)), 0) << where;
         EXPECT_EQ (std::memcmp (expectedAllpass, gotAllpass, sizeof (float) * static_cast<std::size_t> (n)), 0) << where;
+        EXPECT_EQ (std::memcmp (expectedMoving, gotMoving, sizeof (float) * static_cast<std::size_t> (n)), 0) << where;
         EXPECT_EQ (reads.writePos, single.writePos) << where;
         EXPECT_EQ (reads.buffer, single.buffer) << where;
         EXPECT_EQ (allpass.writePos, singleAllpass.writePos) << where;
