@@ -214,6 +214,16 @@ public:
     // current phases in every place, the same way (sine 2 only where secondSine).
     EngineLfoRun advanceEngineLfosForRun (int count, bool secondSine) noexcept;
     EngineLfoRun engineLfosNow (bool secondSine) const noexcept;
+    // A stretch of n samples in runs of four where it can, for an algorithm that follows the engine
+    // LFOs (secondSine: also the second one's sine): run (io, i, lfo) works samples i .. i + 3 at once
+    // at the LFOs' values over them and returns false, having changed nothing, where their reads
+    // cannot be taken ahead; sample (inL, inR, lfo, m, ...) works one sample alone, sanitised, at the
+    // LFOs' values of place m. The last samples of a stretch that make no run of four go alone.
+    using FirstBankRunStep = bool (ReverbEngine::*) (const FirstBankStretchIo&, int, const EngineLfoRun&) noexcept;
+    using FirstBankLfoSampleStep = void (ReverbEngine::*) (float, float, const EngineLfoRun&, int, float&, float&, float&,
+                                                           float&) noexcept;
+    void runStretchWithLfos (const FirstBankStretchIo& io, int n, bool secondSine, FirstBankRunStep run,
+                             FirstBankLfoSampleStep sample) noexcept;
 
     // The damping and DC stages of the eight-line tanks on dampingFilters, over y in place.
     void dampTankLines (float (&y)[8], float lowCoefficient, float dcCoefficient) noexcept;
@@ -240,10 +250,10 @@ public:
     std::array<FloatLanes, 4> hallModulationAhead (int32_t segmentSample) const noexcept;
 
     void processConchShell (float inL, float inR, float& earlyL, float& earlyR, float& lateL, float& lateR) noexcept;
-    // The conch shell at one sample at the engine LFOs' values sin1, cos1 and sin2 (see
-    // engineLfosNow); over a run of four samples whose reads can be taken ahead (false, nothing
-    // changed, where they cannot); over a stretch (see FirstBankStretch; it advances the LFOs).
-    void processConchShellSample (float inL, float inR, float sin1, float cos1, float sin2, float& earlyL, float& earlyR,
+    // The conch shell at one sample at the engine LFOs' values of place m of lfo; over a run of four
+    // samples whose reads can be taken ahead (false, nothing changed, where they cannot); over a
+    // stretch (see FirstBankStretch; it advances the LFOs).
+    void processConchShellSample (float inL, float inR, const EngineLfoRun& lfo, int m, float& earlyL, float& earlyR,
                                   float& lateL, float& lateR) noexcept;
     bool conchShellRun (const FirstBankStretchIo& io, int i, const EngineLfoRun& lfo) noexcept;
     void processConchShellStretch (const float* inL, const float* inR, float* earlyL, float* earlyR, float* lateL,
@@ -294,11 +304,11 @@ public:
     void indigoFeedback (const FloatLanes (&o)[8], FloatLanes feedL, FloatLanes feedR, const float (&blendAfter)[4],
                          const IndigoLoopRun& run, int count, IndigoPineConeBlock::Written& written) noexcept;
     void processSpiralSpring (float inL, float inR, float& earlyL, float& earlyR, float& lateL, float& lateR) noexcept;
-    // The spiral spring at one sample at the engine LFOs' values sin1 and sin2 (see engineLfosNow);
-    // over a run of four samples whose reads can be taken ahead (false, nothing changed, where they
-    // cannot); over a stretch (see FirstBankStretch; it advances the LFOs). The pickups step once a
-    // sample on the two coil reads, leaving the feedback in tankFeedback[0..1].
-    void processSpiralSpringSample (float inL, float inR, float sin1, float sin2, float& earlyL, float& earlyR,
+    // The spiral spring at one sample at the engine LFOs' values of place m of lfo; over a run of four
+    // samples whose reads can be taken ahead (false, nothing changed, where they cannot); over a
+    // stretch (see FirstBankStretch; it advances the LFOs). The pickups step once a sample on the two
+    // coil reads, leaving the feedback in tankFeedback[0..1].
+    void processSpiralSpringSample (float inL, float inR, const EngineLfoRun& lfo, int m, float& earlyL, float& earlyR,
                                     float& lateL, float& lateR) noexcept;
     bool spiralSpringRun (const FirstBankStretchIo& io, int i, const EngineLfoRun& lfo) noexcept;
     void processSpiralSpringStretch (const float* inL, const float* inR, float* earlyL, float* earlyR, float* lateL,
@@ -306,11 +316,11 @@ public:
     void stepSpringPickups (float coilL, float coilR) noexcept;
     void processBrutalistModulor (float inL, float inR, float& earlyL, float& earlyR, float& lateL, float& lateR) noexcept;
     void processStudioGate (float inL, float inR, float& earlyL, float& earlyR, float& lateL, float& lateR) noexcept;
-    // The gate at one sample, its tank moved by modOdd and modEven (sin1 and cos1); over a run
+    // The gate at one sample, its tank moved by the engine LFO's values of place m of lfo; over a run
     // of four samples whose reads can be taken ahead (false, nothing changed, where they cannot);
     // over a stretch (see FirstBankStretch; it advances the engine LFOs). The envelope steps once a
     // sample on the sample's peak and gives its new level.
-    void processStudioGateSample (float inL, float inR, float modOdd, float modEven, float& earlyL, float& earlyR,
+    void processStudioGateSample (float inL, float inR, const EngineLfoRun& lfo, int m, float& earlyL, float& earlyR,
                                   float& lateL, float& lateR) noexcept;
     bool studioGateRun (const FirstBankStretchIo& io, int i, const EngineLfoRun& lfo) noexcept;
     void processStudioGateStretch (const float* inL, const float* inR, float* earlyL, float* earlyR, float* lateL,
@@ -369,19 +379,19 @@ public:
     void finishMobiusRun (const MobiusSteer (&steer)[4], const float (*taps)[4], const float (*lines)[4], float* earlyL,
                           float* earlyR, float* lateL, float* lateR, int count) noexcept;
     void processSunflowerGalaxy (float inL, float inR, float& earlyL, float& earlyR, float& lateL, float& lateR) noexcept;
-    // The sunflower galaxy at one sample, its tank moved by modOdd and modEven (sin1 and cos1);
+    // The sunflower galaxy at one sample, its tank moved by the engine LFO's values of place m of lfo;
     // over a run of four samples whose reads can be taken ahead (false, nothing changed, where they
     // cannot); over a stretch (see FirstBankStretch; it advances the engine LFOs).
-    void processSunflowerGalaxySample (float inL, float inR, float modOdd, float modEven, float& earlyL, float& earlyR,
+    void processSunflowerGalaxySample (float inL, float inR, const EngineLfoRun& lfo, int m, float& earlyL, float& earlyR,
                                        float& lateL, float& lateR) noexcept;
     bool sunflowerGalaxyRun (const FirstBankStretchIo& io, int i, const EngineLfoRun& lfo) noexcept;
     void processSunflowerGalaxyStretch (const float* inL, const float* inR, float* earlyL, float* earlyR, float* lateL,
                                         float* lateR, int n) noexcept;
     void processEdfuSanctum (float inL, float inR, float& earlyL, float& earlyR, float& lateL, float& lateR) noexcept;
-    // The Edfu sanctum at one sample, its tank moved by modOdd and modEven (sin1 and cos1); over
+    // The Edfu sanctum at one sample, its tank moved by the engine LFO's values of place m of lfo; over
     // a run of four samples whose reads can be taken ahead (false, nothing changed, where they
     // cannot); over a stretch (see FirstBankStretch; it advances the engine LFOs).
-    void processEdfuSanctumSample (float inL, float inR, float modOdd, float modEven, float& earlyL, float& earlyR,
+    void processEdfuSanctumSample (float inL, float inR, const EngineLfoRun& lfo, int m, float& earlyL, float& earlyR,
                                    float& lateL, float& lateR) noexcept;
     bool edfuSanctumRun (const FirstBankStretchIo& io, int i, const EngineLfoRun& lfo) noexcept;
     void processEdfuSanctumStretch (const float* inL, const float* inR, float* earlyL, float* earlyR, float* lateL,

@@ -156,8 +156,7 @@ void ReverbEngine::processConchShell (float inL, float inR, float& earlyL, float
 {
     if (shellSpring.engineCase != conchCase)
         prepareShellSpringBlock (conchCase);
-    const EngineLfoRun lfo = engineLfosNow (true);
-    processConchShellSample (inL, inR, lfo.sin1[0], lfo.cos1[0], lfo.sin2[0], earlyL, earlyR, lateL, lateR);
+    processConchShellSample (inL, inR, engineLfosNow (true), 0, earlyL, earlyR, lateL, lateR);
 }
 
 namespace
@@ -175,9 +174,10 @@ void conchDiffuserDelays (float e, V sin1, V cos1, V sin2, V (&delays)[4]) noexc
 }
 } // namespace
 
-void ReverbEngine::processConchShellSample (float inL, float inR, float sin1, float cos1, float sin2, float& earlyL,
+void ReverbEngine::processConchShellSample (float inL, float inR, const EngineLfoRun& lfo, int m, float& earlyL,
                                             float& earlyR, float& lateL, float& lateR) noexcept
 {
+    const float sin1 = lfo.sin1[m], cos1 = lfo.cos1[m], sin2 = lfo.sin2[m];
     const ShellSpringBlock& c = shellSpring;
 
     earlyLines[0].write (inL);
@@ -261,22 +261,14 @@ void ReverbEngine::processConchShellStretch (const float* inL, const float* inR,
         prepareShellSpringBlock (conchCase);
     const FirstBankStretchIo io { inL, inR, earlyL, earlyR, lateL, lateR };
     beginClassicsTankStretch (n, shellSpring.size, shellSpring.modDepth);
-    runStretchInFours (
-        n, [this] (int count) noexcept { return advanceEngineLfosForRun (count, true); },
-        [&] (int i, const EngineLfoRun& lfo) noexcept { return conchShellRun (io, i, lfo); },
-        [&] (int i, const EngineLfoRun& lfo, int m) noexcept
-        {
-            processConchShellSample (sanitizeSample (inL[i]), sanitizeSample (inR[i]), lfo.sin1[m], lfo.cos1[m],
-                                     lfo.sin2[m], earlyL[i], earlyR[i], lateL[i], lateR[i]);
-        });
+    runStretchWithLfos (io, n, true, &ReverbEngine::conchShellRun, &ReverbEngine::processConchShellSample);
 }
 
 void ReverbEngine::processSpiralSpring (float inL, float inR, float& earlyL, float& earlyR, float& lateL, float& lateR) noexcept
 {
     if (shellSpring.engineCase != springCase)
         prepareShellSpringBlock (springCase);
-    const EngineLfoRun lfo = engineLfosNow (true);
-    processSpiralSpringSample (inL, inR, lfo.sin1[0], lfo.sin2[0], earlyL, earlyR, lateL, lateR);
+    processSpiralSpringSample (inL, inR, engineLfosNow (true), 0, earlyL, earlyR, lateL, lateR);
 }
 
 namespace
@@ -298,9 +290,10 @@ void springLadderDelays (const ShellSpringBlock& c, float e, V sin1, V sin2, V (
 }
 } // namespace
 
-void ReverbEngine::processSpiralSpringSample (float inL, float inR, float sin1, float sin2, float& earlyL, float& earlyR,
-                                              float& lateL, float& lateR) noexcept
+void ReverbEngine::processSpiralSpringSample (float inL, float inR, const EngineLfoRun& lfo, int m, float& earlyL,
+                                              float& earlyR, float& lateL, float& lateR) noexcept
 {
+    const float sin1 = lfo.sin1[m], sin2 = lfo.sin2[m];
     const ShellSpringBlock& c = shellSpring;
 
     float xL = inL + c.inputGain * tankFeedback[0];
@@ -404,27 +397,20 @@ void ReverbEngine::processSpiralSpringStretch (const float* inL, const float* in
     if (shellSpring.engineCase != springCase)
         prepareShellSpringBlock (springCase);
     const FirstBankStretchIo io { inL, inR, earlyL, earlyR, lateL, lateR };
-    runStretchInFours (
-        n, [this] (int count) noexcept { return advanceEngineLfosForRun (count, true); },
-        [&] (int i, const EngineLfoRun& lfo) noexcept { return spiralSpringRun (io, i, lfo); },
-        [&] (int i, const EngineLfoRun& lfo, int m) noexcept
-        {
-            processSpiralSpringSample (sanitizeSample (inL[i]), sanitizeSample (inR[i]), lfo.sin1[m], lfo.sin2[m],
-                                       earlyL[i], earlyR[i], lateL[i], lateR[i]);
-        });
+    runStretchWithLfos (io, n, true, &ReverbEngine::spiralSpringRun, &ReverbEngine::processSpiralSpringSample);
 }
 
 void ReverbEngine::processEdfuSanctum (float inL, float inR, float& earlyL, float& earlyR, float& lateL, float& lateR) noexcept
 {
     if (shellSpring.engineCase != edfuCase)
         prepareShellSpringBlock (edfuCase);
-    const EngineLfoRun lfo = engineLfosNow (false);
-    processEdfuSanctumSample (inL, inR, lfo.sin1[0], lfo.cos1[0], earlyL, earlyR, lateL, lateR);
+    processEdfuSanctumSample (inL, inR, engineLfosNow (false), 0, earlyL, earlyR, lateL, lateR);
 }
 
-void ReverbEngine::processEdfuSanctumSample (float inL, float inR, float modOdd, float modEven, float& earlyL,
+void ReverbEngine::processEdfuSanctumSample (float inL, float inR, const EngineLfoRun& lfo, int m, float& earlyL,
                                              float& earlyR, float& lateL, float& lateR) noexcept
 {
+    const float modOdd = lfo.sin1[m], modEven = lfo.cos1[m];
     const ShellSpringBlock& c = shellSpring;
     const float r = firstBankBlock.r;
 
@@ -505,27 +491,20 @@ void ReverbEngine::processEdfuSanctumStretch (const float* inL, const float* inR
         prepareShellSpringBlock (edfuCase);
     const FirstBankStretchIo io { inL, inR, earlyL, earlyR, lateL, lateR };
     beginClassicsTankStretch (n, shellSpring.size, shellSpring.modDepth);
-    runStretchInFours (
-        n, [this] (int count) noexcept { return advanceEngineLfosForRun (count, false); },
-        [&] (int i, const EngineLfoRun& lfo) noexcept { return edfuSanctumRun (io, i, lfo); },
-        [&] (int i, const EngineLfoRun& lfo, int m) noexcept
-        {
-            processEdfuSanctumSample (sanitizeSample (inL[i]), sanitizeSample (inR[i]), lfo.sin1[m], lfo.cos1[m], earlyL[i],
-                                      earlyR[i], lateL[i], lateR[i]);
-        });
+    runStretchWithLfos (io, n, false, &ReverbEngine::edfuSanctumRun, &ReverbEngine::processEdfuSanctumSample);
 }
 
 void ReverbEngine::processSunflowerGalaxy (float inL, float inR, float& earlyL, float& earlyR, float& lateL, float& lateR) noexcept
 {
     if (shellSpring.engineCase != sunflowerCase)
         prepareShellSpringBlock (sunflowerCase);
-    const EngineLfoRun lfo = engineLfosNow (false);
-    processSunflowerGalaxySample (inL, inR, lfo.sin1[0], lfo.cos1[0], earlyL, earlyR, lateL, lateR);
+    processSunflowerGalaxySample (inL, inR, engineLfosNow (false), 0, earlyL, earlyR, lateL, lateR);
 }
 
-void ReverbEngine::processSunflowerGalaxySample (float inL, float inR, float modOdd, float modEven, float& earlyL,
+void ReverbEngine::processSunflowerGalaxySample (float inL, float inR, const EngineLfoRun& lfo, int m, float& earlyL,
                                                  float& earlyR, float& lateL, float& lateR) noexcept
 {
+    const float modOdd = lfo.sin1[m], modEven = lfo.cos1[m];
     const ShellSpringBlock& c = shellSpring;
 
     earlyLines[2].write (inL);
@@ -571,12 +550,5 @@ void ReverbEngine::processSunflowerGalaxyStretch (const float* inL, const float*
         prepareShellSpringBlock (sunflowerCase);
     const FirstBankStretchIo io { inL, inR, earlyL, earlyR, lateL, lateR };
     beginClassicsTankStretch (n, shellSpring.size, shellSpring.modDepth);
-    runStretchInFours (
-        n, [this] (int count) noexcept { return advanceEngineLfosForRun (count, false); },
-        [&] (int i, const EngineLfoRun& lfo) noexcept { return sunflowerGalaxyRun (io, i, lfo); },
-        [&] (int i, const EngineLfoRun& lfo, int m) noexcept
-        {
-            processSunflowerGalaxySample (sanitizeSample (inL[i]), sanitizeSample (inR[i]), lfo.sin1[m], lfo.cos1[m],
-                                          earlyL[i], earlyR[i], lateL[i], lateR[i]);
-        });
+    runStretchWithLfos (io, n, false, &ReverbEngine::sunflowerGalaxyRun, &ReverbEngine::processSunflowerGalaxySample);
 }

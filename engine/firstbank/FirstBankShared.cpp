@@ -319,3 +319,22 @@ std::array<FloatLanes, 4> ReverbEngine::hallModulationAhead (int32_t segmentSamp
         q[k] = FloatLanes::splat (hallSegmentStart[k]) + FloatLanes::splat (hallSegmentSlope[k]) * at;
     return q;
 }
+
+void ReverbEngine::runStretchWithLfos (const FirstBankStretchIo& io, int n, bool secondSine, FirstBankRunStep run,
+                                       FirstBankLfoSampleStep sample) noexcept
+{
+    int i = 0;
+    while (i < n)
+    {
+        const int count = n - i >= 4 ? 4 : 1;
+        const EngineLfoRun lfo = advanceEngineLfosForRun (count, secondSine);
+        if (count == 4 && (this->*run) (io, i, lfo))
+        {
+            i += 4;
+            continue;
+        }
+        for (int m = 0; m < count; ++m, ++i)
+            (this->*sample) (sanitizeSample (io.inL[i]), sanitizeSample (io.inR[i]), lfo, m, io.earlyL[i], io.earlyR[i],
+                             io.lateL[i], io.lateR[i]);
+    }
+}

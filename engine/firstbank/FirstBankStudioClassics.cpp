@@ -75,13 +75,13 @@ float ReverbEngine::stepGateEnvelope (float peak) noexcept
 
 void ReverbEngine::processStudioGate (float inL, float inR, float& earlyL, float& earlyR, float& lateL, float& lateR) noexcept
 {
-    const EngineLfoRun lfo = engineLfosNow (false);
-    processStudioGateSample (inL, inR, lfo.sin1[0], lfo.cos1[0], earlyL, earlyR, lateL, lateR);
+    processStudioGateSample (inL, inR, engineLfosNow (false), 0, earlyL, earlyR, lateL, lateR);
 }
 
-void ReverbEngine::processStudioGateSample (float inL, float inR, float modOdd, float modEven, float& earlyL,
+void ReverbEngine::processStudioGateSample (float inL, float inR, const EngineLfoRun& lfo, int m, float& earlyL,
                                             float& earlyR, float& lateL, float& lateR) noexcept
 {
+    const float modOdd = lfo.sin1[m], modEven = lfo.cos1[m];
     const StudioGateBlock& g = studioGateBlock;
 
     earlyLines[0].write (inL);
@@ -157,14 +157,7 @@ void ReverbEngine::processStudioGateStretch (const float* inL, const float* inR,
 {
     const FirstBankStretchIo io { inL, inR, earlyL, earlyR, lateL, lateR };
     beginClassicsTankStretch (n, studioGateBlock.tankSize, studioGateBlock.tankModDepth);
-    runStretchInFours (
-        n, [this] (int count) noexcept { return advanceEngineLfosForRun (count, false); },
-        [&] (int i, const EngineLfoRun& lfo) noexcept { return studioGateRun (io, i, lfo); },
-        [&] (int i, const EngineLfoRun& lfo, int m) noexcept
-        {
-            processStudioGateSample (sanitizeSample (inL[i]), sanitizeSample (inR[i]), lfo.sin1[m], lfo.cos1[m], earlyL[i],
-                                     earlyR[i], lateL[i], lateR[i]);
-        });
+    runStretchWithLfos (io, n, false, &ReverbEngine::studioGateRun, &ReverbEngine::processStudioGateSample);
 }
 
 void ReverbEngine::plateInput (FloatLanes inL, FloatLanes inR, int count, FloatLanes& xL, FloatLanes& xR) noexcept

@@ -382,29 +382,6 @@ struct EngineLfoRun
     alignas (16) float sin2[4] {};
 };
 
-// A stretch of n samples in runs of four where it can: lfos (count) advances the engine LFOs over
-// the next count samples and gives their values (an EngineLfoRun), run (i, lfo) works samples
-// i .. i + 3 at once and returns false, having changed nothing, where their reads cannot be taken
-// ahead; sample (i, lfo, m) works sample i alone at the LFO values of place m. The last samples of
-// a stretch that make no run of four go alone.
-template <typename Lfos, typename Run, typename Sample>
-void runStretchInFours (int n, Lfos&& lfos, Run&& run, Sample&& sample) noexcept
-{
-    int i = 0;
-    while (i < n)
-    {
-        const int count = n - i >= 4 ? 4 : 1;
-        const EngineLfoRun lfo = lfos (count);
-        if (count == 4 && run (i, lfo))
-        {
-            i += 4;
-            continue;
-        }
-        for (int m = 0; m < count; ++m, ++i)
-            sample (i, lfo, m);
-    }
-}
-
 // The classics tank's eight reads for a run of four samples, taken before its first sample:
 // value[k][m] is line k at sample m; damped in place before the feed is worked out.
 struct ClassicsTankRuns
