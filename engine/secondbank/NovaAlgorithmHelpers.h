@@ -134,10 +134,10 @@ inline void NovaBankEngine::dampLines (std::size_t first, float* y) noexcept
         y[i] = novaalgo::onePoleLowCut (lowCutFilters[first + i], novaalgo::onePoleLow (dampingFilters[first + i], y[i]));
 }
 
-inline int NovaBankEngine::hallRunLimit() const noexcept
+inline int NovaBankEngine::hallRunLimit (std::size_t first) const noexcept
 {
     int limit = PowerOfTwoDelayLine::maxRun;
-    for (std::size_t i = 0; i < 8; ++i)
+    for (std::size_t i = first; i < first + 8; ++i)
         limit = std::min (limit, longLines[i].runLimit (delayLength[i]));
     return limit;
 }
@@ -154,21 +154,21 @@ inline void NovaBankEngine::runHallBySample (const novaalgo::HallDiffusion& diff
 }
 
 template <typename Loops>
-inline void NovaBankEngine::runHallLoops (int count, Loops&& loops) noexcept
+inline void NovaBankEngine::runHallLoops (std::size_t first, int count, Loops&& loops) noexcept
 {
     HallRun run;
     for (std::size_t k = 0; k < 8; ++k)
-        longLines[k].readCubicRun (delayLength[k], count, run.lines[k]);
+        longLines[first + k].readCubicRun (delayLength[first + k], count, run.lines[k]);
     for (int i = 0; i < count; ++i)
     {
         float y[8];
         run.take (i, y);
-        dampLines<8> (0, y);
+        dampLines<8> (first, y);
         loops (i, y);
         run.put (i, y);
     }
     for (std::size_t k = 0; k < 8; ++k)
-        longLines[k].writeRun (run.lines[k], count);
+        longLines[first + k].writeRun (run.lines[k], count);
 }
 
 template <void (NovaBankEngine::*loops) (float, float, float, float, float*, float&, float&) noexcept>
@@ -177,7 +177,7 @@ inline void NovaBankEngine::runHallWithLoopRuns (const novaalgo::HallDiffusion& 
 {
     novaalgo::runDiffusedHall (shortLines, sampleRate, diffusion, hallRunLimit(), inL, inR, earlyL, earlyR, n,
                                [&] (int start, int count, const float* dL, const float* dR) {
-                                   runHallLoops (count, [&] (int i, float* y) {
+                                   runHallLoops (0, count, [&] (int i, float* y) {
                                        (this->*loops) (inL[start + i], inR[start + i], dL[i], dR[i], y, lateL[start + i],
                                                        lateR[start + i]);
                                    });

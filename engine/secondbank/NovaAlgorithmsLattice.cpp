@@ -93,8 +93,20 @@ void NovaBankEngine::setupCrystalSponge() noexcept
     compensateDamping (8, 8);
 }
 
-void NovaBankEngine::processCrystalSponge (float inL, float inR, float& earlyL, float& earlyR, float& lateL,
-                                           float& lateR) noexcept
+void NovaBankEngine::processCrystalSponge (const float* inL, const float* inR, float* earlyL, float* earlyR, float* lateL,
+                                           float* lateR, int n) noexcept
+{
+    // The hall's lines keep their lengths for the block, so they go as runs.
+    const int longest = hallRunLimit (8);
+    for (int start = 0; start < n; start += longest)
+        runHallLoops (8, std::min (longest, n - start), [&] (int i, float* y) {
+            const int at = start + i;
+            spongeSample (inL[at], inR[at], y, earlyL[at], earlyR[at], lateL[at], lateR[at]);
+        });
+}
+
+void NovaBankEngine::spongeSample (float inL, float inR, float* y, float& earlyL, float& earlyR, float& lateL,
+                                   float& lateR) noexcept
 {
     const float rate = sampleRate;
 
@@ -133,8 +145,6 @@ void NovaBankEngine::processCrystalSponge (float inL, float inR, float& earlyL, 
         longLines[static_cast<size_t> (i)].write (
             softKneeClip (mixed[i] * feedbackGain[static_cast<size_t> (i)] + 0.32f * freeFraction * ((i & 1) == 0 ? inL : inR), 2.0f));
 
-    float y[8];
-    readDampedLines<8> (8, delayLength.data() + 8, y);
     lateL = networkTap (y, 0);
     lateR = networkTap (y, 1);
 
@@ -143,7 +153,7 @@ void NovaBankEngine::processCrystalSponge (float inL, float inR, float& earlyL, 
     for (int j = 0; j < 8; ++j)
     {
         const float value = coupling * cavity[(j + 3) & 7] + 0.3f * direct * ((j & 1) == 0 ? inL : inR) + y[j] * feedbackGain[static_cast<size_t> (8 + j)];
-        longLines[static_cast<size_t> (8 + j)].write (softKneeClip (value, 2.4f));
+        y[j] = softKneeClip (value, 2.4f);
     }
 }
 

@@ -292,7 +292,7 @@ void NovaBankEngine::processRainbowMetamaterial (const float* inL, const float* 
     // they go as runs.
     const int longest = hallRunLimit();
     for (int start = 0; start < n; start += longest)
-        runHallLoops (std::min (longest, n - start), [&] (int i, float* y) {
+        runHallLoops (0, std::min (longest, n - start), [&] (int i, float* y) {
             const int at = start + i;
             rainbowSample (inL[at], inR[at], y, earlyL[at], earlyR[at], lateL[at], lateR[at]);
         });

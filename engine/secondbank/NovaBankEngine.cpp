@@ -267,7 +267,6 @@ NovaBankEngine::AlgorithmStep NovaBankEngine::algorithmStepFor (int algorithm) n
     switch (algorithm)
     {
         case 0: return &NovaBankEngine::processHatMonotileRoom;
-        case 5: return &NovaBankEngine::processCrystalSponge;
         case 7: return &NovaBankEngine::processKilonovaAfterglow;
         default: return nullptr;
     }
@@ -281,6 +280,7 @@ NovaBankEngine::AlgorithmRun NovaBankEngine::algorithmRunFor (int algorithm) noe
         case 2: return &NovaBankEngine::processAcousticBlackHole;
         case 3: return &NovaBankEngine::processGlymphaticTide;
         case 4: return &NovaBankEngine::processTimeReflectionHall;
+        case 5: return &NovaBankEngine::processCrystalSponge;
         case 6: return &NovaBankEngine::processPulsarTimingArray;
         case 8: return &NovaBankEngine::processTregToleranceHall;
         case 9: return &NovaBankEngine::processQuantumWells;

@@ -129,7 +129,11 @@ public:
     void setupFjordSeiche() noexcept;
 
     void processHatMonotileRoom (float inL, float inR, float& earlyL, float& earlyR, float& lateL, float& lateR) noexcept;
-    void processCrystalSponge (float inL, float inR, float& earlyL, float& earlyR, float& lateL, float& lateR) noexcept;
+    // The sponge's cavities (lines 0..7, moving) sample by sample, its hall (lines 8..15) as runs;
+    // spongeSample takes the hall's damped returns in y and leaves what each hall line takes.
+    void processCrystalSponge (const float* inL, const float* inR, float* earlyL, float* earlyR, float* lateL,
+                               float* lateR, int n) noexcept;
+    void spongeSample (float inL, float inR, float* y, float& earlyL, float& earlyR, float& lateL, float& lateR) noexcept;
     // The rainbow traps sample by sample, its hall's loops as runs; rainbowSample takes the hall's
     // damped returns in y and leaves what each line takes.
     void processRainbowMetamaterial (const float* inL, const float* inR, float* earlyL, float* earlyR, float* lateL,
@@ -200,13 +204,13 @@ public:
     void feedHallLines (float* y, float dL, float dR, float keep = 1.0f) noexcept;
     // feedHallLines' values without the writes: y becomes what each line takes.
     void mixHallFeed (float* y, float dL, float dR, float keep = 1.0f) noexcept;
-    // The longest run whose reads of lines 0..7 at their set lengths can all be taken ahead.
-    int hallRunLimit() const noexcept;
-    // A run of lines 0..7 (count within hallRunLimit): their loop returns are read before its first
-    // sample, loops (i, y) turns sample i's damped returns y into what each line takes, and those
-    // are written after its last sample.
+    // The longest run whose reads of lines first..first+7 at their set lengths can all be taken ahead.
+    int hallRunLimit (std::size_t first = 0) const noexcept;
+    // A run of lines first..first+7 (count within hallRunLimit): their loop returns are read before
+    // its first sample, loops (i, y) turns sample i's damped returns y into what each line takes,
+    // and those are written after its last sample.
     template <typename Loops>
-    void runHallLoops (int count, Loops&& loops) noexcept;
+    void runHallLoops (std::size_t first, int count, Loops&& loops) noexcept;
     struct HallRun
     {
         float lines[8][PowerOfTwoDelayLine::maxRun];
