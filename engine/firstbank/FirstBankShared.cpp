@@ -165,15 +165,7 @@ void ReverbEngine::finishClassicsTankRun (FloatLanes a, FloatLanes b, FloatLanes
         f.store (feed[i]);
         anyLimited = anyLimited || anyAbove (f, 2.5f);
     }
-    for (std::size_t i = 0; i < 8; ++i)
-    {
-        float (&run)[4] = feed[i];
-        if (anyLimited)
-            for (float& f : run)
-                f = classicsSoft (f, 2.5f);
-        tankFeedback[i] = run[3];
-        writeFourSanitized (tankLines[i], run);
-    }
+    writeTankFeedRuns (tankLines, tankFeedback, feed, anyLimited, 2.5f, 4);
     tankOutputs (y, outL, outR);
 }
 

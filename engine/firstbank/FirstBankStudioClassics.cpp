@@ -577,15 +577,7 @@ void ReverbEngine::hallTank (const FloatLanes (&reads)[16], int count, FloatLane
         f.store (feed[j]);
         anyLimited = anyLimited || anyAbove (f, 2.4f);
     }
-    for (std::size_t j = 0; j < 8; ++j)
-    {
-        float (&run)[4] = feed[j];
-        if (anyLimited)
-            for (float& f : run)
-                f = classicsSoft (f, 2.4f);
-        tankFeedback[j] = run[count - 1];
-        writeRun (tankLines[j], run, count);
-    }
+    writeTankFeedRuns (tankLines, tankFeedback, feed, anyLimited, 2.4f, count);
 
     const auto lanes = [] (float v) noexcept { return FloatLanes::splat (v); };
     const FloatLanes outL = lanes (0.58f) * (lanes (0.9f) * yv[0] - lanes (0.76f) * yv[2] + lanes (0.32f) * yv[3]

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "firstbank/FirstBankLanes.h"
+#include "firstbank/FirstBankTables.h"
 #include "primitives/DspPrimitives.h"
 #include "primitives/FloatLanes.h"
 #include "primitives/MovingReads.h"
@@ -373,6 +374,24 @@ struct FirstBankStretchIo
     float* lateL;
     float* lateR;
 };
+
+// An eight-line tank's feed over lanes of samples (feed[k][m]: line k at sample m) written to its
+// lines: soft-limited at limit only once some value was found above it (the limit leaves values
+// within it as they are), the last sample kept as the lines' feedback, the first count (four, or
+// one) written in turn.
+inline void writeTankFeedRuns (DelayLine (&lines)[8], float (&kept)[8], float (&feed)[8][4], bool anyLimited, float limit,
+                               int count) noexcept
+{
+    for (std::size_t k = 0; k < 8; ++k)
+    {
+        float (&run)[4] = feed[k];
+        if (anyLimited)
+            for (float& f : run)
+                f = classicsSoft (f, limit);
+        kept[k] = run[count - 1];
+        writeRun (lines[k], run, count);
+    }
+}
 
 // The engine LFOs' outputs at the samples of a run of up to four, sample m in place m.
 struct EngineLfoRun
