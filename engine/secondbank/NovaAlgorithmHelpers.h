@@ -154,11 +154,16 @@ inline void NovaBankEngine::runHallBySample (const novaalgo::HallDiffusion& diff
 }
 
 template <typename Loops>
-inline void NovaBankEngine::runHallLoops (std::size_t first, int count, Loops&& loops) noexcept
+inline void NovaBankEngine::runHallLoops (std::size_t first, int count, Loops&& loops, const HallRun* moving) noexcept
 {
     HallRun run;
     for (std::size_t k = 0; k < 8; ++k)
-        longLines[first + k].readCubicRun (delayLength[first + k], count, run.lines[k]);
+    {
+        if (moving != nullptr)
+            longLines[first + k].readCubicRun (moving->lines[k], count, run.lines[k]);
+        else
+            longLines[first + k].readCubicRun (delayLength[first + k], count, run.lines[k]);
+    }
     for (int i = 0; i < count; ++i)
     {
         float y[8];

@@ -195,67 +195,94 @@ void NovaBankEngine::setupHatMonotileRoom() noexcept
     setupHatEarlyTaps();
 }
 
-void NovaBankEngine::processHatMonotileRoom (float inL, float inR, float& earlyL, float& earlyR, float& lateL,
-                                             float& lateR) noexcept
+void NovaBankEngine::processHatMonotileRoom (const float* inL, const float* inR, float* earlyL, float* earlyR,
+                                             float* lateL, float* lateR, int n) noexcept
 {
     const int position = std::clamp (params.position, 0, 2);
     const float rate = sampleRate;
-
-    historyLines[0].write (inL);
-    historyLines[1].write (inR);
-    float early[2] = { 0.0f, 0.0f };
-    for (int ear = 0; ear < 2; ++ear)
-    {
-        const PowerOfTwoDelayLine& history = historyLines[static_cast<size_t> (ear)];
-        const int count = std::min (algo.hatTapCount[ear], NovaAlgorithmState::maxHatTaps);
-        float sum = 0.0f;
-        for (int j = 0; j < count; ++j)
-            sum += algo.hatTapGain[ear][j] * history.tap (algo.hatTapDelay[ear][j]);
-        early[ear] = sum;
-    }
-    const float filteredL = onePoleLow (dampingFilters[16], early[0]);
-    const float filteredR = onePoleLow (dampingFilters[17], early[1]);
-    earlyL = filteredL;
-    earlyR = filteredR;
-
     const float h = std::clamp (params.macroScale[2] * 0.13f + 0.5f, 0.3f, 0.72f);
-    // Diffusers: lines 0, 2 (and 4) in series on the left, 1, 3 (and 5) on the right; their reads
-    // do not depend on this sample's input, so all six are taken together.
+    // Diffusers: lines 0, 2 (and 4) in series on the left, 1, 3 (and 5) on the right.
     const float diffuserDelay[6] = { 0.0031f * rate, 0.00537f * rate, 0.0093f * rate, 0.0161f * rate, 0.0279f * rate, 0.0483f * rate };
-    float diffuserRead[6];
-    readCubicLanes<6> (shortLines.data(), diffuserDelay, diffuserRead);
-    float dL = shortLines[0].processAllpassWithRead (0.25f * inL + filteredL, diffuserRead[0], h);
-    dL = shortLines[2].processAllpassWithRead (dL, diffuserRead[2], 0.9f * h);
-    float dR = shortLines[1].processAllpassWithRead (0.25f * inR + filteredR, diffuserRead[1], h);
-    dR = shortLines[3].processAllpassWithRead (dR, diffuserRead[3], -0.9f * h);
-    if (position == 2)
-    {
-        dL = shortLines[4].processAllpassWithRead (dL, diffuserRead[4], 0.55f);
-        dR = shortLines[5].processAllpassWithRead (dR, diffuserRead[5], -0.55f);
-    }
+    const float diffuserGain[6] = { h, h, 0.9f * h, -0.9f * h, 0.55f, -0.55f };
+    const std::size_t diffusers = position == 2 ? 6 : 4;
 
-    const float w = std::sin (twoPi * advancePhase (algo.hatLfoPhase, 0.071f / rate));
-    float delays[8];
-    for (int i = 0; i < 8; ++i)
-    {
-        const float swing = ((i & 1) != 0 ? w : -w) * 3.0f * rateRatio * (1.0f + 0.1f * static_cast<float> (i));
-        delays[i] = delayLength[static_cast<size_t> (i)] + swing;
-    }
-    float y[8];
-    readDampedLines<8> (0, delays, y);
+    // Every read is far further back than a run (diffusers from 3.1 ms, loops from 15 ms, which the
+    // LFO moves by at most 5.1 samples at 48 kHz), and the history holds every early tap for a
+    // whole run, so each stage runs over the run before the next.
+    const float swing = 5.1f * rateRatio + 1.0f;
+    int longest = PowerOfTwoDelayLine::maxRun;
+    for (std::size_t k = 0; k < diffusers; ++k)
+        longest = std::min (longest, shortLines[k].runLimit (diffuserDelay[k]));
+    for (std::size_t k = 0; k < 8; ++k)
+        longest = std::min (longest, longLines[k].runLimit (delayLength[k] - swing));
+    const int tapCount[2] = { std::min (algo.hatTapCount[0], NovaAlgorithmState::maxHatTaps),
+                              std::min (algo.hatTapCount[1], NovaAlgorithmState::maxHatTaps) };
+    for (int ear = 0; ear < 2; ++ear)
+        for (int j = 0; j < tapCount[ear]; ++j)
+            longest = std::min (longest, historyLines[static_cast<size_t> (ear)].size() - algo.hatTapDelay[ear][j]);
+    longest = std::max (longest, 1);
 
-    float outL = networkTap (y, 0);
-    float outR = networkTap (y, 1);
-    if (position == 1)
-        rotateStereo (outL, outR, 0.5f * std::sin (twoPi * advancePhase (algo.hatRotationPhase, 0.043f / rate)) + 0.35f);
-    lateL = outL;
-    lateR = outR;
-
-    householderReflect (y, 8);
-    for (int i = 0; i < 8; ++i)
+    for (int start = 0; start < n; start += longest)
     {
-        const float injection = (i < 4 ? 0.42f : 0.3f) * ((i & 1) == 0 ? dL : dR);
-        longLines[static_cast<size_t> (i)].write (softKneeClip (y[i] * feedbackGain[static_cast<size_t> (i)] + injection, 2.4f));
+        const int count = std::min (longest, n - start);
+
+        // Early reflections: the input written to the histories, then each image-source tap added
+        // over the run, then their tone filter sample by sample.
+        float early[2][PowerOfTwoDelayLine::maxRun] {};
+        historyLines[0].writeRun (inL + start, count);
+        historyLines[1].writeRun (inR + start, count);
+        for (int ear = 0; ear < 2; ++ear)
+            for (int j = 0; j < tapCount[ear]; ++j)
+                historyLines[static_cast<size_t> (ear)].addTapRun (algo.hatTapDelay[ear][j], algo.hatTapGain[ear][j], count,
+                                                                   early[ear]);
+        float dL[PowerOfTwoDelayLine::maxRun];
+        float dR[PowerOfTwoDelayLine::maxRun];
+        for (int i = 0; i < count; ++i)
+        {
+            const float filteredL = onePoleLow (dampingFilters[16], early[0][i]);
+            const float filteredR = onePoleLow (dampingFilters[17], early[1][i]);
+            earlyL[start + i] = filteredL;
+            earlyR[start + i] = filteredR;
+            dL[i] = 0.25f * inL[start + i] + filteredL;
+            dR[i] = 0.25f * inR[start + i] + filteredR;
+        }
+
+        // The diffusers, stage by stage.
+        for (std::size_t k = 0; k < diffusers; ++k)
+        {
+            float* side = (k & 1) == 0 ? dL : dR;
+            shortLines[k].processAllpassRun (side, diffuserDelay[k], diffuserGain[k], count, side);
+        }
+
+        // The loops' slow swing, sample by sample, then the loops over the run.
+        HallRun delays;
+        for (int i = 0; i < count; ++i)
+        {
+            const float w = std::sin (twoPi * advancePhase (algo.hatLfoPhase, 0.071f / rate));
+            for (std::size_t k = 0; k < 8; ++k)
+            {
+                const float loopSwing = ((k & 1) != 0 ? w : -w) * 3.0f * rateRatio * (1.0f + 0.1f * static_cast<float> (k));
+                delays.lines[k][i] = delayLength[k] + loopSwing;
+            }
+        }
+        runHallLoops (
+            0, count,
+            [&] (int i, float* y) {
+                float outL = networkTap (y, 0);
+                float outR = networkTap (y, 1);
+                if (position == 1)
+                    rotateStereo (outL, outR, 0.5f * std::sin (twoPi * advancePhase (algo.hatRotationPhase, 0.043f / rate)) + 0.35f);
+                lateL[start + i] = outL;
+                lateR[start + i] = outR;
+
+                householderReflect (y, 8);
+                for (std::size_t k = 0; k < 8; ++k)
+                {
+                    const float injection = (k < 4 ? 0.42f : 0.3f) * ((k & 1) == 0 ? dL[i] : dR[i]);
+                    y[k] = softKneeClip (y[k] * feedbackGain[k] + injection, 2.4f);
+                }
+            },
+            &delays);
     }
 }
 

@@ -266,7 +266,6 @@ NovaBankEngine::AlgorithmStep NovaBankEngine::algorithmStepFor (int algorithm) n
 {
     switch (algorithm)
     {
-        case 0: return &NovaBankEngine::processHatMonotileRoom;
         case 7: return &NovaBankEngine::processKilonovaAfterglow;
         default: return nullptr;
     }
@@ -276,6 +275,7 @@ NovaBankEngine::AlgorithmRun NovaBankEngine::algorithmRunFor (int algorithm) noe
 {
     switch (algorithm)
     {
+        case 0: return &NovaBankEngine::processHatMonotileRoom;
         case 1: return &NovaBankEngine::processRainbowMetamaterial;
         case 2: return &NovaBankEngine::processAcousticBlackHole;
         case 3: return &NovaBankEngine::processGlymphaticTide;

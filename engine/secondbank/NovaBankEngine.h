@@ -128,12 +128,14 @@ public:
     void setupQuantumWells() noexcept;
     void setupFjordSeiche() noexcept;
 
-    void processHatMonotileRoom (float inL, float inR, float& earlyL, float& earlyR, float& lateL, float& lateR) noexcept;
     // The sponge's cavities (lines 0..7, moving) sample by sample, its hall (lines 8..15) as runs;
     // spongeSample takes the hall's damped returns in y and leaves what each hall line takes.
     void processCrystalSponge (const float* inL, const float* inR, float* earlyL, float* earlyR, float* lateL,
                                float* lateR, int n) noexcept;
     void spongeSample (float inL, float inR, float* y, float& earlyL, float& earlyR, float& lateL, float& lateR) noexcept;
+    // The hat room in runs: early taps, their tone filter, diffusers and loops, each over the run.
+    void processHatMonotileRoom (const float* inL, const float* inR, float* earlyL, float* earlyR, float* lateL,
+                                 float* lateR, int n) noexcept;
     // The rainbow traps sample by sample, its hall's loops as runs; rainbowSample takes the hall's
     // damped returns in y and leaves what each line takes.
     void processRainbowMetamaterial (const float* inL, const float* inR, float* earlyL, float* earlyR, float* lateL,
@@ -207,10 +209,12 @@ public:
     // The longest run whose reads of lines first..first+7 at their set lengths can all be taken ahead.
     int hallRunLimit (std::size_t first = 0) const noexcept;
     // A run of lines first..first+7 (count within hallRunLimit): their loop returns are read before
-    // its first sample, loops (i, y) turns sample i's damped returns y into what each line takes,
-    // and those are written after its last sample.
+    // its first sample (at their set lengths, or at moving's delays sample by sample), loops (i, y)
+    // turns sample i's damped returns y into what each line takes, and those are written after its
+    // last sample.
+    struct HallRun;
     template <typename Loops>
-    void runHallLoops (std::size_t first, int count, Loops&& loops) noexcept;
+    void runHallLoops (std::size_t first, int count, Loops&& loops, const HallRun* moving = nullptr) noexcept;
     struct HallRun
     {
         float lines[8][PowerOfTwoDelayLine::maxRun];

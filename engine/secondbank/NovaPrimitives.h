@@ -137,6 +137,24 @@ struct PowerOfTwoDelayLine
             out[i] = cubicInterpolate (p0[i], p1[i], p2[i], p3[i], fraction[i]);
     }
 
+    // After a run of n writes: sum[i] += gain x what tap (d) gave just after the run's write i.
+    // d + n must be within size(), so that the run's writes left the tapped samples in place.
+    void addTapRun (int d, float gain, int n, float* sum) const noexcept
+    {
+        const int first = writePos - n - d; // the sample tap (d) finds after the run's first write
+        const float* b = buffer.data();
+        if (first >= 0)
+        {
+            for (int i = 0; i < n; ++i)
+                sum[i] += gain * b[first + i];
+        }
+        else
+        {
+            for (int i = 0; i < n; ++i)
+                sum[i] += gain * b[(first + i) & mask];
+        }
+    }
+
     // n writes in a row, as n calls of write.
     void writeRun (const float* x, int n) noexcept
     {

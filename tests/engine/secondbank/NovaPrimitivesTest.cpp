@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -113,8 +114,8 @@ TEST (PowerOfTwoDelayLine, AllpassPreservesEnergy)
     }
 }
 
-// Runs of reads (at one delay, or moving up from it sample by sample), writes and allpass steps
-// give bit for bit what the same samples give one at a time, wherever the run stands in the ring:
+// Runs of reads (at one delay, or moving up from it sample by sample), writes, taps after the
+// writes and allpass steps give bit for bit what the same samples give one at a time, wherever the run stands in the ring:
 // clear of the ends, with its points or its writes wrapping round, at the longest run the delay
 // allows, and at clamped delays.
 TEST (PowerOfTwoDelayLine, RunsGiveWhatSingleSamplesGive)
@@ -161,13 +162,20 @@ TEST (PowerOfTwoDelayLine, RunsGiveWhatSingleSamplesGive)
         for (int i = 0; i < n; ++i)
             moving[i] = c.delay + 0.37f * static_cast<float> (i % 5);
 
+        // Taps after each write: the sample just written, one from within the run, and the furthest
+        // back the ring still holds after the whole run.
+        const int tapDelays[3] = { 0, std::min (n - 1, single.size() - n), single.size() - n };
         float expectedRead[PowerOfTwoDelayLine::maxRun];
         float expectedAllpass[PowerOfTwoDelayLine::maxRun];
         float expectedMoving[PowerOfTwoDelayLine::maxRun];
+        float expectedTaps[PowerOfTwoDelayLine::maxRun];
         for (int i = 0; i < n; ++i)
         {
             expectedRead[i] = single.readCubic (c.delay);
             single.write (x[i]);
+            expectedTaps[i] = 0.0f;
+            for (int d : tapDelays)
+                expectedTaps[i] += 0.7f * single.tap (d);
             expectedAllpass[i] = singleAllpass.processAllpass (x[i], c.delay, 0.6f);
             expectedMoving[i] = singleMoving.readCubic (moving[i]);
             singleMoving.write (x[i]);
@@ -179,12 +187,16 @@ TEST (PowerOfTwoDelayLine, RunsGiveWhatSingleSamplesGive)
         reads.readCubicRun (c.delay, n, gotRead);
         reads.readCubicRun (moving, n, gotMoving);
         reads.writeRun (x, n);
+        float gotTaps[PowerOfTwoDelayLine::maxRun] {};
+        for (int d : tapDelays)
+            reads.addTapRun (d, 0.7f, n, gotTaps);
         allpass.processAllpassRun (x, c.delay, 0.6f, n, gotAllpass);
 
         const auto where = ::testing::Message() << "start " << c.writePos << ", delay " << c.delay << ", run " << n;
         EXPECT_EQ (std::memcmp (expectedRead, gotRead, sizeof (float) * static_cast<std::size_t> (n)), 0) << where;
         EXPECT_EQ (std::memcmp (expectedAllpass, gotAllpass, sizeof (float) * static_cast<std::size_t> (n)), 0) << where;
         EXPECT_EQ (std::memcmp (expectedMoving, gotMoving, sizeof (float) * static_cast<std::size_t> (n)), 0) << where;
+        EXPECT_EQ (std::memcmp (expectedTaps, gotTaps, sizeof (float) * static_cast<std::size_t> (n)), 0) << where;
         EXPECT_EQ (reads.writePos, single.writePos) << where;
         EXPECT_EQ (reads.buffer, single.buffer) << where;
         EXPECT_EQ (allpass.writePos, singleAllpass.writePos) << where;
