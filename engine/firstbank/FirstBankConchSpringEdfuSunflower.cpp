@@ -89,7 +89,10 @@ void ReverbEngine::prepareShellSpringBlock (int engineCase) noexcept
             c.damping = springTone[b.v];
             c.dampingCoefficient = OnePoleFilter::coefficientFor (c.damping, b.r);
             for (std::size_t s = 0; s < 16; ++s)
+            {
                 c.ladderRuns.setLine (s, diffuserLines[s]);
+                c.ladderStretch.setLine (s, diffuserLines[s]);
+            }
             setFixedTap (c.mix.taps[0], tankLines[0], e * T * 1597.0f * b.G, 1.0f, 1.0f);
             setFixedTap (c.mix.taps[1], tankLines[1], e * T * 2584.0f * b.G, 1.0f, 1.0f);
             c.mix.count = 2;
@@ -350,7 +353,9 @@ bool ReverbEngine::spiralSpringRun (const FirstBankStretchIo& io, int i, const E
     alignas (16) float runDelays[16][4];
     for (std::size_t s = 0; s < 16; ++s)
         delays[s].store (runDelays[s]);
-    if (! c.ladderRuns.takeByRead (runDelays, 0, c.ladderRunValues))
+    if (c.ladderStretchClear)
+        c.ladderStretch.take (i, runDelays, c.ladderRunValues);
+    else if (! c.ladderRuns.takeByRead (runDelays, 0, c.ladderRunValues))
         return false;
 
     // The feedback each sample takes (the pickups after the sample before), and the late outputs.
@@ -396,6 +401,18 @@ void ReverbEngine::processSpiralSpringStretch (const float* inL, const float* in
 {
     if (shellSpring.engineCase != springCase)
         prepareShellSpringBlock (springCase);
+    // The LFO values lie within +-1, so each ladder delay stays within its swing over the stretch:
+    // where every read of the stretch lies clear, the runs take the ladder's reads without checks.
+    ShellSpringBlock& c = shellSpring;
+    float low[16], high[16], lowest[16], highest[16];
+    springLadderDelays (c, firstBankBlock.e, -1.0f, -1.0f, low);
+    springLadderDelays (c, firstBankBlock.e, 1.0f, 1.0f, high);
+    for (std::size_t s = 0; s < 16; ++s)
+    {
+        lowest[s] = std::min (low[s], high[s]);
+        highest[s] = std::max (low[s], high[s]);
+    }
+    c.ladderStretchClear = c.ladderStretch.begin (n, 0, lowest, highest);
     const FirstBankStretchIo io { inL, inR, earlyL, earlyR, lateL, lateR };
     runStretchWithLfos (io, n, true, &ReverbEngine::spiralSpringRun, &ReverbEngine::processSpiralSpringSample);
 }

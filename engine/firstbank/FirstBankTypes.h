@@ -543,6 +543,8 @@ struct ShellSpringBlock
     // Spiral spring: the ladder's reads for a run of four samples, taken before its first sample
     // (ladderRunValues[s][m] for sample m).
     ReadRuns<16> ladderRuns;
+    StretchReads<16> ladderStretch;  // the same without checks, over a stretch found clear ...
+    bool ladderStretchClear = false; // ... as the current one is
     alignas (16) float ladderRunValues[16][4] {};
     // Conch shell: the diffusers' reads for a run of four samples, taken before its first sample
     // (diffuserRunValues[k][m] for sample m).
