@@ -176,6 +176,18 @@ inline void NovaBankEngine::runHallLoops (std::size_t first, int count, Loops&& 
         longLines[first + k].writeRun (run.lines[k], count);
 }
 
+template <void (NovaBankEngine::*sample) (float, float, float*, float&, float&, float&, float&) noexcept>
+inline void NovaBankEngine::runLoopsBySample (std::size_t first, const float* inL, const float* inR, float* earlyL,
+                                              float* earlyR, float* lateL, float* lateR, int n) noexcept
+{
+    const int longest = hallRunLimit (first);
+    for (int start = 0; start < n; start += longest)
+        runHallLoops (first, std::min (longest, n - start), [&] (int i, float* y) {
+            const int at = start + i;
+            (this->*sample) (inL[at], inR[at], y, earlyL[at], earlyR[at], lateL[at], lateR[at]);
+        });
+}
+
 template <void (NovaBankEngine::*loops) (float, float, float, float, float*, float&, float&) noexcept>
 inline void NovaBankEngine::runHallWithLoopRuns (const novaalgo::HallDiffusion& diffusion, const float* inL, const float* inR,
                                                  float* earlyL, float* earlyR, float* lateL, float* lateR, int n) noexcept

@@ -96,13 +96,8 @@ void NovaBankEngine::setupCrystalSponge() noexcept
 void NovaBankEngine::processCrystalSponge (const float* inL, const float* inR, float* earlyL, float* earlyR, float* lateL,
                                            float* lateR, int n) noexcept
 {
-    // The hall's lines keep their lengths for the block, so they go as runs.
-    const int longest = hallRunLimit (8);
-    for (int start = 0; start < n; start += longest)
-        runHallLoops (8, std::min (longest, n - start), [&] (int i, float* y) {
-            const int at = start + i;
-            spongeSample (inL[at], inR[at], y, earlyL[at], earlyR[at], lateL[at], lateR[at]);
-        });
+    // The hall's lines 8..15 keep their lengths for the block, so they go as runs.
+    runLoopsBySample<&NovaBankEngine::spongeSample> (8, inL, inR, earlyL, earlyR, lateL, lateR, n);
 }
 
 void NovaBankEngine::spongeSample (float inL, float inR, float* y, float& earlyL, float& earlyR, float& lateL,

@@ -317,12 +317,7 @@ void NovaBankEngine::processRainbowMetamaterial (const float* inL, const float* 
 {
     // The traps step sample by sample; the hall's loops 0..7 keep their lengths for the block, so
     // they go as runs.
-    const int longest = hallRunLimit();
-    for (int start = 0; start < n; start += longest)
-        runHallLoops (0, std::min (longest, n - start), [&] (int i, float* y) {
-            const int at = start + i;
-            rainbowSample (inL[at], inR[at], y, earlyL[at], earlyR[at], lateL[at], lateR[at]);
-        });
+    runLoopsBySample<&NovaBankEngine::rainbowSample> (0, inL, inR, earlyL, earlyR, lateL, lateR, n);
 }
 
 void NovaBankEngine::rainbowSample (float inL, float inR, float* y, float& earlyL, float& earlyR, float& lateL,

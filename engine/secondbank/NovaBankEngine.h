@@ -215,6 +215,12 @@ public:
     struct HallRun;
     template <typename Loops>
     void runHallLoops (std::size_t first, int count, Loops&& loops, const HallRun* moving = nullptr) noexcept;
+    // n samples of an algorithm whose lines first..first+7 keep their lengths, in such runs: sample
+    // takes the input pair and the damped returns y, gives the early and late pairs and leaves in y
+    // what each line takes.
+    template <void (NovaBankEngine::*sample) (float, float, float*, float&, float&, float&, float&) noexcept>
+    void runLoopsBySample (std::size_t first, const float* inL, const float* inR, float* earlyL, float* earlyR, float* lateL,
+                           float* lateR, int n) noexcept;
     struct HallRun
     {
         float lines[8][PowerOfTwoDelayLine::maxRun];
