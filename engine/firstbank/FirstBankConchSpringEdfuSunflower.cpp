@@ -58,7 +58,10 @@ void ReverbEngine::prepareShellSpringBlock (int engineCase) noexcept
             }
             c.mix.finish (24, 12);
             for (std::size_t k = 0; k < 4; ++k)
+            {
                 c.diffuserRuns.setLine (k, diffuserLines[k]);
+                c.diffuserStretch.setLine (k, diffuserLines[k]);
+            }
             c.earlyCoefficient = OnePoleFilter::coefficientFor (1.15f * H, b.r);
             c.allpassGain = std::clamp (0.382f * b.M2, 0.15f, 0.68f);
             c.size = S;
@@ -223,9 +226,11 @@ bool ReverbEngine::conchShellRun (const FirstBankStretchIo& io, int i, const Eng
     for (std::size_t k = 0; k < 4; ++k)
         delays[k].store (runDelays[k]);
     if (! fixedTapRunReady (c.mix, earlyLines[0], earlyLines[1])
-        || ! c.diffuserRuns.takeByRead (runDelays, 0, c.diffuserRunValues)
+        || (! c.diffuserStretchClear && ! c.diffuserRuns.takeByRead (runDelays, 0, c.diffuserRunValues))
         || ! takeClassicsTankRun (c.size, c.modDepth, lfo.sin1, lfo.cos1, i))
         return false;
+    if (c.diffuserStretchClear)
+        c.diffuserStretch.take (i, runDelays, c.diffuserRunValues);
 
     const FloatLanes xL = sanitizeLanes (FloatLanes::load (io.inL + i)), xR = sanitizeLanes (FloatLanes::load (io.inR + i));
     writeLanes (earlyLines[0], xL, 4);
@@ -262,6 +267,18 @@ void ReverbEngine::processConchShellStretch (const float* inL, const float* inR,
 {
     if (shellSpring.engineCase != conchCase)
         prepareShellSpringBlock (conchCase);
+    // The LFO values lie within +-1, so each diffuser delay stays within its swing over the stretch:
+    // where every read of the stretch lies clear, the runs take the diffusers' reads without checks.
+    ShellSpringBlock& c = shellSpring;
+    float low[4], high[4], lowest[4], highest[4];
+    conchDiffuserDelays (firstBankBlock.e, -1.0f, -1.0f, -1.0f, low);
+    conchDiffuserDelays (firstBankBlock.e, 1.0f, 1.0f, 1.0f, high);
+    for (std::size_t k = 0; k < 4; ++k)
+    {
+        lowest[k] = std::min (low[k], high[k]);
+        highest[k] = std::max (low[k], high[k]);
+    }
+    c.diffuserStretchClear = c.diffuserStretch.begin (n, 0, lowest, highest);
     const FirstBankStretchIo io { inL, inR, earlyL, earlyR, lateL, lateR };
     beginClassicsTankStretch (n, shellSpring.size, shellSpring.modDepth);
     runStretchWithLfos (io, n, true, &ReverbEngine::conchShellRun, &ReverbEngine::processConchShellSample);

@@ -549,6 +549,8 @@ struct ShellSpringBlock
     // Conch shell: the diffusers' reads for a run of four samples, taken before its first sample
     // (diffuserRunValues[k][m] for sample m).
     ReadRuns<4> diffuserRuns;
+    StretchReads<4> diffuserStretch;   // the same without checks, over a stretch found clear ...
+    bool diffuserStretchClear = false; // ... as the current one is
     alignas (16) float diffuserRunValues[4][4] {};
 };
 
