@@ -43,6 +43,7 @@ void ReverbEngine::prepareStudioGateBlock() noexcept
         g.diffuserDelays[k] = b.e * diffuserLengths[k];
         g.diffuserReads.setLine (k, diffuserLines[k]);
         g.diffuserRuns.setLine (k, diffuserLines[k]);
+        g.diffuserStretch.setLine (k, diffuserLines[k]);
         FloatLanes::splat (g.diffuserDelays[k]).store (g.diffuserRunDelays[k]);
     }
     g.allpassGain = std::clamp (0.58f * b.M3, 0.35f, 0.72f);
@@ -117,9 +118,11 @@ bool ReverbEngine::studioGateRun (const FirstBankStretchIo& io, int i, const Eng
     // the envelope steps sample after sample.
     StudioGateBlock& g = studioGateBlock;
     if (! fixedTapRunReady (g.taps, earlyLines[0], earlyLines[1])
-        || ! g.diffuserRuns.takeByRead (g.diffuserRunDelays, 0, g.diffuserRunValues)
+        || (! g.diffuserStretchClear && ! g.diffuserRuns.takeByRead (g.diffuserRunDelays, 0, g.diffuserRunValues))
         || ! takeClassicsTankRun (g.tankSize, g.tankModDepth, lfo.sin1, lfo.cos1, i))
         return false;
+    if (g.diffuserStretchClear)
+        g.diffuserStretch.take (i, g.diffuserRunDelays, g.diffuserRunValues);
 
     const FloatLanes xL = sanitizeLanes (FloatLanes::load (io.inL + i)), xR = sanitizeLanes (FloatLanes::load (io.inR + i));
     writeLanes (earlyLines[0], xL, 4);
@@ -155,8 +158,12 @@ bool ReverbEngine::studioGateRun (const FirstBankStretchIo& io, int i, const Eng
 void ReverbEngine::processStudioGateStretch (const float* inL, const float* inR, float* earlyL, float* earlyR,
                                              float* lateL, float* lateR, int n) noexcept
 {
+    // The diffusers' delays hold for the block: where every read of the stretch lies clear, the
+    // runs take them without checks.
+    StudioGateBlock& g = studioGateBlock;
+    g.diffuserStretchClear = g.diffuserStretch.begin (n, 0, g.diffuserDelays, g.diffuserDelays);
     const FirstBankStretchIo io { inL, inR, earlyL, earlyR, lateL, lateR };
-    beginClassicsTankStretch (n, studioGateBlock.tankSize, studioGateBlock.tankModDepth);
+    beginClassicsTankStretch (n, g.tankSize, g.tankModDepth);
     runStretchWithLfos (io, n, false, &ReverbEngine::studioGateRun, &ReverbEngine::processStudioGateSample);
 }
 

@@ -566,6 +566,8 @@ struct StudioGateBlock
     // The same reads for a run of four samples, taken before its first sample: the delays spread
     // over the run, the values diffuserRunValues[k][m] for sample m.
     ReadRuns<4> diffuserRuns;
+    StretchReads<4> diffuserStretch;   // the same without checks, over a stretch found clear ...
+    bool diffuserStretchClear = false; // ... as the current one is
     alignas (16) float diffuserRunDelays[4][4] {};
     alignas (16) float diffuserRunValues[4][4] {};
     float allpassGain = 0.0f;
