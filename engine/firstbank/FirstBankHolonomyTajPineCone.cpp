@@ -733,13 +733,11 @@ void ReverbEngine::notreTajFrontAlone (float inL, float inR, float lfoSine, floa
 void ReverbEngine::processNotreTaj (float inL, float inR, float& earlyL, float& earlyR, float& lateL, float& lateR) noexcept
 {
     const NotreTajBlock& c = notreTajBlock;
-    alignas (16) const float phase[4] { lfoPhases[0], lfoPhases[0], lfoPhases[0], lfoPhases[0] };
-    alignas (16) float sine[4], cosine[4];
-    engineLfoLanes (phase, sine, cosine);
+    const EngineLfoRun lfo = engineLfosNow (false);
     float feedL = 0.0f, feedR = 0.0f;
-    notreTajFrontAlone (inL, inR, sine[0], cosine[0], earlyL, earlyR, feedL, feedR);
-    processClassicsTank (feedL, feedR, lateL, lateR, c.tankSize, c.tankFeedback, c.tankDamping, c.tankModDepth, sine[0],
-                         cosine[0]);
+    notreTajFrontAlone (inL, inR, lfo.sin1[0], lfo.cos1[0], earlyL, earlyR, feedL, feedR);
+    processClassicsTank (feedL, feedR, lateL, lateR, c.tankSize, c.tankFeedback, c.tankDamping, c.tankModDepth, lfo.sin1[0],
+                         lfo.cos1[0]);
 }
 
 bool ReverbEngine::notreTajReadsClear (const NotreTajStretch& s, int n) noexcept
@@ -1076,10 +1074,8 @@ void ReverbEngine::prepareIndigoPineConeBlock() noexcept
 void ReverbEngine::processIndigoPineCone (float inL, float inR, float& earlyL, float& earlyR, float& lateL, float& lateR) noexcept
 {
     // The engine LFO's values as a stretch works them out, so a sample alone gives what it gives.
-    alignas (16) const float phase[4] { lfoPhases[0], lfoPhases[0], lfoPhases[0], lfoPhases[0] };
-    alignas (16) float sine[4], cosine[4];
-    engineLfoLanes (phase, sine, cosine);
-    indigoSampleAlone (inL, inR, sine[0], cosine[0], earlyL, earlyR, lateL, lateR);
+    const EngineLfoRun lfo = engineLfosNow (false);
+    indigoSampleAlone (inL, inR, lfo.sin1[0], lfo.cos1[0], earlyL, earlyR, lateL, lateR);
 }
 
 void ReverbEngine::processIndigoPineConeStretch (const float* inL, const float* inR, float* earlyL, float* earlyR,
