@@ -13,19 +13,6 @@
 
 namespace
 {
-// std::sqrt on every lane (correctly rounded either way).
-FloatLanes squareRootLanes (FloatLanes x) noexcept
-{
-#if VESMER_FLOAT_LANES_SSE2
-    return { _mm_sqrt_ps (x.v) };
-#else
-    FloatLanes r;
-    for (int k = 0; k < 4; ++k)
-        r.v[k] = std::sqrt (x.v[k]);
-    return r;
-#endif
-}
-
 // std::clamp (x, lo, hi) on every lane, for x that is never NaN.
 FloatLanes clampLanes (FloatLanes x, float lo, float hi) noexcept
 {
@@ -195,7 +182,7 @@ BerryRotation berryRotation (const float* halfAngle0, const float* halfAngle1, c
     BerryRotation q { cps * cth * cph + sps * sth * sph, cps * cth * sph - sps * sth * cph,
                       cps * sth * cph + sps * cth * sph, sps * cth * cph - cps * sth * sph };
     const FloatLanes sum = q.w * q.w + q.x * q.x + q.y * q.y + q.z * q.z;
-    const FloatLanes norm = FloatLanes::splat (1.0f) / squareRootLanes (max (FloatLanes::splat (0.000001f), sum));
+    const FloatLanes norm = FloatLanes::splat (1.0f) / sqrt (max (FloatLanes::splat (0.000001f), sum));
     q.w = q.w * norm;
     q.x = q.x * norm;
     q.y = q.y * norm;
@@ -279,7 +266,7 @@ void ReverbEngine::berryLoop (const BerryRotation& q, FloatLanes inL, FloatLanes
 
     // Resonance window: widest when the tail's RMS sits near 0.065.
     alignas (16) float level[4], rms[4], win[4];
-    squareRootLanes (energy / splat (8.0f)).store (level);
+    sqrt (energy / splat (8.0f)).store (level);
     for (int m = 0; m < count; ++m)
     {
         const float oldRms = sanitizeSample (tankFeedback[4]);
@@ -370,7 +357,7 @@ void ReverbEngine::berryLoop (const BerryRotation& q, FloatLanes inL, FloatLanes
     const FloatLanes D = splat (0.58f) * (y[5] - splat (0.78f) * y[7] - splat (0.382f) * y[1]);
     const FloatLanes P = A + splat (0.5f) * D;
     const FloatLanes Qm = C - splat (0.5f) * B;
-    const FloatLanes hopf = splat (0.28f * 2.0f) * (A * C + B * D) / squareRootLanes (A * A + B * B + C * C + D * D + splat (0.02f))
+    const FloatLanes hopf = splat (0.28f * 2.0f) * (A * C + B * D) / sqrt (A * A + B * B + C * C + D * D + splat (0.02f))
                             * (P - Qm);
     out.lateL = P + hopf + splat (0.45f) * injL;
     out.lateR = Qm - hopf + splat (0.45f) * injR;
@@ -1385,7 +1372,7 @@ void ReverbEngine::indigoLoop (const IndigoLoopRun& run, int count, IndigoPineCo
     //    comparable.
     FloatLanes energy[8];
     for (std::size_t l = 0; l < 8; ++l)
-        energy[l] = splat (c.energyWeight[l]) * o[l] / squareRootLanes (FloatLanes::load (run.regionMetric[l]));
+        energy[l] = splat (c.energyWeight[l]) * o[l] / sqrt (FloatLanes::load (run.regionMetric[l]));
     (splat (0.54f) * (energy[0] - energy[2] + energy[4] - energy[6]) + splat (0.16f) * focus * ring.focusL
      + splat (0.42f) * ring.wanderL)
         .store (lateL);
