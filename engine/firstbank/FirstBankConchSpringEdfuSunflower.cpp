@@ -270,15 +270,10 @@ void ReverbEngine::processConchShellStretch (const float* inL, const float* inR,
     // The LFO values lie within +-1, so each diffuser delay stays within its swing over the stretch:
     // where every read of the stretch lies clear, the runs take the diffusers' reads without checks.
     ShellSpringBlock& c = shellSpring;
-    float low[4], high[4], lowest[4], highest[4];
+    float low[4], high[4];
     conchDiffuserDelays (firstBankBlock.e, -1.0f, -1.0f, -1.0f, low);
     conchDiffuserDelays (firstBankBlock.e, 1.0f, 1.0f, 1.0f, high);
-    for (std::size_t k = 0; k < 4; ++k)
-    {
-        lowest[k] = std::min (low[k], high[k]);
-        highest[k] = std::max (low[k], high[k]);
-    }
-    c.diffuserStretchClear = c.diffuserStretch.begin (n, 0, lowest, highest);
+    c.diffuserStretchClear = c.diffuserStretch.beginBetween (n, 0, low, high);
     const FirstBankStretchIo io { inL, inR, earlyL, earlyR, lateL, lateR };
     beginClassicsTankStretch (n, shellSpring.size, shellSpring.modDepth);
     runStretchWithLfos (io, n, true, &ReverbEngine::conchShellRun, &ReverbEngine::processConchShellSample);
@@ -421,15 +416,10 @@ void ReverbEngine::processSpiralSpringStretch (const float* inL, const float* in
     // The LFO values lie within +-1, so each ladder delay stays within its swing over the stretch:
     // where every read of the stretch lies clear, the runs take the ladder's reads without checks.
     ShellSpringBlock& c = shellSpring;
-    float low[16], high[16], lowest[16], highest[16];
+    float low[16], high[16];
     springLadderDelays (c, firstBankBlock.e, -1.0f, -1.0f, low);
     springLadderDelays (c, firstBankBlock.e, 1.0f, 1.0f, high);
-    for (std::size_t s = 0; s < 16; ++s)
-    {
-        lowest[s] = std::min (low[s], high[s]);
-        highest[s] = std::max (low[s], high[s]);
-    }
-    c.ladderStretchClear = c.ladderStretch.begin (n, 0, lowest, highest);
+    c.ladderStretchClear = c.ladderStretch.beginBetween (n, 0, low, high);
     const FirstBankStretchIo io { inL, inR, earlyL, earlyR, lateL, lateR };
     runStretchWithLfos (io, n, true, &ReverbEngine::spiralSpringRun, &ReverbEngine::processSpiralSpringSample);
 }

@@ -76,15 +76,14 @@ void ReverbEngine::beginClassicsTankStretch (int n, float size, float modDepth) 
     // The LFO values lie within +-1, so each line's delay stays within its depth of its length
     // over the stretch (the rounding of both bounds and delays keeps that order).
     const float lengthScale = size * firstBankBlock.r / 48000.0f;
-    alignas (16) float lowest[8], highest[8];
+    float low[8], high[8];
     for (std::size_t i = 0; i < 8; ++i)
     {
-        const float a = tankDelay (i, lengthScale, modDepth, -1.0f), b = tankDelay (i, lengthScale, modDepth, 1.0f);
-        lowest[i] = std::min (a, b);
-        highest[i] = std::max (a, b);
+        low[i] = tankDelay (i, lengthScale, modDepth, -1.0f);
+        high[i] = tankDelay (i, lengthScale, modDepth, 1.0f);
     }
     ClassicsTankRuns& runs = classicsTankRuns;
-    runs.stretchClear = runs.stretch.begin (n, 0, lowest, highest);
+    runs.stretchClear = runs.stretch.beginBetween (n, 0, low, high);
 }
 
 bool ReverbEngine::takeClassicsTankRun (float size, float modDepth, const float (&modOdd)[4],

@@ -3,6 +3,7 @@
 #include "primitives/DspPrimitives.h"
 #include "primitives/MovingReads.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 
@@ -45,6 +46,19 @@ struct StretchReads
                     && latest < highestAt;
         }
         return clear;
+    }
+
+    // begin() where read k's delay lies between a[k] and b[k], in either order (its values at the
+    // two ends of a swing).
+    bool beginBetween (int n, int32_t writesBefore, const float* a, const float* b) noexcept
+    {
+        float lowest[N], highest[N];
+        for (std::size_t k = 0; k < N; ++k)
+        {
+            lowest[k] = std::min (a[k], b[k]);
+            highest[k] = std::max (a[k], b[k]);
+        }
+        return begin (n, writesBefore, lowest, highest);
     }
 
     // runs[k][m] = read k at the stretch's sample from + m, for a run begin() found clear; delays[k][m]

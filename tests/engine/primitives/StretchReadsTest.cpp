@@ -108,4 +108,21 @@ TEST (StretchReads, RunsEqualReadsAtTheirSamples)
     for (int i = 0; i < 10; ++i)
         fresh.write (0.5f);
     EXPECT_TRUE (refused (fresh, 20.0f, 30.0f, 16)); // its newest samples lie 10 from the start
+
+    // A swing's two ends given in either order: beginBetween judges the span between them.
+    const auto between = [&a] (float end1, float end2)
+    {
+        StretchReads<4> reads;
+        for (std::size_t k = 0; k < 4; ++k)
+            reads.setLine (k, a);
+        const float ends1[4] { 20.0f, 30.0f, end1, 20.0f }, ends2[4] { 30.0f, 20.0f, end2, 30.0f };
+        return reads.beginBetween (16, 0, ends1, ends2);
+    };
+    for (const bool swapped : { false, true })
+    {
+        const auto judged = [&between, swapped] (float low, float high) { return swapped ? between (high, low) : between (low, high); };
+        EXPECT_TRUE (judged (20.0f, 30.0f)) << swapped;
+        EXPECT_FALSE (judged (5.0f, 30.0f)) << swapped;
+        EXPECT_FALSE (judged (20.0f, static_cast<float> (length - 3))) << swapped;
+    }
 }
