@@ -201,12 +201,6 @@ inline void NovaBankEngine::runHallWithLoopRuns (const novaalgo::HallDiffusion& 
                                });
 }
 
-// The eight-line halls' loop returns, lines 0..7 at their set lengths.
-inline void NovaBankEngine::readHallLines (float* y) noexcept
-{
-    readDampedLines<8> (0, delayLength.data(), y);
-}
-
 // Mixes the eight loop returns and writes them back with their feedback gains (scaled by keep) and
 // the diffused input: left feeds the even lines, right the odd ones.
 inline void NovaBankEngine::feedHallLines (float* y, float dL, float dR, float keep) noexcept

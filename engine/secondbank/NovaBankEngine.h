@@ -195,9 +195,8 @@ public:
     void setupHatEarlyTaps() noexcept;
     // Standard loop set-up: length, 60 dB decay gain, damping and low-cut cutoffs.
     void setupNovaLine (int line, float lengthSamples, float dampingHz, float lowCutHz) noexcept;
-    // The damped loop reads and the eight-line halls' shared read and feedback steps (defined in
+    // The damped loop reads and the eight-line halls' shared feedback steps (defined in
     // NovaAlgorithmHelpers.h).
-    void readHallLines (float* y) noexcept;
     template <std::size_t N>
     void readDampedLines (std::size_t first, const float* delays, float* y) noexcept;
     // Lines first..first+N-1's damping low-pass and low cut on their loop returns y.
