@@ -60,7 +60,6 @@ void ReverbEngine::prepareShellSpringBlock (int engineCase) noexcept
             for (std::size_t k = 0; k < 4; ++k)
             {
                 c.diffuserRuns.setLine (k, diffuserLines[k]);
-                c.diffuserStretch.setLine (k, diffuserLines[k]);
             }
             c.earlyCoefficient = OnePoleFilter::coefficientFor (1.15f * H, b.r);
             c.allpassGain = std::clamp (0.382f * b.M2, 0.15f, 0.68f);
@@ -94,7 +93,6 @@ void ReverbEngine::prepareShellSpringBlock (int engineCase) noexcept
             for (std::size_t s = 0; s < 16; ++s)
             {
                 c.ladderRuns.setLine (s, diffuserLines[s]);
-                c.ladderStretch.setLine (s, diffuserLines[s]);
             }
             setFixedTap (c.mix.taps[0], tankLines[0], e * T * 1597.0f * b.G, 1.0f, 1.0f);
             setFixedTap (c.mix.taps[1], tankLines[1], e * T * 2584.0f * b.G, 1.0f, 1.0f);
@@ -226,11 +224,8 @@ bool ReverbEngine::conchShellRun (const FirstBankStretchIo& io, int i, const Eng
     for (std::size_t k = 0; k < 4; ++k)
         delays[k].store (runDelays[k]);
     if (! fixedTapRunReady (c.mix, earlyLines[0], earlyLines[1])
-        || (! c.diffuserStretchClear && ! c.diffuserRuns.takeByRead (runDelays, 0, c.diffuserRunValues))
-        || ! takeClassicsTankRun (c.size, c.modDepth, lfo.sin1, lfo.cos1, i))
+        || ! c.diffuserRuns.take (i, runDelays) || ! takeClassicsTankRun (c.size, c.modDepth, lfo.sin1, lfo.cos1, i))
         return false;
-    if (c.diffuserStretchClear)
-        c.diffuserStretch.take (i, runDelays, c.diffuserRunValues);
 
     const FloatLanes xL = sanitizeLanes (FloatLanes::load (io.inL + i)), xR = sanitizeLanes (FloatLanes::load (io.inR + i));
     writeLanes (earlyLines[0], xL, 4);
@@ -249,7 +244,7 @@ bool ReverbEngine::conchShellRun (const FirstBankStretchIo& io, int i, const Eng
     eR.store (io.earlyR + i);
 
     const float a = c.allpassGain;
-    const float (&read)[4][4] = c.diffuserRunValues;
+    const float (&read)[4][4] = c.diffuserRuns.value;
     FloatLanes x = allpassLanes (diffuserLines[0], lanes (0.5f) * xL + lanes (0.85f) * eL, FloatLanes::load (read[0]), a, 4);
     FloatLanes y = allpassLanes (diffuserLines[1], lanes (0.5f) * xR + lanes (0.85f) * eR, FloatLanes::load (read[1]), a, 4);
     x = allpassLanes (diffuserLines[2], x, FloatLanes::load (read[2]), a, 4);
@@ -273,7 +268,7 @@ void ReverbEngine::processConchShellStretch (const float* inL, const float* inR,
     float low[4], high[4];
     conchDiffuserDelays (firstBankBlock.e, -1.0f, -1.0f, -1.0f, low);
     conchDiffuserDelays (firstBankBlock.e, 1.0f, 1.0f, 1.0f, high);
-    c.diffuserStretchClear = c.diffuserStretch.beginBetween (n, 0, low, high);
+    c.diffuserRuns.beginBetween (n, low, high);
     const FirstBankStretchIo io { inL, inR, earlyL, earlyR, lateL, lateR };
     beginClassicsTankStretch (n, shellSpring.size, shellSpring.modDepth);
     runStretchWithLfos (io, n, true, &ReverbEngine::conchShellRun, &ReverbEngine::processConchShellSample);
@@ -365,9 +360,7 @@ bool ReverbEngine::spiralSpringRun (const FirstBankStretchIo& io, int i, const E
     alignas (16) float runDelays[16][4];
     for (std::size_t s = 0; s < 16; ++s)
         delays[s].store (runDelays[s]);
-    if (c.ladderStretchClear)
-        c.ladderStretch.take (i, runDelays, c.ladderRunValues);
-    else if (! c.ladderRuns.takeByRead (runDelays, 0, c.ladderRunValues))
+    if (! c.ladderRuns.take (i, runDelays))
         return false;
 
     // The feedback each sample takes (the pickups after the sample before), and the late outputs.
@@ -390,8 +383,8 @@ bool ReverbEngine::spiralSpringRun (const FirstBankStretchIo& io, int i, const E
     FloatLanes xR = sanitizeLanes (FloatLanes::load (io.inR + i)) + lanes (c.inputGain) * FloatLanes::load (feedR);
     for (std::size_t s = 0; s < 8; ++s)
     {
-        xL = allpassLanes (diffuserLines[s], xL, FloatLanes::load (c.ladderRunValues[s]), c.allpassGain, 4);
-        xR = allpassLanes (diffuserLines[8 + s], xR, FloatLanes::load (c.ladderRunValues[8 + s]), c.allpassGain, 4);
+        xL = allpassLanes (diffuserLines[s], xL, FloatLanes::load (c.ladderRuns.value[s]), c.allpassGain, 4);
+        xR = allpassLanes (diffuserLines[8 + s], xR, FloatLanes::load (c.ladderRuns.value[8 + s]), c.allpassGain, 4);
     }
     (lanes (0.65f) * xL).store (io.earlyL + i);
     (lanes (0.65f) * xR).store (io.earlyR + i);
@@ -419,7 +412,7 @@ void ReverbEngine::processSpiralSpringStretch (const float* inL, const float* in
     float low[16], high[16];
     springLadderDelays (c, firstBankBlock.e, -1.0f, -1.0f, low);
     springLadderDelays (c, firstBankBlock.e, 1.0f, 1.0f, high);
-    c.ladderStretchClear = c.ladderStretch.beginBetween (n, 0, low, high);
+    c.ladderRuns.beginBetween (n, low, high);
     const FirstBankStretchIo io { inL, inR, earlyL, earlyR, lateL, lateR };
     runStretchWithLfos (io, n, true, &ReverbEngine::spiralSpringRun, &ReverbEngine::processSpiralSpringSample);
 }

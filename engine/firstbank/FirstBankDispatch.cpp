@@ -25,12 +25,11 @@ void ReverbEngine::prepareFirstBankBlock (int engineCase, const FirstBankBlockVa
     b.position = std::clamp<int32_t> (b.position, 0, 2);
     firstBankBlock = b;
     hallSegmentIndex = hallSegmentLength;
-    classicsTankRuns.stretchClear = false;
+    classicsTankRuns.endStretch();
     for (std::size_t k = 0; k < 8; ++k)
     {
         classicsTankReads.setLine (k, tankLines[k]);
-        classicsTankRuns.reads.setLine (k, tankLines[k]);
-        classicsTankRuns.stretch.setLine (k, tankLines[k]);
+        classicsTankRuns.setLine (k, tankLines[k]);
     }
 
     classicsMobiusLogGain = -std::log (std::clamp (b.fb, 0.15f, 0.9935f));

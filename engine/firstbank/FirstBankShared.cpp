@@ -82,8 +82,7 @@ void ReverbEngine::beginClassicsTankStretch (int n, float size, float modDepth) 
         low[i] = tankDelay (i, lengthScale, modDepth, -1.0f);
         high[i] = tankDelay (i, lengthScale, modDepth, 1.0f);
     }
-    ClassicsTankRuns& runs = classicsTankRuns;
-    runs.stretchClear = runs.stretch.beginBetween (n, 0, low, high);
+    classicsTankRuns.beginBetween (n, low, high);
 }
 
 bool ReverbEngine::takeClassicsTankRun (float size, float modDepth, const float (&modOdd)[4],
@@ -94,13 +93,7 @@ bool ReverbEngine::takeClassicsTankRun (float size, float modDepth, const float 
     alignas (16) float delays[8][4];
     for (std::size_t i = 0; i < 8; ++i)
         tankDelay (i, lengthScale, modDepth, (i & 1) != 0 ? odd : even).store (delays[i]);
-    ClassicsTankRuns& runs = classicsTankRuns;
-    if (from >= 0 && runs.stretchClear)
-    {
-        runs.stretch.take (from, delays, runs.value);
-        return true;
-    }
-    return runs.reads.takeByRead (delays, 0, runs.value);
+    return classicsTankRuns.take (from, delays);
 }
 
 void ReverbEngine::dampClassicsTankRun (float damping, TankRollOff* rollOff) noexcept

@@ -43,7 +43,6 @@ void ReverbEngine::prepareStudioGateBlock() noexcept
         g.diffuserDelays[k] = b.e * diffuserLengths[k];
         g.diffuserReads.setLine (k, diffuserLines[k]);
         g.diffuserRuns.setLine (k, diffuserLines[k]);
-        g.diffuserStretch.setLine (k, diffuserLines[k]);
         FloatLanes::splat (g.diffuserDelays[k]).store (g.diffuserRunDelays[k]);
     }
     g.allpassGain = std::clamp (0.58f * b.M3, 0.35f, 0.72f);
@@ -118,11 +117,8 @@ bool ReverbEngine::studioGateRun (const FirstBankStretchIo& io, int i, const Eng
     // the envelope steps sample after sample.
     StudioGateBlock& g = studioGateBlock;
     if (! fixedTapRunReady (g.taps, earlyLines[0], earlyLines[1])
-        || (! g.diffuserStretchClear && ! g.diffuserRuns.takeByRead (g.diffuserRunDelays, 0, g.diffuserRunValues))
-        || ! takeClassicsTankRun (g.tankSize, g.tankModDepth, lfo.sin1, lfo.cos1, i))
+        || ! g.diffuserRuns.take (i, g.diffuserRunDelays) || ! takeClassicsTankRun (g.tankSize, g.tankModDepth, lfo.sin1, lfo.cos1, i))
         return false;
-    if (g.diffuserStretchClear)
-        g.diffuserStretch.take (i, g.diffuserRunDelays, g.diffuserRunValues);
 
     const FloatLanes xL = sanitizeLanes (FloatLanes::load (io.inL + i)), xR = sanitizeLanes (FloatLanes::load (io.inR + i));
     writeLanes (earlyLines[0], xL, 4);
@@ -137,7 +133,7 @@ bool ReverbEngine::studioGateRun (const FirstBankStretchIo& io, int i, const Eng
     mixFixedTapsRun (g.taps, earlyLines[0], earlyLines[1], L, R);
     FloatLanes diffused[4];
     for (std::size_t k = 0; k < 4; ++k)
-        diffused[k] = FloatLanes::load (g.diffuserRunValues[k]);
+        diffused[k] = FloatLanes::load (g.diffuserRuns.value[k]);
     const float a = g.allpassGain;
     FloatLanes x = allpassLanes (diffuserLines[0], L, diffused[0], a, 4);
     FloatLanes y = allpassLanes (diffuserLines[1], R, diffused[1], -a, 4);
@@ -161,7 +157,7 @@ void ReverbEngine::processStudioGateStretch (const float* inL, const float* inR,
     // The diffusers' delays hold for the block: where every read of the stretch lies clear, the
     // runs take them without checks.
     StudioGateBlock& g = studioGateBlock;
-    g.diffuserStretchClear = g.diffuserStretch.begin (n, 0, g.diffuserDelays, g.diffuserDelays);
+    g.diffuserRuns.begin (n, g.diffuserDelays, g.diffuserDelays);
     const FirstBankStretchIo io { inL, inR, earlyL, earlyR, lateL, lateR };
     beginClassicsTankStretch (n, g.tankSize, g.tankModDepth);
     runStretchWithLfos (io, n, false, &ReverbEngine::studioGateRun, &ReverbEngine::processStudioGateSample);

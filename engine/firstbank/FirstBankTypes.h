@@ -403,13 +403,7 @@ struct EngineLfoRun
 
 // The classics tank's eight reads for a run of four samples, taken before its first sample:
 // value[k][m] is line k at sample m; damped in place before the feed is worked out.
-struct ClassicsTankRuns
-{
-    ReadRuns<8> reads;
-    StretchReads<8> stretch;   // the same without checks, over a stretch found clear ...
-    bool stretchClear = false; // ... as the current one is
-    alignas (16) float value[8][4];
-};
+using ClassicsTankRuns = StretchRunReads<8>;
 
 // A one-pole roll-off that runs on the states of tank lines 6 and 7's damping low-passes (the
 // conch shell's early stage): over a run it steps in[side][m] at coefficient before the tank damps
@@ -540,18 +534,10 @@ struct ShellSpringBlock
     alignas (16) float resonanceGains[3][4] {}; // ... and a1..a3 of its four band-passes as lanes
     float ladderLeft[8] {};       // spiral spring: ladder delays before modulation
     float ladderRight[8] {};
-    // Spiral spring: the ladder's reads for a run of four samples, taken before its first sample
-    // (ladderRunValues[s][m] for sample m).
-    ReadRuns<16> ladderRuns;
-    StretchReads<16> ladderStretch;  // the same without checks, over a stretch found clear ...
-    bool ladderStretchClear = false; // ... as the current one is
-    alignas (16) float ladderRunValues[16][4] {};
-    // Conch shell: the diffusers' reads for a run of four samples, taken before its first sample
-    // (diffuserRunValues[k][m] for sample m).
-    ReadRuns<4> diffuserRuns;
-    StretchReads<4> diffuserStretch;   // the same without checks, over a stretch found clear ...
-    bool diffuserStretchClear = false; // ... as the current one is
-    alignas (16) float diffuserRunValues[4][4] {};
+    // Spiral spring: the ladder's reads for a run of four samples, taken before its first sample.
+    StretchRunReads<16> ladderRuns;
+    // Conch shell: the diffusers' reads for a run of four samples, taken before its first sample.
+    StretchRunReads<4> diffuserRuns;
 };
 
 // What the Studio Classics gate keeps constant over a block, worked out once per block.
@@ -564,12 +550,9 @@ struct StudioGateBlock
     MovingReads<4> diffuserReads;  // the two allpasses per side on diffuser lines 0..3 ...
     alignas (16) float diffuserDelays[4] {}; // ... at these delays
     // The same reads for a run of four samples, taken before its first sample: the delays spread
-    // over the run, the values diffuserRunValues[k][m] for sample m.
-    ReadRuns<4> diffuserRuns;
-    StretchReads<4> diffuserStretch;   // the same without checks, over a stretch found clear ...
-    bool diffuserStretchClear = false; // ... as the current one is
+    // over the run.
+    StretchRunReads<4> diffuserRuns;
     alignas (16) float diffuserRunDelays[4][4] {};
-    alignas (16) float diffuserRunValues[4][4] {};
     float allpassGain = 0.0f;
     float tankSize = 0.0f;
     float tankDamping = 0.0f;

@@ -121,3 +121,40 @@ private:
     alignas (16) float newestAtStart[N][4] {};
     alignas (16) float highestPosition[N][4] {};
 };
+
+// N reads for a run of four samples, each taken before its line's write in the sample: without
+// checks where begin() found the current stretch clear, otherwise the checked way, which can
+// refuse a run. value[k][m] is read k at the run's sample m.
+template <std::size_t N>
+struct StretchRunReads
+{
+    void setLine (std::size_t k, const DelayLine& line) noexcept
+    {
+        checked.setLine (k, line);
+        stretch.setLine (k, line);
+    }
+
+    // StretchReads::begin and beginBetween for the stretch to come.
+    void begin (int n, const float* lowest, const float* highest) noexcept { clear = stretch.begin (n, 0, lowest, highest); }
+    void beginBetween (int n, const float* a, const float* b) noexcept { clear = stretch.beginBetween (n, 0, a, b); }
+    // No stretch under way: runs are checked until the next begin.
+    void endStretch() noexcept { clear = false; }
+
+    // The run at the stretch's sample from (-1: a run outside any stretch), delays[k][m] at sample m.
+    bool take (int from, const float (*delays)[4]) noexcept
+    {
+        if (from >= 0 && clear)
+        {
+            stretch.take (from, delays, value);
+            return true;
+        }
+        return checked.takeByRead (delays, 0, value);
+    }
+
+    alignas (16) float value[N][4] {};
+
+private:
+    ReadRuns<N> checked;
+    StretchReads<N> stretch;
+    bool clear = false;
+};
