@@ -194,7 +194,7 @@ EngineLfoRun ReverbEngine::advanceEngineLfosForRun (int count, bool secondSine) 
     for (int m = 0; m < 4; ++m)
     {
         if (m < count)
-            advanceEngineLfosOver (1, first + m);
+            advanceEngineLfosOver (1);
         first[m] = lfoPhases[0];
         second[m] = lfoPhases[1];
     }
