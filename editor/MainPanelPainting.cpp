@@ -1,5 +1,6 @@
 #include "PaintHelpers.h"
 #include "PluginEditor.h"
+#include "SkinImages.h"
 
 #include "AlgorithmCatalogue.h"
 #include "ParameterMappings.h"
@@ -49,6 +50,7 @@ void VesmerReverbAudioProcessorEditor::drawSectionTitle (juce::Graphics& g, cons
                                                          const juce::String& text, float fontHeight, juce::Colour colour,
                                                          juce::Justification justification)
 {
+    jassert (isSkinTitleKey (key.toLowerCase())); // the skin loader reads only the titles listed there
     g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
     g.setOpacity (1.0f);
     const auto found = titleImages.find (key.toLowerCase());

@@ -1,29 +1,17 @@
 #include "SkinImages.h"
 
+#include "SkinDecoder.h"
 #include "platform/PlatformFolders.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <limits>
+#include <memory>
 
 namespace
 {
 constexpr const char* skinMakerFolder = "Morvo Audio";
 constexpr const char* skinFolderName = "Vesmer Reverb Skin";
-
-int readBigEndian16 (const juce::uint8* p) noexcept { return (p[0] << 8) | p[1]; }
-
-juce::int64 readBigEndian32 (const juce::uint8* p) noexcept
-{
-    return (static_cast<juce::int64> (p[0]) << 24) | (p[1] << 16) | (p[2] << 8) | p[3];
-}
-
-bool isJpegFrameMarker (int marker) noexcept
-{
-    // Start-of-frame markers carry the picture size; C4, C8 and CC are other tables.
-    return marker >= 0xc0 && marker <= 0xcf && marker != 0xc4 && marker != 0xc8 && marker != 0xcc;
-}
 
 bool hasImageExtension (const juce::File& file)
 {
@@ -93,33 +81,220 @@ void fillMissingLayers (SkinLedLayers& set, const SkinLedLayers& generic)
     if (! set.glow.isValid()) set.glow = generic.glow;
 }
 
-juce::Image decodeSkinFile (const juce::File& file)
+// Every place a skin file can go, numbered in the order the budget is spent on them.
+namespace slot
 {
-    const auto size = file.getSize();
-    if (size <= 0 || size > maxSkinFileBytes)
-        return {};
+constexpr int background = 0;
+constexpr int firstKnob = 1;   // main, filter, ducking, algorithm
+constexpr int firstSlider = 5; // preamp cap, preamp track, 3-position cap, 3-position track
+constexpr int genericCap = 9, genericTrack = 10;
+constexpr int firstLed = 11; // FX 1, FX 2, generic; each off, on, glow
+constexpr int firstTitle = 20;
+constexpr int firstDescription = firstTitle + static_cast<int> (skinTitleKeys.size());
+constexpr int count = firstDescription + 22;
+} // namespace slot
 
-    juce::MemoryBlock data;
-    if (! file.loadFileAsData (data) || static_cast<juce::int64> (data.getSize()) != size)
-        return {};
-
-    const auto declared = declaredImageSize (data.getData(), data.getSize());
-    if (declared.x <= 0 || declared.y <= 0 || declared.x > maxSkinImageSide || declared.y > maxSkinImageSide
-        || static_cast<juce::int64> (declared.x) * declared.y > maxSkinImagePixels)
-        return {};
-
-    return juce::ImageFileFormat::loadFrom (data.getData(), data.getSize());
+int titleSlot (const juce::String& key)
+{
+    for (size_t i = 0; i < skinTitleKeys.size(); ++i)
+        if (key == skinTitleKeys[i])
+            return slot::firstTitle + static_cast<int> (i);
+    return -1;
 }
 
-void storeLedLayer (SkinLedLayers& set, const juce::String& key, const juce::Image& image)
+// The slot a file's key fills, or -1. Names the editor never shows select no slot, so their files
+// are not even opened.
+int slotFor (const juce::String& key)
 {
-    const auto argb = image.convertedToFormat (juce::Image::ARGB);
-    if (key.endsWith ("_off"))
-        set.off = argb;
-    else if (key.endsWith ("_on"))
-        set.on = argb;
-    else if (key.endsWith ("_glow"))
-        set.glow = argb;
+    if (startsWithAny (key, { "algo_desc_", "algodesc_" }))
+    {
+        const int n = key.substring (key.lastIndexOfChar ('_') + 1).getIntValue();
+        return n >= 1 && n <= 22 ? slot::firstDescription + n - 1 : -1;
+    }
+    if (key == "title_main")
+        return titleSlot ("title_main");
+    if (isAnyOf (key, { "title_3pos", "algo_modifications", "title_algo_modifications", "title_modifications" }))
+        return titleSlot ("title_3pos");
+    if (isAnyOf (key, { "title_algo", "title_reverb", "title_reverb_selection", "reverb_selection" }))
+        return titleSlot ("title_algo");
+    if (key.startsWith ("title_"))
+        return startsWithAny (key, { "title_3pos_", "title_5pos" }) ? -1 : titleSlot (key);
+    if (key.startsWith ("led_"))
+    {
+        const int set = key.startsWith ("led_fx1_") ? 0 : key.startsWith ("led_fx2_") ? 1 : 2;
+        const int layer = key.endsWith ("_off") ? 0 : key.endsWith ("_on") ? 1 : key.endsWith ("_glow") ? 2 : -1;
+        return layer < 0 ? -1 : slot::firstLed + 3 * set + layer;
+    }
+    if (isAnyOf (key, { "faceplate", "background", "bg", "panel" }))
+        return slot::background;
+    if (isAnyOf (key, { "knob", "knobs", "knob_main", "filmstrip" }))
+        return slot::firstKnob;
+    if (isAnyOf (key, { "knob_filter", "filter_knob", "knobfilter", "knob_hp_lp" }))
+        return slot::firstKnob + 1;
+    if (isAnyOf (key, { "knob_ducking", "ducking_knob", "knobducking" }))
+        return slot::firstKnob + 2;
+    if (isAnyOf (key, { "knob_algo", "algo_knob", "knobalgo" }))
+        return slot::firstKnob + 3;
+    if (isAnyOf (key, { "slider_preamp_cap", "preamp_slider_cap", "slider_preamp" }))
+        return slot::firstSlider;
+    if (isAnyOf (key, { "slider_preamp_track", "preamp_slider_track" }))
+        return slot::firstSlider + 1;
+    if (isAnyOf (key, { "slider_3pos_cap", "3pos_slider_cap", "slider_3pos" }))
+        return slot::firstSlider + 2;
+    if (isAnyOf (key, { "slider_3pos_track", "3pos_slider_track" }))
+        return slot::firstSlider + 3;
+    if (isAnyOf (key, { "slider", "sliders", "slider_cap", "thumb" }))
+        return slot::genericCap;
+    if (isAnyOf (key, { "slider_track", "track" }))
+        return slot::genericTrack;
+    return -1;
+}
+
+int titleTargetHeight (const juce::String& key)
+{
+    return key == "title_main" ? 72 : key == "title_algo" ? 44 : 40;
+}
+
+// Receives the decoder's rows straight in a juce::Image of the size the header declared, then
+// turns them into JUCE's pixel layout in place, as JUCE's own loaders do.
+class ImageDestination final : public skindecoder::PixelDestination
+{
+public:
+    explicit ImageDestination (juce::Point<int> expected) : expectedSize (expected) {}
+
+    std::uint8_t* prepare (int width, int height, bool hasAlpha, std::size_t& rowStride) override
+    {
+        if ((expectedSize != juce::Point<int>() && expectedSize != juce::Point<int> (width, height))
+            || width > maxSkinImageSide || height > maxSkinImageSide
+            || static_cast<juce::int64> (width) * height > maxSkinImagePixels)
+            return nullptr;
+
+        image = juce::Image (hasAlpha ? juce::Image::ARGB : juce::Image::RGB, width, height, false);
+        pixels = std::make_unique<juce::Image::BitmapData> (image, juce::Image::BitmapData::writeOnly);
+        rowStride = static_cast<std::size_t> (pixels->lineStride);
+        return pixels->data;
+    }
+
+    juce::Image finish()
+    {
+        if (pixels == nullptr)
+            return {};
+
+        const bool hasAlpha = image.getFormat() == juce::Image::ARGB;
+        for (int y = 0; y < image.getHeight(); ++y)
+        {
+            auto* p = pixels->getLinePointer (y);
+            for (int x = 0; x < image.getWidth(); ++x, p += pixels->pixelStride)
+            {
+                if (hasAlpha)
+                {
+                    juce::PixelARGB argb;
+                    argb.setARGB (p[3], p[0], p[1], p[2]);
+                    argb.premultiply();
+                    std::memcpy (p, &argb, sizeof (argb));
+                }
+                else
+                {
+                    juce::PixelRGB rgb;
+                    rgb.setARGB (0, p[0], p[1], p[2]);
+                    std::memcpy (p, &rgb, sizeof (rgb));
+                }
+            }
+        }
+        pixels.reset();
+        return image;
+    }
+
+private:
+    juce::Point<int> expectedSize;
+    juce::Image image;
+    std::unique_ptr<juce::Image::BitmapData> pixels;
+};
+
+// Reads skin files against one budget: for each slot the newest file that is intact, within the
+// per-file limits and within what is left of the budget.
+class BudgetedReader
+{
+public:
+    explicit BudgetedReader (SkinBudget budgetToSpend) : budget (budgetToSpend) {}
+
+    juce::Image newestDecodable (const juce::Array<juce::File>& files)
+    {
+        for (int i = files.size(); --i >= 0;)
+            if (auto image = read (files.getReference (i)); image.isValid())
+                return image;
+        return {};
+    }
+
+    juce::int64 pixelsSpent = 0, bytesSpent = 0;
+
+private:
+    // Enough for every PNG header and for the frame header of nearly every JPEG; a JPEG with more
+    // metadata ahead of its frame is read whole to find it.
+    static constexpr juce::int64 headerBytes = 64 * 1024;
+
+    SkinBudget budget;
+
+    bool spendBytes (juce::int64 bytes)
+    {
+        if (bytes > budget.bytes - bytesSpent)
+            return false;
+        bytesSpent += bytes;
+        return true;
+    }
+
+    static bool readUpTo (juce::InputStream& in, juce::MemoryBlock& data, juce::int64 end)
+    {
+        auto done = data.getSize();
+        data.setSize (static_cast<size_t> (end));
+        while (done < data.getSize())
+        {
+            const int got = in.read (static_cast<char*> (data.getData()) + done, static_cast<int> (data.getSize() - done));
+            if (got <= 0)
+                return false;
+            done += static_cast<size_t> (got);
+        }
+        return true;
+    }
+
+    juce::Image read (const juce::File& file)
+    {
+        // A pipe or a device reports no size and is never opened.
+        const auto size = file.getSize();
+        if (size <= 0 || size > maxSkinFileBytes)
+            return {};
+
+        juce::FileInputStream in (file);
+        juce::MemoryBlock data;
+        if (in.failedToOpen() || ! readUpTo (in, data, std::min (size, headerBytes)))
+            return {};
+
+        auto header = skindecoder::readImageHeader (static_cast<const std::uint8_t*> (data.getData()), data.getSize());
+        bool spent = false;
+        if (header.kind == skindecoder::ImageKind::jpeg && header.width == 0 && header.height == 0
+            && static_cast<juce::int64> (data.getSize()) < size)
+        {
+            if (! spendBytes (size) || ! readUpTo (in, data, size))
+                return {};
+            header = skindecoder::readImageHeader (static_cast<const std::uint8_t*> (data.getData()), data.getSize());
+            spent = true;
+        }
+
+        const auto pixels = static_cast<juce::int64> (header.width) * header.height;
+        if (header.width <= 0 || header.height <= 0 || header.width > maxSkinImageSide || header.height > maxSkinImageSide
+            || pixels > maxSkinImagePixels || pixels > budget.pixels - pixelsSpent)
+            return {};
+        if ((! spent && ! spendBytes (size)) || ! readUpTo (in, data, size))
+            return {};
+
+        pixelsSpent += pixels;
+        return decodeSkinImage (data.getData(), data.getSize(), { header.width, header.height });
+    }
+};
+
+juce::Image& layer (SkinLedLayers& set, int index)
+{
+    return index == 0 ? set.off : index == 1 ? set.on : set.glow;
 }
 } // namespace
 
@@ -146,54 +321,6 @@ juce::String skinImageStem (const juce::File& file)
     const auto name = file.getFileName();
     const int dot = name.lastIndexOfChar ('.');
     return (dot >= 0 ? name.substring (0, dot) : name).toLowerCase().trim();
-}
-
-juce::Point<int> declaredImageSize (const void* data, size_t size)
-{
-    const auto* bytes = static_cast<const juce::uint8*> (data);
-    static constexpr juce::uint8 pngSignature[] = { 0x89, 'P', 'N', 'G', 0x0d, 0x0a, 0x1a, 0x0a };
-
-    if (bytes == nullptr)
-        return {};
-
-    if (size >= 24 && std::equal (std::begin (pngSignature), std::end (pngSignature), bytes)
-        && std::memcmp (bytes + 12, "IHDR", 4) == 0)
-    {
-        const auto w = readBigEndian32 (bytes + 16), h = readBigEndian32 (bytes + 20);
-        if (w > std::numeric_limits<int>::max() || h > std::numeric_limits<int>::max())
-            return { std::numeric_limits<int>::max(), std::numeric_limits<int>::max() };
-        return { static_cast<int> (w), static_cast<int> (h) };
-    }
-
-    if (size >= 4 && bytes[0] == 0xff && bytes[1] == 0xd8)
-    {
-        size_t pos = 2;
-        while (pos + 4 <= size)
-        {
-            if (bytes[pos] != 0xff)
-                return {};
-            const int marker = bytes[pos + 1];
-            if (marker == 0xff) { ++pos; continue; }                  // fill byte
-            if (marker == 0x01 || (marker >= 0xd0 && marker <= 0xd9)) // markers without a length
-            {
-                pos += 2;
-                continue;
-            }
-
-            const auto length = static_cast<size_t> (readBigEndian16 (bytes + pos + 2));
-            if (length < 2)
-                return {};
-            if (isJpegFrameMarker (marker))
-            {
-                if (pos + 9 > size || length < 7)
-                    return {};
-                return { readBigEndian16 (bytes + pos + 7), readBigEndian16 (bytes + pos + 5) };
-            }
-            pos += 2 + length;
-        }
-    }
-
-    return {};
 }
 
 juce::Image prepareTitleImage (const juce::Image& image, int targetHeight)
@@ -272,82 +399,96 @@ juce::Image prepareControlImage (const juce::Image& image, bool isKnob)
     return img;
 }
 
-SkinImageSet readSkinImages (const juce::File& folder)
+juce::Image decodeSkinImage (const void* data, size_t size, juce::Point<int> expectedSize)
+{
+    ImageDestination destination (expectedSize);
+    if (data == nullptr || ! skindecoder::decodeImage (static_cast<const std::uint8_t*> (data), size, destination))
+        return {};
+    return destination.finish();
+}
+
+bool isSkinTitleKey (const juce::String& key)
+{
+    return titleSlot (key) >= 0;
+}
+
+SkinImageSet readSkinImages (const juce::File& folder, SkinBudget budget)
 {
     SkinImageSet set;
     if (folder == juce::File() || ! folder.isDirectory())
         return set;
-
-    SkinLedLayers fx1, fx2, generic;
-    juce::Image genericCap, genericTrack;
 
     auto files = folder.findChildFiles (juce::File::findFiles, false, "*");
     // A stable order, so that of two files for one role the later name always wins.
     std::sort (files.begin(), files.end(),
                [] (const juce::File& a, const juce::File& b) { return a.getFileName() < b.getFileName(); });
 
+    std::array<juce::Array<juce::File>, slot::count> candidates;
     for (const auto& file : files)
+        if (hasImageExtension (file))
+            if (const int s = slotFor (skinImageStem (file)); s >= 0)
+                candidates[static_cast<size_t> (s)].add (file);
+
+    BudgetedReader reader (budget);
+    const auto load = [&] (int s) { return reader.newestDecodable (candidates[static_cast<size_t> (s)]); };
+
+    set.backgroundImage = load (slot::background);
+
+    set.mainKnobImage = prepareControlImage (load (slot::firstKnob), true);
+    set.filterKnobImage = prepareControlImage (load (slot::firstKnob + 1), true);
+    set.duckingKnobImage = prepareControlImage (load (slot::firstKnob + 2), true);
+    set.algoKnobImage = prepareControlImage (load (slot::firstKnob + 3), true);
+
+    set.preampSliderCapImage = prepareControlImage (load (slot::firstSlider), false);
+    set.preampSliderTrackImage = prepareControlImage (load (slot::firstSlider + 1), false);
+    set.threePosSliderCapImage = prepareControlImage (load (slot::firstSlider + 2), false);
+    set.threePosSliderTrackImage = prepareControlImage (load (slot::firstSlider + 3), false);
+    // The generic cap and track stand in for whichever specific ones are missing.
+    if (! set.preampSliderCapImage.isValid() || ! set.threePosSliderCapImage.isValid())
     {
-        if (! hasImageExtension (file) || file.isDirectory())
-            continue;
-
-        const auto key = skinImageStem (file);
-        const auto image = decodeSkinFile (file);
-        if (! image.isValid())
-            continue;
-
-        if (startsWithAny (key, { "algo_desc_", "algodesc_" }))
-        {
-            const int n = key.substring (key.lastIndexOfChar ('_') + 1).getIntValue();
-            if (n >= 1 && n <= 22)
-                set.algoDescImages[static_cast<size_t> (n - 1)] = image;
-        }
-        else if (key == "title_main")
-            set.titleImages["title_main"] = prepareTitleImage (image, 72);
-        else if (isAnyOf (key, { "title_3pos", "algo_modifications", "title_algo_modifications", "title_modifications" }))
-            set.titleImages["title_3pos"] = prepareTitleImage (image, 40);
-        else if (isAnyOf (key, { "title_algo", "title_reverb", "title_reverb_selection", "reverb_selection" }))
-            set.titleImages["title_algo"] = prepareTitleImage (image, 44);
-        else if (key.startsWith ("title_"))
-        {
-            if (! startsWithAny (key, { "title_3pos_", "title_5pos" }))
-                set.titleImages[key] = prepareTitleImage (image, 40);
-        }
-        else if (key.startsWith ("led_"))
-            storeLedLayer (key.startsWith ("led_fx1_") ? fx1 : key.startsWith ("led_fx2_") ? fx2 : generic, key, image);
-        else if (isAnyOf (key, { "faceplate", "background", "bg", "panel" }))
-            set.backgroundImage = image;
-        else if (isAnyOf (key, { "knob_algo", "algo_knob", "knobalgo" }))
-            set.algoKnobImage = prepareControlImage (image, true);
-        else if (isAnyOf (key, { "knob_ducking", "ducking_knob", "knobducking" }))
-            set.duckingKnobImage = prepareControlImage (image, true);
-        else if (isAnyOf (key, { "knob_filter", "filter_knob", "knobfilter", "knob_hp_lp" }))
-            set.filterKnobImage = prepareControlImage (image, true);
-        else if (isAnyOf (key, { "knob", "knobs", "knob_main", "filmstrip" }))
-            set.mainKnobImage = prepareControlImage (image, true);
-        else if (isAnyOf (key, { "slider_preamp_cap", "preamp_slider_cap", "slider_preamp" }))
-            set.preampSliderCapImage = prepareControlImage (image, false);
-        else if (isAnyOf (key, { "slider_preamp_track", "preamp_slider_track" }))
-            set.preampSliderTrackImage = prepareControlImage (image, false);
-        else if (isAnyOf (key, { "slider_3pos_cap", "3pos_slider_cap", "slider_3pos" }))
-            set.threePosSliderCapImage = prepareControlImage (image, false);
-        else if (isAnyOf (key, { "slider_3pos_track", "3pos_slider_track" }))
-            set.threePosSliderTrackImage = prepareControlImage (image, false);
-        else if (isAnyOf (key, { "slider", "sliders", "slider_cap", "thumb" }))
-            genericCap = prepareControlImage (image, false);
-        else if (isAnyOf (key, { "slider_track", "track" }))
-            genericTrack = prepareControlImage (image, false);
+        const auto cap = prepareControlImage (load (slot::genericCap), false);
+        if (! set.preampSliderCapImage.isValid()) set.preampSliderCapImage = cap;
+        if (! set.threePosSliderCapImage.isValid()) set.threePosSliderCapImage = cap;
+    }
+    if (! set.preampSliderTrackImage.isValid() || ! set.threePosSliderTrackImage.isValid())
+    {
+        const auto track = prepareControlImage (load (slot::genericTrack), false);
+        if (! set.preampSliderTrackImage.isValid()) set.preampSliderTrackImage = track;
+        if (! set.threePosSliderTrackImage.isValid()) set.threePosSliderTrackImage = track;
     }
 
+    // LED layers: a generic layer fills whichever FX set lacks it, and FX 2 shows its own set once
+    // it has an off or an on layer (its own or a generic one), FX 1's otherwise.
+    SkinLedLayers fx1, fx2, generic;
+    const auto loadLed = [&] (int setIndex, int layerIndex) {
+        return load (slot::firstLed + 3 * setIndex + layerIndex).convertedToFormat (juce::Image::ARGB);
+    };
+    for (int l = 0; l < 3; ++l)
+        layer (fx1, l) = loadLed (0, l);
+    fx2.off = loadLed (1, 0);
+    fx2.on = loadLed (1, 1);
+    for (int l = 0; l < 2; ++l)
+        if (! layer (fx1, l).isValid() || ! layer (fx2, l).isValid())
+            layer (generic, l) = loadLed (2, l);
+    const bool fx2HasItsOwnSet = fx2.off.isValid() || fx2.on.isValid() || generic.off.isValid() || generic.on.isValid();
+    if (fx2HasItsOwnSet)
+        fx2.glow = loadLed (1, 2);
+    if (! fx1.glow.isValid() || (fx2HasItsOwnSet && ! fx2.glow.isValid()))
+        generic.glow = loadLed (2, 2);
     fillMissingLayers (fx1, generic);
     fillMissingLayers (fx2, generic);
     set.ledSkins[0] = fx1;
-    set.ledSkins[1] = (fx2.off.isValid() || fx2.on.isValid()) ? fx2 : fx1;
+    set.ledSkins[1] = fx2HasItsOwnSet ? fx2 : fx1;
 
-    if (! set.preampSliderCapImage.isValid()) set.preampSliderCapImage = genericCap;
-    if (! set.threePosSliderCapImage.isValid()) set.threePosSliderCapImage = genericCap;
-    if (! set.preampSliderTrackImage.isValid()) set.preampSliderTrackImage = genericTrack;
-    if (! set.threePosSliderTrackImage.isValid()) set.threePosSliderTrackImage = genericTrack;
+    for (size_t i = 0; i < skinTitleKeys.size(); ++i)
+        if (const auto image = load (slot::firstTitle + static_cast<int> (i)); image.isValid())
+            set.titleImages[skinTitleKeys[i]] = prepareTitleImage (image, titleTargetHeight (skinTitleKeys[i]));
+
+    for (size_t i = 0; i < set.algoDescImages.size(); ++i)
+        set.algoDescImages[i] = load (slot::firstDescription + static_cast<int> (i));
+
+    set.decodedPixels = reader.pixelsSpent;
+    set.readBytes = reader.bytesSpent;
     return set;
 }
 

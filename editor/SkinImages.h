@@ -24,6 +24,9 @@ struct SkinImageSet
     juce::Image preampSliderCapImage, preampSliderTrackImage;
     juce::Image threePosSliderCapImage, threePosSliderTrackImage;
     std::array<SkinLedLayers, 2> ledSkins; // FX 1, FX 2 (generic layers already filled in)
+
+    // What the reading spent: pixels decoded and bytes read whole, of kept and failed files alike.
+    juce::int64 decodedPixels = 0, readBytes = 0;
 };
 
 // Skin files are outside input: anything larger than this, or declaring a picture larger than the
@@ -31,6 +34,24 @@ struct SkinImageSet
 inline constexpr juce::int64 maxSkinFileBytes = 32 * 1024 * 1024;
 inline constexpr int maxSkinImageSide = 16384;
 inline constexpr juce::int64 maxSkinImagePixels = 64 * 1024 * 1024;
+
+// What one reading of a skin folder may spend, whatever the folder holds: the pixels of every
+// picture it decodes together, and the bytes of every file it reads whole. A file that would go
+// over either (judged from its header) is skipped like an unreadable one.
+struct SkinBudget
+{
+    juce::int64 pixels = 48 * 1024 * 1024;
+    juce::int64 bytes = 192 * 1024 * 1024;
+};
+
+// The section titles the main panel draws from skin art; a title file under another name is not
+// read. "title_main", "title_3pos" and "title_algo" come first: their files have names of their own.
+inline constexpr std::array<const char*, 12> skinTitleKeys = {
+    "title_main",  "title_algo",    "title_3pos",  "title_preamp", "title_preamp_drive", "title_hp",
+    "title_lp",    "title_width",   "title_decay", "title_predelay", "title_early",      "title_late",
+};
+
+bool isSkinTitleKey (const juce::String& key);
 
 // "Morvo Audio/Vesmer Reverb Skin" under the user's Documents folder when it exists, else under the
 // application-data folder when that exists, else the Documents one (to be created). An empty File
@@ -41,8 +62,10 @@ juce::File skinFolder();
 // The role key of a skin file: its file name without the last extension, lower case, trimmed.
 juce::String skinImageStem (const juce::File& file);
 
-// Width and height declared in a PNG or JPEG header; {0, 0} when the data is neither or is cut short.
-juce::Point<int> declaredImageSize (const void* data, size_t size);
+// Decodes a PNG or JPEG file held in memory into the picture JUCE's own image loader gives for an
+// intact file (RGB, or premultiplied ARGB when the file has transparency). A null image when the
+// data is anything else, is damaged anywhere, or is not exactly `expectedSize` when one is given.
+juce::Image decodeSkinImage (const void* data, size_t size, juce::Point<int> expectedSize = {});
 
 // Titles: a light or dark flat background is keyed out, then the art is halved while it is more than
 // twice the target height and wider than 96 pixels.
@@ -52,8 +75,11 @@ juce::Image prepareTitleImage (const juce::Image& image, int targetHeight);
 // dark margin at both ends of every row.
 juce::Image prepareControlImage (const juce::Image& image, bool isKnob);
 
-// Reads every skin image of a folder in file-name order and sorts them into their roles.
-SkinImageSet readSkinImages (const juce::File& folder);
+// Reads a folder's skin images. Each file name selects a role; of several files for one role the
+// last in file-name order that decodes wins, and only those files are read. The roles are filled
+// in a fixed order (faceplate, knobs, sliders, LEDs, titles, algorithm descriptions) within one
+// budget; a role whose file is not needed (a generic layer every specific one replaces) is skipped.
+SkinImageSet readSkinImages (const juce::File& folder, SkinBudget budget = {});
 
 // The editor's load: the skin folder (created when missing) read with readSkinImages.
 SkinImageSet loadSkinImageSet();

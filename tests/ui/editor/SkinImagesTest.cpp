@@ -1,9 +1,13 @@
 #include "ScratchFolder.h"
 #include "SkinImages.h"
+#include "TestImages.h"
 
 #include "platform/PlatformFolders.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
 
 namespace
 {
@@ -59,7 +63,8 @@ TEST_F (SkinFolderTest, EachFileNameFillsItsRole)
     writeTagged ("Title_Main .png", 4);
     writeTagged ("title_modifications.png", 5);
     writeTagged ("reverb_selection.png", 6);
-    writeTagged ("title_drive.png", 8);
+    writeTagged ("title_decay.png", 8);
+    writeTagged ("title_drive.png", 3); // a title the panel never draws
     writeTagged ("title_3pos_extra.png", 9);
     writeTagged ("title_5pos.png", 10);
     writeTagged ("bg.png", 11);
@@ -86,7 +91,7 @@ TEST_F (SkinFolderTest, EachFileNameFillsItsRole)
     EXPECT_EQ (set.titleImages.at ("title_main").getWidth(), 4);
     EXPECT_EQ (set.titleImages.at ("title_3pos").getWidth(), 5);
     EXPECT_EQ (set.titleImages.at ("title_algo").getWidth(), 6);
-    EXPECT_EQ (set.titleImages.at ("title_drive").getWidth(), 8);
+    EXPECT_EQ (set.titleImages.at ("title_decay").getWidth(), 8);
 
     EXPECT_EQ (set.backgroundImage.getWidth(), 12); // "panel" sorts after "bg" and replaces it
     EXPECT_EQ (set.filterKnobImage.getWidth(), 13);
@@ -125,12 +130,176 @@ TEST_F (SkinFolderTest, LedLayersFallBackToTheGenericSetAndFx2ToFx1)
     EXPECT_EQ (set.ledSkins[0].on.getFormat(), juce::Image::ARGB);
 }
 
-TEST_F (SkinFolderTest, OversizedTruncatedAndUndecodableFilesAreSkipped)
+TEST (DecodeSkinImage, IntactFilesGiveTheSamePixelsAsJucesOwnLoader)
+{
+    using testimages::PngColour;
+    const struct { const char* name; testimages::Bytes data; } cases[] = {
+        { "rgba", testimages::makePng (53, 31) },
+        { "rgb", testimages::makePng (53, 31, { PngColour::rgb, 8, false, false, true }) },
+        { "rgb, transparent colour", testimages::makePng (53, 31, { PngColour::rgb, 8, false, true, true }) },
+        { "rgb 16-bit", testimages::makePng (40, 20, { PngColour::rgb, 16, false, false, true }) },
+        { "rgba 16-bit", testimages::makePng (40, 20, { PngColour::rgba, 16, false, false, true }) },
+        { "grey 1-bit", testimages::makePng (37, 9, { PngColour::grey, 1, false, false, true }) },
+        { "grey 2-bit, transparent grey", testimages::makePng (37, 9, { PngColour::grey, 2, false, true, false }) },
+        { "grey 4-bit", testimages::makePng (37, 9, { PngColour::grey, 4, false, false, true }) },
+        { "grey", testimages::makePng (37, 9, { PngColour::grey, 8, false, false, true }) },
+        { "grey, transparent grey", testimages::makePng (37, 9, { PngColour::grey, 8, false, true, true }) },
+        { "grey 16-bit", testimages::makePng (37, 9, { PngColour::grey, 16, false, false, true }) },
+        { "grey-alpha", testimages::makePng (37, 9, { PngColour::greyAlpha, 8, false, false, true }) },
+        { "grey-alpha 16-bit", testimages::makePng (37, 9, { PngColour::greyAlpha, 16, false, false, true }) },
+        { "palette 1-bit", testimages::makePng (45, 13, { PngColour::palette, 1, false, false, true }) },
+        { "palette 4-bit", testimages::makePng (45, 13, { PngColour::palette, 4, false, false, true }) },
+        { "palette", testimages::makePng (45, 13, { PngColour::palette, 8, false, false, true }) },
+        { "palette, transparency", testimages::makePng (45, 13, { PngColour::palette, 8, false, true, true }) },
+        { "interlaced rgba", testimages::makePng (29, 23, { PngColour::rgba, 8, true, false, true }) },
+        { "interlaced 2-bit palette", testimages::makePng (29, 23, { PngColour::palette, 2, true, true, false }) },
+        { "jpeg 4:4:4", testimages::makeJpeg (67, 35, testimages::JpegKind::baseline444) },
+        { "jpeg 4:2:2", testimages::makeJpeg (67, 35, testimages::JpegKind::baseline422) },
+        { "jpeg 4:2:0", testimages::makeJpeg (67, 35, testimages::JpegKind::baseline420) },
+        { "jpeg progressive", testimages::makeJpeg (67, 35, testimages::JpegKind::progressive420) },
+        { "jpeg grey", testimages::makeJpeg (67, 35, testimages::JpegKind::grey) },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto ours = decodeSkinImage (c.data.data(), c.data.size());
+        const auto juces = juce::ImageFileFormat::loadFrom (c.data.data(), c.data.size());
+        ASSERT_TRUE (ours.isValid()) << c.name;
+        ASSERT_TRUE (juces.isValid()) << c.name;
+        ASSERT_EQ (ours.getFormat(), juces.getFormat()) << c.name;
+        ASSERT_EQ (ours.getBounds(), juces.getBounds()) << c.name;
+
+        const juce::Image::BitmapData a (ours, juce::Image::BitmapData::readOnly);
+        const juce::Image::BitmapData b (juces, juce::Image::BitmapData::readOnly);
+        const auto rowBytes = static_cast<size_t> (ours.getWidth() * a.pixelStride);
+        int differentRows = 0;
+        for (int y = 0; y < ours.getHeight(); ++y)
+            differentRows += std::memcmp (a.getLinePointer (y), b.getLinePointer (y), rowBytes) != 0 ? 1 : 0;
+        EXPECT_EQ (differentRows, 0) << c.name;
+    }
+
+    // Any size other than the one the header promised is refused.
+    const auto png = testimages::makePng (53, 31);
+    EXPECT_TRUE (decodeSkinImage (png.data(), png.size(), { 53, 31 }).isValid());
+    EXPECT_FALSE (decodeSkinImage (png.data(), png.size(), { 31, 53 }).isValid());
+    EXPECT_FALSE (decodeSkinImage (nullptr, 0).isValid());
+}
+
+TEST_F (SkinFolderTest, DamagedFilesAreSkippedAndTheRolesEarlierFileStays)
+{
+    const auto png = testimages::makePng (61, 37);
+    const auto jpeg = testimages::makeJpeg (96, 64, testimages::JpegKind::baseline420);
+    const auto chunks = testimages::pngChunks (png);
+    const auto withBadChecksum = [&] (const char* type) {
+        auto damaged = png;
+        for (const auto& chunk : chunks)
+            if (chunk.type == type)
+                testimages::breakChunkCrc (damaged, chunk);
+        return damaged;
+    };
+    const auto cut = [] (const testimages::Bytes& data, size_t size) {
+        return testimages::Bytes (data.begin(), data.begin() + static_cast<std::ptrdiff_t> (size));
+    };
+    auto badHuffman = jpeg;
+    std::fill_n (badHuffman.begin() + static_cast<std::ptrdiff_t> (testimages::findJpegSegment (jpeg, 0xc4) + 5), 16, 0xff);
+
+    const struct { const char* name; const char* file; testimages::Bytes data; } cases[] = {
+        { "PNG with a bad checksum on IEND only", "panel.png", withBadChecksum ("IEND") },
+        { "PNG with a bad checksum on IDAT", "panel.png", withBadChecksum ("IDAT") },
+        { "PNG with a bad checksum on tEXt", "panel.png", withBadChecksum ("tEXt") },
+        { "PNG cut at 3/16", "panel.png", cut (png, png.size() * 3 / 16) },
+        { "PNG cut at 15/16", "panel.png", cut (png, png.size() * 15 / 16) },
+        { "PNG declaring a zero width", "panel.png", testimages::withDeclaredSize (png, 0, 37) },
+        { "PNG declaring more rows than it has", "panel.png", testimages::withDeclaredSize (png, 61, 3000) },
+        { "JPEG cut to 300 bytes", "panel.jpg", cut (jpeg, 300) },
+        { "JPEG cut before its end marker", "panel.jpeg", cut (jpeg, jpeg.size() - 2) },
+        { "JPEG with a damaged Huffman table", "panel.jpg", badHuffman },
+    };
+
+    for (const auto& c : cases)
+    {
+        for (const auto& f : folder.findChildFiles (juce::File::findFiles, false))
+            f.deleteFile();
+        writeTagged ("bg.png", 11);
+        ASSERT_TRUE (folder.getChildFile (c.file).replaceWithData (c.data.data(), c.data.size()));
+
+        const auto set = readSkinImages (folder);
+        EXPECT_EQ (set.backgroundImage.getWidth(), 11) << c.name; // the later, damaged file is passed over
+        EXPECT_GE (set.readBytes, static_cast<juce::int64> (folder.getChildFile ("bg.png").getSize())) << c.name;
+    }
+}
+
+TEST_F (SkinFolderTest, OneBudgetCoversTheWholeFolder)
+{
+    writePng ("faceplate.png", solid (20, 20, juce::Colours::red));   // 400
+    writePng ("knob.png", solid (20, 20, juce::Colours::grey));       // 800
+    writePng ("knob_filter.png", solid (20, 20, juce::Colours::grey)); // over, so...
+    writePng ("filter_knob.png", solid (10, 10, juce::Colours::grey)); // ...the role's earlier file: 900
+    writePng ("title_main.png", solid (10, 10, juce::Colours::blue));  // 1000
+    writePng ("algo_desc_1.png", solid (1, 1, juce::Colours::white));  // over
+    {
+        const auto set = readSkinImages (folder, { 1000, 1 << 20 });
+        EXPECT_EQ (set.backgroundImage.getWidth(), 20);
+        EXPECT_EQ (set.mainKnobImage.getWidth(), 20);
+        EXPECT_EQ (set.filterKnobImage.getWidth(), 10);
+        EXPECT_EQ (set.titleImages.count ("title_main"), 1u);
+        EXPECT_FALSE (set.algoDescImages[0].isValid());
+        EXPECT_EQ (set.decodedPixels, 1000);
+    }
+
+    // The bytes read whole count too: after the faceplate nothing else fits.
+    const auto faceplateBytes = folder.getChildFile ("faceplate.png").getSize();
+    const auto set = readSkinImages (folder, { 1 << 20, faceplateBytes + 10 });
+    EXPECT_TRUE (set.backgroundImage.isValid());
+    EXPECT_FALSE (set.mainKnobImage.isValid());
+    EXPECT_EQ (set.readBytes, faceplateBytes);
+}
+
+TEST_F (SkinFolderTest, NamesTheEditorDoesNotShowAndLayersItDoesNotNeedAreNeverRead)
+{
+    for (int i = 0; i < 200; ++i)
+        writeTagged ("title_x" + juce::String (i) + ".png", 1);
+    for (const char* unused : { "title_3pos_extra.png", "title_5pos.png", "led_fx1_blink.png", "algo_desc_23.png", "knob.gif", "readme.png" })
+        writeTagged (unused, 1);
+    {
+        const auto set = readSkinImages (folder);
+        EXPECT_EQ (set.decodedPixels, 0);
+        EXPECT_EQ (set.readBytes, 0);
+        EXPECT_TRUE (set.titleImages.empty());
+    }
+
+    // Every FX set has all three LED layers and both sliders their own cap: the generic files
+    // would be replaced everywhere, so they are not read.
+    for (const char* name : { "led_fx1_off.png", "led_fx1_on.png", "led_fx1_glow.png", "led_fx2_off.png", "led_fx2_on.png",
+                              "led_fx2_glow.png", "slider_preamp_cap.png", "slider_3pos_cap.png" })
+        writePng (name, solid (2, 2, juce::Colours::white));
+    for (const char* name : { "led_off.png", "led_on.png", "led_glow.png", "slider.png" })
+        writePng (name, solid (3, 3, juce::Colours::white));
+    const auto set = readSkinImages (folder);
+    EXPECT_EQ (set.decodedPixels, 8 * 4);
+    EXPECT_EQ (set.ledSkins[1].glow.getWidth(), 2);
+    EXPECT_EQ (set.threePosSliderCapImage.getWidth(), 2);
+    EXPECT_FALSE (set.preampSliderTrackImage.isValid());
+}
+
+TEST_F (SkinFolderTest, APictureBombOverTheBudgetIsSkippedFromItsHeader)
+{
+    // 64 megapixels of zeros, within the per-file limits, in a file of a few hundred kilobytes.
+    const auto bomb = testimages::makeBlankPng (8192, 8192);
+    ASSERT_TRUE (folder.getChildFile ("faceplate.png").replaceWithData (bomb.data(), bomb.size()));
+    ASSERT_GT (8192LL * 8192LL, SkinBudget().pixels);
+
+    const auto set = readSkinImages (folder);
+    EXPECT_FALSE (set.backgroundImage.isValid());
+    EXPECT_EQ (set.decodedPixels, 0);
+    EXPECT_EQ (set.readBytes, 0);
+}
+
+TEST_F (SkinFolderTest, OversizedAndUndecodableFilesAreSkipped)
 {
     // A PNG header declaring 20000 x 20000 pixels, followed by nothing a decoder would need.
     const juce::uint8 hugeHeader[] = { 0x89, 'P', 'N', 'G', 0x0d, 0x0a, 0x1a, 0x0a, 0, 0, 0, 13, 'I', 'H', 'D', 'R',
                                        0, 0, 0x4e, 0x20, 0, 0, 0x4e, 0x20, 8, 6, 0, 0, 0 };
-    EXPECT_EQ (declaredImageSize (hugeHeader, sizeof (hugeHeader)), juce::Point<int> (20000, 20000));
     folder.getChildFile ("knob.png").replaceWithData (hugeHeader, sizeof (hugeHeader));
     folder.getChildFile ("faceplate.png").replaceWithText ("not a picture");
     folder.getChildFile ("bg.jpg").replaceWithData ("\xff\xd8\xff", 3);
@@ -138,18 +307,7 @@ TEST_F (SkinFolderTest, OversizedTruncatedAndUndecodableFilesAreSkipped)
     const auto set = readSkinImages (folder);
     EXPECT_FALSE (set.mainKnobImage.isValid());
     EXPECT_FALSE (set.backgroundImage.isValid());
-}
-
-TEST (DeclaredImageSize, ReadsPngAndJpegHeaders)
-{
-    juce::Image image (juce::Image::RGB, 37, 21, true);
-    juce::MemoryOutputStream png, jpeg;
-    ASSERT_TRUE (juce::PNGImageFormat().writeImageToStream (image, png));
-    ASSERT_TRUE (juce::JPEGImageFormat().writeImageToStream (image, jpeg));
-    EXPECT_EQ (declaredImageSize (png.getData(), png.getDataSize()), juce::Point<int> (37, 21));
-    EXPECT_EQ (declaredImageSize (jpeg.getData(), jpeg.getDataSize()), juce::Point<int> (37, 21));
-    EXPECT_EQ (declaredImageSize ("GIF89a", 6), juce::Point<int>());
-    EXPECT_EQ (declaredImageSize (png.getData(), 20), juce::Point<int>());
+    EXPECT_EQ (set.decodedPixels, 0);
 }
 
 TEST_F (SkinFolderTest, ReloadingAnEmptiedFolderRestoresTheBuiltInDrawing)
