@@ -30,17 +30,26 @@ bool isAnyOf (const juce::String& key, std::initializer_list<const char*> names)
     return std::any_of (names.begin(), names.end(), [&] (const char* n) { return key == n; });
 }
 
-void clearPixel (juce::Image::BitmapData& pixels, int x, int y)
+// Skin art is prepared pixel by pixel, on pictures of up to the whole budget: the loops work on
+// the rows of an ARGB image directly and read each pixel's straight (unpremultiplied) colour, as
+// juce::Image::BitmapData::getPixelColour gives it.
+juce::PixelARGB* argbRow (const juce::Image::BitmapData& pixels, int y)
 {
-    pixels.setPixelColour (x, y, juce::Colours::transparentBlack);
+    return reinterpret_cast<juce::PixelARGB*> (pixels.getLinePointer (y));
 }
 
-int maxChannel (juce::Colour c) noexcept
+void clearPixel (juce::PixelARGB& pixel) noexcept
 {
-    return std::max ({ static_cast<int> (c.getRed()), static_cast<int> (c.getGreen()), static_cast<int> (c.getBlue()) });
+    pixel.setARGB (0, 0, 0, 0);
 }
 
-void maskKnobFrame (juce::Image::BitmapData& pixels, int width, int top, int frameHeight)
+int maxChannel (juce::PixelARGB pixel) noexcept
+{
+    pixel.unpremultiply();
+    return std::max ({ static_cast<int> (pixel.getRed()), static_cast<int> (pixel.getGreen()), static_cast<int> (pixel.getBlue()) });
+}
+
+void maskKnobFrame (const juce::Image::BitmapData& pixels, int width, int top, int frameHeight)
 {
     const float cx = static_cast<float> (width) / 2.0f;
     const float cy = static_cast<float> (frameHeight) / 2.0f;
@@ -48,6 +57,7 @@ void maskKnobFrame (juce::Image::BitmapData& pixels, int width, int top, int fra
 
     for (int y = 0; y < frameHeight; ++y)
     {
+        auto* row = argbRow (pixels, top + y);
         for (int x = 0; x < width; ++x)
         {
             const float dx = static_cast<float> (x) - cx;
@@ -55,22 +65,23 @@ void maskKnobFrame (juce::Image::BitmapData& pixels, int width, int top, int fra
             const float d = std::sqrt (dx * dx + dy * dy);
 
             if (d > radius)
-                clearPixel (pixels, x, top + y);
-            else if (d > 0.88f * radius && maxChannel (pixels.getPixelColour (x, top + y)) < 28)
-                clearPixel (pixels, x, top + y);
+                clearPixel (row[x]);
+            else if (d > 0.88f * radius && maxChannel (row[x]) < 28)
+                clearPixel (row[x]);
         }
     }
 }
 
-void trimSliderRows (juce::Image::BitmapData& pixels, int width, int height)
+void trimSliderRows (const juce::Image::BitmapData& pixels, int width, int height)
 {
     for (int y = 0; y < height; ++y)
     {
-        for (int x = 0; x < width && maxChannel (pixels.getPixelColour (x, y)) <= 32; ++x)
-            clearPixel (pixels, x, y);
+        auto* row = argbRow (pixels, y);
+        for (int x = 0; x < width && maxChannel (row[x]) <= 32; ++x)
+            clearPixel (row[x]);
 
-        for (int x = width - 1; x >= 0 && maxChannel (pixels.getPixelColour (x, y)) <= 32; --x)
-            clearPixel (pixels, x, y);
+        for (int x = width - 1; x >= 0 && maxChannel (row[x]) <= 32; --x)
+            clearPixel (row[x]);
     }
 }
 
@@ -156,11 +167,13 @@ int titleTargetHeight (const juce::String& key)
 }
 
 // Receives the decoder's rows straight in a juce::Image of the size the header declared, then
-// turns them into JUCE's pixel layout in place, as JUCE's own loaders do.
+// turns them into JUCE's pixel layout in place, as JUCE's own loaders do. An opaque picture meant
+// to become ARGB anyway is decoded into an ARGB image's rows and widened there, which spares a
+// conversion of the whole picture afterwards.
 class ImageDestination final : public skindecoder::PixelDestination
 {
 public:
-    explicit ImageDestination (juce::Point<int> expected) : expectedSize (expected) {}
+    ImageDestination (juce::Point<int> expected, bool argb) : expectedSize (expected), alwaysArgb (argb) {}
 
     std::uint8_t* prepare (int width, int height, bool hasAlpha, std::size_t& rowStride) override
     {
@@ -169,7 +182,8 @@ public:
             || static_cast<juce::int64> (width) * height > maxSkinImagePixels)
             return nullptr;
 
-        image = juce::Image (hasAlpha ? juce::Image::ARGB : juce::Image::RGB, width, height, false);
+        decodedAlpha = hasAlpha;
+        image = juce::Image (hasAlpha || alwaysArgb ? juce::Image::ARGB : juce::Image::RGB, width, height, false);
         pixels = std::make_unique<juce::Image::BitmapData> (image, juce::Image::BitmapData::writeOnly);
         rowStride = static_cast<std::size_t> (pixels->lineStride);
         return pixels->data;
@@ -180,21 +194,36 @@ public:
         if (pixels == nullptr)
             return {};
 
-        const bool hasAlpha = image.getFormat() == juce::Image::ARGB;
-        for (int y = 0; y < image.getHeight(); ++y)
+        const int width = image.getWidth(), height = image.getHeight();
+        for (int y = 0; y < height; ++y)
         {
-            auto* p = pixels->getLinePointer (y);
-            for (int x = 0; x < image.getWidth(); ++x, p += pixels->pixelStride)
+            auto* row = pixels->getLinePointer (y);
+            if (decodedAlpha)
             {
-                if (hasAlpha)
+                for (int x = 0; x < width; ++x)
                 {
+                    auto* p = row + 4 * x;
                     juce::PixelARGB argb;
                     argb.setARGB (p[3], p[0], p[1], p[2]);
                     argb.premultiply();
                     std::memcpy (p, &argb, sizeof (argb));
                 }
-                else
+            }
+            else if (image.getFormat() == juce::Image::ARGB)
+            {
+                for (int x = width; --x >= 0;) // from the right: each wider pixel lands on bytes already read
                 {
+                    const auto* p = row + 3 * x;
+                    juce::PixelARGB argb;
+                    argb.setARGB (0xff, p[0], p[1], p[2]);
+                    std::memcpy (row + 4 * x, &argb, sizeof (argb));
+                }
+            }
+            else
+            {
+                for (int x = 0; x < width; ++x)
+                {
+                    auto* p = row + 3 * x;
                     juce::PixelRGB rgb;
                     rgb.setARGB (0, p[0], p[1], p[2]);
                     std::memcpy (p, &rgb, sizeof (rgb));
@@ -207,6 +236,7 @@ public:
 
 private:
     juce::Point<int> expectedSize;
+    bool alwaysArgb, decodedAlpha = false;
     juce::Image image;
     std::unique_ptr<juce::Image::BitmapData> pixels;
 };
@@ -218,10 +248,10 @@ class BudgetedReader
 public:
     explicit BudgetedReader (SkinBudget budgetToSpend) : budget (budgetToSpend) {}
 
-    juce::Image newestDecodable (const juce::Array<juce::File>& files)
+    juce::Image newestDecodable (const juce::Array<juce::File>& files, bool alwaysArgb)
     {
         for (int i = files.size(); --i >= 0;)
-            if (auto image = read (files.getReference (i)); image.isValid())
+            if (auto image = read (files.getReference (i), alwaysArgb); image.isValid())
                 return image;
         return {};
     }
@@ -257,7 +287,7 @@ private:
         return true;
     }
 
-    juce::Image read (const juce::File& file)
+    juce::Image read (const juce::File& file, bool alwaysArgb)
     {
         // A pipe or a device reports no size and is never opened.
         const auto size = file.getSize();
@@ -288,7 +318,7 @@ private:
             return {};
 
         pixelsSpent += pixels;
-        return decodeSkinImage (data.getData(), data.getSize(), { header.width, header.height });
+        return decodeSkinImage (data.getData(), data.getSize(), { header.width, header.height }, alwaysArgb);
     }
 };
 
@@ -333,7 +363,8 @@ juce::Image prepareTitleImage (const juce::Image& image, int targetHeight)
 
     {
         juce::Image::BitmapData pixels (img, juce::Image::BitmapData::readWrite);
-        const auto corner = width > 0 && height > 0 ? pixels.getPixelColour (0, 0) : juce::Colour();
+        auto corner = width > 0 && height > 0 ? argbRow (pixels, 0)[0] : juce::PixelARGB();
+        corner.unpremultiply();
         const int a = corner.getAlpha(), r = corner.getRed(), g = corner.getGreen(), b = corner.getBlue();
         const bool light = a >= 201 && r >= 236 && g >= 236 && b >= 236;
         const bool dark = a >= 201 && r <= 19 && g <= 19 && b <= 19;
@@ -342,23 +373,28 @@ juce::Image prepareTitleImage (const juce::Image& image, int targetHeight)
         {
             for (int y = 0; y < height; ++y)
             {
+                auto* row = argbRow (pixels, y);
                 for (int x = 0; x < width; ++x)
                 {
-                    const auto c = pixels.getPixelColour (x, y);
-                    const int mx = maxChannel (c);
+                    auto c = row[x];
+                    c.unpremultiply();
+                    const int mx = std::max ({ static_cast<int> (c.getRed()), static_cast<int> (c.getGreen()), static_cast<int> (c.getBlue()) });
                     if (light)
                     {
                         const int mn = std::min ({ static_cast<int> (c.getRed()), static_cast<int> (c.getGreen()),
                                                    static_cast<int> (c.getBlue()) });
                         if (mn > 200 && mx - mn < 38)
                         {
+                            // The pixel's own colour under a new alpha.
                             const float fade = juce::jlimit (0.0f, 1.0f, static_cast<float> (248 - mn) / 48.0f);
-                            pixels.setPixelColour (x, y, c.withAlpha (static_cast<juce::uint8> (static_cast<int> (255.0f * fade))));
+                            c.setAlpha (static_cast<juce::uint8> (static_cast<int> (255.0f * fade)));
+                            c.premultiply();
+                            row[x] = c;
                         }
                     }
                     else if (mx < 22)
                     {
-                        clearPixel (pixels, x, y);
+                        clearPixel (row[x]);
                     }
                 }
             }
@@ -382,7 +418,7 @@ juce::Image prepareControlImage (const juce::Image& image, bool isKnob)
 
     auto img = image.convertedToFormat (juce::Image::ARGB);
     const int width = img.getWidth(), height = img.getHeight();
-    juce::Image::BitmapData pixels (img, juce::Image::BitmapData::readWrite);
+    const juce::Image::BitmapData pixels (img, juce::Image::BitmapData::readWrite);
 
     if (isKnob)
     {
@@ -399,9 +435,9 @@ juce::Image prepareControlImage (const juce::Image& image, bool isKnob)
     return img;
 }
 
-juce::Image decodeSkinImage (const void* data, size_t size, juce::Point<int> expectedSize)
+juce::Image decodeSkinImage (const void* data, size_t size, juce::Point<int> expectedSize, bool alwaysArgb)
 {
-    ImageDestination destination (expectedSize);
+    ImageDestination destination (expectedSize, alwaysArgb);
     if (data == nullptr || ! skindecoder::decodeImage (static_cast<const std::uint8_t*> (data), size, destination))
         return {};
     return destination.finish();
@@ -430,9 +466,11 @@ SkinImageSet readSkinImages (const juce::File& folder, SkinBudget budget)
                 candidates[static_cast<size_t> (s)].add (file);
 
     BudgetedReader reader (budget);
-    const auto load = [&] (int s) { return reader.newestDecodable (candidates[static_cast<size_t> (s)]); };
+    // The faceplate and the descriptions are kept as read; everything else becomes ARGB.
+    const auto loadAsRead = [&] (int s) { return reader.newestDecodable (candidates[static_cast<size_t> (s)], false); };
+    const auto load = [&] (int s) { return reader.newestDecodable (candidates[static_cast<size_t> (s)], true); };
 
-    set.backgroundImage = load (slot::background);
+    set.backgroundImage = loadAsRead (slot::background);
 
     set.mainKnobImage = prepareControlImage (load (slot::firstKnob), true);
     set.filterKnobImage = prepareControlImage (load (slot::firstKnob + 1), true);
@@ -461,7 +499,7 @@ SkinImageSet readSkinImages (const juce::File& folder, SkinBudget budget)
     // it has an off or an on layer (its own or a generic one), FX 1's otherwise.
     SkinLedLayers fx1, fx2, generic;
     const auto loadLed = [&] (int setIndex, int layerIndex) {
-        return load (slot::firstLed + 3 * setIndex + layerIndex).convertedToFormat (juce::Image::ARGB);
+        return load (slot::firstLed + 3 * setIndex + layerIndex);
     };
     for (int l = 0; l < 3; ++l)
         layer (fx1, l) = loadLed (0, l);
@@ -485,7 +523,7 @@ SkinImageSet readSkinImages (const juce::File& folder, SkinBudget budget)
             set.titleImages[skinTitleKeys[i]] = prepareTitleImage (image, titleTargetHeight (skinTitleKeys[i]));
 
     for (size_t i = 0; i < set.algoDescImages.size(); ++i)
-        set.algoDescImages[i] = load (slot::firstDescription + static_cast<int> (i));
+        set.algoDescImages[i] = loadAsRead (slot::firstDescription + static_cast<int> (i));
 
     set.decodedPixels = reader.pixelsSpent;
     set.readBytes = reader.bytesSpent;

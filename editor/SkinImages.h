@@ -63,9 +63,10 @@ juce::File skinFolder();
 juce::String skinImageStem (const juce::File& file);
 
 // Decodes a PNG or JPEG file held in memory into the picture JUCE's own image loader gives for an
-// intact file (RGB, or premultiplied ARGB when the file has transparency). A null image when the
+// intact file (RGB, or premultiplied ARGB when the file has transparency); with `alwaysArgb` an
+// opaque picture comes as the ARGB image convertedToFormat would make of it. A null image when the
 // data is anything else, is damaged anywhere, or is not exactly `expectedSize` when one is given.
-juce::Image decodeSkinImage (const void* data, size_t size, juce::Point<int> expectedSize = {});
+juce::Image decodeSkinImage (const void* data, size_t size, juce::Point<int> expectedSize = {}, bool alwaysArgb = false);
 
 // Titles: a light or dark flat background is keyed out, then the art is halved while it is more than
 // twice the target height and wider than 96 pixels.

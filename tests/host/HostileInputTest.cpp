@@ -1,11 +1,13 @@
 // Files and sessions a hostile or unlucky user may hand the plug-in, through the built bundle.
 #include "Bundle.h"
+#include "TestImages.h"
 
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <pluginterfaces/vst/ivstaudioprocessor.h>
 #include <pluginterfaces/vst/ivstcomponent.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
@@ -257,4 +259,40 @@ TEST (HostileInput, NonFiniteParameterValuesNeverReachTheSavedState)
         for (const auto& text : { afterNaN[id], afterInfinities[id] })
             EXPECT_TRUE (text.containsOnly ("0123456789+-.e") && std::isfinite (text.getDoubleValue())) << id << " " << text;
     }
+}
+
+TEST (HostileInput, DamagedSkinPicturesLeaveTheEditorToItsOwnDrawing)
+{
+    if (std::getenv ("DISPLAY") == nullptr)
+        GTEST_SKIP() << "needs an X display; scripts/test starts a virtual one";
+
+    // Each of these took the host down when the editor opened, before the skin decoder had error
+    // handling of its own; the bomb is a valid picture larger than the whole skin budget.
+    ScopedHome home ("damaged-skin");
+    const auto skin = home.presets().getParentDirectory().getSiblingFile ("Vesmer Reverb Skin");
+    const auto png = testimages::makePng (24, 24);
+    const auto jpeg = testimages::makeJpeg (320, 200, testimages::JpegKind::baseline420);
+    auto badEnd = png;
+    testimages::breakChunkCrc (badEnd, testimages::pngChunks (png).back());
+    auto badTable = jpeg;
+    std::fill_n (badTable.begin() + static_cast<std::ptrdiff_t> (testimages::findJpegSegment (jpeg, 0xc4) + 5), 16, 0xff);
+    const struct { const char* name; testimages::Bytes data; } files[] = {
+        { "faceplate.png", badEnd },
+        { "knob.jpg", testimages::Bytes (jpeg.begin(), jpeg.begin() + 300) },
+        { "knob_filter.jpg", badTable },
+        { "title_main.png", testimages::Bytes (png.begin(), png.begin() + static_cast<std::ptrdiff_t> (png.size() / 2)) },
+        { "algo_desc_1.png", testimages::makeBlankPng (8192, 8192) },
+    };
+    for (const auto& f : files)
+    {
+        skin.createDirectory();
+        ASSERT_TRUE (skin.getChildFile (f.name).replaceWithData (f.data.data(), f.data.size()));
+    }
+
+    auto instance = createInstance (48000.0, 512);
+    ASSERT_NE (instance, nullptr);
+    std::unique_ptr<juce::AudioProcessorEditor> editor (instance->createEditorIfNeeded());
+    ASSERT_NE (editor, nullptr);
+    EXPECT_EQ (editor->getWidth(), 1160);
+    instance->editorBeingDeleted (editor.get());
 }

@@ -77,6 +77,15 @@ struct PngWriter
     png_infop info = png_create_info_struct (png);
 
     PngWriter() { png_set_write_fn (png, &out, appendBytes, flushNothing); }
+
+    void addText (std::string key, std::string text)
+    {
+        png_text entry {};
+        entry.compression = PNG_TEXT_COMPRESSION_NONE;
+        entry.key = key.data();
+        entry.text = text.data();
+        png_set_text (png, info, &entry, 1);
+    }
     PngWriter (const PngWriter&) = delete;
     PngWriter& operator= (const PngWriter&) = delete;
     ~PngWriter() { png_destroy_write_struct (&png, &info); }
@@ -144,12 +153,7 @@ Bytes makePng (int width, int height, const PngOptions& options)
     {
         png_set_gAMA_fixed (writer.png, writer.info, PNG_FP_1); // linear: a reader that applied gamma would change pixels
         png_set_pHYs (writer.png, writer.info, 2835, 2835, PNG_RESOLUTION_METER);
-        char key[] = "Comment", text[] = "made for a test";
-        png_text entry {};
-        entry.compression = PNG_TEXT_COMPRESSION_NONE;
-        entry.key = key;
-        entry.text = text;
-        png_set_text (writer.png, writer.info, &entry, 1);
+        writer.addText ("Comment", "made for a test");
     }
     png_write_info (writer.png, writer.info);
 
@@ -201,13 +205,7 @@ Bytes makePng (int width, int height, const PngOptions& options)
 
     if (options.ancillaryChunks)
     {
-        // One more text chunk, written after the pixels.
-        char key[] = "Software", text[] = "skin tests";
-        png_text entry {};
-        entry.compression = PNG_TEXT_COMPRESSION_NONE;
-        entry.key = key;
-        entry.text = text;
-        png_set_text (writer.png, writer.info, &entry, 1);
+        writer.addText ("Software", "skin tests"); // written after the pixels
     }
     png_write_end (writer.png, writer.info);
     return std::move (writer.out);

@@ -176,6 +176,17 @@ TEST (DecodeSkinImage, IntactFilesGiveTheSamePixelsAsJucesOwnLoader)
         for (int y = 0; y < ours.getHeight(); ++y)
             differentRows += std::memcmp (a.getLinePointer (y), b.getLinePointer (y), rowBytes) != 0 ? 1 : 0;
         EXPECT_EQ (differentRows, 0) << c.name;
+
+        // Opaque art that is converted to ARGB anyway can be decoded straight into ARGB.
+        const auto argb = decodeSkinImage (c.data.data(), c.data.size(), {}, true);
+        const auto converted = juces.convertedToFormat (juce::Image::ARGB);
+        ASSERT_EQ (argb.getFormat(), juce::Image::ARGB) << c.name;
+        const juce::Image::BitmapData x (argb, juce::Image::BitmapData::readOnly);
+        const juce::Image::BitmapData z (converted, juce::Image::BitmapData::readOnly);
+        int differentArgbRows = 0;
+        for (int y = 0; y < argb.getHeight(); ++y)
+            differentArgbRows += std::memcmp (x.getLinePointer (y), z.getLinePointer (y), static_cast<size_t> (argb.getWidth() * 4)) != 0 ? 1 : 0;
+        EXPECT_EQ (differentArgbRows, 0) << c.name;
     }
 
     // Any size other than the one the header promised is refused.
