@@ -57,6 +57,10 @@ std::vector<ItemComponent*> customItems (const juce::PopupMenu& menu)
     });
     return found;
 }
+
+// The pointers live in the menu: a temporary menu would leave them dangling.
+template <typename ItemComponent>
+std::vector<ItemComponent*> customItems (const juce::PopupMenu&&) = delete;
 } // namespace
 
 //==================================================================================================
@@ -402,7 +406,8 @@ TEST_F (FxWidgetRig, FreeLfoPreviewShowsShapeSeventeenWhileTheMenuTicksTheStored
     const auto free = uitest::renderComponent (button, 2.0f);
     uitest::writeSnapshot (free, "widgets/wave_button_free");
 
-    const auto entries = customItems<WaveShapeMenuItemComponent> (button.buildWaveShapeMenu());
+    const auto menu = button.buildWaveShapeMenu(); // owns the entries read below
+    const auto entries = customItems<WaveShapeMenuItemComponent> (menu);
     ASSERT_EQ (entries.size(), 20u);
     for (int i = 0; i < 20; ++i)
     {
