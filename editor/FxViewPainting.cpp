@@ -95,7 +95,7 @@ void VesmerReverbAudioProcessorEditor::paintFxView (juce::Graphics& g)
     paint::shadowedFittedText (g, "FX CONTROL", { 346, 98, 134, 28 }, brightGoldColour, left, 0.85f);
     g.setFont (paint::font (9.5f, true));
     g.setColour (creamColour.withAlpha (0.75f));
-    g.drawFittedText ("FX PRESET", { 614, 100, 58, 24 }, right, 1, 0.8f);
+    drawFittedLines (g, "FX PRESET", { 614, 100, 58, 24 }, right, 1, 0.8f);
     g.setFont (paint::font (12.5f, true));
     paint::shadowedFittedText (g, "Choose if you apply the effect on the Dry signal only, on the reverb only or on Both",
                                { 340, 128, 776, 18 }, brightGoldColour, centred, 0.85f);
@@ -116,7 +116,7 @@ void VesmerReverbAudioProcessorEditor::paintFxView (juce::Graphics& g)
         name += "  (off)";
     g.setFont (fitFontToWidth (name, 201.0f, 14.0f, 11.0f, juce::Font::bold));
     g.setColour (on ? juce::Colours::white : slateColour);
-    g.drawFittedText (name, { 421, 262, 201, 24 }, left, 1, 0.8f);
+    drawFittedLines (g, name, { 421, 262, 201, 24 }, left, 1, 0.8f);
     g.setFont (paint::font (9.5f, true));
     g.setColour (creamColour.withAlpha (0.75f));
     g.drawText ("APPLY TO", juce::Rectangle<int> (800, 262, 72, 24), right, true);
@@ -193,7 +193,7 @@ void VesmerReverbAudioProcessorEditor::paintFxView (juce::Graphics& g)
             note = processorRef.fxPresetName (p) + ": Your own FX preset";
         g.setFont (paint::font (10.5f, true));
         g.setColour (brightGoldColour.withAlpha (0.9f));
-        g.drawFittedText (note, { 674, 474, 286, 28 }, juce::Justification::topLeft, 2, 1.0f);
+        drawFittedLines (g, note, { 674, 474, 286, 28 }, juce::Justification::topLeft, 2, 1.0f);
         descArea = { 674, 502, 286, height - 28 };
     }
     const auto description = styleInfo != nullptr ? fxText (styleInfo->name) + ": " + fxText (styleInfo->description) + "."

@@ -133,17 +133,17 @@ void VesmerReverbAudioProcessorEditor::paintMainPanel (juce::Graphics& g)
     {
         g.setFont (paint::font (8.5f, true));
         g.setColour (creamColour.withAlpha (0.72f));
-        g.drawFittedText ("FX APPLIED ON:", { 144, 568, 118, 12 }, centred, 1, 0.85f);
+        drawFittedLines (g, "FX APPLIED ON:", { 144, 568, 118, 12 }, centred, 1, 0.85f);
         const int target = juce::jlimit (0, 2, (int) rawParameter (sel == 0 ? "fxTarget" : "fx2Target"));
         g.setFont (paint::font (9.6f, true));
         g.setColour (accent);
-        g.drawFittedText (fxStatusTargetLabels[target], { 144, 581, 118, 14 }, centred, 1, 0.85f);
+        drawFittedLines (g, fxStatusTargetLabels[target], { 144, 581, 118, 14 }, centred, 1, 0.85f);
     }
     else
     {
         g.setFont (paint::font (9.2f, true));
         g.setColour (dimSlateColour);
-        g.drawFittedText ("FX " + juce::String (sel + 1) + " IS OFF", { 144, 574, 118, 14 }, centred, 1, 0.85f);
+        drawFittedLines (g, "FX " + juce::String (sel + 1) + " IS OFF", { 144, 574, 118, 14 }, centred, 1, 0.85f);
     }
 
     // 10. Level text.
@@ -219,7 +219,7 @@ void VesmerReverbAudioProcessorEditor::paintMainPanel (juce::Graphics& g)
         g.drawText (juce::String::fromUTF8 (info.name).toUpperCase(), juce::Rectangle<int> (350, 355, 284, 18), centred, true);
         g.setFont (paint::font (10.2f, false));
         g.setColour (eleventh ? juce::Colour (0xffbae6fd) : paleTextColour);
-        g.drawFittedText (juce::String::fromUTF8 (info.description), { 352, 376, 280, 46 }, centred, 3);
+        drawFittedLines (g, juce::String::fromUTF8 (info.description), { 352, 376, 280, 46 }, centred, 3);
     }
 
     // 15. Character position heading.

@@ -4,6 +4,7 @@
 
 #include "EditorWidgets.h"
 
+#include "FittedText.h"
 #include "Fonts.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -31,9 +32,9 @@ inline void shadowedFittedText (juce::Graphics& g, const juce::String& text, juc
                                 juce::Justification justification, float minimumScale)
 {
     g.setColour (shadowColour);
-    g.drawFittedText (text, area.translated (1, 1), justification, 1, minimumScale);
+    drawFittedLines (g, text, area.translated (1, 1), justification, 1, minimumScale);
     g.setColour (colour);
-    g.drawFittedText (text, area, justification, 1, minimumScale);
+    drawFittedLines (g, text, area, justification, 1, minimumScale);
 }
 
 inline void gradientPlate (juce::Graphics& g, juce::Rectangle<float> area, juce::Colour top, juce::Colour bottom,

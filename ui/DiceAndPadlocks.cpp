@@ -1,5 +1,6 @@
 #include "DiceAndPadlocks.h"
 
+#include "FittedText.h"
 #include "Fonts.h"
 #include "Palette.h"
 
@@ -589,18 +590,23 @@ void DiceFxTipOverlay::paint (juce::Graphics& g)
     const juce::String title ("WANT THE FX IN YOUR DICE ROLLS?");
     g.setFont (makeFont (19.5f, juce::Font::bold).withExtraKerningFactor (0.035f));
     g.setColour (juce::Colour (0xdd000000));
-    g.drawFittedText (title, juce::Rectangle<float> (textX + 1.0f, top + 1.0f, textW, 26.0f).toNearestInt(),
+    drawFittedLines (g, title, juce::Rectangle<float> (textX + 1.0f, top + 1.0f, textW, 26.0f).toNearestInt(),
                       juce::Justification::centredLeft, 1, 0.85f);
     g.setColour (brightGoldColour);
-    g.drawFittedText (title, juce::Rectangle<float> (textX, top, textW, 26.0f).toNearestInt(),
+    drawFittedLines (g, title, juce::Rectangle<float> (textX, top, textW, 26.0f).toNearestInt(),
                       juce::Justification::centredLeft, 1, 0.85f);
 
     g.setGradientFill (juce::ColourGradient (brightGoldColour.withAlpha (0.0f), textX, 0.0f,
                                              brightGoldColour.withAlpha (0.8f), textX + textW, 0.0f, false));
     g.fillRect (juce::Rectangle<float> (textX, top + 33.0f, textW, 1.2f));
 
-    sentence.draw (g, { textX, top + 42.0f, textW, sentenceH });
-    makeFooter().draw (g, { textX, top + 54.0f + sentenceH, textW, 18.0f });
+    // Each text's box is asked of the clip region before it is drawn, as every text drawing does.
+    const juce::Rectangle<float> sentenceBox (textX, top + 42.0f, textW, sentenceH);
+    const juce::Rectangle<float> footerBox (textX, top + 54.0f + sentenceH, textW, 18.0f);
+    if (g.clipRegionIntersects (sentenceBox.getSmallestIntegerContainer()))
+        sentence.draw (g, sentenceBox);
+    if (g.clipRegionIntersects (footerBox.getSmallestIntegerContainer()))
+        makeFooter().draw (g, footerBox);
 
     g.setColour (juce::Colour (0x80ffd700));
     g.drawLine (w - 42.0f, 32.0f, w - 33.0f, 41.0f, 1.3f);

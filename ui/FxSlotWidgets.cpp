@@ -1,6 +1,7 @@
 #include "FxSlotWidgets.h"
 
 #include "DiceAndPadlocks.h"
+#include "FittedText.h"
 #include "Fonts.h"
 #include "FxVocabulary.h"
 #include "FxViewButtons.h"
@@ -327,12 +328,12 @@ void FxTypeMenuItemComponent::SideCalloutCard::paint (juce::Graphics& g)
     const auto descriptionArea = area.removeFromTop (52);
     g.setFont (makeFont (11.2f, juce::Font::plain));
     g.setColour (juce::Colours::white);
-    g.drawFittedText (description, descriptionArea, juce::Justification::topLeft, 4, 0.95f);
+    drawFittedLines (g, description, descriptionArea, juce::Justification::topLeft, 4, 0.95f);
 
     area.removeFromTop (4);
     g.setFont (makeFont (10.5f, juce::Font::bold));
     g.setColour (juce::Colour (0xff38bdf8u));
-    g.drawFittedText (note, area, juce::Justification::bottomLeft, 2, 0.95f);
+    drawFittedLines (g, note, area, juce::Justification::bottomLeft, 2, 0.95f);
 }
 
 //==================================================================================================
@@ -490,7 +491,7 @@ void FxStyleSelectorButton::paintButton (juce::Graphics& g, bool isHighlighted, 
 
     g.setFont (makeFont (11.5f, juce::Font::bold));
     g.setColour (juce::Colours::white);
-    g.drawFittedText ("Style: " + fxText (fxStyleInfos[row][getCurrentStyle (row)].name),
+    drawFittedLines (g, "Style: " + fxText (fxStyleInfos[row][getCurrentStyle (row)].name),
                       juce::Rectangle<int> (6, 0, std::max (std::max (getWidth() - 6, 0) - 24, 0), getHeight()),
                       juce::Justification::centredLeft, 1, 0.85f);
 

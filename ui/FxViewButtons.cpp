@@ -1,5 +1,6 @@
 #include "FxViewButtons.h"
 
+#include "FittedText.h"
 #include "Fonts.h"
 #include "SignalPathView.h"
 
@@ -116,7 +117,7 @@ void FxControlButton::paintButton (juce::Graphics& g, bool isHighlighted, bool i
 
     g.setFont (makeFont (10.5f, juce::Font::bold));
     g.setColour (fxViewOpen ? darkInk : juce::Colours::white);
-    g.drawFittedText (fxViewOpen ? "EXIT FX CTRL" : "FX CONTROL",
+    drawFittedLines (g, fxViewOpen ? "EXIT FX CTRL" : "FX CONTROL",
                       juce::Rectangle<float> (m + textOffset, m, std::max (w - textOffset - 3.0f, 0.0f), h).toNearestInt(),
                       juce::Justification::centred, 1, 0.8f);
 }
@@ -147,6 +148,6 @@ void FxBackPillButton::paintButton (juce::Graphics& g, bool isHighlighted, bool 
     g.strokePath (arrow, juce::PathStrokeType (1.7f, juce::PathStrokeType::mitered, juce::PathStrokeType::rounded));
 
     g.setFont (makeFont (11.0f, juce::Font::bold));
-    g.drawFittedText (getButtonText(), juce::Rectangle<float> (m + 23.0f, m, std::max (w - 23.0f - 6.0f, 0.0f), h).toNearestInt(),
+    drawFittedLines (g, getButtonText(), juce::Rectangle<float> (m + 23.0f, m, std::max (w - 23.0f - 6.0f, 0.0f), h).toNearestInt(),
                       juce::Justification::centred, 1, 0.8f);
 }

@@ -1,5 +1,6 @@
 #include "LfoDisplays.h"
 
+#include "FittedText.h"
 #include "Fonts.h"
 #include "Palette.h"
 #include "fx/LfoWaves.h"
@@ -266,9 +267,19 @@ void LfoScopeComponent::paintGateDisplay (juce::Graphics& g)
         dashedVertical (g, xT, plotTop, bottom);
 
         g.setColour (labelColour);
-        g.drawText ("THRESHOLD", juce::Rectangle<int> (juce::roundToInt (xT - 60.0f), 26, 56, 11), juce::Justification::centredRight, false);
+        // The threshold's label sits left of its marker; for a low threshold, where there it would
+        // run into "OUT" and out of the display, it sits right of the marker, a row below "OUT".
+        const juce::Rectangle<int> outLabel (12, 26, 30, 11);
+        juce::Rectangle<int> thresholdLabel (juce::roundToInt (xT - 60.0f), 26, 56, 11);
+        auto thresholdJustification = juce::Justification::centredRight;
+        if (thresholdLabel.getX() < outLabel.getRight())
+        {
+            thresholdLabel.setPosition (juce::roundToInt (xT + 4.0f), outLabel.getBottom() + 1);
+            thresholdJustification = juce::Justification::centredLeft;
+        }
+        g.drawText ("THRESHOLD", thresholdLabel, thresholdJustification, false);
         g.drawText ("IN", juce::Rectangle<float> (plotLeft + pw - 24.0f, bottom - 12.0f, 22.0f, 11.0f).toNearestInt(), juce::Justification::centredRight, false);
-        g.drawText ("OUT", juce::Rectangle<int> (12, 26, 30, 11), juce::Justification::centredLeft, false);
+        g.drawText ("OUT", outLabel, juce::Justification::centredLeft, false);
     }
     else
     {
@@ -296,10 +307,10 @@ void LfoScopeComponent::paintGateDisplay (juce::Graphics& g)
         dashedVertical (g, xHold, plotTop, bottom);
 
         g.setColour (labelColour);
-        g.drawFittedText ("HIT", juce::Rectangle<float> (10.0f, bottom - 12.0f, std::max (xHit - 12.5f, 12.0f), 11.0f).toNearestInt(),
+        drawFittedLines (g, "HIT", juce::Rectangle<float> (10.0f, bottom - 12.0f, std::max (xHit - 12.5f, 12.0f), 11.0f).toNearestInt(),
                           juce::Justification::centredRight, 1, 0.7f);
-        g.drawFittedText (reverse ? "SWELL" : "HOLD", juce::Rectangle<float> (xHit, 26.0f, xHold - xHit, 11.0f).toNearestInt(), juce::Justification::centred, 1, 0.7f);
-        g.drawFittedText ("RELEASE", juce::Rectangle<float> (xHold, 26.0f, std::max (xRel - xHold, 36.0f), 11.0f).toNearestInt(),
+        drawFittedLines (g, reverse ? "SWELL" : "HOLD", juce::Rectangle<float> (xHit, 26.0f, xHold - xHit, 11.0f).toNearestInt(), juce::Justification::centred, 1, 0.7f);
+        drawFittedLines (g, "RELEASE", juce::Rectangle<float> (xHold, 26.0f, std::max (xRel - xHold, 36.0f), 11.0f).toNearestInt(),
                           juce::Justification::centredLeft, 1, 0.7f);
     }
 

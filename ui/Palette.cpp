@@ -32,6 +32,35 @@ juce::TextLayout layOut (const juce::String& text, const juce::Font& font, float
     return layout;
 }
 
+// How many of a layout's first lines fit: at most maxLines, and (but for the first) each ending
+// within the height.
+int linesThatFit (const juce::TextLayout& layout, int maxLines, float height)
+{
+    auto lines = juce::jmin (layout.getNumLines(), juce::jmax (1, maxLines));
+    while (lines > 1 && layout.getLine (lines - 1).getLineBoundsY().getEnd() > height + 0.5f)
+        --lines;
+    return lines;
+}
+
+// The text of the first `keep` lines of a layout, cut further by words (or, for one long word, by
+// characters) until it and an ellipsis lay out in at most `keep` lines.
+juce::TextLayout cutWithEllipsis (const juce::String& text, const juce::TextLayout& full, int keep,
+                                  const juce::Font& font, float height, juce::Colour colour,
+                                  juce::Justification justification, float width)
+{
+    const auto ellipsis = juce::String::charToString (0x2026);
+    const auto trimmed = [] (const juce::String& t) { return t.trimCharactersAtEnd (" \n.,;:"); };
+    auto kept = trimmed (text.substring (0, full.getLine (keep - 1).stringRange.getEnd()));
+    for (;;)
+    {
+        auto layout = layOut (kept + ellipsis, font, height, colour, justification, width);
+        if (layout.getNumLines() <= keep || kept.isEmpty())
+            return layout;
+        const auto lastBreak = kept.lastIndexOfAnyOf (" \n");
+        kept = trimmed (lastBreak > 0 ? kept.substring (0, lastBreak) : kept.dropLastCharacters (1));
+    }
+}
+
 bool isUnitWord (const juce::String& word)
 {
     static const std::array<const char*, 10> units { "Hz", "kHz", "ms", "s", "dB", "%", "x", "Bar", "Bars", "Oct" };
@@ -48,7 +77,7 @@ void drawCachedTextLayout (juce::Graphics& g, CachedTextLayout& cache, const juc
                            bool balanceLines)
 {
     if (text.isEmpty() || area.getWidth() <= 0.0f || area.getHeight() <= 0.0f
-        || ! g.getClipBounds().intersects (area.getSmallestIntegerContainer()))
+        || ! g.clipRegionIntersects (area.getSmallestIntegerContainer()))
         return;
 
     auto key = layoutKey (text, area, font, colour, justification, maxLines, minimumFontHeight, balanceLines);
@@ -65,8 +94,14 @@ void drawCachedTextLayout (juce::Graphics& g, CachedTextLayout& cache, const juc
             layout = layOut (prepared, font, height, colour, justification, width);
         }
 
+        // Still too long at the smallest font: the lines that fit, the last ending in an ellipsis.
+        const auto fitting = linesThatFit (layout, maxLines, area.getHeight());
         const auto lines = layout.getNumLines();
-        if (balanceLines && lines > 1)
+        if (fitting < lines)
+        {
+            layout = cutWithEllipsis (prepared, layout, fitting, font, height, colour, justification, width);
+        }
+        else if (balanceLines && lines > 1)
         {
             auto lo = 0.4f * width, hi = width;
             for (int step = 0; step < 9; ++step)

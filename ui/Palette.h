@@ -32,8 +32,9 @@ struct CachedTextLayout
 };
 
 // Draws wrapped text into an area, shrinking the font (in 0.5 steps, down to minimumFontHeight)
-// until it fits maxLines lines and the area's height; balanceLines narrows a multi-line block
-// so its lines come out even. Lays out only when the key (text, area size, font height and
+// until it fits maxLines lines and the area's height; a text that does not fit even at the minimum
+// keeps the lines that do, the last one ending in an ellipsis. balanceLines narrows a multi-line
+// block so its lines come out even. Lays out only when the key (text, area size, font height and
 // style, colour, justification, limits) changed; does nothing for areas outside the clip.
 void drawCachedTextLayout (juce::Graphics& g, CachedTextLayout& cache, const juce::String& text,
                            juce::Rectangle<float> area, const juce::Font& font, juce::Colour colour,

@@ -1,5 +1,6 @@
 #include "PannerWidget.h"
 
+#include "FittedText.h"
 #include "Fonts.h"
 #include "Palette.h"
 
@@ -388,7 +389,7 @@ void Vesmer3DPannerWidget::paintReadouts (juce::Graphics& g, const OrbitTrailPoi
         g.drawText (label, area.removeFromTop (11), juce::Justification::centredLeft, false);
         g.setFont (valueFont);
         g.setColour (valueColour);
-        g.drawFittedText (value, area.removeFromTop (15), juce::Justification::centredLeft, 1, 0.85f);
+        drawFittedLines (g, value, area.removeFromTop (15), juce::Justification::centredLeft, 1, 0.85f);
         area.removeFromTop (3);
     };
 
@@ -447,6 +448,6 @@ void PanTargetButton::paintButton (juce::Graphics& g, bool highlighted, bool dow
 
     g.setFont (makeFont (8.5f, juce::Font::bold));
     g.setColour (on ? juce::Colours::white : juce::Colour (0xffcbd5e1));
-    g.drawFittedText (label, juce::Rectangle<float> (3.0f, 0.0f, w - 6.0f, h).toNearestInt(),
+    drawFittedLines (g, label, juce::Rectangle<float> (3.0f, 0.0f, w - 6.0f, h).toNearestInt(),
                       juce::Justification::centred, 1, 0.95f);
 }

@@ -1,5 +1,6 @@
 #include "ReverbControls.h"
 
+#include "FittedText.h"
 #include "Fonts.h"
 #include "Palette.h"
 
@@ -261,9 +262,9 @@ void GainMatchButton::paintButton (juce::Graphics& g, bool isMouseOver, bool isB
                                        juce::roundToInt (juce::jmax (juce::jmax (h - 13.0f, 0.0f) - 3.0f, 0.0f)) };
     g.setFont (makeFont (8.5f, juce::Font::bold));
     g.setColour (juce::Colour (0xee000000));
-    g.drawFittedText ("GAIN\nMATCH", label.translated (1, 1), juce::Justification::centred, 2);
+    drawFittedLines (g, "GAIN\nMATCH", label.translated (1, 1), juce::Justification::centred, 2);
     g.setColour (on ? hoverYellowColour : juce::Colours::white);
-    g.drawFittedText ("GAIN\nMATCH", label, juce::Justification::centred, 2);
+    drawFittedLines (g, "GAIN\nMATCH", label, juce::Justification::centred, 2);
 }
 
 //==================================================================================================

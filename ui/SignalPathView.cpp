@@ -1,5 +1,6 @@
 #include "SignalPathView.h"
 
+#include "FittedText.h"
 #include "Fonts.h"
 #include "Palette.h"
 
@@ -302,7 +303,7 @@ void FxSignalPathComponent::paint (juce::Graphics& g)
 
         g.setFont (makeFont (9.5f, juce::Font::italic));
         g.setColour (juce::Colour (0xaa94a3b8u));
-        g.drawFittedText (signalPathPlaceDescriptions[(size_t) p],
+        drawFittedLines (g, signalPathPlaceDescriptions[(size_t) p],
                           juce::Rectangle<int> (juce::roundToInt (x + 6.0f), juce::roundToInt (H - 23.0f), juce::roundToInt (colW - 12.0f), 14),
                           juce::Justification::centred, 1, 0.85f);
 
@@ -413,7 +414,7 @@ void FxSignalPathComponent::drawChip (juce::Graphics& g, int slot, juce::Rectang
     const auto name = getFxDisplayName (chip.fxType, chip.style);
     g.setFont (fitFontToWidth (name, r.getWidth() - 26.0f, 9.5f, 8.0f, juce::Font::plain));
     g.setColour (chip.isOn ? accent.brighter (0.45f) : juce::Colour (0xff64748bu));
-    g.drawFittedText (name,
+    drawFittedLines (g, name,
                       juce::Rectangle<int> (juce::roundToInt (r.getX() + 22.0f), juce::roundToInt (r.getY() + 15.0f),
                                             juce::roundToInt (r.getWidth() - 26.0f), 13),
                       juce::Justification::centredLeft, 1, 0.8f);

@@ -1,5 +1,6 @@
 #include "VesmerLookAndFeel.h"
 
+#include "FittedText.h"
 #include "Fonts.h"
 #include "Palette.h"
 
@@ -110,6 +111,27 @@ juce::Font VesmerWhiteBlueLookAndFeel::getTextButtonFont (juce::TextButton& butt
     return font;
 }
 
+void VesmerWhiteBlueLookAndFeel::drawButtonText (juce::Graphics& g, juce::TextButton& button, bool, bool)
+{
+    // The geometry of juce::LookAndFeel_V2::drawButtonText, which is the same on every JUCE version.
+    const auto font = getTextButtonFont (button, button.getHeight());
+    g.setFont (font);
+    g.setColour (button.findColour (button.getToggleState() ? juce::TextButton::textColourOnId
+                                                            : juce::TextButton::textColourOffId)
+                     .withMultipliedAlpha (button.isEnabled() ? 1.0f : 0.5f));
+
+    const int yIndent = juce::jmin (4, button.proportionOfHeight (0.3f));
+    const int cornerSize = juce::jmin (button.getHeight(), button.getWidth()) / 2;
+    const int fontHeight = juce::roundToInt (font.getHeight() * 0.6f);
+    const int leftIndent = juce::jmin (fontHeight, 2 + cornerSize / (button.isConnectedOnLeft() ? 4 : 2));
+    const int rightIndent = juce::jmin (fontHeight, 2 + cornerSize / (button.isConnectedOnRight() ? 4 : 2));
+    const int textWidth = button.getWidth() - leftIndent - rightIndent;
+
+    if (textWidth > 0)
+        drawFittedLines (g, button.getButtonText(), { leftIndent, yIndent, textWidth, button.getHeight() - yIndent * 2 },
+                         juce::Justification::centred, 2);
+}
+
 void VesmerWhiteBlueLookAndFeel::drawToggleButton (juce::Graphics& g, juce::ToggleButton& button,
                                                    bool shouldDrawButtonAsHighlighted, bool)
 {
@@ -215,7 +237,7 @@ void VesmerWhiteBlueLookAndFeel::drawLabel (juce::Graphics& g, juce::Label& labe
 
     g.setColour (label.findColour (juce::Label::textColourId).withMultipliedAlpha (alpha));
     g.setFont (font);
-    g.drawFittedText (text, area, label.getJustificationType(), maxLines, label.getMinimumHorizontalScale());
+    drawFittedLines (g, text, area, label.getJustificationType(), maxLines, label.getMinimumHorizontalScale());
 
     g.setColour (label.findColour (juce::Label::outlineColourId).withMultipliedAlpha (alpha));
     g.drawRect (label.getLocalBounds());
@@ -361,6 +383,10 @@ void VesmerWhiteBlueLookAndFeel::drawTooltip (juce::Graphics& g, const juce::Str
     g.setColour (brightGoldColour);
     g.drawRoundedRectangle (1.0f, 1.0f, (float) juce::jmax (width - 2, 0), (float) juce::jmax (height - 2, 0), 6.0f, 1.8f);
 
+    // The text's box is the card inside its margins (asked of the clip region first, as every
+    // text drawing here does).
+    if (! g.clipRegionIntersects ({ 12, 8, juce::jmax (width - 24, 0), juce::jmax (height - 16, 0) }))
+        return;
     tooltipLayout.draw (g, { 12.0f, 8.0f, tooltipLayout.getWidth(), tooltipLayout.getHeight() });
     drawTooltipArrows (g, tooltipLayout, { 12.0f, 8.0f });
 }

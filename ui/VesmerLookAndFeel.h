@@ -25,6 +25,9 @@ public:
 
     // juce::Button::LookAndFeelMethods
     juce::Font getTextButtonFont (juce::TextButton&, int buttonHeight) override;
+    // JUCE's own text button label, fitted by the plug-in's text helper (at most two lines).
+    void drawButtonText (juce::Graphics&, juce::TextButton&, bool shouldDrawButtonAsHighlighted,
+                         bool shouldDrawButtonAsDown) override;
     void drawToggleButton (juce::Graphics&, juce::ToggleButton&, bool shouldDrawButtonAsHighlighted,
                            bool shouldDrawButtonAsDown) override;
 

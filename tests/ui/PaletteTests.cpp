@@ -167,10 +167,23 @@ TEST_F (TextCacheFixture, ShrinksUntilItFitsButNotBelowTheMinimum)
     EXPECT_GE (fitted, 6.0f);
     EXPECT_LE (cache.layout.getNumLines(), 2);
 
-    // At the minimum it still needs more lines: every line is drawn at the minimum.
-    draw (text, { 0, 0, 60, 20 }, font, 2, 9.0f, false);
-    EXPECT_FLOAT_EQ (cache.layout.getLine (0).runs.getFirst()->font.getHeight(), 9.0f);
-    EXPECT_GT (cache.layout.getNumLines(), 2);
+    // At the minimum it still needs more lines: the lines that fit, at the minimum, the last one
+    // cut with an ellipsis.
+    for (int maxLines : { 2, 5 })
+    {
+        draw (text, { 0, 0, 60, 20 }, font, maxLines, 9.0f, false);
+        EXPECT_FLOAT_EQ (cache.layout.getLine (0).runs.getFirst()->font.getHeight(), 9.0f);
+        EXPECT_EQ (cache.layout.getNumLines(), 2) << maxLines << " lines allowed, two fit the height";
+        EXPECT_LE (cache.layout.getHeight(), 20.5f);
+        juce::AttributedString ellipsisText;
+        ellipsisText.append (juce::String::charToString (0x2026), makeFont (9.0f));
+        juce::TextLayout ellipsis;
+        ellipsis.createLayout (ellipsisText, 100.0f);
+        const auto& lastRun = *cache.layout.getLine (1).runs.getLast();
+        ASSERT_FALSE (lastRun.glyphs.isEmpty());
+        EXPECT_EQ (lastRun.glyphs.getReference (lastRun.glyphs.size() - 1).glyphCode,
+                   ellipsis.getLine (0).runs.getFirst()->glyphs.getReference (0).glyphCode);
+    }
 }
 
 TEST_F (TextCacheFixture, BalancingNarrowsMultiLineTextButNotOneLine)
