@@ -268,9 +268,7 @@ void FxTypeMenuItemComponent::showCallout()
         callout->setOpaque (false);
         callout->setAlwaysOnTop (true);
         callout->setInterceptsMouseClicks (false, false);
-        callout->title = fxTypeNames[(size_t) fxType];
-        callout->description = fxText (fxTypeDescriptions[fxType]);
-        callout->note = calloutNoteFor (fxType);
+        callout->setTexts (fxType);
         callout->addToDesktop (juce::ComponentPeer::windowIsTemporary | juce::ComponentPeer::windowIgnoresMouseClicks
                                | juce::ComponentPeer::windowIgnoresKeyPresses);
     }
@@ -300,6 +298,14 @@ void FxTypeMenuItemComponent::hideCallout()
     callout->setVisible (false);
     callout->removeFromDesktop();
     callout.reset();
+}
+
+void FxTypeMenuItemComponent::SideCalloutCard::setTexts (int fxType)
+{
+    const auto type = juce::jlimit (0, 11, fxType);
+    title = fxTypeNames[(size_t) type];
+    description = fxText (fxTypeDescriptions[type]);
+    note = calloutNoteFor (type);
 }
 
 void FxTypeMenuItemComponent::SideCalloutCard::paint (juce::Graphics& g)

@@ -70,6 +70,8 @@ public:
     {
     public:
         juce::String title, description, note;
+        // The name, description and note of an FX type.
+        void setTexts (int fxType);
         void paint (juce::Graphics& g) override;
     };
 

@@ -298,9 +298,7 @@ TEST_F (FxWidgetRig, TypeSelectorMenuEntriesAndCalloutDraw)
     for (int type = 0; type < 12; ++type)
     {
         FxTypeMenuItemComponent::SideCalloutCard card;
-        card.title = fxTypeNames[(size_t) type];
-        card.description = fxText (fxTypeDescriptions[type]);
-        card.note = FxTypeMenuItemComponent::calloutNoteFor (type);
+        card.setTexts (type);
         card.setBounds (0, 0, 320, 118);
         uitest::writeSnapshot (uitest::renderComponent (card, 2.0f), "widgets/fx_type_callout_" + juce::String (type + 1));
     }

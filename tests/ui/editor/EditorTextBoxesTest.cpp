@@ -273,9 +273,7 @@ TEST_F (EditorTextBoxes, TooltipsCardsMenuEntriesAndTheDiceTip)
         for (int type = 0; type < 12; ++type)
         {
             FxTypeMenuItemComponent::SideCalloutCard card;
-            card.title = fxTypeNames[(size_t) type];
-            card.description = fxText (fxTypeDescriptions[type]);
-            card.note = FxTypeMenuItemComponent::calloutNoteFor (type);
+            card.setTexts (type);
             card.setBounds (0, 0, 320, 118);
             findings.check (texttest::record (320, 118, scale, "FX type card " + juce::String (type + 1),
                                               [&] (juce::Graphics& g) { card.paintEntireComponent (g, false); }),
