@@ -190,13 +190,13 @@ void VesmerReverbAudioProcessor::selectProgram (int index)
         return;
     }
 
+    // The list holds names only: the file is read now, and one that fails changes nothing.
     const auto k = static_cast<size_t> (index - numFactoryPrograms);
-    if (k >= userPresets.size())
-        return;
-    if (userPresets[k].state.getType() != apvts.state.getType())
+    const auto state = k < userPresets.size() ? readPresetState (userPresets[k].file) : juce::ValueTree();
+    if (! state.isValid())
         return;
     currentProgram = index;
-    replaceWholeState (userPresets[k].state);
+    replaceWholeState (state);
     currentPresetName = "User: " + userPresets[k].name;
 }
 

@@ -4,6 +4,7 @@
 #include "presets/FxPresets.h"
 #include "ParameterLayout.h"
 #include "presets/PresetFolders.h"
+#include "presets/PresetLibrary.h"
 #include "EngineProcessArgs.h"
 #include "ReverbEngine.h"
 #include "state/FiniteParameterGuard.h"
@@ -76,9 +77,9 @@ public:
     // Instance state shared with the editor (message thread unless atomic).
     std::atomic<bool> padlocks[numPadlocks] {};
     bool diceFxTipShown = false;
-    std::vector<UserPreset> userPresets; // host programs 122 and up
+    PresetList userPresets;              // host programs 122 and up, listed by file name
     juce::String currentPresetName { "Vesmer Hall" };
-    std::vector<FxPreset> fxPresets;     // FX preset indices 47 and up
+    PresetList fxPresets;                // FX preset indices 47 and up
     int loadedFxPresetIndex[2] { -1, -1 };
     int loadedFxPresetStamp[2] { -1, -1 };
     std::atomic<int> stateChangeCounter { 0 };
@@ -100,7 +101,8 @@ public:
     // Preset files (message thread)
     void installFactoryPresets();
     void scanUserPresets();
-    bool saveUserPreset (const juce::File& file);
+    // A failed save returns false and, when asked, says why (the system's words).
+    bool saveUserPreset (const juce::File& file, juce::String* failure = nullptr);
     bool loadPresetFile (const juce::File& file);
 
     // FX presets for one slot (0 = FX 1, 1 = FX 2; message thread)
@@ -111,7 +113,7 @@ public:
     void applyFxPreset (int slot, const FxSlotValues& values);
     void loadFxPreset (int slot, int index);
     juce::String fxSlotDisplayName (int slot, int* indexOut);
-    bool saveFxPreset (int slot, const juce::File& file);
+    bool saveFxPreset (int slot, const juce::File& file, juce::String* failure = nullptr);
 
     // Published by the audio thread after every processed chunk.
     std::atomic<float> hostBpm { 120.0f };
@@ -124,6 +126,12 @@ public:
     std::atomic<bool> autoGainMatch { false };
 
 private:
+    // The preset lists are views of listings shared by every instance (PresetLibrary.h); a list
+    // is made anew only when its folder changed, or after a write of our own when `relist` is set.
+    void refreshUserPresets (bool relist);
+    void refreshFxPresets (bool relist);
+    juce::SharedResourcePointer<PresetLibrary> presetLibrary;
+
     void timerCallback() override;
     void selectProgram (int index);
     void processChunk (juce::AudioBuffer<float>& buffer);

@@ -66,7 +66,8 @@ juce::PopupMenu buildPresetMenu (VesmerReverbAudioProcessor& processor)
         menu.addSubMenu (juce::String (factoryProgramCategories[i]) + " (" + juce::String (counts[i]) + ")", categories[i]);
     };
 
-    menu.addSubMenu ("User Presets (" + juce::String (static_cast<int> (processor.userPresets.size())) + ")", user);
+    // Moved in, not copied: the list may hold many thousand presets.
+    menu.addSubMenu ("User Presets (" + juce::String (static_cast<int> (processor.userPresets.size())) + ")", std::move (user));
     menu.addSeparator();
     for (size_t i = 0; i <= 5; ++i)
         addCategory (i);
@@ -178,7 +179,7 @@ juce::PopupMenu buildFxPresetMenu (VesmerReverbAudioProcessor& processor, int sl
                       matching == numFactoryFxPresets + k);
 
     menu.addSeparator();
-    menu.addSubMenu ("Your FX Presets (" + juce::String (userCount) + ")", user);
+    menu.addSubMenu ("Your FX Presets (" + juce::String (userCount) + ")", std::move (user));
     menu.addSeparator();
     menu.addItem (saveId, "Save FX " + juce::String (s + 1) + " as an FX preset...");
     menu.addItem (openFolderId, "Open the FX Presets folder");

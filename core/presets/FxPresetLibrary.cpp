@@ -18,14 +18,12 @@ FxSlotValues VesmerReverbAudioProcessor::captureFxSlot (int slot) const
 
 void VesmerReverbAudioProcessor::scanFxPresets()
 {
-    fxPresets.clear();
-    for (const auto& file : presetFilesIn (fxPresetFolder(), "*.vfxpreset"))
-    {
-        auto xml = readXmlFileSafely (file, 1, maxFxPresetFileBytes);
-        FxSlotValues values;
-        if (xml != nullptr && fxPresetFromXml (*xml, values))
-            fxPresets.push_back ({ file.getFileNameWithoutExtension(), values, file });
-    }
+    refreshFxPresets (false);
+}
+
+void VesmerReverbAudioProcessor::refreshFxPresets (bool relist)
+{
+    fxPresets = presetLibrary->list (fxPresetFolder(), "*.vfxpreset", true, relist);
 }
 
 juce::String VesmerReverbAudioProcessor::fxPresetName (int index) const
@@ -44,9 +42,10 @@ int VesmerReverbAudioProcessor::findMatchingFxPreset (int slot) const
     for (int i = 0; i < numFactoryFxPresets; ++i)
         if (fxPresetMatches (toFxSlotValues (factoryFxPresets[i].settings), current))
             return i;
-    for (size_t k = 0; k < fxPresets.size(); ++k)
-        if (fxPresetMatches (fxPresets[k].values, current))
-            return numFactoryFxPresets + static_cast<int> (k);
+    // User presets whose files the background reader has not reached yet are not named.
+    if (const auto* listing = fxPresets.get())
+        if (const int k = listing->findFxValues ([&] (const FxSlotValues& values) { return fxPresetMatches (values, current); }); k >= 0)
+            return numFactoryFxPresets + k;
     return -1;
 }
 
@@ -71,8 +70,19 @@ void VesmerReverbAudioProcessor::loadFxPreset (int slot, int index)
     if (index < 0 || index >= numFactoryFxPresets + static_cast<int> (fxPresets.size()))
         return;
     const int s = juce::jlimit (0, 1, slot);
-    auto values = index < numFactoryFxPresets ? toFxSlotValues (factoryFxPresets[index].settings)
-                                              : fxPresets[static_cast<size_t> (index - numFactoryFxPresets)].values;
+    FxSlotValues values;
+    if (index < numFactoryFxPresets)
+    {
+        values = toFxSlotValues (factoryFxPresets[index].settings);
+    }
+    else
+    {
+        // The list holds names only: the file is read now, and one that fails changes nothing.
+        const auto k = static_cast<size_t> (index - numFactoryFxPresets);
+        if (! readFxPresetFile (fxPresets[k].file, values))
+            return;
+        fxPresets.get()->noteFxValues (k, values);
+    }
     values[0] = 1.0f; // loading always switches the slot on
     applyFxPreset (s, values);
     loadedFxPresetIndex[s] = index;
@@ -93,19 +103,25 @@ juce::String VesmerReverbAudioProcessor::fxSlotDisplayName (int slot, int* index
     return "Custom";
 }
 
-bool VesmerReverbAudioProcessor::saveFxPreset (int slot, const juce::File& file)
+bool VesmerReverbAudioProcessor::saveFxPreset (int slot, const juce::File& file, juce::String* failure)
 {
-    const auto target = file.withFileExtension (".vfxpreset");
-    target.getParentDirectory().createDirectory();
-    const auto xml = fxPresetToXml (captureFxSlot (slot));
-    if (! writeXmlDocument (*xml, target))
+    const auto target = fxPresetSaveTarget (file);
+    const auto values = captureFxSlot (slot);
+    const auto result = writeXmlDocument (*fxPresetToXml (values), target);
+    if (result.failed())
+    {
+        if (failure != nullptr)
+            *failure = result.getErrorMessage();
         return false;
+    }
 
-    scanFxPresets();
+    // A write of our own can fall in the same tick of the folder's clock as the last listing.
+    refreshFxPresets (target.getParentDirectory() == fxPresetFolder());
     const int s = juce::jlimit (0, 1, slot);
     for (size_t k = 0; k < fxPresets.size(); ++k)
         if (fxPresets[k].file.getFullPathName().equalsIgnoreCase (target.getFullPathName()))
         {
+            fxPresets.get()->noteFxValues (k, values);
             loadedFxPresetIndex[s] = numFactoryFxPresets + static_cast<int> (k);
             loadedFxPresetStamp[s] = stateChangeCounter.load();
         }

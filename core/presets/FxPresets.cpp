@@ -2,6 +2,7 @@
 
 #include "FxVocabulary.h"
 #include "presets/PresetFolders.h"
+#include "state/SafeXml.h"
 
 #include <cmath>
 #include <limits>
@@ -237,4 +238,15 @@ bool fxPresetFromXml (const juce::XmlElement& xml, FxSlotValues& values)
                 values[static_cast<size_t> (a)] = value;
         }
     return true;
+}
+
+bool readFxPresetFile (const juce::File& file, FxSlotValues& values)
+{
+    const auto xml = readXmlFileSafely (file, 1, maxFxPresetFileBytes);
+    return xml != nullptr && fxPresetFromXml (*xml, values);
+}
+
+juce::File fxPresetSaveTarget (const juce::File& chosen)
+{
+    return chosen.withFileExtension (".vfxpreset");
 }

@@ -34,13 +34,6 @@ struct FactoryFxPreset
 
 extern const FactoryFxPreset factoryFxPresets[numFactoryFxPresets];
 
-struct FxPreset
-{
-    juce::String name;
-    FxSlotValues values;
-    juce::File file;
-};
-
 // "FX Presets" beside the preset folders, created when missing.
 juce::File fxPresetFolder();
 
@@ -54,3 +47,9 @@ bool fxPresetMatches (const FxSlotValues& preset, const FxSlotValues& slot);
 // File form: one "VESMER_FX_PRESET" element. Reading refuses other roots and a missing "Type".
 std::unique_ptr<juce::XmlElement> fxPresetToXml (const FxSlotValues& values);
 bool fxPresetFromXml (const juce::XmlElement& xml, FxSlotValues& values);
+
+// Reads an FX preset file through the safe XML reader; false for anything that is not one.
+bool readFxPresetFile (const juce::File& file, FxSlotValues& values);
+
+// The file a save writes when the user chose `chosen`: the extension is always ".vfxpreset".
+juce::File fxPresetSaveTarget (const juce::File& chosen);

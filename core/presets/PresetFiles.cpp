@@ -1,4 +1,4 @@
-// Factory preset installation, the user preset list, and saving and loading preset files.
+// The user preset list, and saving and loading preset files.
 #include "PluginProcessor.h"
 
 #include "presets/FactoryPrograms.h"
@@ -7,7 +7,6 @@
 #include "state/SafeXml.h"
 
 #include <utility>
-#include <vector>
 
 namespace
 {
@@ -17,81 +16,6 @@ bool samePath (const juce::File& a, const juce::File& b)
 {
     return a.getFullPathName().equalsIgnoreCase (b.getFullPathName());
 }
-
-enum class FolderCheck
-{
-    plainFolder, // a directory, and no folder from the presets root down to it is a link
-    linked,      // reached through a link: left alone
-    unusable     // missing or not a directory: its files fail
-};
-
-FolderCheck folderBelowRoot (const juce::File& root, const juce::File& folder)
-{
-    for (auto f = folder;; f = f.getParentDirectory())
-    {
-        if (f.isSymbolicLink())
-            return FolderCheck::linked;
-        if (f == root)
-            break;
-        if (f == f.getParentDirectory())
-            return FolderCheck::unusable;
-    }
-    return folder.isDirectory() ? FolderCheck::plainFolder : FolderCheck::unusable;
-}
-
-int categoryOf (const FactoryProgram& program)
-{
-    return juce::jlimit (0, numFactoryProgramCategories - 1, static_cast<int> (program.category));
-}
-
-juce::String legalProgramName (const FactoryProgram& program)
-{
-    return juce::File::createLegalFileName (juce::String::fromUTF8 (program.name));
-}
-
-struct FactoryFile
-{
-    int category; // folder of every program but the first, which goes into "Factory Presets"
-    juce::String fileName;
-};
-
-// The file of each factory program, in table order.
-std::vector<FactoryFile> factoryPresetFileNames()
-{
-    std::vector<FactoryFile> files;
-    int counters[numFactoryProgramCategories] {};
-    for (int k = 0; k < numFactoryPrograms; ++k)
-    {
-        const auto& program = factoryPrograms[static_cast<size_t> (k)];
-        const int category = categoryOf (program);
-        if (k == 0)
-            files.push_back ({ category, "00. " + legalProgramName (program) + " (Default).vqrpreset" });
-        else
-            files.push_back ({ category, numberedFileName (++counters[category], legalProgramName (program)) + ".vqrpreset" });
-    }
-    return files;
-}
-
-// Two digits, ". ", the legal name of one of the category's programs and ".vqrpreset": a factory
-// file of this release or of one that numbered the category differently.
-bool isFactoryPresetFileName (int category, const juce::String& fileName)
-{
-    const juce::String extension (".vqrpreset");
-    if (! fileName.endsWith (extension))
-        return false;
-    const auto stem = fileName.dropLastCharacters (extension.length());
-    if (stem.length() < 5 || ! juce::CharacterFunctions::isDigit (stem[0]) || ! juce::CharacterFunctions::isDigit (stem[1])
-        || stem.substring (2, 4) != ". ")
-        return false;
-    const auto name = stem.substring (4);
-    for (int k = 1; k < numFactoryPrograms; ++k)
-    {
-        const auto& program = factoryPrograms[static_cast<size_t> (k)];
-        if (categoryOf (program) == category && legalProgramName (program) == name)
-            return true;
-    }
-    return false;
-}
 } // namespace
 
 void VesmerReverbAudioProcessor::replaceWholeState (const juce::ValueTree& stored)
@@ -100,110 +24,61 @@ void VesmerReverbAudioProcessor::replaceWholeState (const juce::ValueTree& store
     ++stateChangeCounter;
 }
 
-void VesmerReverbAudioProcessor::installFactoryPresets()
-{
-    const auto root = presetsRootFolder();
-    if (root == juce::File())
-        return;
-    userPresetFolder();
-
-    const auto stamp = factoryPresetStampFile();
-    if (stamp.existsAsFile())
-        return;
-
-    // Nothing is deleted or written through a link: a linked presets root, "Factory Presets" or
-    // category folder is left alone (and counts as done, so it is not tried at every start).
-    if (folderBelowRoot (root, root) != FolderCheck::plainFolder)
-        return;
-    const auto factoryFolder = root.getChildFile ("Factory Presets");
-    if (! factoryFolder.exists() && ! factoryFolder.isSymbolicLink())
-        factoryFolder.createDirectory();
-    const auto factoryCheck = folderBelowRoot (root, factoryFolder);
-
-    const auto fileNames = factoryPresetFileNames();
-    juce::File categoryFolders[numFactoryProgramCategories];
-    FolderCheck categoryChecks[numFactoryProgramCategories];
-    for (int i = 0; i < numFactoryProgramCategories; ++i)
-    {
-        categoryFolders[i] = factoryFolder.getChildFile (numberedFileName (i + 1, factoryProgramCategories[static_cast<size_t> (i)]));
-        categoryChecks[i] = factoryCheck;
-        if (factoryCheck != FolderCheck::plainFolder)
-            continue;
-        if (! categoryFolders[i].exists() && ! categoryFolders[i].isSymbolicLink())
-            categoryFolders[i].createDirectory();
-        categoryChecks[i] = folderBelowRoot (root, categoryFolders[i]);
-        if (categoryChecks[i] != FolderCheck::plainFolder)
-            continue;
-        // Factory files of this or an earlier numbering go; the user's own files stay.
-        for (const auto& old : presetFilesIn (categoryFolders[i], "*.vqrpreset"))
-            if (isRegularFile (old) && isFactoryPresetFileName (i, old.getFileName()))
-                old.deleteFile();
-    }
-
-    const auto savedState = apvts.copyState();
-    bool savedPadlocks[numPadlocks];
-    for (int i = 0; i < numPadlocks; ++i)
-        savedPadlocks[i] = padlocks[i].exchange (false);
-
-    bool allWritten = true;
-    for (int k = 0; k < numFactoryPrograms; ++k)
-    {
-        const auto& program = factoryPrograms[static_cast<size_t> (k)];
-        applyFactoryProgram (apvts, padlocks, stateChangeCounter, program);
-        auto xml = apvts.copyState().createXml();
-        if (xml == nullptr)
-        {
-            allWritten = false;
-            continue;
-        }
-
-        const auto [folder, check] = k == 0 ? std::pair { factoryFolder, factoryCheck }
-                                            : std::pair { categoryFolders[fileNames[(size_t) k].category],
-                                                          categoryChecks[fileNames[(size_t) k].category] };
-        if (check == FolderCheck::linked)
-            continue;
-        // Only a missing file or a regular one is replaced, never a link or a folder of that name.
-        const auto file = folder.getChildFile (fileNames[(size_t) k].fileName);
-        const bool replaceable = check == FolderCheck::plainFolder && (! file.exists() || isRegularFile (file)) && ! file.isSymbolicLink();
-        allWritten = replaceable && writeXmlDocument (*xml, file) && allWritten;
-    }
-
-    // A partly failed installation is tried again at the next start.
-    if (allWritten)
-        stamp.replaceWithText (factoryPresetStampText);
-
-    apvts.replaceState (savedState);
-    for (int i = 0; i < numPadlocks; ++i)
-        padlocks[i].store (savedPadlocks[i]);
-}
-
 void VesmerReverbAudioProcessor::scanUserPresets()
 {
-    userPresets.clear();
-    for (const auto& file : presetFilesIn (userPresetFolder(), presetPattern))
-    {
-        // A file whose root is not a parameter state could never be applied: leave it out.
-        auto xml = readXmlFileSafely (file, presetStateDepth);
-        if (xml == nullptr || ! xml->hasTagName (apvts.state.getType().toString()))
-            continue;
-        auto tree = juce::ValueTree::fromXml (*xml);
-        if (tree.isValid())
-            userPresets.push_back ({ file.getFileNameWithoutExtension(), tree, file });
-    }
+    refreshUserPresets (false);
 }
 
-bool VesmerReverbAudioProcessor::saveUserPreset (const juce::File& requested)
+void VesmerReverbAudioProcessor::refreshUserPresets (bool relist)
 {
-    auto file = requested;
-    if (! (file.hasFileExtension ("vqrpreset") || file.hasFileExtension ("xml")))
-        file = file.withFileExtension (".vqrpreset");
-    file.getParentDirectory().createDirectory();
+    auto fresh = presetLibrary->list (userPresetFolder(), presetPattern, false, relist);
+    if (fresh.sameListingAs (userPresets))
+        return;
 
-    auto xml = apvts.copyState().createXml();
-    if (xml == nullptr || ! writeXmlDocument (*xml, file))
+    // Host program numbers follow the list: the current user program keeps its file, wherever
+    // the file now stands; a program whose file is gone leaves the sound as it is, unnamed.
+    if (currentProgram >= numFactoryPrograms)
+    {
+        const auto k = static_cast<size_t> (currentProgram - numFactoryPrograms);
+        const auto file = k < userPresets.size() ? userPresets[k].file : juce::File();
+        currentProgram = -1;
+        for (size_t j = 0; j < fresh.size(); ++j)
+            if (file != juce::File() && samePath (fresh[j].file, file))
+            {
+                currentProgram = numFactoryPrograms + static_cast<int> (j);
+                break;
+            }
+    }
+    userPresets = std::move (fresh);
+}
+
+juce::ValueTree readPresetState (const juce::File& file)
+{
+    if (file == juce::File() || ! file.existsAsFile())
+        return {};
+    auto xml = readXmlFileSafely (file, presetStateDepth);
+    if (xml == nullptr)
+        return {};
+    auto tree = juce::ValueTree::fromXml (*xml);
+    if (! tree.isValid() || tree.getType().toString() != stateTypeName)
+        return {};
+    return tree;
+}
+
+bool VesmerReverbAudioProcessor::saveUserPreset (const juce::File& requested, juce::String* failure)
+{
+    const auto file = userPresetSaveTarget (requested);
+    const auto xml = apvts.copyState().createXml();
+    const auto result = xml != nullptr ? writeXmlDocument (*xml, file) : juce::Result::fail ("The settings could not be copied.");
+    if (result.failed())
+    {
+        if (failure != nullptr)
+            *failure = result.getErrorMessage();
         return false;
+    }
 
-    scanUserPresets();
+    // A write of our own can fall in the same tick of the folder's clock as the last listing.
+    refreshUserPresets (file.getParentDirectory() == userPresetFolder());
     currentPresetName = file.getFileNameWithoutExtension();
     for (size_t k = 0; k < userPresets.size(); ++k)
         if (samePath (userPresets[k].file, file))
@@ -216,14 +91,8 @@ bool VesmerReverbAudioProcessor::saveUserPreset (const juce::File& requested)
 
 bool VesmerReverbAudioProcessor::loadPresetFile (const juce::File& file)
 {
-    if (file == juce::File() || ! file.existsAsFile())
-        return false;
-
-    auto xml = readXmlFileSafely (file, presetStateDepth);
-    if (xml == nullptr)
-        return false;
-    const auto tree = juce::ValueTree::fromXml (*xml);
-    if (! tree.isValid() || tree.getType() != apvts.state.getType())
+    const auto tree = readPresetState (file);
+    if (! tree.isValid())
         return false;
 
     replaceWholeState (tree);

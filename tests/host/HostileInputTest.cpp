@@ -87,17 +87,29 @@ juce::MemoryBlock pluginState (const std::string& text)
 const std::string stateOpen = "<VESMER_REVERB_PARAMETERS>", stateClose = "</VESMER_REVERB_PARAMETERS>";
 } // namespace
 
-TEST (HostileInput, AQuoteTrickPresetInTheUserFolderIsSkippedByTheScan)
+TEST (HostileInput, AQuoteTrickPresetInTheUserFolderIsRefusedWhenSelected)
 {
     ScopedHome home ("quote-trick");
     const auto user = home.presets().getChildFile ("05. User Presets");
     writeText (user.getChildFile ("Trick.vqrpreset"), stateOpen + "<x '>" + repeated ("<b>", 40000) + "'/>" + stateClose);
     writeText (user.getChildFile ("Good.vqrpreset"), stateOpen + R"(<PARAM id="decay" value="3"/>)" + stateClose);
 
+    // Listed by name; the file is read only when the host selects it.
     auto instance = createInstance (48000.0, 512);
     ASSERT_NE (instance, nullptr);
-    EXPECT_EQ (instance->getNumPrograms(), 123);
+    ASSERT_EQ (instance->getNumPrograms(), 124);
     EXPECT_EQ (instance->getProgramName (122), "Good");
+    EXPECT_EQ (instance->getProgramName (123), "Trick");
+    auto* decay = findByTitle (*instance, "Decay");
+    ASSERT_NE (decay, nullptr);
+    const auto before = decay->getValue();
+
+    instance->setCurrentProgram (123);
+    settle();
+    EXPECT_EQ (decay->getValue(), before);
+    instance->setCurrentProgram (122);
+    settle();
+    EXPECT_NEAR (decay->getValue(), juce::NormalisableRange<float> (0.1f, 25.0f, 0.01f, 0.45f).convertTo0to1 (3.0f), 1.0e-4f);
 }
 
 TEST (HostileInput, DeepAndOversizedSessionsAreRefused)
@@ -207,6 +219,40 @@ TEST (HostileInput, ReinstallingFactoryPresetsKeepsUserFilesAndLinkTargets)
             EXPECT_TRUE (home.presets().getChildFile ("Factory Presets/02. Drums/01. Drum Room.vqrpreset").existsAsFile());
         }
     }
+}
+
+TEST (HostileInput, ReinstallingMovesFilesTheUserChangedToTheUserPresets)
+{
+    ScopedHome home ("reinstall-edited");
+    const auto vocals = home.presets().getChildFile ("Factory Presets/01. Vocals");
+    {
+        auto first = createInstance (48000.0, 512); // installs the factory files
+        ASSERT_NE (first, nullptr);
+    }
+    // A factory file under an earlier release's number, whose sound the user changed, and a
+    // user's own file named like a factory file.
+    const auto edited = vocals.getChildFile ("07. Lead Vocal Hall.vqrpreset");
+    ASSERT_TRUE (vocals.getChildFile ("02. Lead Vocal Hall.vqrpreset").copyFileTo (edited));
+    auto text = edited.loadFileAsString();
+    const int at = text.indexOf ("id=\"decay\" value=\"") + 18;
+    text = text.substring (0, at) + "5.0" + text.substring (text.indexOf (at, "\""));
+    writeText (edited, text.toStdString());
+    const auto own = vocals.getChildFile ("99. Vocal Plate.vqrpreset");
+    writeText (own, stateOpen + R"(<PARAM id="decay" value="4"/>)" + stateClose);
+    const auto ownText = own.loadFileAsString();
+    ASSERT_TRUE (home.presets().getChildFile (".presets_v15_factory_1_2_0.stamp").deleteFile());
+
+    auto instance = createInstance (48000.0, 512);
+    ASSERT_NE (instance, nullptr);
+    const auto user = home.presets().getChildFile ("05. User Presets");
+    EXPECT_FALSE (edited.exists());
+    EXPECT_FALSE (own.exists());
+    EXPECT_EQ (user.getChildFile ("07. Lead Vocal Hall.vqrpreset").loadFileAsString(), text);
+    EXPECT_EQ (user.getChildFile ("99. Vocal Plate.vqrpreset").loadFileAsString(), ownText);
+    EXPECT_TRUE (vocals.getChildFile ("02. Lead Vocal Hall.vqrpreset").existsAsFile());
+    ASSERT_EQ (instance->getNumPrograms(), 124);
+    EXPECT_EQ (instance->getProgramName (122), "07. Lead Vocal Hall");
+    EXPECT_EQ (instance->getProgramName (123), "99. Vocal Plate");
 }
 
 TEST (HostileInput, NonFiniteParameterValuesNeverReachTheSavedState)

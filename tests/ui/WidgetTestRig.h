@@ -4,7 +4,7 @@
 // files), for widgets that read and write parameters, and a listener that records every value
 // change and change gesture the widgets cause, in order.
 
-#include "PluginProcessor.h"
+#include "StandaloneParameters.h"
 #include "UiTestSupport.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -27,11 +27,9 @@ inline void writeSnapshotOnPanel (const juce::Image& image, const juce::String& 
     writeSnapshot (composed, name);
 }
 
-class ParameterRig : public juce::AudioProcessor
+class ParameterRig : public StandaloneParameters
 {
 public:
-    ParameterRig() : apvts (*this, nullptr, "VESMER_REVERB_PARAMETERS", VesmerReverbAudioProcessor::createParameterLayout()) {}
-
     juce::RangedAudioParameter& parameter (const char* id) { return *apvts.getParameter (id); }
     float value (const char* id) { return apvts.getRawParameterValue (id)->load(); }
 
@@ -43,25 +41,6 @@ public:
         p.setValueNotifyingHost (p.convertTo0to1 (plain));
         p.endChangeGesture();
     }
-
-    const juce::String getName() const override { return "rig"; }
-    void prepareToPlay (double, int) override {}
-    void releaseResources() override {}
-    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
-
-    juce::AudioProcessorValueTreeState apvts;
 };
 
 // Records, in order, what the host would see of the parameters of a processor.

@@ -103,18 +103,31 @@ TEST_F (FxPresetFixture, FilesAreReadStrictlyButTheRootWithoutCase)
     writePreset ("broken.vfxpreset", "<VESMER_FX_PRESET");
     writePreset ("other.vfxpreset", "<SOMETHING Type=\"1.0\"/>");
     p.scanFxPresets();
-    ASSERT_EQ (p.fxPresets.size(), 2u);
-    EXPECT_EQ (p.fxPresets[0].name, "lower");
-    EXPECT_EQ (p.fxPresets[1].name, "Only Type");
-    EXPECT_EQ (p.fxPresetName (48), "Only Type");
-    EXPECT_EQ (p.fxPresetName (49), juce::String());
+    // Listed by file name; a file is read when it is loaded, and one that is no FX preset is
+    // refused then.
+    const char* const names[] = { "broken", "lower", "Only Type", "other", "wrong attr" };
+    ASSERT_EQ (p.fxPresets.size(), std::size (names));
+    for (size_t k = 0; k < std::size (names); ++k)
+        EXPECT_EQ (p.fxPresets[k].name, names[k]);
+    EXPECT_EQ (p.fxPresetName (49), "Only Type");
+    EXPECT_EQ (p.fxPresetName (52), juce::String());
 
     set ("fxEnabled", 0.0f);
     const auto depth = value ("fxDepth");
-    p.loadFxPreset (0, 48);
+    p.loadFxPreset (0, 49);
     EXPECT_EQ (value ("fxType"), 8.0f);
     EXPECT_EQ (value ("fxEnabled"), 1.0f);
     EXPECT_EQ (value ("fxDepth"), depth);
+    EXPECT_EQ (p.fxSlotDisplayName (0, nullptr), "Only Type");
+
+    set ("fxEnabled", 0.0f);
+    for (int refused : { 47, 50, 51 })
+    {
+        p.loadFxPreset (0, refused);
+        EXPECT_EQ (value ("fxType"), 8.0f);
+        EXPECT_EQ (value ("fxEnabled"), 0.0f);
+        EXPECT_EQ (p.loadedFxPresetIndex[0], 49);
+    }
 }
 
 TEST_F (FxPresetFixture, SavingWritesTheSlotAndNamesIt)
@@ -173,7 +186,7 @@ TEST_F (FxPresetFixture, BuiltInPresetsAreWrittenTypeFirstAndEnabledLast)
         param->removeListener (&recorder);
 }
 
-TEST_F (FxPresetFixture, HostileFilesAreSkipped)
+TEST_F (FxPresetFixture, HostileFilesAreRefused)
 {
     const auto folder = fxPresetFolder();
     writePreset ("entity.vfxpreset", "<!DOCTYPE x [<!ENTITY e SYSTEM \"/etc/passwd\">]><VESMER_FX_PRESET Type=\"&e;\"/>");
@@ -183,8 +196,20 @@ TEST_F (FxPresetFixture, HostileFilesAreSkipped)
     writePreset ("huge.vfxpreset", "<VESMER_FX_PRESET Type=\"1.0\" Depth=\"" + juce::String::repeatedString ("1", 100000) + "\"/>");
     const auto real = writePreset ("real.vfxpreset", "<VESMER_FX_PRESET Type=\"2.0\" Depth=\"inf\"/>");
     ASSERT_TRUE (real.createSymbolicLink (folder.getChildFile ("link.vfxpreset"), true));
+    folder.getChildFile ("folder.vfxpreset").createDirectory();
     p.scanFxPresets();
-    ASSERT_EQ (p.fxPresets.size(), 1u);
-    EXPECT_EQ (p.fxPresets[0].name, "real");
-    EXPECT_TRUE (std::isnan (p.fxPresets[0].values[5])); // a non-finite value counts as absent
+    ASSERT_EQ (p.fxPresets.size(), 6u); // neither the link nor the folder
+    EXPECT_EQ (p.fxPresets[5].name, "real");
+
+    const auto before = p.captureFxSlot (0);
+    for (int k = 0; k < 6; ++k)
+        if (p.fxPresets[(size_t) k].name != "real")
+            p.loadFxPreset (0, numFactoryFxPresets + k);
+    for (size_t a = 0; a < before.size(); ++a)
+        EXPECT_EQ (p.captureFxSlot (0)[a], before[a]) << fxPresetAttributes[a];
+
+    const auto depth = value ("fxDepth");
+    p.loadFxPreset (0, numFactoryFxPresets + 5);
+    EXPECT_EQ (value ("fxType"), 2.0f);
+    EXPECT_EQ (value ("fxDepth"), depth); // a non-finite value counts as absent
 }

@@ -1,5 +1,6 @@
 #include "CoreTestHelpers.h"
 #include "presets/FactoryPrograms.h"
+#include "presets/FxPresets.h"
 #include "platform/PlatformFolders.h"
 #include "PluginProcessor.h"
 #include "presets/PresetFolders.h"
@@ -92,30 +93,48 @@ TEST_F (PresetFiles, StampDecidesWhetherFilesAreRewritten)
     EXPECT_TRUE (keptXml.exists());
 }
 
-TEST_F (PresetFiles, ReinstallingDeletesOnlyFactoryFiles)
+TEST_F (PresetFiles, ReinstallingRemovesFactoryFilesAndMovesChangedOnesToTheUserPresets)
 {
     {
         VesmerReverbAudioProcessor p;
     }
     const auto strings = factory().getChildFile ("05. Strings & Choir");
     const auto vocals = factory().getChildFile ("01. Vocals");
+    const auto leadHall = vocals.getChildFile ("02. Lead Vocal Hall.vqrpreset");
+    const auto plate = vocals.getChildFile ("01. Vocal Plate.vqrpreset");
+    const auto plateBytes = plate.loadFileAsString();
+    {
+        // The user opens this release's file of a program, changes it and saves it in place.
+        VesmerReverbAudioProcessor p;
+        ASSERT_TRUE (p.loadPresetFile (leadHall));
+        coretest::setPlain (p, "decay", 7.0f);
+        ASSERT_TRUE (p.saveUserPreset (leadHall));
+    }
+
     struct Case
     {
         juce::File file;
-        bool kept;
+        juce::String text;
+        enum { kept, deleted, moved } fate;
+        const char* movedAs = nullptr;
     };
+    const juce::String mine ("<VESMER_REVERB_PARAMETERS/>");
     const Case cases[] = {
-        { strings.getChildFile ("My Own Strings.vqrpreset"), true },
-        { strings.getChildFile ("01. My Own Strings.vqrpreset"), true },
-        { strings.getChildFile ("07. Vocal Plate.vqrpreset"), true },    // another category's program
-        { strings.getChildFile ("12. Vocal Plate copy.vqrpreset"), true },
-        { vocals.getChildFile ("07. Vocal Plate.vqrpreset"), false },    // an older numbering of a factory file
-        { vocals.getChildFile ("99. Rap Vocal Room.vqrpreset"), false },
+        { strings.getChildFile ("My Own Strings.vqrpreset"), mine, Case::kept },
+        { strings.getChildFile ("01. My Own Strings.vqrpreset"), mine, Case::kept },
+        { strings.getChildFile ("07. Vocal Plate.vqrpreset"), mine, Case::kept },      // another category's program
+        { strings.getChildFile ("12. Vocal Plate copy.vqrpreset"), mine, Case::kept },
+        { vocals.getChildFile ("07. Lead Vocal Hall.vqrpreset"), mine, Case::moved, "07. Lead Vocal Hall.vqrpreset" },
+        { vocals.getChildFile ("99. Vocal Plate.vqrpreset"), mine, Case::moved, "99. Vocal Plate (2).vqrpreset" },
+        { vocals.getChildFile ("98. Vocal Plate.vqrpreset"), plateBytes, Case::deleted }, // a factory file's bytes
+        // This release's file of a program, edited: its place is taken by the factory file again.
+        { leadHall, leadHall.loadFileAsString(), Case::moved, "02. Lead Vocal Hall.vqrpreset" },
+        { factory().getChildFile ("00. Vesmer Hall (Default).vqrpreset"), mine, Case::moved, "00. Vesmer Hall (Default).vqrpreset" },
     };
     for (const auto& c : cases)
-        writeText (c.file, "<VESMER_REVERB_PARAMETERS/>");
-    const auto concert = strings.getChildFile ("02. Concert Hall.vqrpreset");
-    writeText (concert, "stale");
+        writeText (c.file, c.text);
+    // A user preset already holds one of the names: the moved file takes the next free one.
+    writeText (user().getChildFile ("99. Vocal Plate.vqrpreset"), "already here");
 
     ASSERT_TRUE (root().getChildFile (".presets_v15_factory_1_2_0.stamp").deleteFile());
     {
@@ -123,13 +142,88 @@ TEST_F (PresetFiles, ReinstallingDeletesOnlyFactoryFiles)
     }
     for (const auto& c : cases)
     {
-        EXPECT_EQ (c.file.exists(), c.kept) << c.file.getFullPathName();
-        if (c.kept)
+        SCOPED_TRACE (c.file.getFullPathName());
+        if (c.fate == Case::kept)
         {
-            EXPECT_EQ (c.file.loadFileAsString(), "<VESMER_REVERB_PARAMETERS/>");
+            EXPECT_EQ (c.file.loadFileAsString(), c.text);
+        }
+        else if (c.fate == Case::deleted)
+        {
+            EXPECT_FALSE (c.file.exists());
+        }
+        else
+        {
+            EXPECT_EQ (user().getChildFile (c.movedAs).loadFileAsString(), c.text);
+            if (c.file.exists()) // this release's own name: written again
+            {
+                EXPECT_NE (c.file.loadFileAsString(), c.text);
+            }
         }
     }
-    EXPECT_TRUE (concert.loadFileAsString().contains ("VESMER_REVERB_PARAMETERS")); // rewritten
+    EXPECT_EQ (user().getChildFile ("99. Vocal Plate.vqrpreset").loadFileAsString(), "already here");
+    EXPECT_EQ (plate.loadFileAsString(), plateBytes);
+    EXPECT_TRUE (leadHall.existsAsFile());
+}
+
+TEST_F (PresetFiles, FactoryFilesOfAnEarlierInstallationAreKnownByTheirBytes)
+{
+    // Files an installation wrote over some running state: other values where no program sets any.
+    {
+        VesmerReverbAudioProcessor p;
+        coretest::setPlain (p, "oversampling", 2.0f);
+        coretest::setPlain (p, "guiScale", 3.0f);
+        ASSERT_TRUE (root().getChildFile (".presets_v15_factory_1_2_0.stamp").deleteFile());
+        p.installFactoryPresets();
+    }
+    const auto vocals = factory().getChildFile ("01. Vocals");
+    const auto record = root().getChildFile (".presets_factory_files.sha256");
+    ASSERT_TRUE (record.existsAsFile());
+    const auto written = vocals.getChildFile ("01. Vocal Plate.vqrpreset");
+    const auto oldNumbering = vocals.getChildFile ("07. Vocal Plate.vqrpreset");
+    ASSERT_TRUE (written.copyFileTo (oldNumbering));
+
+    // With the record: a file whose bytes an installation wrote goes, one changed since moves,
+    // even where the change is in a value no program sets.
+    const auto edited = vocals.getChildFile ("03. Ballad Vocal Hall.vqrpreset");
+    const auto editedText = edited.loadFileAsString().replace ("id=\"oversampling\" value=\"2.0\"", "id=\"oversampling\" value=\"1.0\"");
+    ASSERT_NE (editedText, edited.loadFileAsString());
+    writeText (edited, editedText);
+    ASSERT_TRUE (root().getChildFile (".presets_v15_factory_1_2_0.stamp").deleteFile());
+    {
+        VesmerReverbAudioProcessor p;
+    }
+    EXPECT_FALSE (oldNumbering.exists());
+    EXPECT_TRUE (user().getChildFile ("03. Ballad Vocal Hall.vqrpreset").existsAsFile());
+    EXPECT_EQ (user().getNumberOfChildFiles (juce::File::findFiles), 1);
+
+    // Without it (files from before it was kept): the bytes are recognised by writing the named
+    // program over the state the file holds; a hand-made file is not.
+    ASSERT_TRUE (record.deleteFile());
+    ASSERT_TRUE (written.copyFileTo (oldNumbering));
+    const auto handMade = vocals.getChildFile ("08. Vocal Plate.vqrpreset");
+    const auto handText = written.loadFileAsString().replace ("id=\"guiScale\" value=\"1.0\"", "id=\"guiScale\" value=\"1\"");
+    ASSERT_NE (handText, written.loadFileAsString());
+    writeText (handMade, handText);
+    ASSERT_TRUE (root().getChildFile (".presets_v15_factory_1_2_0.stamp").deleteFile());
+    {
+        VesmerReverbAudioProcessor p;
+    }
+    EXPECT_FALSE (oldNumbering.exists());
+    EXPECT_TRUE (user().getChildFile ("08. Vocal Plate.vqrpreset").existsAsFile());
+    EXPECT_EQ (user().getNumberOfChildFiles (juce::File::findFiles), 2);
+}
+
+TEST_F (PresetFiles, InstallingLeavesTheRunningStateAlone)
+{
+    VesmerReverbAudioProcessor p;
+    p.setCurrentProgram (40);
+    const auto before = coretest::snapshot (p);
+    const int counter = p.stateChangeCounter.load();
+    ASSERT_TRUE (root().getChildFile (".presets_v15_factory_1_2_0.stamp").deleteFile());
+    p.installFactoryPresets();
+    EXPECT_EQ (coretest::snapshot (p), before);
+    EXPECT_EQ (p.stateChangeCounter.load(), counter);
+    EXPECT_EQ (p.getCurrentProgram(), 40);
 }
 
 TEST_F (PresetFiles, NothingIsDeletedOrWrittenThroughALink)
@@ -202,28 +296,95 @@ TEST_F (PresetFiles, OlderUserFolderIsCopiedOnceOnly)
     EXPECT_FALSE (folder.getChildFile ("late.vqrpreset").exists());
 }
 
-TEST_F (PresetFiles, ScanSortsWithoutCaseAndSkipsWhatCannotBeApplied)
+TEST_F (PresetFiles, ListSortsByNameWithoutCaseAndReadsAFileOnlyWhenItIsSelected)
 {
     VesmerReverbAudioProcessor p;
-    writeText (user().getChildFile ("b.vqrpreset"), "<VESMER_REVERB_PARAMETERS/>");
-    writeText (user().getChildFile ("A.vqrpreset"), "<VESMER_REVERB_PARAMETERS/>");
-    writeText (user().getChildFile ("C.XML"), "<VESMER_REVERB_PARAMETERS/>");
+    const juce::String state ("<VESMER_REVERB_PARAMETERS><PARAM id=\"decay\" value=\"6.5\"/></VESMER_REVERB_PARAMETERS>");
+    writeText (user().getChildFile ("b.vqrpreset"), state);
+    writeText (user().getChildFile ("A.vqrpreset"), state);
+    writeText (user().getChildFile ("C.XML"), state);
     writeText (user().getChildFile ("broken.vqrpreset"), "this is not xml");
     writeText (user().getChildFile ("foreign.xml"), "<SOMETHING_ELSE/>");
-    writeText (user().getChildFile ("notes.txt"), "<VESMER_REVERB_PARAMETERS/>");
+    writeText (user().getChildFile ("notes.txt"), state);
+    user().getChildFile ("folder.vqrpreset").createDirectory();
     p.scanUserPresets();
-    ASSERT_EQ (p.userPresets.size(), 3u);
-    EXPECT_EQ (p.userPresets[0].name, "A");
-    EXPECT_EQ (p.userPresets[1].name, "b");
-    EXPECT_EQ (p.userPresets[2].name, "C");
-    EXPECT_EQ (p.getNumPrograms(), 125);
+    const char* const names[] = { "A", "b", "broken", "C", "foreign" };
+    ASSERT_EQ (p.userPresets.size(), std::size (names));
+    for (size_t k = 0; k < std::size (names); ++k)
+        EXPECT_EQ (p.userPresets[k].name, names[k]);
+    EXPECT_EQ (p.getNumPrograms(), 127);
     EXPECT_EQ (p.getProgramName (123), "b");
 
     p.setCurrentProgram (123);
     EXPECT_EQ (p.getCurrentProgram(), 123);
     EXPECT_EQ (p.currentPresetName, "User: b");
-    p.setCurrentProgram (125); // past the list: nothing happens
-    EXPECT_EQ (p.getCurrentProgram(), 123);
+    EXPECT_NEAR (value (p, "decay"), 6.5f, 1.0e-4f);
+
+    // A listed file that does not hold a state is refused when it is selected: nothing changes.
+    p.setCurrentProgram (5);
+    const auto before = coretest::snapshot (p);
+    for (int program : { 124, 126, 127 })
+    {
+        p.setCurrentProgram (program);
+        EXPECT_EQ (p.getCurrentProgram(), 5);
+        EXPECT_EQ (p.currentPresetName, juce::String (factoryPrograms[5].name));
+        EXPECT_EQ (coretest::snapshot (p), before);
+    }
+}
+
+TEST_F (PresetFiles, InstancesShareOneListingMadeAgainOnlyWhenTheFolderChanges)
+{
+    const auto settle = [this] (juce::Time when) { EXPECT_TRUE (user().setLastModificationTime (when)); };
+    const auto anHourAgo = juce::Time::getCurrentTime() - juce::RelativeTime::hours (1.0);
+    VesmerReverbAudioProcessor first;
+    writeText (user().getChildFile ("One.vqrpreset"), "<VESMER_REVERB_PARAMETERS/>");
+    settle (anHourAgo);
+    first.scanUserPresets();
+    ASSERT_EQ (first.userPresets.size(), 1u);
+
+    VesmerReverbAudioProcessor second;
+    EXPECT_TRUE (second.userPresets.sameListingAs (first.userPresets));
+
+    // A file added behind the folder's back (its time put back) is not seen: nothing was listed.
+    writeText (user().getChildFile ("Two.vqrpreset"), "<VESMER_REVERB_PARAMETERS/>");
+    settle (anHourAgo);
+    second.scanUserPresets();
+    EXPECT_EQ (second.userPresets.size(), 1u);
+
+    // The folder's time moves on with a change: the next use lists it again, once for all.
+    settle (anHourAgo + juce::RelativeTime::minutes (1.0));
+    second.scanUserPresets();
+    EXPECT_EQ (second.userPresets.size(), 2u);
+    first.scanUserPresets();
+    EXPECT_TRUE (first.userPresets.sameListingAs (second.userPresets));
+
+    // Changed within the clock tick of the listing: not trusted, so the next use lists again.
+    writeText (user().getChildFile ("Three.vqrpreset"), "<VESMER_REVERB_PARAMETERS/>");
+    first.scanUserPresets();
+    const auto now = user().getLastModificationTime();
+    writeText (user().getChildFile ("Four.vqrpreset"), "<VESMER_REVERB_PARAMETERS/>");
+    settle (now);
+    first.scanUserPresets();
+    EXPECT_EQ (first.userPresets.size(), 4u);
+}
+
+TEST_F (PresetFiles, TheCurrentUserProgramFollowsItsFileWhenTheListChanges)
+{
+    VesmerReverbAudioProcessor p;
+    for (const char* name : { "B", "D" })
+        ASSERT_TRUE (p.saveUserPreset (user().getChildFile (name)));
+    p.setCurrentProgram (123); // "D"
+    writeText (user().getChildFile ("A.vqrpreset"), "<VESMER_REVERB_PARAMETERS/>");
+    writeText (user().getChildFile ("C.vqrpreset"), "<VESMER_REVERB_PARAMETERS/>");
+    p.scanUserPresets();
+    EXPECT_EQ (p.getCurrentProgram(), 125);
+    EXPECT_EQ (p.getProgramName (125), "D");
+
+    // Its file gone, the sound stays and is no program any more.
+    ASSERT_TRUE (user().getChildFile ("D.vqrpreset").deleteFile());
+    p.scanUserPresets();
+    EXPECT_EQ (p.getCurrentProgram(), 0);
+    EXPECT_EQ (p.getNumPrograms(), 125);
 }
 
 // Preset files are outside input: none of these may load, and none may crash the scan or the load.
@@ -260,8 +421,14 @@ TEST_F (PresetFiles, HostileFilesAreRefused)
     EXPECT_FALSE (p.loadPresetFile (juce::File ("/dev/zero")));
 
     EXPECT_EQ (p.apvts.copyState().toXmlString(), before);
+
+    // Listed by name (the link is not: it is no regular file), refused when selected.
     p.scanUserPresets();
-    EXPECT_TRUE (p.userPresets.empty());
+    EXPECT_EQ (p.userPresets.size(), std::size (cases));
+    for (int k = 0; k < static_cast<int> (p.userPresets.size()); ++k)
+        p.setCurrentProgram (122 + k);
+    EXPECT_EQ (p.apvts.copyState().toXmlString(), before);
+    EXPECT_EQ (p.getCurrentProgram(), 2);
 }
 
 TEST_F (PresetFiles, NoDocumentsFolderMeansNoFiles)
@@ -320,6 +487,45 @@ TEST_F (PresetFiles, SavingChoosesTheExtensionAndSelectsTheNewProgram)
     const int before = p.getCurrentProgram();
     ASSERT_TRUE (p.saveUserPreset (documents.getChildFile ("elsewhere/Outside")));
     EXPECT_EQ (p.getCurrentProgram(), before);
+}
+
+TEST_F (PresetFiles, AFailedSaveSaysWhyAndLeavesTheOldFileAsItWas)
+{
+    VesmerReverbAudioProcessor p;
+    p.setCurrentProgram (4);
+    const auto existing = user().getChildFile ("Song Mix.vqrpreset");
+    writeText (existing, "before");
+    const auto existingFx = fxPresetFolder().getChildFile ("Song Mix.vfxpreset");
+    writeText (existingFx, "before");
+
+    {
+        // A full disk, as the writer reports it.
+        ScopedPresetWriterOverride full ([] (const juce::File&, const juce::MemoryBlock&) { return juce::Result::fail ("No space left on device"); });
+        juce::String why, fxWhy;
+        EXPECT_FALSE (p.saveUserPreset (user().getChildFile ("Song Mix"), &why));
+        EXPECT_EQ (why, "No space left on device");
+        EXPECT_FALSE (p.saveFxPreset (0, fxPresetFolder().getChildFile ("Song Mix"), &fxWhy));
+        EXPECT_EQ (fxWhy, "No space left on device");
+    }
+    EXPECT_EQ (existing.loadFileAsString(), "before");
+    EXPECT_EQ (existingFx.loadFileAsString(), "before");
+    EXPECT_EQ (p.getCurrentProgram(), 4);
+    EXPECT_EQ (p.currentPresetName, juce::String (factoryPrograms[4].name));
+
+    // Where no file can go: a file stands where the folder would be, or a folder has the name.
+    writeText (documents.getChildFile ("blocker"), "x");
+    user().getChildFile ("Folder.vqrpreset").createDirectory();
+    for (const auto& target : { documents.getChildFile ("blocker/Song"), user().getChildFile ("Folder") })
+    {
+        juce::String why;
+        EXPECT_FALSE (p.saveUserPreset (target, &why)) << target.getFullPathName();
+        EXPECT_TRUE (why.isNotEmpty());
+    }
+
+    // A save that works leaves nothing beside the preset.
+    const int before = user().getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*");
+    ASSERT_TRUE (p.saveUserPreset (user().getChildFile ("Fine")));
+    EXPECT_EQ (user().getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), before + 1);
 }
 
 TEST_F (PresetFiles, LoadingRestoresStateAndFindsTheProgram)

@@ -6,9 +6,12 @@
 #include "platform/PlatformFolders.h"
 #include "presets/FactoryPrograms.h"
 #include "presets/FxPresets.h"
+#include "presets/PresetFolders.h"
+#include "presets/PresetLibrary.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <vector>
 
 namespace
@@ -141,6 +144,74 @@ TEST_F (MenuTest, StepsWrapOverFactoryProgramsAndUserPresets)
     EXPECT_EQ (processor().getCurrentProgram(), 122);
     stepHostProgram (processor(), +1);
     EXPECT_EQ (processor().getCurrentProgram(), 0);
+}
+
+namespace
+{
+// `count` files in a folder, named prefix + a four-digit number + extension, with text (number).
+void writeLibrary (const juce::File& folder, int count, const juce::String& prefix, const juce::String& extension,
+                   const std::function<juce::String (int)>& text)
+{
+    for (int i = 0; i < count; ++i)
+        folder.getChildFile (prefix + juce::String (i).paddedLeft ('0', 4) + extension).replaceWithText (text (i));
+}
+} // namespace
+
+// A large library is listed by file name: the menu, the arrows and the host see every preset,
+// and a preset's file is read when it is chosen. (bench/core/PresetLibraryBench.cpp has 20000.)
+TEST (LargeLibrary, UserPresetsAreListedSteppedAndShownInTheMenu)
+{
+    editortest::ScratchDesktop desk;
+    constexpr int count = 2000;
+    writeLibrary (userPresetFolder(), count, "Preset ", ".vqrpreset", [] (int i) {
+        return "<VESMER_REVERB_PARAMETERS><PARAM id=\"decay\" value=\"" + juce::String (1 + i % 20) + "\"/></VESMER_REVERB_PARAMETERS>";
+    });
+    VesmerReverbAudioProcessor processor;
+    ASSERT_EQ (processor.getNumPrograms(), numFactoryPrograms + count);
+
+    const auto menu = buildPresetMenu (processor);
+    const auto* user = subMenuNamed (menu, "User Presets (2000)");
+    ASSERT_NE (user, nullptr);
+    const auto entries = entriesOf (*user);
+    ASSERT_EQ (entries.size(), static_cast<size_t> (count));
+    EXPECT_EQ (entries[1234].text, "Preset 1234");
+    EXPECT_EQ (applyPresetMenuResult (processor, presetmenu::firstUserPresetId + 1234).nameText, "User: Preset 1234");
+    EXPECT_EQ (processor.apvts.getRawParameterValue ("decay")->load(), 1.0f + 1234 % 20);
+
+    stepHostProgram (processor, +1);
+    EXPECT_EQ (processor.currentPresetName, "User: Preset 1235");
+    processor.setCurrentProgram (numFactoryPrograms + count - 1);
+    stepHostProgram (processor, +1);
+    EXPECT_EQ (processor.getCurrentProgram(), 0);
+}
+
+// More FX presets than are read at once: the rest are read in the background, and a slot is
+// named after any of them once read, or at once after loading it.
+TEST (LargeLibrary, FxPresetsBeyondTheFirstReadAreNamedOnceRead)
+{
+    editortest::ScratchDesktop desk;
+    constexpr int count = 600;
+    writeLibrary (fxPresetFolder(), count, "FX ", ".vfxpreset", [] (int i) {
+        return "<VESMER_FX_PRESET version=\"1\" Type=\"3.0\" Depth=\"" + juce::String (10.0 + i / 10.0, 1) + "\"/>";
+    });
+    VesmerReverbAudioProcessor processor;
+    ASSERT_EQ (processor.fxPresets.size(), static_cast<size_t> (count));
+    const auto menu = buildFxPresetMenu (processor, 0);
+    const auto* user = subMenuNamed (menu, "Your FX Presets (600)");
+    ASSERT_NE (user, nullptr);
+    EXPECT_EQ (entriesOf (*user).size(), static_cast<size_t> (count));
+
+    processor.loadFxPreset (0, numFactoryFxPresets + 555);
+    EXPECT_EQ (processor.fxSlotDisplayName (0, nullptr), "FX 0555");
+    stepFxPreset (processor, 0, +1);
+    EXPECT_EQ (processor.fxSlotDisplayName (0, nullptr), "FX 0556");
+
+    // The second slot set by hand to preset 590's values (depth 69): named once the reader got there.
+    processor.applyFxPreset (1, processor.captureFxSlot (0));
+    processor.apvts.getParameter ("fx2Depth")->setValueNotifyingHost (
+        processor.apvts.getParameter ("fx2Depth")->convertTo0to1 (69.0f));
+    juce::SharedResourcePointer<PresetLibrary>()->waitForFxValues (processor.fxPresets);
+    EXPECT_EQ (processor.findMatchingFxPreset (1), numFactoryFxPresets + 590);
 }
 
 TEST_F (MenuTest, DnaCopyPasteAndInvalidPaste)
