@@ -36,6 +36,28 @@ public:
                                       nullptr);
     }
 
+    void confirmReplace (const juce::File& file, std::function<void (bool)> onResult) override
+    {
+        // The first button answers 1 (Return), the second 0 (Escape).
+        juce::AlertWindow::showAsync (juce::MessageBoxOptions()
+                                          .withIconType (juce::MessageBoxIconType::QuestionIcon)
+                                          .withTitle (savedialog::replaceTitle)
+                                          .withMessage (savedialog::replaceMessage (file))
+                                          .withButton (savedialog::replaceButton)
+                                          .withButton ("Cancel"),
+                                      [onResult = std::move (onResult)] (int result) { onResult (result == 1); });
+    }
+
+    void showSaveFailedAlert (const juce::String& title, const juce::String& message) override
+    {
+        juce::AlertWindow::showAsync (juce::MessageBoxOptions()
+                                          .withIconType (juce::MessageBoxIconType::WarningIcon)
+                                          .withTitle (title)
+                                          .withMessage (message)
+                                          .withButton ("OK"),
+                                      nullptr);
+    }
+
     void showEggDialog (const juce::String& title, const juce::String& message, std::function<void (int)> onResult) override
     {
         auto* window = new juce::AlertWindow (title, message, juce::MessageBoxIconType::InfoIcon, nullptr);

@@ -7,7 +7,7 @@
 #include <utility>
 
 // Everything the editor opens on top of itself and answers later: pop-up menus, file choosers, the
-// invalid-DNA alert and the Easter-egg dialog. The editor owns one of these; tests put in their own
+// invalid-DNA alert, the save alerts and the Easter-egg dialog. The editor owns one of these; tests put in their own
 // to see what would open and to deliver the answers themselves, also after the editor has closed.
 // The callbacks given here must check that the editor still exists: every one may run late.
 class EditorDialogs
@@ -23,6 +23,12 @@ public:
                                     bool save, std::function<void (const juce::File&)> onResult) = 0;
 
     virtual void showInvalidDnaAlert() = 0;
+
+    // Before a save replaces an existing file: true when the user chose to replace it.
+    virtual void confirmReplace (const juce::File& file, std::function<void (bool)> onResult) = 0;
+
+    // A save that failed, and why.
+    virtual void showSaveFailedAlert (const juce::String& title, const juce::String& message) = 0;
 
     // Two buttons: "Log in Morvo Account" (1, Return) and "Later" (0, Escape).
     virtual void showEggDialog (const juce::String& title, const juce::String& message,

@@ -58,8 +58,39 @@ void Editor::presetFileChooserResult (bool save, const juce::File& file)
 {
     if (file.getFullPathName().isEmpty())
         return;
-    if (save ? processorRef.saveUserPreset (file) : processorRef.loadPresetFile (file))
+    if (save)
+        saveAfterAsking (file, userPresetSaveTarget (file), [target = userPresetSaveTarget (file)] (Editor& e) { e.saveUserPresetTo (target); });
+    else if (processorRef.loadPresetFile (file))
         presetNameButton.setButtonText (processorRef.currentPresetName);
+}
+
+void Editor::saveAfterAsking (const juce::File& chosen, const juce::File& target, std::function<void (Editor&)> save)
+{
+    // A folder in the way is not asked about: the save fails and says so.
+    if (target != chosen && target.existsAsFile())
+        dialogs->confirmReplace (target, whileAlive (*this, [save] (Editor& e, bool replace) {
+                                     if (replace)
+                                         save (e);
+                                 }));
+    else
+        save (*this);
+}
+
+void Editor::saveUserPresetTo (const juce::File& target)
+{
+    juce::String reason;
+    if (processorRef.saveUserPreset (target, &reason))
+        presetNameButton.setButtonText (processorRef.currentPresetName);
+    else
+        dialogs->showSaveFailedAlert (savedialog::presetNotSavedTitle, savedialog::notSavedMessage (target, reason));
+}
+
+void Editor::saveFxPresetTo (int slot, const juce::File& target)
+{
+    juce::String reason;
+    if (! processorRef.saveFxPreset (slot, target, &reason))
+        dialogs->showSaveFailedAlert (savedialog::fxPresetNotSavedTitle, savedialog::notSavedMessage (target, reason));
+    refreshCanvas();
 }
 
 //==================================================================================================
@@ -99,8 +130,8 @@ void Editor::saveFxPresetChooserResult (int slot, const juce::File& file)
 {
     if (file.getFullPathName().isEmpty())
         return;
-    processorRef.saveFxPreset (slot, file); // a failed save is not reported
-    refreshCanvas();
+    const auto target = fxPresetSaveTarget (file);
+    saveAfterAsking (file, target, [slot, target] (Editor& e) { e.saveFxPresetTo (slot, target); });
 }
 
 //==================================================================================================

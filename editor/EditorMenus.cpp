@@ -27,6 +27,19 @@ MenuOutcome showName (const VesmerReverbAudioProcessor& processor)
 } // namespace
 
 //==================================================================================================
+juce::String savedialog::replaceMessage (const juce::File& file)
+{
+    return "\"" + file.getFileName() + "\" already exists in\n" + file.getParentDirectory().getFullPathName()
+           + "\n\nDo you want to replace it?";
+}
+
+juce::String savedialog::notSavedMessage (const juce::File& file, const juce::String& reason)
+{
+    return "\"" + file.getFileName() + "\" could not be saved in\n" + file.getParentDirectory().getFullPathName()
+           + "\n\n" + (reason.isNotEmpty() ? reason : juce::String ("The file could not be written.")).trimEnd();
+}
+
+//==================================================================================================
 void stepHostProgram (VesmerReverbAudioProcessor& processor, int direction)
 {
     processor.scanUserPresets();

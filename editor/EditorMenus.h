@@ -33,6 +33,18 @@ inline constexpr const char* invalidDnaTitle = "Invalid Preset DNA";
 inline constexpr const char* invalidDnaMessage = "Clipboard does not contain a valid MORVO-VR1-... Preset DNA string.";
 } // namespace presetmenu
 
+// What the save dialogs say: before replacing an existing file, and when a save failed.
+namespace savedialog
+{
+inline constexpr const char* replaceTitle = "Replace Existing File?";
+inline constexpr const char* replaceButton = "Replace";
+inline constexpr const char* presetNotSavedTitle = "Preset Not Saved";
+inline constexpr const char* fxPresetNotSavedTitle = "FX Preset Not Saved";
+
+juce::String replaceMessage (const juce::File& file);
+juce::String notSavedMessage (const juce::File& file, const juce::String& reason);
+} // namespace savedialog
+
 // "<" and ">": the previous or next host program, wrapping over factory programs and user presets.
 void stepHostProgram (VesmerReverbAudioProcessor& processor, int direction);
 

@@ -153,6 +153,12 @@ public:
     void openSaveFxPresetChooser();
     void saveFxPresetChooserResult (int slot, const juce::File& file);
 
+    // Saving: the chooser asked about the name it returned; a save that writes another name (the
+    // extension added) asks about that one. A failed save says why.
+    void saveAfterAsking (const juce::File& chosen, const juce::File& target, std::function<void (VesmerReverbAudioProcessorEditor&)> save);
+    void saveUserPresetTo (const juce::File& target);
+    void saveFxPresetTo (int slot, const juce::File& target);
+
     // Dice, memory slots and padlocks (EditorMenuActions.cpp)
     void handleDiceRoll (int sides);
     void showDiceMenu (int sides, juce::Component* anchor);

@@ -41,7 +41,18 @@ struct DialogLog
     };
     std::vector<Menu> menus;
     std::vector<Chooser> choosers;
+    struct Replace
+    {
+        juce::File file;
+        std::function<void (bool)> answer;
+    };
+    struct Failure
+    {
+        juce::String title, message;
+    };
     std::vector<Egg> eggs;
+    std::vector<Replace> replaceQuestions;
+    std::vector<Failure> failedSaves;
     int invalidDnaAlerts = 0;
 };
 
@@ -60,6 +71,14 @@ struct RecordingDialogs final : EditorDialogs
         log.choosers.push_back ({ title, start, pattern, save, std::move (onResult) });
     }
     void showInvalidDnaAlert() override { ++log.invalidDnaAlerts; }
+    void confirmReplace (const juce::File& file, std::function<void (bool)> onResult) override
+    {
+        log.replaceQuestions.push_back ({ file, std::move (onResult) });
+    }
+    void showSaveFailedAlert (const juce::String& title, const juce::String& message) override
+    {
+        log.failedSaves.push_back ({ title, message });
+    }
     void showEggDialog (const juce::String& title, const juce::String& message, std::function<void (int)> onResult) override
     {
         log.eggs.push_back ({ title, message, std::move (onResult) });
@@ -321,6 +340,93 @@ TEST_F (EditorDialogsTest, PresetFileChoosersLoadAndSaveAndIgnoreACancel)
     EXPECT_EQ (e.presetNameButton.getButtonText(), "unchanged");
     log.choosers[1].answer (file);
     EXPECT_EQ (processor->currentPresetName, e.presetNameButton.getButtonText());
+}
+
+// The chooser warns about the name it returns; a save that adds the extension asks itself about
+// the file it is going to replace.
+TEST_F (EditorDialogsTest, SavingOverAnExistingFileAsksFirstOnTheFinalName)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<void (VesmerReverbAudioProcessorEditor&)> openChooser;
+        juce::File existing;
+    };
+    const Case cases[] = {
+        { "preset", [] (VesmerReverbAudioProcessorEditor& e) { e.savePresetButton.onClick(); },
+          userPresetFolder().getChildFile ("Song Mix.vqrpreset") },
+        { "FX preset", [] (VesmerReverbAudioProcessorEditor& e) { e.saveFxPresetButton.onClick(); },
+          fxPresetFolder().getChildFile ("Song Mix.vfxpreset") },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        log = {};
+        auto& e = open();
+        c.existing.replaceWithText ("the user's");
+        const auto typed = c.existing.withFileExtension ({}); // "Song Mix"
+
+        c.openChooser (e);
+        ASSERT_EQ (log.choosers.size(), 1u);
+        log.choosers[0].answer (typed);
+        ASSERT_EQ (log.replaceQuestions.size(), 1u);
+        EXPECT_EQ (log.replaceQuestions[0].file, c.existing);
+        log.replaceQuestions[0].answer (false);
+        EXPECT_EQ (c.existing.loadFileAsString(), "the user's");
+
+        log.choosers[0].answer (typed);
+        ASSERT_EQ (log.replaceQuestions.size(), 2u);
+        log.replaceQuestions[1].answer (true);
+        EXPECT_NE (c.existing.loadFileAsString(), "the user's");
+
+        // The final name itself: the chooser has asked already. A new name: nothing to ask.
+        c.existing.replaceWithText ("the user's");
+        log.choosers[0].answer (c.existing);
+        log.choosers[0].answer (typed.getSiblingFile ("Brand New"));
+        EXPECT_EQ (log.replaceQuestions.size(), 2u);
+        EXPECT_NE (c.existing.loadFileAsString(), "the user's");
+        EXPECT_TRUE (c.existing.getSiblingFile ("Brand New" + c.existing.getFileExtension()).existsAsFile());
+
+        // An answer after the editor closed replaces nothing.
+        log.choosers[0].answer (typed);
+        ASSERT_EQ (log.replaceQuestions.size(), 3u);
+        c.existing.replaceWithText ("the user's");
+        editor.reset();
+        log.replaceQuestions[2].answer (true);
+        EXPECT_EQ (c.existing.loadFileAsString(), "the user's");
+        EXPECT_TRUE (log.failedSaves.empty());
+    }
+}
+
+TEST_F (EditorDialogsTest, AFailedSaveShowsAnAlertThatSaysWhy)
+{
+    auto& e = open();
+    e.presetNameButton.setButtonText ("unchanged");
+    {
+        ScopedPresetWriterOverride full ([] (const juce::File&, const juce::MemoryBlock&) { return juce::Result::fail ("No space left on device"); });
+        e.savePresetButton.onClick();
+        log.choosers.back().answer (userPresetFolder().getChildFile ("Full Disk"));
+        e.saveFxPresetButton.onClick();
+        log.choosers.back().answer (fxPresetFolder().getChildFile ("Full Disk"));
+    }
+    ASSERT_EQ (log.failedSaves.size(), 2u);
+    EXPECT_EQ (log.failedSaves[0].title, "Preset Not Saved");
+    EXPECT_EQ (log.failedSaves[1].title, "FX Preset Not Saved");
+    EXPECT_EQ (log.failedSaves[0].message, "\"Full Disk.vqrpreset\" could not be saved in\n" + userPresetFolder().getFullPathName()
+                                              + "\n\nNo space left on device");
+    EXPECT_TRUE (log.failedSaves[1].message.startsWith ("\"Full Disk.vfxpreset\" could not be saved in"));
+    EXPECT_TRUE (log.failedSaves[1].message.endsWith ("No space left on device"));
+    EXPECT_EQ (e.presetNameButton.getButtonText(), "unchanged");
+
+    // A folder that cannot be made (a file stands in its place): the system's reason is shown.
+    const auto blocker = scratch.getChildFile ("blocker");
+    blocker.replaceWithText ("x");
+    e.savePresetButton.onClick();
+    log.choosers.back().answer (blocker.getChildFile ("Song"));
+    ASSERT_EQ (log.failedSaves.size(), 3u);
+    EXPECT_TRUE (log.failedSaves[2].message.startsWith ("\"Song.vqrpreset\" could not be saved in\n" + blocker.getFullPathName() + "\n\n"));
+    EXPECT_GT (log.failedSaves[2].message.fromLastOccurrenceOf ("\n", false, false).length(), 3);
+    EXPECT_TRUE (log.replaceQuestions.empty());
 }
 
 TEST_F (EditorDialogsTest, UnlockAllFromEitherMenuOpensEveryPadlockAndItsButton)
