@@ -1,6 +1,7 @@
 #include "EditorMenus.h"
 #include "platform/PlatformFolders.h"
 #include "PluginProcessor.h"
+#include "presets/FxPresets.h"
 #include "presets/PresetFolders.h"
 #include "presets/PresetLibrary.h"
 
@@ -14,10 +15,9 @@
  #include <malloc.h>
 #endif
 
-// A large preset library: a Documents folder per library size (built once per run, kept in the
-// temporary folder), holding that many user presets, or that many FX presets, beside the factory
-// files. Cases report the time of one operation; the instance cases also report
-// "heap_mb_per_instance", the heap an instance holds while it lives (glibc only).
+// A large preset library: a Documents folder per library size (built once, kept in the temporary
+// folder), holding that many user presets, or that many FX presets, beside the factory files.
+// Cases report the time of one operation; the instance cases also report the heap (glibc only).
 namespace
 {
 enum class Kind
@@ -78,33 +78,54 @@ std::size_t heapInUse()
 
 Kind kindOf (const benchmark::State& state) { return state.range (0) == 0 ? Kind::userPresets : Kind::fxPresets; }
 
-// A new instance, alone in the process (the first one, which lists the folders) or beside one
-// that already did (args: kind 0 = user presets, 1 = FX presets; library size; other instance).
+// A new instance (args: kind 0 = user presets, 1 = FX presets; library size; 1 when the folder
+// changed since it was last listed, as for the first instance in a process, 0 when an instance
+// listed it already). "heap_mb_per_instance": the heap the new instance takes, its listing
+// included when it makes one.
 void BM_NewInstance (benchmark::State& state)
 {
     juce::ScopedJuceInitialiser_GUI juce;
-    platform::ScopedFolderOverride folders (libraryDocuments (kindOf (state), static_cast<int> (state.range (1))), {});
-    std::unique_ptr<VesmerReverbAudioProcessor> other;
-    if (state.range (2) != 0)
-        other = std::make_unique<VesmerReverbAudioProcessor>();
+    const auto kind = kindOf (state);
+    platform::ScopedFolderOverride folders (libraryDocuments (kind, static_cast<int> (state.range (1))), {});
+    const bool folderChanged = state.range (2) != 0;
+    const bool fx = kind == Kind::fxPresets;
+    const auto folder = fx ? fxPresetFolder() : userPresetFolder();
+    const auto pattern = fx ? fxPresetFilePattern : userPresetFilePattern;
+    juce::SharedResourcePointer<PresetLibrary> library;
 
-    const auto before = heapInUse();
-    auto measured = std::make_unique<VesmerReverbAudioProcessor>();
-    state.counters["heap_mb_per_instance"] = static_cast<double> (heapInUse() - before) / (1024.0 * 1024.0);
-    measured.reset();
+    auto folderTime = juce::Time::getCurrentTime() - juce::RelativeTime::hours (1.0);
+    const auto changeFolder = [&] {
+        folderTime = folderTime - juce::RelativeTime::seconds (1.0);
+        folder.setLastModificationTime (folderTime);
+    };
+
+    {
+        const auto previous = library->list (folder, pattern, fx); // kept, so a new listing shows in full
+        if (folderChanged)
+            changeFolder();
+        const auto before = heapInUse();
+        const auto measured = std::make_unique<VesmerReverbAudioProcessor>();
+        state.counters["heap_mb_per_instance"] = static_cast<double> (heapInUse() - before) / (1024.0 * 1024.0);
+    }
 
     for (auto _ : state)
     {
+        if (folderChanged)
+        {
+            state.PauseTiming();
+            changeFolder();
+            state.ResumeTiming();
+        }
         auto processor = std::make_unique<VesmerReverbAudioProcessor>();
         benchmark::DoNotOptimize (processor.get());
     }
 }
 BENCHMARK (BM_NewInstance)
-    ->Args ({ 0, 0, 0 })
-    ->Args ({ 0, 20000, 0 })
+    ->Args ({ 0, 0, 1 })
     ->Args ({ 0, 20000, 1 })
-    ->Args ({ 1, 20000, 0 })
+    ->Args ({ 0, 20000, 0 })
     ->Args ({ 1, 20000, 1 })
+    ->Args ({ 1, 20000, 0 })
     ->Unit (benchmark::kMillisecond);
 
 // One press of ">" over 20000 user presets, from the last factory program into the list: the
@@ -141,18 +162,23 @@ void BM_ListUserPresets (benchmark::State& state)
     platform::ScopedFolderOverride folders (libraryDocuments (Kind::userPresets, 20000), {});
     juce::SharedResourcePointer<PresetLibrary> library;
     for (auto _ : state)
-        benchmark::DoNotOptimize (library->list (userPresetFolder(), "*.vqrpreset;*.xml", false, true).size());
+        benchmark::DoNotOptimize (library->list (userPresetFolder(), userPresetFilePattern, false, true).size());
 }
 BENCHMARK (BM_ListUserPresets)->Unit (benchmark::kMillisecond);
 
-// Reading the values of 20000 FX presets, which the background reader does after the listing.
+// Reading the values of 20000 FX presets: the background reader's work after a new listing.
 void BM_ReadAllFxPresets (benchmark::State& state)
 {
     juce::ScopedJuceInitialiser_GUI juce;
     platform::ScopedFolderOverride folders (libraryDocuments (Kind::fxPresets, 20000), {});
     juce::SharedResourcePointer<PresetLibrary> library;
+    const auto list = library->list (fxPresetFolder(), fxPresetFilePattern, true);
     for (auto _ : state)
-        library->waitForFxValues (library->list (fxPresetFolder(), "*.vfxpreset", true, true));
+        for (const auto& preset : list)
+        {
+            FxSlotValues values;
+            benchmark::DoNotOptimize (readFxPresetFile (preset.file, values));
+        }
 }
 BENCHMARK (BM_ReadAllFxPresets)->Unit (benchmark::kMillisecond)->Iterations (3);
 

@@ -23,7 +23,7 @@ void VesmerReverbAudioProcessor::scanFxPresets()
 
 void VesmerReverbAudioProcessor::refreshFxPresets (bool relist)
 {
-    fxPresets = presetLibrary->list (fxPresetFolder(), "*.vfxpreset", true, relist);
+    fxPresets = presetLibrary->list (fxPresetFolder(), fxPresetFilePattern, true, relist);
 }
 
 juce::String VesmerReverbAudioProcessor::fxPresetName (int index) const

@@ -12,6 +12,7 @@
 constexpr int numFxPresetAttributes = 20;
 constexpr int numFactoryFxPresets = 47;
 constexpr juce::int64 maxFxPresetFileBytes = 64 * 1024;
+inline constexpr const char* fxPresetFilePattern = "*.vfxpreset";
 
 // Attribute names in their fixed order; a slot's parameter ID is its prefix ("fx"/"fx2") + name.
 extern const char* const fxPresetAttributes[numFxPresetAttributes];

@@ -10,8 +10,6 @@
 
 namespace
 {
-const char* const presetPattern = "*.vqrpreset;*.xml";
-
 bool samePath (const juce::File& a, const juce::File& b)
 {
     return a.getFullPathName().equalsIgnoreCase (b.getFullPathName());
@@ -31,7 +29,7 @@ void VesmerReverbAudioProcessor::scanUserPresets()
 
 void VesmerReverbAudioProcessor::refreshUserPresets (bool relist)
 {
-    auto fresh = presetLibrary->list (userPresetFolder(), presetPattern, false, relist);
+    auto fresh = presetLibrary->list (userPresetFolder(), userPresetFilePattern, false, relist);
     if (fresh.sameListingAs (userPresets))
         return;
 

@@ -33,7 +33,7 @@ juce::File userPresetFolder()
     // Only what the preset reader would open is copied: regular files within its size cap.
     const auto older = root.getChildFile ("04. User Presets");
     if (older.isDirectory())
-        for (const auto& file : presetFilesIn (older, "*.vqrpreset;*.xml"))
+        for (const auto& file : presetFilesIn (older, userPresetFilePattern))
         {
             const auto target = folder.getChildFile (file.getFileName());
             if (isRegularFile (file) && file.getSize() <= maxPresetFileBytes && ! target.exists())

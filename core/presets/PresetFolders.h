@@ -20,6 +20,9 @@ juce::File userPresetFolder();
 juce::File factoryPresetStampFile();
 extern const char* const factoryPresetStampText;
 
+// The files the user preset list holds.
+inline constexpr const char* userPresetFilePattern = "*.vqrpreset;*.xml";
+
 // Files directly in a folder matching one or two wildcards ("*.vqrpreset;*.xml"), compared
 // without regard to letter case, sorted by full path without regard to letter case.
 juce::Array<juce::File> presetFilesIn (const juce::File& folder, const juce::String& pattern);

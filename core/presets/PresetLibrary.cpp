@@ -70,6 +70,18 @@ std::vector<FoundFile> regularFilesIn (const juce::File& folder, const juce::Str
 #endif
     return found;
 }
+// The newest listing of each folder and pattern, for the life of the process.
+struct ListingStore
+{
+    std::mutex lock;
+    std::vector<std::shared_ptr<const PresetFolderListing>> listings;
+};
+
+ListingStore& listingStore()
+{
+    static ListingStore store;
+    return store;
+}
 } // namespace
 
 //==================================================================================================
@@ -84,7 +96,7 @@ void PresetFolderListing::noteFxValues (size_t k, const FxSlotValues& values) co
 
 //==================================================================================================
 // Reads the values of FX listings' files in list order, one file at a time, for as long as the
-// library lives. Listings nobody holds any more are dropped unread.
+// library lives. Listings that were listed anew since are dropped unread.
 class PresetLibrary::Reader final : public juce::Thread
 {
 public:
@@ -96,6 +108,9 @@ public:
     {
         {
             const std::lock_guard<std::mutex> hold (queueLock);
+            for (const auto& queued : queue)
+                if (queued.lock() == listing)
+                    return;
             queue.push_back (listing);
         }
         notify();
@@ -184,7 +199,7 @@ bool PresetLibrary::stillCurrent (const PresetFolderListing& listing, const juce
 
 std::shared_ptr<const PresetFolderListing> PresetLibrary::makeListing (const juce::File& folder, const juce::String& pattern,
                                                                       bool readFxValues,
-                                                                      const PresetFolderListing* previous) const
+                                                                      const PresetFolderListing* previous)
 {
     auto listing = std::make_shared<PresetFolderListing>();
     listing->folder = folder;
@@ -244,14 +259,15 @@ std::shared_ptr<const PresetFolderListing> PresetLibrary::makeListing (const juc
 
 PresetList PresetLibrary::list (const juce::File& folder, const juce::String& pattern, bool readFxValues, bool relist)
 {
+    auto& store = listingStore();
     const auto sameKind = [&] (const std::shared_ptr<const PresetFolderListing>& l)
     { return l->folder.getFullPathName() == folder.getFullPathName() && l->pattern == pattern && l->readsFxValues == readFxValues; };
 
     std::shared_ptr<const PresetFolderListing> previous;
     {
-        const std::lock_guard<std::mutex> hold (lock);
-        const auto it = std::find_if (listings.begin(), listings.end(), sameKind);
-        if (it != listings.end())
+        const std::lock_guard<std::mutex> hold (store.lock);
+        const auto it = std::find_if (store.listings.begin(), store.listings.end(), sameKind);
+        if (it != store.listings.end())
             previous = *it;
     }
 
@@ -259,28 +275,32 @@ PresetList PresetLibrary::list (const juce::File& folder, const juce::String& pa
     if (previous != nullptr && ! relist && stillCurrent (*previous, folder))
     {
         result.listing = previous;
-        return result;
     }
-
-    result.listing = makeListing (folder, pattern, readFxValues, previous.get());
-
-    const std::lock_guard<std::mutex> hold (lock);
-    const auto it = std::find_if (listings.begin(), listings.end(), sameKind);
-    if (it != listings.end())
-        *it = result.listing;
     else
-        listings.push_back (result.listing);
+    {
+        result.listing = makeListing (folder, pattern, readFxValues, previous.get());
+        const std::lock_guard<std::mutex> hold (store.lock);
+        const auto it = std::find_if (store.listings.begin(), store.listings.end(), sameKind);
+        if (it != store.listings.end())
+            *it = result.listing;
+        else
+            store.listings.push_back (result.listing);
+    }
 
     if (readFxValues && result.listing->fxNextToRead.load() < result.listing->entries.size())
-    {
-        if (reader == nullptr)
-        {
-            reader = std::make_unique<Reader>();
-            reader->startThread();
-        }
-        reader->add (result.listing);
-    }
+        readInBackground (result.listing);
     return result;
+}
+
+void PresetLibrary::readInBackground (const std::shared_ptr<const PresetFolderListing>& listing)
+{
+    const std::lock_guard<std::mutex> hold (readerLock);
+    if (reader == nullptr)
+    {
+        reader = std::make_unique<Reader>();
+        reader->startThread();
+    }
+    reader->add (listing);
 }
 
 void PresetLibrary::waitForFxValues (const PresetList& list)

@@ -85,8 +85,10 @@ private:
     std::shared_ptr<const PresetFolderListing> listing;
 };
 
-// The process-wide store of listings. Hold it through juce::SharedResourcePointer: it lives as
-// long as one instance does, and its reader thread stops with it.
+// The listings of the process. Hold it through juce::SharedResourcePointer: its reader thread
+// lives as long as one instance does. The listings themselves stay for the life of the process,
+// so a host that makes and drops instances (to scan the plug-in, or the wrapper's temporary one)
+// finds the folders listed already.
 class PresetLibrary
 {
 public:
@@ -104,12 +106,12 @@ public:
 private:
     class Reader;
 
-    std::shared_ptr<const PresetFolderListing> makeListing (const juce::File& folder, const juce::String& pattern,
-                                                            bool readFxValues, const PresetFolderListing* previous) const;
+    static std::shared_ptr<const PresetFolderListing> makeListing (const juce::File& folder, const juce::String& pattern,
+                                                                   bool readFxValues, const PresetFolderListing* previous);
     static bool stillCurrent (const PresetFolderListing& listing, const juce::File& folder);
+    void readInBackground (const std::shared_ptr<const PresetFolderListing>& listing);
 
-    std::mutex lock;
-    std::vector<std::shared_ptr<const PresetFolderListing>> listings; // the newest per folder and pattern
+    std::mutex readerLock;
     std::unique_ptr<Reader> reader;
 
     JUCE_DECLARE_NON_COPYABLE (PresetLibrary)
