@@ -1,14 +1,32 @@
-# Builds the plug-in's VST3 wrapper from a build-folder copy of JUCE's wrapper sources with two
-# faults mended, when (and only when) the JUCE in use still has them. Nothing of JUCE is kept in
-# the repository: the copy is made from whichever JUCE find_package or add_subdirectory provided,
-# and each fault is found by its exact text, so a JUCE that has mended it is used as it is.
+# Builds the plug-in's VST3 wrapper from a build-folder copy of JUCE's wrapper sources with a few
+# mends, each applied when (and only when) the JUCE in use still has the exact text it replaces.
+# Nothing of JUCE is kept in the repository: the copy is made from whichever JUCE find_package or
+# add_subdirectory provided, and each mend is found by its exact text, so a JUCE that has changed
+# that text is used as it is (configure says which mends were made).
 #
+# Faults of the wrapper:
 # 1. The client-side channel mapping copies each input bus's mapping (which owns a std::vector)
 #    once per process call, so every audio block allocates and frees on the audio thread.
 #    Taking the mapping by reference is what the loop meant to do.
 # 2. The wrapper reads the size of its "JUCEPrivateData" trailer from the saved state and
 #    subtracts it from the state's length unchecked, so a corrupt size reads outside the state
 #    (or crashes the host). A size that does not fit is treated as if there were no trailer.
+#
+# How values the plug-in sets by itself reach the host. The wrapper reports a value change at
+# once (performEdit) only when it is made on the plug-in's message thread; made on any other
+# thread, it is queued and sent as output of a later process call. On Linux the plug-in's message
+# thread is JUCE's own unless an editor is open, so neither way is the host's thread, and a host
+# (JUCE's own hosting among them) gets such values late: after, and over, a state it restores or
+# values it sets next. These mends report values the way VST3 hosts expect instead: within the
+# host's call, or as one "read every value again" (kParamValuesChanged), never value by value late.
+# 3. A program the host selects through the program parameter is applied without echoing each of
+#    its values; the controller takes the new program number before the program is applied.
+# 4. A program change the plug-in reports (updateHostDisplay with programChanged) has the
+#    controller take every value from the plug-in and asks the host to read them again.
+# 5. The track name reaches the plug-in within the host's call, on its thread, and the values the
+#    plug-in sets in answer are not echoed one by one (the plug-in reports them as in 4).
+# 6. A switch written with an in-between value holds off or on: the controller keeps what the
+#    switch took and the host is asked to read it back.
 #
 # Only the plug-in's wrapper translation unit sees the copy; the shared code and the host tests'
 # own JUCE (the independent host side) compile JUCE unchanged.
@@ -23,25 +41,17 @@ function(vesmer_write_if_changed path text)
     file(WRITE "${path}" "${text}")
 endfunction()
 
-function(vesmer_patch_juce_vst3_wrapper wrapper_target)
-    get_target_property(modules_dir juce::juce_audio_plugin_client INTERFACE_JUCE_MODULE_PATH)
-    set(client_dir "${modules_dir}/juce_audio_plugin_client")
-    set(common_header "${modules_dir}/juce_audio_processors/format_types/juce_VST3Common.h")
-    # Where the wrapper's state code lives: its own file in JUCE 7, the format's entry file in 8.
-    set(wrapper_files "VST3/juce_VST3_Wrapper.cpp" "juce_audio_plugin_client_VST3.cpp")
-
-    set(mapping_copy [==[            const auto mapping = map[busIndex];]==])
-    set(mapping_reference [==[            // Patched at build time: by reference, as copying the mapping allocates per block.
-            const auto& mapping = map[busIndex];]==])
-
-    set(trailer_unchecked [==[                privateDataSize = ByteOrder::swapIfBigEndian (privateDataSize);
+# The wrapper's mends: for each name, <name>_from is JUCE's text, <name>_to the mended text and
+# <name>_says what configure prints when it is made.
+macro(vesmer_wrapper_mends)
+    set(trailer_from [==[                privateDataSize = ByteOrder::swapIfBigEndian (privateDataSize);
                 size -= privateDataSize + jucePrivDataIdentifierSize + sizeof (uint64);
 
                 if (privateDataSize > 0)
                     setJucePrivateStateInformation (buffer + size, static_cast<int> (privateDataSize));
 
                 size -= sizeof (uint64);]==])
-    set(trailer_checked [==[                privateDataSize = ByteOrder::swapIfBigEndian (privateDataSize);
+    set(trailer_to [==[                privateDataSize = ByteOrder::swapIfBigEndian (privateDataSize);
 
                 // Patched at build time: a trailer size that does not fit inside the state is
                 // corrupt; the state is then read as if it had no trailer.
@@ -55,6 +65,91 @@ function(vesmer_patch_juce_vst3_wrapper wrapper_target)
 
                     size -= sizeof (uint64);
                 }]==])
+    set(trailer_says "private-data trailer size checked against the state")
+
+    set(host_program_from [==[            if (programValue != owner.getCurrentProgram())
+                owner.setCurrentProgram (programValue);]==])
+    set(host_program_to [==[            if (programValue != owner.getCurrentProgram())
+            {
+                // Patched at build time: the host chose this program, so the values it sets are
+                // not echoed back one at a time (from this thread they would be queued and reach
+                // the host with a later process call, over whatever it sets or restores next).
+                // The plug-in reports the change as a whole (updateHostDisplay with
+                // programChanged); the controller holds the new number first, so that report
+                // finds it in place.
+                valueNormalized = v;
+                const ScopedValueSetter<bool> noEcho { inParameterChangedCallback, true };
+                owner.setCurrentProgram (programValue);
+                changed();
+                return true;
+            }]==])
+    set(host_program_says "a program the host selects is applied without echoing each value")
+
+    set(program_report_from [==[            if (details.programChanged)
+            {
+                const auto programParameterId = audioProcessor->getProgramParamID();]==])
+    set(program_report_to [==[            if (details.programChanged)
+            {
+                // Patched at build time: a program sets many values at once. The controller takes
+                // every value from the plug-in, as in setComponentState, and the host is asked at
+                // once to read them all again, rather than hearing of them one edit at a time or
+                // later. The plug-in reports program changes only from the thread the host calls
+                // it on (a host's program change, or the editor's on the host's UI thread).
+                for (auto vstParamId : audioProcessor->getParamIDs())
+                    if (vstParamId != audioProcessor->getProgramParamID())
+                        EditController::setParamNormalized (vstParamId, audioProcessor->getParamForVSTParamID (vstParamId)->getValue());
+
+                if (auto* handler = getComponentHandler())
+                    handler->restartComponent (Vst::kParamValuesChanged);
+
+                const auto programParameterId = audioProcessor->getProgramParamID();]==])
+    set(program_report_says "a reported program change has the host read every value again")
+
+    set(track_name_from [==[                if (MessageManager::getInstance()->isThisTheMessageThread())
+                    instance->updateTrackProperties (trackProperties);
+                else
+                    MessageManager::callAsync ([trackProperties, instance]
+                                               { instance->updateTrackProperties (trackProperties); });]==])
+    set(track_name_to [==[                // Patched at build time: the plug-in hears the track's name within this call, on
+                // the host's thread, not later on its own message thread, where the values it
+                // sets in answer would reach the host after a state the host restores next. Those
+                // values are not echoed one by one: the plug-in reports them as a whole.
+                const ScopedValueSetter<bool> noEcho { inParameterChangedCallback, true };
+                instance->updateTrackProperties (trackProperties);]==])
+    set(track_name_says "the track name is delivered within the host's call")
+
+    set(switch_echo_from [==[                if (! owner.vst3IsPlaying)
+                    setValueAndNotifyIfChanged (param, (float) v);]==])
+    set(switch_echo_to [==[                if (! owner.vst3IsPlaying)
+                {
+                    setValueAndNotifyIfChanged (param, (float) v);
+
+                    // Patched at build time: a switch holds only off or on, whatever in-between
+                    // value the host wrote. The controller keeps what the switch took and the host
+                    // is asked to read it back, so what it shows and saves is what runs.
+                    if (param.isBoolean() && (double) param.getValue() != valueNormalized)
+                    {
+                        valueNormalized = param.getValue();
+
+                        if (auto* handler = owner.getComponentHandler())
+                            handler->restartComponent (Vst::kParamValuesChanged);
+                    }
+                }]==])
+    set(switch_echo_says "a switch written in between reports the value it took")
+
+    set(wrapper_mends trailer host_program program_report track_name switch_echo)
+endmacro()
+
+function(vesmer_patch_juce_vst3_wrapper wrapper_target)
+    get_target_property(modules_dir juce::juce_audio_plugin_client INTERFACE_JUCE_MODULE_PATH)
+    set(client_dir "${modules_dir}/juce_audio_plugin_client")
+    set(common_header "${modules_dir}/juce_audio_processors/format_types/juce_VST3Common.h")
+    # Where the wrapper lives: its own file in JUCE 7, the format's entry file in 8.
+    set(wrapper_files "VST3/juce_VST3_Wrapper.cpp" "juce_audio_plugin_client_VST3.cpp")
+
+    set(mapping_copy [==[            const auto mapping = map[busIndex];]==])
+    set(mapping_reference [==[            // Patched at build time: by reference, as copying the mapping allocates per block.
+            const auto& mapping = map[busIndex];]==])
 
     set(mapping_at -1)
     if(EXISTS "${common_header}")
@@ -62,20 +157,33 @@ function(vesmer_patch_juce_vst3_wrapper wrapper_target)
         string(FIND "${common_text}" "${mapping_copy}" mapping_at)
     endif()
 
-    set(trailer_file "")
-    foreach(wrapper_file IN LISTS wrapper_files)
-        if(EXISTS "${client_dir}/${wrapper_file}")
-            file(READ "${client_dir}/${wrapper_file}" wrapper_text)
-            string(FIND "${wrapper_text}" "${trailer_unchecked}" trailer_at)
-            if(NOT trailer_at EQUAL -1)
-                set(trailer_file "${wrapper_file}")
+    vesmer_wrapper_mends()
+    set(wrapper_file "")
+    set(mends_found)
+    foreach(candidate IN LISTS wrapper_files)
+        if(EXISTS "${client_dir}/${candidate}")
+            file(READ "${client_dir}/${candidate}" candidate_text)
+            foreach(mend IN LISTS wrapper_mends)
+                string(FIND "${candidate_text}" "${${mend}_from}" found_at)
+                if(NOT found_at EQUAL -1)
+                    list(APPEND mends_found ${mend})
+                endif()
+            endforeach()
+            if(mends_found)
+                set(wrapper_file "${candidate}")
+                set(wrapper_text "${candidate_text}")
                 break()
             endif()
         endif()
     endforeach()
 
-    if(mapping_at EQUAL -1 AND trailer_file STREQUAL "")
-        message(STATUS "VST3 wrapper: JUCE has neither known fault, wrapper used as it is")
+    foreach(mend IN LISTS wrapper_mends)
+        if(NOT mend IN_LIST mends_found)
+            message(STATUS "VST3 wrapper: JUCE's text for \"${${mend}_says}\" not found, wrapper used as it is there")
+        endif()
+    endforeach()
+
+    if(mapping_at EQUAL -1 AND wrapper_file STREQUAL "")
         return()
     endif()
 
@@ -83,9 +191,9 @@ function(vesmer_patch_juce_vst3_wrapper wrapper_target)
     # file(COPY) keeps timestamps and skips unchanged files, so reconfiguring does not rebuild;
     # the patched file is left out and written only when its text changes.
     set(exclude)
-    if(NOT trailer_file STREQUAL "")
-        get_filename_component(trailer_name "${trailer_file}" NAME)
-        set(exclude PATTERN "${trailer_name}" EXCLUDE)
+    if(NOT wrapper_file STREQUAL "")
+        get_filename_component(wrapper_name "${wrapper_file}" NAME)
+        set(exclude PATTERN "${wrapper_name}" EXCLUDE)
     endif()
     file(COPY "${client_dir}" DESTINATION "${patched_dir}" ${exclude})
 
@@ -97,10 +205,12 @@ function(vesmer_patch_juce_vst3_wrapper wrapper_target)
         message(STATUS "VST3 wrapper: channel mapping taken by reference (allocation per block)")
     endif()
 
-    if(NOT trailer_file STREQUAL "")
-        string(REPLACE "${trailer_unchecked}" "${trailer_checked}" wrapper_text "${wrapper_text}")
-        vesmer_write_if_changed("${patched_dir}/juce_audio_plugin_client/${trailer_file}" "${wrapper_text}")
-        message(STATUS "VST3 wrapper: private-data trailer size checked against the state")
+    if(NOT wrapper_file STREQUAL "")
+        foreach(mend IN LISTS mends_found)
+            string(REPLACE "${${mend}_from}" "${${mend}_to}" wrapper_text "${wrapper_text}")
+            message(STATUS "VST3 wrapper: ${${mend}_says}")
+        endforeach()
+        vesmer_write_if_changed("${patched_dir}/juce_audio_plugin_client/${wrapper_file}" "${wrapper_text}")
     endif()
 
     # The wrapper's translation unit includes its sources relative to itself, so the plug-in
@@ -115,9 +225,9 @@ function(vesmer_patch_juce_vst3_wrapper wrapper_target)
 
     # Copied and patched again when the JUCE sources change.
     set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${common_header}")
-    foreach(wrapper_file IN LISTS wrapper_files)
-        if(EXISTS "${client_dir}/${wrapper_file}")
-            set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${client_dir}/${wrapper_file}")
+    foreach(candidate IN LISTS wrapper_files)
+        if(EXISTS "${client_dir}/${candidate}")
+            set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${client_dir}/${candidate}")
         endif()
     endforeach()
 endfunction()

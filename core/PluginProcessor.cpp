@@ -74,12 +74,14 @@ VesmerReverbAudioProcessor::VesmerReverbAudioProcessor()
     currentPresetName = "Vesmer Hall";
     applyFactoryProgram (apvts, padlocks, stateChangeCounter, factoryPrograms[0]);
 
+    apvts.addParameterListener ("oversampling", &oversamplingListener);
     startTimer (100);
 }
 
 VesmerReverbAudioProcessor::~VesmerReverbAudioProcessor()
 {
     stopTimer();
+    apvts.removeParameterListener ("oversampling", &oversamplingListener);
 }
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
@@ -110,6 +112,8 @@ bool VesmerReverbAudioProcessor::isBusesLayoutSupported (const BusesLayout& layo
 
 void VesmerReverbAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
 {
+    noteHostThread();
+
     // Until a preparation succeeds the callback puts out silence. JUCE gives prepareToPlay no way
     // to report a failure, so a rate above the highest served, or memory the system cannot give,
     // leaves the plug-in silent rather than letting an allocation failure escape into the host.
@@ -143,16 +147,35 @@ void VesmerReverbAudioProcessor::prepareToPlay (double sampleRate, int samplesPe
     timerCallback();
 }
 
+void VesmerReverbAudioProcessor::noteHostThread() noexcept
+{
+    hostThread.store (std::this_thread::get_id());
+}
+
 void VesmerReverbAudioProcessor::timerCallback()
 {
+    // Where the host calls from the message thread (as on Linux while an editor is open), a
+    // change of the oversampling choice made by automation reaches the host within a tick.
+    reportLatencyOnHostThread();
+}
+
+void VesmerReverbAudioProcessor::reportLatencyOnHostThread()
+{
+    if (hostThread.load() != std::this_thread::get_id())
+        return;
+
     // Reads the parameter rather than oversamplingIndex so the host hears of a new latency even
     // before the next audio block switches the engine over.
     const int k = readIndex (ParamIndex::oversampling, 0, 2);
     const int latency = k == 0 ? 0 : juce::roundToInt (oversamplers[k - 1]->getLatencyInSamples());
     setLatencySamples (latency);
+}
 
-    if (juce::MessageManager::existsAndIsCurrentThread())
-        switchEcho.flush();
+// JUCE's VST3 wrapper answers a program change by having the host read every value and the
+// program number again, at once and in one go, rather than value by value.
+void VesmerReverbAudioProcessor::reportProgramChange()
+{
+    updateHostDisplay (ChangeDetails().withProgramChanged (true));
 }
 
 //==================================================================================================
@@ -168,25 +191,21 @@ int VesmerReverbAudioProcessor::getCurrentProgram()
     return currentProgram < 0 ? 0 : currentProgram;
 }
 
+// Applied within the call, on the caller's thread: the host's (through the wrapper's program
+// parameter) or the editor's. The host hears of the change as a whole (reportProgramChange).
 void VesmerReverbAudioProcessor::setCurrentProgram (int index)
-{
-    // Hosts select programs from their own thread. Applied on the message thread, every parameter
-    // the program changes reaches the host before this call returns, as an edit in the editor
-    // would; applied here, the wrapper would queue the changes and report them later, after (and
-    // over) whatever the host set next, a restored state included.
-    runOnMessageThreadAndWait ([this, index] { selectProgram (index); });
-}
-
-void VesmerReverbAudioProcessor::selectProgram (int index)
 {
     if (index < 0)
         return;
 
     if (index < numFactoryPrograms)
     {
+        noteHostThread();
         currentProgram = index;
         currentPresetName = factoryPrograms[(size_t) index].name;
         applyFactoryProgram (apvts, padlocks, stateChangeCounter, factoryPrograms[(size_t) index]);
+        reportProgramChange();
+        reportLatencyOnHostThread();
         return;
     }
 
@@ -195,9 +214,12 @@ void VesmerReverbAudioProcessor::selectProgram (int index)
     const auto state = k < userPresets.size() ? readPresetState (userPresets[k].file) : juce::ValueTree();
     if (! state.isValid())
         return;
+    noteHostThread();
     currentProgram = index;
     replaceWholeState (state);
     currentPresetName = "User: " + userPresets[k].name;
+    reportProgramChange();
+    reportLatencyOnHostThread();
 }
 
 const juce::String VesmerReverbAudioProcessor::getProgramName (int index)
@@ -220,7 +242,7 @@ void VesmerReverbAudioProcessor::getStateInformation (juce::MemoryBlock& destDat
 
 void VesmerReverbAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    const RestoredStateEcho::RestoreScope restoring (restoredStateEcho);
+    noteHostThread();
     int storedProgram = currentProgram;
     if (! loadHostState (apvts, stateChangeCounter, data, sizeInBytes, storedProgram))
         return;
@@ -236,15 +258,19 @@ void VesmerReverbAudioProcessor::setStateInformation (const void* data, int size
     }
     releaseAuxMixPadlockAfterRestore (apvts, padlocks, auxTrackDetected, hostStateRestored);
     hostStateRestored = true;
-    restoredStateEcho.stateRestored();
+    // The wrapper reads the restored values back into its controller itself.
+    reportLatencyOnHostThread();
 }
 
+// The wrapper calls this within the host's own call, on its thread; an aux track's values are
+// reported as a whole, like a program's, so none of them can reach the host after a state it
+// restores next.
 void VesmerReverbAudioProcessor::updateTrackProperties (const TrackProperties& properties)
 {
-    // Hosts name the track from their own thread; the aux rule's changes must reach the host at
-    // once (see HostEcho.h), before a state the host restores next.
-    const auto name = trackNameText (properties.name);
-    runOnMessageThreadAndWait ([this, name] { handleTrackName (apvts, padlocks, auxTrackDetected, hostStateRestored, name); });
+    const bool detectedBefore = auxTrackDetected;
+    handleTrackName (apvts, padlocks, auxTrackDetected, hostStateRestored, trackNameText (properties.name));
+    if (auxTrackDetected != detectedBefore)
+        reportProgramChange();
 }
 
 //==================================================================================================

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "HostEcho.h"
 #include "presets/FxPresets.h"
 #include "ParameterLayout.h"
 #include "presets/PresetFolders.h"
@@ -16,6 +15,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <thread>
 
 // What the audio thread publishes of one FX slot's LFO after every block, for the editor.
 struct PublishedLfoState
@@ -133,7 +133,10 @@ private:
     juce::SharedResourcePointer<PresetLibrary> presetLibrary;
 
     void timerCallback() override;
-    void selectProgram (int index);
+    void noteHostThread() noexcept;
+    void reportLatencyOnHostThread();
+    void reportProgramChange();
+    void rollDiceValues (int die, std::uint32_t seed);
     void processChunk (juce::AudioBuffer<float>& buffer);
     bool workingPair (juce::AudioBuffer<float>& buffer, float*& left, float*& right) noexcept;
     static float cleanInput (float* left, float* right, int n) noexcept;
@@ -173,8 +176,21 @@ private:
     bool auxTrackDetected = false;
 
     std::array<CachedParameter, numHostParameters> cachedParameters {};
-    RoundedSwitchEcho switchEcho { *this };
-    RestoredStateEcho restoredStateEcho { *this };
+
+    // The thread the host makes its calls on (preparation, state, programs). Latency reaches the
+    // wrapper only from there: on Linux the plug-in's own message thread is not the host's unless
+    // an editor is open, and the wrapper's latency report is not safe from a second thread.
+    std::atomic<std::thread::id> hostThread {};
+
+    // Reports a new oversampling latency at once when the host, or the editor on the host's
+    // thread, changes the choice.
+    struct OversamplingListener : juce::AudioProcessorValueTreeState::Listener
+    {
+        explicit OversamplingListener (VesmerReverbAudioProcessor& p) : owner (p) {}
+        void parameterChanged (const juce::String&, float) override { owner.reportLatencyOnHostThread(); }
+        VesmerReverbAudioProcessor& owner;
+    };
+    OversamplingListener oversamplingListener { *this };
 
     // After apvts, so that it is the parameters' last listener and acts first.
     FiniteParameterGuard finiteParameterGuard { *this };

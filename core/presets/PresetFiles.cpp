@@ -84,6 +84,7 @@ bool VesmerReverbAudioProcessor::saveUserPreset (const juce::File& requested, ju
             currentProgram = numFactoryPrograms + static_cast<int> (k);
             break;
         }
+    reportProgramChange();
     return true;
 }
 
@@ -114,6 +115,7 @@ bool VesmerReverbAudioProcessor::loadPresetFile (const juce::File& file)
         {
             currentProgram = k;
             currentPresetName = name;
+            reportProgramChange();
             return true;
         }
     }
@@ -125,5 +127,6 @@ bool VesmerReverbAudioProcessor::loadPresetFile (const juce::File& file)
             currentProgram = numFactoryPrograms + static_cast<int> (j);
             break;
         }
+    reportProgramChange();
     return true;
 }

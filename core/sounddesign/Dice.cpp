@@ -209,6 +209,13 @@ void VesmerReverbAudioProcessor::rollDice (int die)
 
 void VesmerReverbAudioProcessor::rollDiceWithSeed (int die, std::uint32_t seed)
 {
+    rollDiceValues (die, seed);
+    // The rolled sound is no program; hosts show program 0.
+    reportProgramChange();
+}
+
+void VesmerReverbAudioProcessor::rollDiceValues (int die, std::uint32_t seed)
+{
     using G = PadlockGroup;
     const auto size = dieSizeOf (die);
     const auto& info = dieInfos[static_cast<int> (size)];
@@ -306,4 +313,5 @@ void VesmerReverbAudioProcessor::rollDiceWithSeed (int die, std::uint32_t seed)
         if (fx1On && ! isClosed (*this, G::fxSlot1))
             write ("fxParallel", static_cast<float> (randomIntInclusive (generator, 0, 1)), G::fxSlot2);
     }
+
 }

@@ -1,3 +1,5 @@
+#include "X11Click.h"
+
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -147,5 +149,38 @@ TEST (Vst3Editor, OpensResizesWithTheGuiScaleAndSurvivesReopeningWhileAudioRuns)
         pump (50);
         EXPECT_GT (audio.blocks.load(), 10);
     }
+    instance->releaseResources();
+}
+
+// A program chosen in the editor, as a user does it (a click on its ">" button): the host's
+// program parameter follows, and so does every value, as when the host selects that program.
+TEST (Vst3Editor, AProgramChosenInTheEditorReachesTheHostsProgramAndEveryValue)
+{
+    if (std::getenv ("DISPLAY") == nullptr)
+        GTEST_SKIP() << "needs an X display; scripts/test starts a virtual one";
+
+    auto expected = loadBundle (48000.0, 256);
+    auto instance = loadBundle (48000.0, 256);
+    ASSERT_TRUE (expected != nullptr && instance != nullptr);
+    expected->setCurrentProgram (1);
+    instance->prepareToPlay (48000.0, 256);
+    ASSERT_EQ (instance->getCurrentProgram(), 0);
+
+    {
+        OpenWindow window (*instance);
+        ASSERT_NE (window.editor, nullptr);
+        pump (300);
+        // The ">" button sits at (526, 53, 24, 26) on the editor's canvas, shown at 100 %.
+        const auto origin = window.editor->getScreenPosition();
+        ASSERT_TRUE (clickOnScreen (origin.x + 538, origin.y + 66)) << "no XTEST extension on this display";
+        for (int i = 0; i < 40 && instance->getCurrentProgram() != 1; ++i)
+            pump (25);
+        pump (100);
+    }
+
+    EXPECT_EQ (instance->getCurrentProgram(), 1);
+    const auto& params = instance->getParameters();
+    for (int i = 0; i < params.size(); ++i)
+        EXPECT_NEAR (params[i]->getValue(), expected->getParameters()[i]->getValue(), 1.0e-6f) << params[i]->getName (100);
     instance->releaseResources();
 }

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cmath>
 #include <functional>
+#include <thread>
 #include <vector>
 
 // What a host sees of the plug-in's parameters and program, through the bundle, with no editor
@@ -55,7 +58,6 @@ TEST (HostView, StateRoundTripGivesBackEveryHostValueAndTheProgram)
     auto writeRandomValues = [&] (int program)
     {
         instance->setCurrentProgram (program);
-        settle(); // see JuceHostEchoesAProgramsValuesOverLaterEdits
         for (int i = 0; i < ownParameters; ++i)
             params[i]->setValueNotifyingHost (hostValueFor (*params[i], random.nextFloat()));
         processAndSettle (*instance);
@@ -119,10 +121,7 @@ TEST (HostView, ASavedStateWinsOverAProgramOrTheAuxTrackRuleInEitherOrder)
             ASSERT_NE (instance, nullptr);
             instance->prepareToPlay (48000.0, 512);
             if (! stateFirst)
-            {
-                steps[k] (*instance);
-                settle(); // JUCE's host sends reported values back late: see JuceHostEchoesAProgramsValuesOverLaterEdits
-            }
+                steps[k] (*instance); // and the state at once after it
             instance->setStateInformation (saved.getData(), (int) saved.getSize());
             if (stateFirst && k == 1) // a program selected after the state is the user's choice
                 steps[k] (*instance);
@@ -216,18 +215,16 @@ TEST (HostView, AnEditRightAfterAProgramChangeIsHeard)
     EXPECT_GT (energy[1], 2.0 * energy[0]); // 25 s instead of the program's decay
 }
 
-// Shows a fault of JUCE 7.0.5's own VST3 hosting, not of the plug-in, so it is not run by
-// default (--gtest_also_run_disabled_tests runs it). The plug-in reports a program's values at
-// once through the host's component handler, from its own message thread. The JUCE host queues
-// each reported value to send back to the plug-in's controller later from its message loop; an
-// edit the host makes in the meantime goes straight to the controller, and the queued old value
-// then overwrites it.
-TEST (HostView, DISABLED_JuceHostEchoesAProgramsValuesOverLaterEdits)
+// JUCE's own hosting queues a value the plug-in reports from a thread other than the host's and
+// sends it to the plug-in's controller later, over whatever the host set in the meantime. A
+// program's values therefore never travel as single reports: the host sets Decay right after
+// the program, and Decay stays where the host put it.
+TEST (HostView, AnEditRightAfterAProgramChangeStaysAfterTheHostsMessageLoopRuns)
 {
     auto instance = programThenDecay (true);
     ASSERT_NE (instance, nullptr);
     auto* decay = findByTitle (*instance, "Decay");
-    processAndSettle (*instance); // the host's message loop sends its queue
+    processAndSettle (*instance); // the host's message loop sends whatever it queued
 
     // What the plug-in itself holds is in its state.
     const auto stream = componentStateOf (*instance);
@@ -237,5 +234,115 @@ TEST (HostView, DISABLED_JuceHostEchoesAProgramsValuesOverLaterEdits)
     ASSERT_NE (decayEntry, nullptr);
     EXPECT_EQ (decay->getValue(), 1.0f);
     EXPECT_EQ (decayEntry->getDoubleAttribute ("value"), 25.0);
+}
+
+// Runs job on the host's message thread and waits for it, as a validator's test thread does for
+// the state calls that VST3 wants on that thread.
+void onHostThread (const std::function<void()>& job)
+{
+    juce::WaitableEvent done;
+    juce::MessageManager::callAsync ([&] { job(); done.signal(); });
+    done.wait();
+}
+
+// A strict validator's order, from its own test thread while the host's message loop runs, round
+// after round with no pause: programs are selected, every parameter (the program included) gets
+// a random value, the state is saved at once, every parameter changes again, the saved state is
+// restored. Whatever the plug-in reported along the way, the host's values and the plug-in's own
+// state end as the saved ones.
+TEST (HostView, RestoresWinOverRandomValuesAndProgramsSetJustBefore)
+{
+    auto instance = createInstance (48000.0, 512);
+    ASSERT_NE (instance, nullptr);
+    instance->prepareToPlay (48000.0, 512);
+    const auto& params = instance->getParameters();
+    ASSERT_EQ (params.size(), ownParameters + 2);
+    auto* program = params[ownParameters + 1];
+    ASSERT_EQ (program->getName (100), "Program");
+    const int lastProgram = instance->getNumPrograms() - 1;
+
+    std::atomic<bool> finished { false };
+    juce::StringArray faults;
+    std::thread validator ([&]
+    {
+        juce::Random random (38);
+        auto setEverything = [&]
+        {
+            for (auto* p : params)
+                if (p != instance->getBypassParameter())
+                    p->setValue (p == program ? (float) random.nextInt (lastProgram + 1) / (float) lastProgram
+                                              : hostValueFor (*p, random.nextFloat()));
+        };
+
+        for (int round = 0; round < 200 && faults.isEmpty(); ++round)
+        {
+            for (int k = 0; k < 3; ++k)
+                instance->setCurrentProgram (random.nextInt (lastProgram + 1));
+            setEverything();
+            juce::MemoryBlock saved, savedOwn;
+            onHostThread ([&] { instance->getStateInformation (saved); savedOwn = componentStateOf (*instance); });
+            std::vector<float> savedHost;
+            for (auto* p : params)
+                savedHost.push_back (p->getValue());
+
+            setEverything();
+            onHostThread ([&] { instance->setStateInformation (saved.getData(), (int) saved.getSize()); });
+
+            juce::MemoryBlock restoredOwn;
+            onHostThread ([&] { restoredOwn = componentStateOf (*instance); });
+            if (! (restoredOwn == savedOwn))
+                faults.add ("round " + juce::String (round) + ": the plug-in's state differs from the saved one");
+            for (int i = 0; i < params.size(); ++i)
+                if (std::abs (params[i]->getValue() - savedHost[(size_t) i]) > 1.0e-6f)
+                    faults.add ("round " + juce::String (round) + ": " + params[i]->getName (100) + " shows "
+                                + juce::String (params[i]->getValue()) + ", saved " + juce::String (savedHost[(size_t) i]));
+        }
+        finished = true;
+    });
+    while (! finished)
+        settle (5);
+    validator.join();
+    EXPECT_TRUE (faults.isEmpty()) << faults.joinIntoString ("\n");
+}
+
+// Two states restored one right after the other, then a few blocks and a save at once: the save
+// is always the second state, never a mix with the first.
+TEST (HostView, BackToBackRestoresSaveTheLastStateWhole)
+{
+    auto instance = createInstance (48000.0, 512);
+    ASSERT_NE (instance, nullptr);
+    instance->prepareToPlay (48000.0, 512);
+    const auto& params = instance->getParameters();
+
+    juce::Random random (39);
+    juce::MemoryBlock states[2];
+    juce::MemoryBlock ownStates[2];
+    for (int k = 0; k < 2; ++k)
+    {
+        instance->setCurrentProgram (k == 0 ? 14 : 93);
+        for (int i = 0; i < ownParameters; ++i)
+            params[i]->setValueNotifyingHost (hostValueFor (*params[i], random.nextFloat()));
+        processAndSettle (*instance);
+        instance->getStateInformation (states[k]);
+        ownStates[k] = componentStateOf (*instance);
+    }
+    ASSERT_FALSE (ownStates[0] == ownStates[1]);
+
+    juce::AudioBuffer<float> buffer (2, 512);
+    juce::MidiBuffer midi;
+    int mixed = 0;
+    for (int trial = 0; trial < 1000; ++trial)
+    {
+        for (const auto& state : states)
+            instance->setStateInformation (state.getData(), (int) state.getSize());
+        for (int b = 0; b < 8; ++b)
+        {
+            buffer.clear();
+            instance->processBlock (buffer, midi);
+        }
+        if (! (componentStateOf (*instance) == ownStates[1]))
+            ++mixed;
+    }
+    EXPECT_EQ (mixed, 0);
 }
 } // namespace
