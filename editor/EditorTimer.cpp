@@ -265,8 +265,22 @@ void VesmerReverbAudioProcessorEditor::timerCallback()
     const float bpm = std::max (processorRef.hostBpm.load(), 20.0f);
 
     // 1. Scale.
-    if (juce::jlimit (0, 4, (int) rawParameter ("guiScale")) != guiScaleIndex)
-        applyGuiScale();
+    const bool scaleChosenHere = scaleChoice.chosenInEditor.exchange (false);
+    const int wantedScale = juce::jlimit (0, 4, (int) rawParameter ("guiScale"));
+    if (wantedScale == guiScaleIndex)
+    {
+        pendingScaleIndex = -1;
+    }
+    else
+    {
+        if (wantedScale != pendingScaleIndex)
+        {
+            pendingScaleIndex = wantedScale;
+            pendingScaleTicks = 0;
+        }
+        if (scaleChosenHere || ++pendingScaleTicks >= scaleSettleTicks)
+            applyGuiScale();
+    }
 
     // 2. Gain match.
     const bool autoGain = processorRef.autoGainMatch.load();

@@ -439,6 +439,8 @@ VesmerReverbAudioProcessorEditor::VesmerReverbAudioProcessorEditor (VesmerReverb
     attachSlider (next, "algoMod3", algoMod3Knob);
     attachComboBox (next, "oversampling", oversamplingBox);
     attachComboBox (next, "guiScale", guiScaleBox);
+    if (auto* guiScale = processorRef.apvts.getParameter ("guiScale"))
+        guiScale->addListener (&scaleChoice);
     jassert (next == numAttachments);
 
     // A slider attachment makes the parameter's default the double-click value; these knobs reset
@@ -498,6 +500,8 @@ VesmerReverbAudioProcessorEditor::VesmerReverbAudioProcessorEditor (VesmerReverb
 VesmerReverbAudioProcessorEditor::~VesmerReverbAudioProcessorEditor()
 {
     stopTimer();
+    if (auto* guiScale = processorRef.apvts.getParameter ("guiScale"))
+        guiScale->removeListener (&scaleChoice);
     canvas.setLookAndFeel (nullptr);
     setLookAndFeel (nullptr);
     // The members then go in reverse order: attachments before their controls, the look-and-feel

@@ -9,6 +9,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -264,6 +265,25 @@ public:
     int lastTooltipAlgorithm = -1;
     int lastTooltipKeys[2] { -1, -1 };
     int guiScaleIndex = 0;
+    // A size chosen in guiScaleBox applies at the next tick. One that comes from elsewhere (host
+    // automation, a state, a program) applies once it has held for scaleSettleTicks ticks: a host
+    // that moves it and closes the editor at once never gets a resize in the same breath as the
+    // close (the X embedding of JUCE's hosting answers the plug-in window's resize later, on a
+    // pointer to a window the close has removed).
+    static constexpr int scaleSettleTicks = 3;
+    int pendingScaleIndex = -1;
+    int pendingScaleTicks = 0;
+    struct ScaleChoiceListener : juce::AudioProcessorParameter::Listener
+    {
+        void parameterValueChanged (int, float) override {}
+        void parameterGestureChanged (int, bool starting) override
+        {
+            if (starting)
+                chosenInEditor = true;
+        }
+        std::atomic<bool> chosenInEditor { false };
+    };
+    ScaleChoiceListener scaleChoice;
     double lastTickMs = 0.0;
     IdleLfoState idleLfo[2];
     bool skinReloadEggFound = false;

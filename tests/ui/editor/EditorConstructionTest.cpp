@@ -135,14 +135,15 @@ TEST_F (EditorConstruction, PanTargetPadlockLiesInFrontOfThePanner)
     EXPECT_GT (e.canvas.getIndexOfChildComponent (&padlock), e.canvas.getIndexOfChildComponent (&e.pannerWidget));
 }
 
-TEST_F (EditorConstruction, GuiScaleResizesTheWindowAtTheNextTick)
+TEST_F (EditorConstruction, GuiScaleResizesTheWindowOnceTheChoiceHolds)
 {
     auto& e = open();
     e.setTopLeftPosition (30, 40);
     const struct { int choice; int width, height; } cases[] { { 0, 870, 489 }, { 2, 1450, 815 }, { 3, 1740, 978 }, { 4, 2320, 1304 }, { 1, 1160, 652 } };
     for (const auto& c : cases)
     {
-        set ("guiScale", (float) c.choice);
+        // Chosen in the editor's own box: at the next tick.
+        e.guiScaleBox.setSelectedItemIndex (c.choice, juce::sendNotificationSync);
         tick();
         EXPECT_EQ (e.guiScaleIndex, c.choice);
         EXPECT_EQ (e.getWidth(), c.width);
@@ -151,13 +152,27 @@ TEST_F (EditorConstruction, GuiScaleResizesTheWindowAtTheNextTick)
         EXPECT_EQ (e.canvas.getBounds(), juce::Rectangle<int> (0, 0, 1160, 652)) << "the canvas is scaled, not resized";
     }
 
+    // Set from elsewhere (host automation, a state): once it has held for a few ticks, so a host
+    // that moves it on and on gets no resize until it stops.
+    for (int choice : { 4, 0, 3, 2 })
+    {
+        set ("guiScale", (float) choice);
+        tick();
+        EXPECT_EQ (e.getWidth(), 1160) << "choice " << choice;
+    }
+    tick (VesmerReverbAudioProcessorEditor::scaleSettleTicks - 2);
+    EXPECT_EQ (e.getWidth(), 1160);
+    tick();
+    EXPECT_EQ (e.getWidth(), 1450);
+    EXPECT_EQ (e.getPosition(), juce::Point<int> (30, 40));
+
     // The raw value is read as it is and clamped.
     auto* raw = processor->apvts.getRawParameterValue ("guiScale");
     raw->store (7.0f);
-    tick();
+    tick (VesmerReverbAudioProcessorEditor::scaleSettleTicks);
     EXPECT_EQ (e.getWidth(), 2320);
     raw->store (-1.0f);
-    tick();
+    tick (VesmerReverbAudioProcessorEditor::scaleSettleTicks);
     EXPECT_EQ (e.getWidth(), 870);
 }
 
@@ -171,7 +186,7 @@ TEST_F (EditorConstruction, RendersAtOneHundredAndTwoHundredPercent)
     EXPECT_EQ (at100.getHeight(), 652);
 
     set ("guiScale", 4.0f);
-    tick();
+    tick (VesmerReverbAudioProcessorEditor::scaleSettleTicks);
     const auto at200 = render();
     uitest::writeSnapshot (at200, "editor/main_200");
     ASSERT_EQ (at200.getWidth(), 2320);
