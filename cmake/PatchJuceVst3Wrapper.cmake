@@ -27,6 +27,8 @@
 #    plug-in sets in answer are not echoed one by one (the plug-in reports them as in 4).
 # 6. A switch written with an in-between value holds off or on: the controller keeps what the
 #    switch took and the host is asked to read it back.
+# 7. Every such request to read values again (and any other restart) reaches the host through the
+#    message loop, never from within the host's own call: hosts hold locks of their own there.
 #
 # Only the plug-in's wrapper translation unit sees the copy; the shared code and the host tests'
 # own JUCE (the independent host side) compile JUCE unchanged.
@@ -40,6 +42,31 @@ function(vesmer_write_if_changed path text)
     endif()
     file(WRITE "${path}" "${text}")
 endfunction()
+
+# The shared VST3 header's mends, in the same form.
+macro(vesmer_common_header_mends)
+    set(mapping_from [==[            const auto mapping = map[busIndex];]==])
+    set(mapping_to [==[            // Patched at build time: by reference, as copying the mapping allocates per block.
+            const auto& mapping = map[busIndex];]==])
+    set(mapping_says "channel mapping taken by reference (allocation per block)")
+
+    set(restart_later_from [==[        flags.fetch_or (newFlags);
+
+        if (MessageManager::getInstance()->isThisTheMessageThread())
+            handleAsyncUpdate();
+        else
+            triggerAsyncUpdate();]==])
+    set(restart_later_to [==[        flags.fetch_or (newFlags);
+
+        // Patched at build time: the host hears of a restart through the message loop, never
+        // from within the call that caused it. Hosts call the plug-in holding locks of their own
+        // (Ardour 7 holds its process lock while it selects a program), and a restart asked for
+        // inside that call waits on that lock for ever.
+        triggerAsyncUpdate();]==])
+    set(restart_later_says "a restart reaches the host through the message loop, never within its call")
+
+    set(common_mends mapping restart_later)
+endmacro()
 
 # The wrapper's mends: for each name, <name>_from is JUCE's text, <name>_to the mended text and
 # <name>_says what configure prints when it is made.
@@ -91,16 +118,15 @@ macro(vesmer_wrapper_mends)
     set(program_report_to [==[            if (details.programChanged)
             {
                 // Patched at build time: a program sets many values at once. The controller takes
-                // every value from the plug-in, as in setComponentState, and the host is asked at
-                // once to read them all again, rather than hearing of them one edit at a time or
-                // later. The plug-in reports program changes only from the thread the host calls
-                // it on (a host's program change, or the editor's on the host's UI thread).
+                // every value from the plug-in here, as in setComponentState, and the host is asked
+                // to read them all again, rather than hearing of them one edit at a time. The
+                // plug-in reports program changes only from the thread the host calls it on (a
+                // host's program change, or the editor's on the host's UI thread).
                 for (auto vstParamId : audioProcessor->getParamIDs())
                     if (vstParamId != audioProcessor->getProgramParamID())
                         EditController::setParamNormalized (vstParamId, audioProcessor->getParamForVSTParamID (vstParamId)->getValue());
 
-                if (auto* handler = getComponentHandler())
-                    handler->restartComponent (Vst::kParamValuesChanged);
+                flags |= Vst::kParamValuesChanged;
 
                 const auto programParameterId = audioProcessor->getProgramParamID();]==])
     set(program_report_says "a reported program change has the host read every value again")
@@ -130,9 +156,7 @@ macro(vesmer_wrapper_mends)
                     if (param.isBoolean() && (double) param.getValue() != valueNormalized)
                     {
                         valueNormalized = param.getValue();
-
-                        if (auto* handler = owner.getComponentHandler())
-                            handler->restartComponent (Vst::kParamValuesChanged);
+                        owner.componentRestarter.restart (Vst::kParamValuesChanged);
                     }
                 }]==])
     set(switch_echo_says "a switch written in between reports the value it took")
@@ -147,15 +171,22 @@ function(vesmer_patch_juce_vst3_wrapper wrapper_target)
     # Where the wrapper lives: its own file in JUCE 7, the format's entry file in 8.
     set(wrapper_files "VST3/juce_VST3_Wrapper.cpp" "juce_audio_plugin_client_VST3.cpp")
 
-    set(mapping_copy [==[            const auto mapping = map[busIndex];]==])
-    set(mapping_reference [==[            // Patched at build time: by reference, as copying the mapping allocates per block.
-            const auto& mapping = map[busIndex];]==])
-
-    set(mapping_at -1)
+    vesmer_common_header_mends()
+    set(common_found)
     if(EXISTS "${common_header}")
         file(READ "${common_header}" common_text)
-        string(FIND "${common_text}" "${mapping_copy}" mapping_at)
+        foreach(mend IN LISTS common_mends)
+            string(FIND "${common_text}" "${${mend}_from}" found_at)
+            if(NOT found_at EQUAL -1)
+                list(APPEND common_found ${mend})
+            endif()
+        endforeach()
     endif()
+    foreach(mend IN LISTS common_mends)
+        if(NOT mend IN_LIST common_found)
+            message(STATUS "VST3 wrapper: JUCE's text for \"${${mend}_says}\" not found, used as it is there")
+        endif()
+    endforeach()
 
     vesmer_wrapper_mends()
     set(wrapper_file "")
@@ -183,7 +214,7 @@ function(vesmer_patch_juce_vst3_wrapper wrapper_target)
         endif()
     endforeach()
 
-    if(mapping_at EQUAL -1 AND wrapper_file STREQUAL "")
+    if(NOT common_found AND wrapper_file STREQUAL "")
         return()
     endif()
 
@@ -197,12 +228,14 @@ function(vesmer_patch_juce_vst3_wrapper wrapper_target)
     endif()
     file(COPY "${client_dir}" DESTINATION "${patched_dir}" ${exclude})
 
-    if(NOT mapping_at EQUAL -1)
-        string(REPLACE "${mapping_copy}" "${mapping_reference}" common_text "${common_text}")
+    if(common_found)
+        foreach(mend IN LISTS common_found)
+            string(REPLACE "${${mend}_from}" "${${mend}_to}" common_text "${common_text}")
+            message(STATUS "VST3 wrapper: ${${mend}_says}")
+        endforeach()
         vesmer_write_if_changed("${patched_dir}/juce_audio_processors/format_types/juce_VST3Common.h" "${common_text}")
         # The wrapper includes this header as <juce_audio_processors/...>; the copy comes first.
         target_include_directories(${wrapper_target} BEFORE PRIVATE "${patched_dir}")
-        message(STATUS "VST3 wrapper: channel mapping taken by reference (allocation per block)")
     endif()
 
     if(NOT wrapper_file STREQUAL "")

@@ -137,7 +137,7 @@ struct ProgramCase
     int program, algorithm, position;
 };
 
-TEST (HostView, ASelectedProgramShowsInEveryParameterAtOnce)
+TEST (HostView, ASelectedProgramShowsInEveryParameter)
 {
     auto instance = createInstance (48000.0, 512);
     ASSERT_NE (instance, nullptr);
@@ -152,8 +152,18 @@ TEST (HostView, ASelectedProgramShowsInEveryParameterAtOnce)
     {
         SCOPED_TRACE (testing::Message() << "program " << c.program);
         instance->setCurrentProgram (c.program);
-        // Read at once: the host has been told before its program write returned.
+        // The plug-in holds the program before the host's write returns...
         EXPECT_EQ (instance->getCurrentProgram(), c.program);
+        const auto stream = componentStateOf (*instance);
+        const auto own = juce::AudioProcessor::getXmlFromBinary (stream.getData(), (int) stream.getSize());
+        ASSERT_NE (own, nullptr);
+        EXPECT_EQ (own->getIntAttribute ("program", -1), c.program);
+        EXPECT_EQ (own->getChildByAttribute ("id", "algo")->getIntAttribute ("value"), c.algorithm % 11);
+        EXPECT_EQ (own->getChildByAttribute ("id", "algoBank")->getIntAttribute ("value"), c.algorithm >= 11 ? 1 : 0);
+        EXPECT_EQ (own->getChildByAttribute ("id", "charMode")->getIntAttribute ("value"), c.position);
+
+        // ...and the host reads every value again as soon as its message loop runs.
+        settle (50);
         EXPECT_EQ (juce::roundToInt (algorithm->getValue() * 10.0f), c.algorithm % 11);
         EXPECT_EQ (bank->getValue(), c.algorithm >= 11 ? 1.0f : 0.0f);
         EXPECT_EQ (juce::roundToInt (position->getValue() * 2.0f) + 1, c.position);
@@ -248,12 +258,13 @@ void onHostThread (const std::function<void()>& job)
 // A strict validator's order, from its own test thread while the host's message loop runs, round
 // after round with no pause: programs are selected, every parameter (the program included) gets
 // a random value, the state is saved at once, every parameter changes again, the saved state is
-// restored. Whatever the plug-in reported along the way, the host's values and the plug-in's own
-// state end as the saved ones.
+// restored. Whatever the plug-in reported along the way, the plug-in's own state ends as the
+// saved one and the host's values as those of a second instance that loaded it.
 TEST (HostView, RestoresWinOverRandomValuesAndProgramsSetJustBefore)
 {
     auto instance = createInstance (48000.0, 512);
-    ASSERT_NE (instance, nullptr);
+    auto mirror = createInstance (48000.0, 512);
+    ASSERT_TRUE (instance != nullptr && mirror != nullptr);
     instance->prepareToPlay (48000.0, 512);
     const auto& params = instance->getParameters();
     ASSERT_EQ (params.size(), ownParameters + 2);
@@ -281,26 +292,56 @@ TEST (HostView, RestoresWinOverRandomValuesAndProgramsSetJustBefore)
             setEverything();
             juce::MemoryBlock saved, savedOwn;
             onHostThread ([&] { instance->getStateInformation (saved); savedOwn = componentStateOf (*instance); });
-            std::vector<float> savedHost;
-            for (auto* p : params)
-                savedHost.push_back (p->getValue());
 
             setEverything();
             onHostThread ([&] { instance->setStateInformation (saved.getData(), (int) saved.getSize()); });
 
+            // Whatever is still on its way has time to land.
+            juce::Thread::sleep (10);
             juce::MemoryBlock restoredOwn;
-            onHostThread ([&] { restoredOwn = componentStateOf (*instance); });
+            onHostThread ([&] {
+                restoredOwn = componentStateOf (*instance);
+                mirror->setStateInformation (saved.getData(), (int) saved.getSize());
+            });
             if (! (restoredOwn == savedOwn))
                 faults.add ("round " + juce::String (round) + ": the plug-in's state differs from the saved one");
             for (int i = 0; i < params.size(); ++i)
-                if (std::abs (params[i]->getValue() - savedHost[(size_t) i]) > 1.0e-6f)
+            {
+                const float expected = mirror->getParameters()[i]->getValue();
+                if (std::abs (params[i]->getValue() - expected) > 1.0e-6f)
                     faults.add ("round " + juce::String (round) + ": " + params[i]->getName (100) + " shows "
-                                + juce::String (params[i]->getValue()) + ", saved " + juce::String (savedHost[(size_t) i]));
+                                + juce::String (params[i]->getValue()) + ", saved " + juce::String (expected));
+            }
+        }
+
+        // And the validator's own loop: one parameter at a time set, the state restored at once,
+        // the parameter read back, after a few programs selected from this thread.
+        for (int round = 0; round < 3 && faults.isEmpty(); ++round)
+        {
+            for (int k = 0; k < 5; ++k)
+                instance->setCurrentProgram (random.nextInt (lastProgram + 1));
+            juce::MemoryBlock original;
+            onHostThread ([&] {
+                instance->getStateInformation (original);
+                mirror->setStateInformation (original.getData(), (int) original.getSize());
+            });
+            for (int i = 0; i < params.size(); ++i)
+            {
+                auto* p = params[i];
+                if (p == instance->getBypassParameter())
+                    continue;
+                p->setValue (random.nextFloat());
+                onHostThread ([&] { instance->setStateInformation (original.getData(), (int) original.getSize()); });
+                const float expected = mirror->getParameters()[i]->getValue();
+                if (std::abs (p->getValue() - expected) > 1.0e-6f)
+                    faults.add ("one at a time, round " + juce::String (round) + ": " + p->getName (100) + " shows "
+                                + juce::String (p->getValue()) + ", saved " + juce::String (expected));
+            }
         }
         finished = true;
     });
     while (! finished)
-        settle (5);
+        settle (1);
     validator.join();
     EXPECT_TRUE (faults.isEmpty()) << faults.joinIntoString ("\n");
 }
