@@ -217,7 +217,7 @@ TEST_F (EditorTextBoxes, LongPresetNamesAndTwiceTheSize)
     e.fxViewOpen = false;
 
     set ("guiScale", 4.0f);
-    tick();
+    tick (VesmerReverbAudioProcessorEditor::scaleSettleTicks);
     ASSERT_EQ (e.getWidth(), 2 * VesmerReverbAudioProcessorEditor::canvasWidth);
     set ("algo", 9.0f);
     scan ("main view at 200 %");
