@@ -7,7 +7,9 @@
 
 // What an open editor costs the message thread, which the host shares with its own UI: one timer
 // tick with nothing changed (the editor ticks every 33 ms, so an idle tick must stay far below a
-// millisecond) and one full repaint of the window at 100 % and 200 %.
+// millisecond), one full repaint of the window at 100 % and 200 % (the idle editor repaints in
+// full about once a second), and ten seconds of an idle editor: its timer and every repaint it
+// asks for, painted as a window would.
 namespace
 {
 struct OpenEditor
@@ -29,6 +31,18 @@ struct OpenEditor
         scratch.deleteRecursively();
     }
 
+    void setGuiScale (int percent)
+    {
+        auto* guiScale = processor->apvts.getParameter ("guiScale");
+        guiScale->setValueNotifyingHost (guiScale->convertTo0to1 (percent == 200 ? 4.0f : 1.0f));
+        editor->timerCallback();
+    }
+
+    juce::Image makeWindowImage() const
+    {
+        return juce::Image (juce::Image::ARGB, editor->getWidth(), editor->getHeight(), true, juce::SoftwareImageType());
+    }
+
     juce::ScopedJuceInitialiser_GUI juce;
     // Constructing the processor writes the factory preset files: keep them out of the real
     // Documents folder.
@@ -36,6 +50,22 @@ struct OpenEditor
     std::unique_ptr<platform::ScopedFolderOverride> folders;
     std::unique_ptr<VesmerReverbAudioProcessor> processor;
     std::unique_ptr<VesmerReverbAudioProcessorEditor> editor;
+};
+
+// Collects the areas the editor asks to repaint, as a window's peer would.
+class DirtyAreas : public juce::CachedComponentImage
+{
+public:
+    void paint (juce::Graphics&) override {}
+    bool invalidateAll() override { return invalidate ({ 0, 0, 1 << 20, 1 << 20 }); }
+    bool invalidate (const juce::Rectangle<int>& area) override
+    {
+        areas.add (area);
+        return false;
+    }
+    void releaseResources() override {}
+
+    juce::RectangleList<int> areas;
 };
 
 void BM_EditorIdleTick (benchmark::State& state)
@@ -50,10 +80,13 @@ void BM_EditorFullRepaint (benchmark::State& state)
 {
     OpenEditor open;
     const auto percent = (int) state.range (0);
-    auto* guiScale = open.processor->apvts.getParameter ("guiScale");
-    guiScale->setValueNotifyingHost (guiScale->convertTo0to1 (percent == 200 ? 4.0f : 1.0f));
-    open.editor->timerCallback();
-    juce::Image image (juce::Image::ARGB, open.editor->getWidth(), open.editor->getHeight(), true, juce::SoftwareImageType());
+    open.setGuiScale (percent);
+    auto image = open.makeWindowImage();
+    // The window has been painted before: the repaint that counts is the next one.
+    {
+        juce::Graphics g (image);
+        open.editor->paintEntireComponent (g, true);
+    }
     for (auto _ : state)
     {
         juce::Graphics g (image);
@@ -62,7 +95,46 @@ void BM_EditorFullRepaint (benchmark::State& state)
     }
     state.SetLabel (std::to_string (percent) + " %");
 }
+
+// Ten seconds of the idle main view: 303 timer ticks, each followed by the repaint of what the
+// tick asked for. core_fraction is the CPU time per second of it (0.01 = 1 % of a core).
+void BM_EditorIdleTenSeconds (benchmark::State& state)
+{
+    OpenEditor open;
+    const auto percent = (int) state.range (0);
+    open.setGuiScale (percent);
+    open.editor->setVisible (true);
+    auto* dirty = new DirtyAreas();
+    open.editor->setCachedComponentImage (dirty); // the editor owns it
+    auto image = open.makeWindowImage();
+    const auto paintDirtyAreas = [&]
+    {
+        if (dirty->areas.isEmpty())
+            return;
+        juce::Graphics g (image);
+        g.reduceClipRegion (dirty->areas);
+        dirty->areas.clear();
+        open.editor->paintEntireComponent (g, true);
+    };
+    dirty->invalidateAll();
+    paintDirtyAreas();
+
+    constexpr int ticks = 303; // 10 s of a 33 ms timer
+    for (auto _ : state)
+    {
+        for (int i = 0; i < ticks; ++i)
+        {
+            open.editor->timerCallback();
+            paintDirtyAreas();
+        }
+        benchmark::DoNotOptimize (image.getPixelAt (0, 0));
+    }
+    state.counters["core_fraction"] = benchmark::Counter (10.0 * (double) state.iterations(),
+                                                          benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.SetLabel (std::to_string (percent) + " %");
+}
 } // namespace
 
 BENCHMARK (BM_EditorIdleTick)->Unit (benchmark::kMicrosecond);
 BENCHMARK (BM_EditorFullRepaint)->Arg (100)->Arg (200)->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_EditorIdleTenSeconds)->Arg (100)->Arg (200)->Unit (benchmark::kMillisecond);
