@@ -36,6 +36,7 @@ void Editor::loadSkinImages()
         entry = {};
     lfoLed.repaint();
 
+    panelPicture.invalidate();
     canvas.repaint();
 }
 

@@ -69,7 +69,43 @@ juce::String VesmerReverbAudioProcessorEditor::fxTimeText (int type, float tune,
     return juce::String (seconds, seconds < 10.0 ? 2 : 1) + " s";
 }
 
-void VesmerReverbAudioProcessorEditor::paintFxView (juce::Graphics& g)
+void VesmerReverbAudioProcessorEditor::paintFxViewStill (juce::Graphics& g)
+{
+    const int s = selectedFxSlot == 1 ? 1 : 0;
+    const auto accent = getFxSlotAccentColour (s);
+    const auto left = juce::Justification::centredLeft;
+    const auto centred = juce::Justification::centred;
+    const auto right = juce::Justification::centredRight;
+
+    // 1-4. Plate and headings.
+    paint::gradientPlate (g, { 332.0f, 92.0f, 792.0f, 512.0f }, juce::Colour (0xf2161a22), juce::Colour (0xf20e1117),
+                          accent.withAlpha (0.55f), 10.0f);
+    g.setFont (paint::font (21.0f, true));
+    paint::shadowedFittedText (g, "FX CONTROL", { 346, 98, 134, 28 }, brightGoldColour, left, 0.85f);
+    g.setFont (paint::font (9.5f, true));
+    g.setColour (creamColour.withAlpha (0.75f));
+    drawFittedLines (g, "FX PRESET", { 614, 100, 58, 24 }, right, 1, 0.8f);
+    g.setFont (paint::font (12.5f, true));
+    paint::shadowedFittedText (g, "Choose if you apply the effect on the Dry signal only, on the reverb only or on Both",
+                               { 340, 128, 776, 18 }, brightGoldColour, centred, 0.85f);
+
+    // 7. The place caption.
+    g.setFont (paint::font (9.5f, true));
+    g.setColour (creamColour.withAlpha (0.75f));
+    g.drawText ("APPLY TO", juce::Rectangle<int> (800, 262, 72, 24), right, true);
+
+    // 10. Lower panels.
+    paint::gradientPlate (g, { 340.0f, 442.0f, 316.0f, 156.0f }, juce::Colour (0xff0f131b), juce::Colour (0xff0b0e14), juce::Colour (0x38ffd700), 8.0f);
+    paint::gradientPlate (g, { 664.0f, 442.0f, 304.0f, 156.0f }, juce::Colour (0xff0f131b), juce::Colour (0xff0b0e14), juce::Colour (0x38ffd700), 8.0f);
+    paint::gradientPlate (g, { 976.0f, 442.0f, 140.0f, 156.0f }, juce::Colour (0xff15111a), juce::Colour (0xff0e0b11), juce::Colour (0x61f87171), 8.0f);
+
+    // 14. About this FX.
+    g.setFont (paint::font (12.5f, true));
+    g.setColour (brightGoldColour);
+    g.drawText ("ABOUT THIS FX", juce::Rectangle<int> (674, 448, 240, 22), left, true);
+}
+
+void VesmerReverbAudioProcessorEditor::paintFxViewLive (juce::Graphics& g)
 {
     const int s = selectedFxSlot == 1 ? 1 : 0;
     const juce::String prefix (s == 0 ? "fx" : "fx2");
@@ -88,18 +124,6 @@ void VesmerReverbAudioProcessorEditor::paintFxView (juce::Graphics& g)
     const auto centred = juce::Justification::centred;
     const auto right = juce::Justification::centredRight;
 
-    // 1-4. Plate and headings.
-    paint::gradientPlate (g, { 332.0f, 92.0f, 792.0f, 512.0f }, juce::Colour (0xf2161a22), juce::Colour (0xf20e1117),
-                          accent.withAlpha (0.55f), 10.0f);
-    g.setFont (paint::font (21.0f, true));
-    paint::shadowedFittedText (g, "FX CONTROL", { 346, 98, 134, 28 }, brightGoldColour, left, 0.85f);
-    g.setFont (paint::font (9.5f, true));
-    g.setColour (creamColour.withAlpha (0.75f));
-    drawFittedLines (g, "FX PRESET", { 614, 100, 58, 24 }, right, 1, 0.8f);
-    g.setFont (paint::font (12.5f, true));
-    paint::shadowedFittedText (g, "Choose if you apply the effect on the Dry signal only, on the reverb only or on Both",
-                               { 340, 128, 776, 18 }, brightGoldColour, centred, 0.85f);
-
     // 5. Slot badge.
     const juce::Rectangle<float> badge (346.0f, 263.0f, 46.0f, 22.0f);
     g.setColour (on ? accent : juce::Colour (0xff334155));
@@ -108,7 +132,7 @@ void VesmerReverbAudioProcessorEditor::paintFxView (juce::Graphics& g)
     g.setColour (juce::Colour (on ? 0xff0a0d12 : 0xffcbd5e1));
     g.drawText ("FX " + juce::String (s + 1), badge.toNearestInt(), centred, true);
 
-    // 6, 7. FX name and the place caption.
+    // 6. FX name.
     const juce::String typeName (fxTypeNames[(size_t) type]);
     const int dot = typeName.indexOf (". ");
     auto name = dot >= 0 ? typeName.substring (dot + 2) : juce::String();
@@ -117,9 +141,6 @@ void VesmerReverbAudioProcessorEditor::paintFxView (juce::Graphics& g)
     g.setFont (fitFontToWidth (name, 201.0f, 14.0f, 11.0f, juce::Font::bold));
     g.setColour (on ? juce::Colours::white : slateColour);
     drawFittedLines (g, name, { 421, 262, 201, 24 }, left, 1, 0.8f);
-    g.setFont (paint::font (9.5f, true));
-    g.setColour (creamColour.withAlpha (0.75f));
-    g.drawText ("APPLY TO", juce::Rectangle<int> (800, 262, 72, 24), right, true);
 
     // 8. Knob labels.
     g.setFont (paint::font (13.0f, true));
@@ -160,10 +181,7 @@ void VesmerReverbAudioProcessorEditor::paintFxView (juce::Graphics& g)
         }
     }
 
-    // 10-12. Lower panels and their headings.
-    paint::gradientPlate (g, { 340.0f, 442.0f, 316.0f, 156.0f }, juce::Colour (0xff0f131b), juce::Colour (0xff0b0e14), juce::Colour (0x38ffd700), 8.0f);
-    paint::gradientPlate (g, { 664.0f, 442.0f, 304.0f, 156.0f }, juce::Colour (0xff0f131b), juce::Colour (0xff0b0e14), juce::Colour (0x38ffd700), 8.0f);
-    paint::gradientPlate (g, { 976.0f, 442.0f, 140.0f, 156.0f }, juce::Colour (0xff15111a), juce::Colour (0xff0e0b11), juce::Colour (0x61f87171), 8.0f);
+    // 11, 12. Headings of the lower panels.
     g.setFont (paint::font (12.5f, true));
     paint::shadowedText (g, "FX " + juce::String (s + 1) + " LEVEL", { 976, 448, 140, 22 },
                          on ? alertRedColour : alertRedColour.withAlpha (0.55f), centred);
@@ -176,11 +194,7 @@ void VesmerReverbAudioProcessorEditor::paintFxView (juce::Graphics& g)
     g.drawText (fxTimeText (type, tune, synced, division, bpm),
                 type == 11 ? juce::Rectangle<int> (592, 448, 56, 22) : juce::Rectangle<int> (602, 448, 46, 22), right, true);
 
-    // 14-16. About this FX: the matching FX preset, then the description.
-    g.setFont (paint::font (12.5f, true));
-    g.setColour (brightGoldColour);
-    g.drawText ("ABOUT THIS FX", juce::Rectangle<int> (674, 448, 240, 22), left, true);
-
+    // 15, 16. About this FX: the matching FX preset, then the description.
     const int height = (type == 5 || (type == 4 && style == 1)) ? 58 : ((type == 4 || type == 7 || type == 8 || type == 9) ? 86 : 116);
     juce::Rectangle<int> descArea (674, 474, 286, height);
     const int p = processorRef.findMatchingFxPreset (s);

@@ -63,7 +63,18 @@ void VesmerReverbAudioProcessorEditor::drawSectionTitle (juce::Graphics& g, cons
     paint::shadowedText (g, text, area, colour, justification);
 }
 
+// The panel is painted in two parts: the still part, which changes only with the view, the
+// selected FX slot, the Easter egg badge, the padlocks, the algorithm and the skin
+// (panelPictureKey), and the live part, which shows the other parameters and the processor. Each live item is drawn where no still
+// item is drawn after it, so still-then-live gives the pixels of painting everything in order; the
+// canvas keeps the still part as a picture.
 void VesmerReverbAudioProcessorEditor::paintMainPanel (juce::Graphics& g)
+{
+    paintPanelStill (g);
+    paintPanelLive (g);
+}
+
+void VesmerReverbAudioProcessorEditor::paintPanelStill (juce::Graphics& g)
 {
     const auto left = juce::Justification::centredLeft;
     const auto centred = juce::Justification::centred;
@@ -126,6 +137,70 @@ void VesmerReverbAudioProcessorEditor::paintMainPanel (juce::Graphics& g)
     drawSectionTitle (g, "title_lp", { 124, 304, 62, 22 }, "LPF", 13.0f, creamColour, centred);
     drawSectionTitle (g, "title_width", { 206, 304, 64, 22 }, "WIDTH", 12.5f, creamColour, centred);
 
+    // 12. The FX view takes the centre and the right.
+    if (fxViewOpen)
+    {
+        paintFxViewStill (g);
+        return;
+    }
+
+    // 13. Reverb selection.
+    drawSectionTitle (g, "title_algo", { 342, 96, 280, 34 }, "REVERB SELECTION", 22.0f, brightGoldColour, centred);
+
+    // 14. Algorithm description box.
+    const int n = juce::jlimit (0, numAlgorithms - 1, algorithmIndex (processorRef.apvts));
+    const auto& info = algorithmInfoTable[(size_t) n];
+    const juce::Rectangle<float> descBox (342.0f, 350.0f, 300.0f, 78.0f);
+    if (algoDescImages[n].isValid())
+    {
+        g.setOpacity (1.0f);
+        g.drawImage (algoDescImages[n], descBox, juce::RectanglePlacement::stretchToFit);
+        if (n == 10)
+        {
+            g.setColour (juce::Colour (0xaa38bdf8));
+            g.drawRoundedRectangle (descBox.reduced (1.0f), 10.0f, 1.8f);
+        }
+    }
+    else
+    {
+        const bool eleventh = n == 10, firstBank = n < 11;
+        g.setColour (juce::Colour (eleventh ? 0xdd0b1528 : (firstBank ? 0xdd12100b : 0xdd06181e)));
+        g.fillRoundedRectangle (descBox, 10.0f);
+        g.setColour (juce::Colour (eleventh ? 0xff38bdf8 : (firstBank ? 0xaaffd700 : 0xcc22d3ee)));
+        g.drawRoundedRectangle (descBox, 10.0f, eleventh ? 1.8f : 1.2f);
+        g.setFont (paint::font (13.5f, true));
+        g.setColour (eleventh ? juce::Colour (0xff38bdf8) : (firstBank ? brightGoldColour : juce::Colour (0xff22d3ee)));
+        g.drawText (juce::String::fromUTF8 (info.name).toUpperCase(), juce::Rectangle<int> (350, 355, 284, 18), centred, true);
+        g.setFont (paint::font (10.2f, false));
+        g.setColour (eleventh ? juce::Colour (0xffbae6fd) : paleTextColour);
+        drawFittedLines (g, juce::String::fromUTF8 (info.description), { 352, 376, 280, 46 }, centred, 3);
+    }
+
+    // 15. Character position heading.
+    drawSectionTitle (g, "title_3pos", padlocksVisible ? juce::Rectangle<int> (342, 444, 268, 30) : juce::Rectangle<int> (356, 444, 268, 30),
+                      "ALGO MODIFICATIONS", 19.0f, brightGoldColour, centred);
+
+    // 16. Character position box (its texts are live).
+    const juce::Rectangle<float> posBox (332.0f, 536.0f, 320.0f, 68.0f);
+    g.setColour (juce::Colour (0xee080b10));
+    g.fillRoundedRectangle (posBox, 8.0f);
+    g.setColour (juce::Colour (0xcca6892c));
+    g.drawRoundedRectangle (posBox, 8.0f, 1.3f);
+
+    // 17, 18. Knob labels and the decay heading.
+    g.setFont (paint::font (12.0f, true));
+    paint::shadowedText (g, "DRY LEVEL", { 668, 94, 104, 18 }, creamColour, centred);
+    paint::shadowedText (g, "REVERB LEVEL", { 792, 94, 108, 18 }, creamColour, centred);
+    g.setFont (paint::font (11.0f, true));
+    paint::shadowedText (g, "DUCKING", { 739, 212, 90, 16 }, creamColour, centred);
+    drawSectionTitle (g, "title_decay", { 946, 94, 164, 26 }, "Decay", 14.5f, creamColour, centred);
+}
+
+void VesmerReverbAudioProcessorEditor::paintPanelLive (juce::Graphics& g)
+{
+    const auto centred = juce::Justification::centred;
+    const int sel = selectedFxSlot == 1 ? 1 : 0;
+
     // 9. FX status of the selected slot.
     const auto accent = getFxSlotAccentColour (sel);
     const bool slotOn = rawParameter (sel == 0 ? "fxEnabled" : "fx2Enabled") > 0.5f;
@@ -186,53 +261,14 @@ void VesmerReverbAudioProcessorEditor::paintMainPanel (juce::Graphics& g)
     // 12. The FX view takes the centre and the right.
     if (fxViewOpen)
     {
-        paintFxView (g);
+        paintFxViewLive (g);
         return;
     }
 
-    // 13. Reverb selection.
-    drawSectionTitle (g, "title_algo", { 342, 96, 280, 34 }, "REVERB SELECTION", 22.0f, brightGoldColour, centred);
-
-    // 14. Algorithm description box.
+    // 16. In the character position box: the position with the host tempo, its name and description.
     const int n = juce::jlimit (0, numAlgorithms - 1, algorithmIndex (processorRef.apvts));
     const auto& info = algorithmInfoTable[(size_t) n];
-    const juce::Rectangle<float> descBox (342.0f, 350.0f, 300.0f, 78.0f);
-    if (algoDescImages[n].isValid())
-    {
-        g.setOpacity (1.0f);
-        g.drawImage (algoDescImages[n], descBox, juce::RectanglePlacement::stretchToFit);
-        if (n == 10)
-        {
-            g.setColour (juce::Colour (0xaa38bdf8));
-            g.drawRoundedRectangle (descBox.reduced (1.0f), 10.0f, 1.8f);
-        }
-    }
-    else
-    {
-        const bool eleventh = n == 10, firstBank = n < 11;
-        g.setColour (juce::Colour (eleventh ? 0xdd0b1528 : (firstBank ? 0xdd12100b : 0xdd06181e)));
-        g.fillRoundedRectangle (descBox, 10.0f);
-        g.setColour (juce::Colour (eleventh ? 0xff38bdf8 : (firstBank ? 0xaaffd700 : 0xcc22d3ee)));
-        g.drawRoundedRectangle (descBox, 10.0f, eleventh ? 1.8f : 1.2f);
-        g.setFont (paint::font (13.5f, true));
-        g.setColour (eleventh ? juce::Colour (0xff38bdf8) : (firstBank ? brightGoldColour : juce::Colour (0xff22d3ee)));
-        g.drawText (juce::String::fromUTF8 (info.name).toUpperCase(), juce::Rectangle<int> (350, 355, 284, 18), centred, true);
-        g.setFont (paint::font (10.2f, false));
-        g.setColour (eleventh ? juce::Colour (0xffbae6fd) : paleTextColour);
-        drawFittedLines (g, juce::String::fromUTF8 (info.description), { 352, 376, 280, 46 }, centred, 3);
-    }
-
-    // 15. Character position heading.
-    drawSectionTitle (g, "title_3pos", padlocksVisible ? juce::Rectangle<int> (342, 444, 268, 30) : juce::Rectangle<int> (356, 444, 268, 30),
-                      "ALGO MODIFICATIONS", 19.0f, brightGoldColour, centred);
-
-    // 16. Character position box with the host tempo.
     const int p = juce::jlimit (1, 3, (int) rawParameter ("charMode"));
-    const juce::Rectangle<float> posBox (332.0f, 536.0f, 320.0f, 68.0f);
-    g.setColour (juce::Colour (0xee080b10));
-    g.fillRoundedRectangle (posBox, 8.0f);
-    g.setColour (juce::Colour (0xcca6892c));
-    g.drawRoundedRectangle (posBox, 8.0f, 1.3f);
     g.setFont (paint::font (9.5f, true));
     g.setColour (goldColour);
     g.drawText ("POSITION " + juce::String (p) + " OF 3  |  HOST: " + juce::String (processorRef.hostBpm.load(), 1) + " BPM",
@@ -243,14 +279,6 @@ void VesmerReverbAudioProcessorEditor::paintMainPanel (juce::Graphics& g)
     const char* positionText = info.positionDescriptions[(size_t) p - 1];
     drawCachedTextLayout (g, algoDescriptionLayout, positionText != nullptr ? juce::String::fromUTF8 (positionText) : juce::String(),
                           { 340.0f, 572.0f, 304.0f, 28.0f }, paint::font (10.0f, false), paleTextColour, centred, 2, 8.5f, true);
-
-    // 17, 18. Knob labels and the decay heading.
-    g.setFont (paint::font (12.0f, true));
-    paint::shadowedText (g, "DRY LEVEL", { 668, 94, 104, 18 }, creamColour, centred);
-    paint::shadowedText (g, "REVERB LEVEL", { 792, 94, 108, 18 }, creamColour, centred);
-    g.setFont (paint::font (11.0f, true));
-    paint::shadowedText (g, "DUCKING", { 739, 212, 90, 16 }, creamColour, centred);
-    drawSectionTitle (g, "title_decay", { 946, 94, 164, 26 }, "Decay", 14.5f, creamColour, centred);
 
     // 19. Labels of the lower right row, which changes with the panels.
     const juce::Rectangle<int> rowBoxes[3] { { 661, 300, 140, 26 }, { 813, 300, 152, 26 }, { 967, 300, 152, 26 } };
@@ -268,4 +296,41 @@ void VesmerReverbAudioProcessorEditor::paintMainPanel (juce::Graphics& g)
         drawSectionTitle (g, "title_early", { 814, 300, 152, 26 }, "Early Reflections", 13.5f, creamColour, centred);
         drawSectionTitle (g, "title_late", { 968, 300, 152, 26 }, "Late Reflections", 13.5f, creamColour, centred);
     }
+}
+
+std::uint64_t VesmerReverbAudioProcessorEditor::panelPictureKey()
+{
+    // What the still part depends on besides the skin (a reload invalidates the picture).
+    const auto algorithm = fxViewOpen ? 0 : juce::jlimit (0, numAlgorithms - 1, algorithmIndex (processorRef.apvts));
+    return (std::uint64_t) (fxViewOpen ? 1 : 0) | (std::uint64_t) (selectedFxSlot == 1 ? 2 : 0)
+           | (std::uint64_t) (padlocksVisible ? 4 : 0) | (std::uint64_t) (getCurrentEasterEgg() > 0 ? 8 : 0)
+           | ((std::uint64_t) algorithm << 4);
+}
+
+juce::RectangleList<int> VesmerReverbAudioProcessorEditor::livePanelAreas() const
+{
+    juce::RectangleList<int> areas;
+    areas.add ({ 140, 472, 160, 128 }); // FX status, level text and the switch-on highlight
+    if (fxViewOpen)
+    {
+        areas.add ({ 344, 260, 280, 28 });  // slot badge and FX name
+        areas.add ({ 344, 292, 776, 124 }); // knob labels and step labels
+        areas.add ({ 348, 444, 304, 28 });  // "LFO" or "GATE" and the period or hold time
+        areas.add ({ 976, 444, 144, 28 });  // FX level heading
+        areas.add ({ 672, 472, 292, 128 }); // matching FX preset and the description
+    }
+    else
+    {
+        areas.add ({ 336, 536, 312, 64 }); // position, host tempo and position description
+        areas.add ({ 660, 296, 460, 32 }); // labels of the lower right row
+    }
+    return areas;
+}
+
+juce::Image VesmerReverbAudioProcessorEditor::panelBackdrop (juce::Rectangle<int> area, float scale, std::uint64_t& key)
+{
+    if (livePanelAreas().intersectsRectangle (area))
+        return {};
+    key = (std::uint64_t) panelPicture.getRedrawCount();
+    return panelPicture.getOpaquePixels (area, scale);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CachedPicture.h"
 #include "EditorDialogs.h"
 #include "EditorMenus.h"
 #include "EditorWidgets.h"
@@ -34,16 +35,24 @@ public:
     void resized() override {}
     void timerCallback() override;
 
-    // The canvas that holds every control; the editor paints nothing of its own.
-    class VesmerCanvas : public juce::Component
+    // The canvas that holds every control; the editor paints nothing of its own. It lends the
+    // panel's kept pixels to the controls on it (see CachedPicture).
+    class VesmerCanvas : public juce::Component,
+                         public PictureBackdrop
     {
     public:
         std::function<void (juce::Graphics&)> paintCallback;
+        std::function<juce::Image (juce::Rectangle<int>, float, std::uint64_t&)> backdropCallback;
 
         void paint (juce::Graphics& g) override
         {
             if (paintCallback)
                 paintCallback (g);
+        }
+
+        juce::Image getBackdropPixels (juce::Rectangle<int> area, float scale, std::uint64_t& key) override
+        {
+            return backdropCallback ? backdropCallback (area, scale, key) : juce::Image();
         }
     };
 
@@ -130,9 +139,19 @@ public:
     void onGearClicked (bool macroGear);
     void selectFxSlot (int slot, bool applyViewNow);
 
-    // Painting (MainPanelPainting.cpp, FxViewPainting.cpp)
+    // Painting (MainPanelPainting.cpp, FxViewPainting.cpp). The panel is its still part (what
+    // changes only with panelPictureKey and the skin; the canvas keeps it in panelPicture) with
+    // its live part (what the parameters and the processor say) drawn over it.
     void paintMainPanel (juce::Graphics& g);
-    void paintFxView (juce::Graphics& g);
+    void paintPanelStill (juce::Graphics& g);
+    void paintPanelLive (juce::Graphics& g);
+    void paintFxViewStill (juce::Graphics& g);
+    void paintFxViewLive (juce::Graphics& g);
+    std::uint64_t panelPictureKey();
+    // Where the live part draws (a cover of every live item), and the panel's pixels behind a
+    // control, lent from panelPicture where nothing live is drawn.
+    juce::RectangleList<int> livePanelAreas() const;
+    juce::Image panelBackdrop (juce::Rectangle<int> area, float scale, std::uint64_t& key);
     // The FX view's LFO period ("16.0 s", "0.31 Hz" for a free LFO) or the gate's hold time.
     static juce::String fxTimeText (int type, float tune, bool synced, int division, double bpm);
     void drawSectionTitle (juce::Graphics& g, const juce::String& key, juce::Rectangle<int> area,
@@ -187,6 +206,7 @@ public:
     CachedTextLayout algoDescriptionLayout;
     CachedTextLayout fxDescriptionLayout;
     VesmerCanvas canvas;
+    CachedPicture panelPicture; // the panel's still part at the device's pixel scale
     juce::Image backgroundImage;
     juce::Image algoDescImages[22];
     std::map<juce::String, juce::Image> titleImages;

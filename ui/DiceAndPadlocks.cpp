@@ -307,6 +307,15 @@ void PolyhedralDieButton::mouseDown (const juce::MouseEvent& e)
 
 void PolyhedralDieButton::paintButton (juce::Graphics& g, bool highlighted, bool down)
 {
+    // Everything paintDie reads (the sides and the label never change).
+    PictureKey key;
+    key.add (getWidth()).add (getHeight()).add (highlighted).add (down).add ((std::uint64_t) getName().hashCode64());
+    picture.drawComponent (g, *this, key.value, [this, highlighted, down] (juce::Graphics& target)
+                           { paintDie (target, highlighted, down); });
+}
+
+void PolyhedralDieButton::paintDie (juce::Graphics& g, bool highlighted, bool down)
+{
     const auto w = (float) getWidth();
     const auto h = (float) getHeight();
     const auto areaW = juce::jmax (juce::jmax (w - 4.0f, 0.0f) - 3.0f, 0.0f);

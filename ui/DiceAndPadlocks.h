@@ -1,5 +1,7 @@
 #pragma once
 
+#include "CachedPicture.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <atomic>
@@ -94,6 +96,10 @@ public:
     const juce::String label;
 
 private:
+    void paintDie (juce::Graphics& g, bool highlighted, bool down);
+
+    CachedPicture picture; // what paintDie drew last, shown again while its inputs stay the same
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PolyhedralDieButton)
 };
 

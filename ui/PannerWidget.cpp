@@ -216,6 +216,22 @@ OrbitTrailPoint Vesmer3DPannerWidget::getShownPosition() const
 
 void Vesmer3DPannerWidget::paint (juce::Graphics& g)
 {
+    // Everything paintPanner reads.
+    PictureKey key;
+    key.add (getWidth()).add (getHeight()).add (isMouseOver()).add (orbitActive).add (orbitSources);
+    for (auto* id : { "panX", "panY", "panZ" })
+        key.add (readPan (id));
+    if (orbitActive)
+    {
+        key.add (orbitOffset.x).add (orbitOffset.y).add (orbitOffset.z).add (orbitTrailHead).add (orbitTrailCount);
+        for (const auto& point : orbitTrail)
+            key.add (point.x).add (point.y).add (point.z);
+    }
+    picture.drawComponent (g, *this, key.value, [this] (juce::Graphics& target) { paintPanner (target); });
+}
+
+void Vesmer3DPannerWidget::paintPanner (juce::Graphics& g)
+{
     const auto w = (float) getWidth();
     const auto h = (float) getHeight();
     const OrbitTrailPoint pan { readPan ("panX"), readPan ("panY"), readPan ("panZ") };

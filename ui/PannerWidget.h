@@ -1,5 +1,7 @@
 #pragma once
 
+#include "CachedPicture.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -56,6 +58,7 @@ public:
 
 private:
     float readPan (const char* id) const; // -1..1
+    void paintPanner (juce::Graphics& g);
     void dragTop (juce::Point<float> p);
     void dragSide (juce::Point<float> p);
     void nudgeHeight (float amount);
@@ -70,6 +73,7 @@ private:
     juce::AudioProcessorValueTreeState& state;
     int dragMode = 0; // 0 none, 1 TOP, 2 SIDE, 3 vertical (Shift)
     float lastDragY = 0.0f;
+    CachedPicture picture; // what paintPanner drew last, shown again while its inputs stay the same
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Vesmer3DPannerWidget)
 };

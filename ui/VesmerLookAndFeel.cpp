@@ -591,6 +591,35 @@ void drawAuxBody (juce::Graphics& g, const KnobGeometry& k, float r)
 void VesmerWhiteBlueLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int width, int height, float sliderPos,
                                                    float rotaryStartAngle, float rotaryEndAngle, juce::Slider& slider)
 {
+    // Everything the knob's drawing reads.
+    PictureKey key;
+    key.add (x).add (y).add (width).add (height).add (sliderPos).add (rotaryStartAngle).add (rotaryEndAngle);
+    key.add ((std::uint64_t) slider.getProperties().getWithDefault ("knobRole", "main").toString().hashCode64());
+    key.add ((int) slider.getProperties().getWithDefault ("algoNumberOffset", 0));
+    for (auto* image : { &mainKnobImage, &filterKnobImage, &duckingKnobImage, &algoKnobImage })
+        key.add (image->getPixelData());
+    knobPictureFor (slider).drawComponent (g, slider, key.value, [&] (juce::Graphics& target)
+    { drawKnob (target, x, y, width, height, sliderPos, rotaryStartAngle, rotaryEndAngle, slider); });
+}
+
+CachedPicture& VesmerWhiteBlueLookAndFeel::knobPictureFor (juce::Slider& slider)
+{
+    auto found = knobPictures.find (&slider);
+    if (found != knobPictures.end() && found->second.slider.get() == &slider)
+        return found->second.picture;
+
+    // A new slider, perhaps at the address of one that is gone: forget the pictures of the gone.
+    for (auto it = knobPictures.begin(); it != knobPictures.end();)
+        it = it->second.slider.get() == nullptr ? knobPictures.erase (it) : std::next (it);
+    auto& entry = knobPictures[&slider];
+    entry.slider = &slider;
+    entry.picture = {};
+    return entry.picture;
+}
+
+void VesmerWhiteBlueLookAndFeel::drawKnob (juce::Graphics& g, int x, int y, int width, int height, float sliderPos,
+                                           float rotaryStartAngle, float rotaryEndAngle, juce::Slider& slider)
+{
     g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
 
     const auto role = slider.getProperties().getWithDefault ("knobRole", "main").toString();

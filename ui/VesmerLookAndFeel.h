@@ -1,5 +1,7 @@
 #pragma once
 
+#include "CachedPicture.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <map>
@@ -41,7 +43,8 @@ public:
     void drawLabel (juce::Graphics&, juce::Label&) override;
 
     // juce::Slider::LookAndFeelMethods. Both read the component properties above at every paint
-    // and fall back to vector drawing while the matching skin image slot is empty.
+    // and fall back to vector drawing while the matching skin image slot is empty. A rotary knob
+    // is kept as a picture per slider while what it shows stays the same (see CachedPicture).
     void drawLinearSlider (juce::Graphics&, int x, int y, int width, int height, float sliderPos,
                            float minSliderPos, float maxSliderPos, juce::Slider::SliderStyle,
                            juce::Slider&) override;
@@ -74,6 +77,17 @@ public:
     juce::Image threePosSliderCapImage, threePosSliderTrackImage;
 
 private:
+    void drawKnob (juce::Graphics&, int x, int y, int width, int height, float sliderPos, float rotaryStartAngle,
+                   float rotaryEndAngle, juce::Slider&);
+
+    struct KnobPicture
+    {
+        juce::WeakReference<juce::Component> slider;
+        CachedPicture picture;
+    };
+    CachedPicture& knobPictureFor (juce::Slider&);
+
+    std::map<const juce::Component*, KnobPicture> knobPictures;
     juce::String tooltipLayoutKey;
     juce::TextLayout tooltipLayout;
     std::map<juce::String, float> textWidthCache;
