@@ -129,8 +129,7 @@ void VesmerReverbAudioProcessorEditor::layoutControls()
     gainMatchButton.setBounds (1062, 516, 54, 54);
 
     canvas.paintCallback = [this] (juce::Graphics& g) { canvasPaint (g); };
-    canvas.backdropCallback = [this] (juce::Rectangle<int> area, float scale, std::uint64_t& key)
-    { return panelBackdrop (area, scale, key); };
+    canvas.isStillAreaCallback = [this] (juce::Rectangle<int> area) { return ! livePanelAreas().intersectsRectangle (area); };
 }
 
 void VesmerReverbAudioProcessorEditor::applyGuiScale()
@@ -144,11 +143,12 @@ void VesmerReverbAudioProcessorEditor::applyGuiScale()
 
 void VesmerReverbAudioProcessorEditor::canvasPaint (juce::Graphics& g)
 {
-    // The still part from its picture, except where controls will cover it with pictures of their
-    // own (drawn over the same pixels), then the live part.
-    const auto scale = g.getInternalContext().getPhysicalPixelScaleFactor();
-    panelPicture.draw (g, { 0, 0, canvasWidth, canvasHeight }, panelPictureKey(),
-                       [this] (juce::Graphics& pictureGraphics) { paintPanelStill (pictureGraphics); },
-                       [this, scale] { return canvas.getAreasCoveredByChildren (scale); });
+    // The still part from its picture (except where controls show kept pictures of their own over
+    // it), then the live part over it.
+    if (panelPicture.update (g, { 0, 0, canvasWidth, canvasHeight }, panelPictureKey(),
+                             [this] (juce::Graphics& pictureGraphics) { paintPanelStill (pictureGraphics); }))
+        canvas.showStillPicture (g, panelPicture);
+    else
+        paintPanelStill (g);
     paintPanelLive (g);
 }

@@ -326,11 +326,3 @@ juce::RectangleList<int> VesmerReverbAudioProcessorEditor::livePanelAreas() cons
     }
     return areas;
 }
-
-juce::Image VesmerReverbAudioProcessorEditor::panelBackdrop (juce::Rectangle<int> area, float scale, std::uint64_t& key)
-{
-    if (livePanelAreas().intersectsRectangle (area))
-        return {};
-    key = (std::uint64_t) panelPicture.getRedrawCount();
-    return panelPicture.getOpaquePixels (area, scale);
-}

@@ -35,14 +35,14 @@ public:
     void resized() override {}
     void timerCallback() override;
 
-    // The canvas that holds every control; the editor paints nothing of its own. It lends the
-    // panel's kept pixels to the controls on it (see CachedPicture).
+    // The canvas that holds every control; the editor paints nothing of its own. It keeps the
+    // panel's still part as a picture and lets the controls on it keep theirs (see CachedPicture).
     class VesmerCanvas : public juce::Component,
-                         public PictureBackdrop
+                         public PictureCanvas
     {
     public:
         std::function<void (juce::Graphics&)> paintCallback;
-        std::function<juce::Image (juce::Rectangle<int>, float, std::uint64_t&)> backdropCallback;
+        std::function<bool (juce::Rectangle<int>)> isStillAreaCallback;
 
         void paint (juce::Graphics& g) override
         {
@@ -50,9 +50,13 @@ public:
                 paintCallback (g);
         }
 
-        juce::Image getBackdropPixels (juce::Rectangle<int> area, float scale, std::uint64_t& key) override
+        // Shows the panel's still picture, current for g, except where kept controls show themselves.
+        void showStillPicture (juce::Graphics& g, const CachedPicture& still) { showStill (g, *this, still); }
+
+    protected:
+        bool isStillArea (juce::Rectangle<int> area) const override
         {
-            return backdropCallback ? backdropCallback (area, scale, key) : juce::Image();
+            return isStillAreaCallback != nullptr && isStillAreaCallback (area);
         }
     };
 
@@ -148,10 +152,8 @@ public:
     void paintFxViewStill (juce::Graphics& g);
     void paintFxViewLive (juce::Graphics& g);
     std::uint64_t panelPictureKey();
-    // Where the live part draws (a cover of every live item), and the panel's pixels behind a
-    // control, lent from panelPicture where nothing live is drawn.
+    // Where the live part draws: a cover of every live item.
     juce::RectangleList<int> livePanelAreas() const;
-    juce::Image panelBackdrop (juce::Rectangle<int> area, float scale, std::uint64_t& key);
     // The FX view's LFO period ("16.0 s", "0.31 Hz" for a free LFO) or the gate's hold time.
     static juce::String fxTimeText (int type, float tune, bool synced, int division, double bpm);
     void drawSectionTitle (juce::Graphics& g, const juce::String& key, juce::Rectangle<int> area,

@@ -2,6 +2,7 @@
 
 #include "primitives/ExactCompare.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -43,63 +44,58 @@ bool isWholeAtScale (int designUnits, float scale)
     return std::abs (pixels - std::round (pixels)) < 1.0e-4;
 }
 
-// Whether a picture can stand for the drawing on this context at all.
-bool canKeepPictures (juce::LowLevelGraphicsContext& context, juce::Rectangle<int> area, float scale)
+// The device pixels of an area that falls on whole pixels at a scale.
+juce::Rectangle<int> pixelsOf (juce::Rectangle<int> area, float scale)
 {
-    const auto width = devicePixels (area.getWidth(), scale), height = devicePixels (area.getHeight(), scale);
-    return ! context.isVectorDevice() && scale > 0.0f && width > 0 && height > 0
-           && width * height <= CachedPicture::maximumPixels;
+    return (area.toFloat() * scale).toNearestInt();
+}
+
+float physicalScaleOf (juce::Graphics& g)
+{
+    return g.getInternalContext().getPhysicalPixelScaleFactor();
+}
+
+// Copies an image (pixels already on the device's grid) to g's area, scaled back by the device's
+// own factor: the renderer copies the pixels instead of resampling them.
+void copyToDevice (juce::Graphics& g, const juce::Image& pixels, juce::Rectangle<int> area, float scale,
+                   const juce::RectangleList<int>& notShown = {})
+{
+    const juce::Graphics::ScopedSaveState state (g);
+    for (const auto& hole : notShown)
+        g.excludeClipRegion (hole);
+    g.setOpacity (1.0f);
+    g.drawImageTransformed (pixels, juce::AffineTransform::scale (1.0f / scale).translated ((float) area.getX(), (float) area.getY()));
 }
 } // namespace
 
-bool CachedPicture::isCurrentFor (juce::Rectangle<int> area, std::uint64_t key, float scale) const noexcept
-{
-    return isCurrent && key == pictureKey && vesmer::exactlyEqual (scale, pictureScale) && area == pictureArea;
-}
-
+//==================================================================================================
 void CachedPicture::draw (juce::Graphics& g, juce::Rectangle<int> area, std::uint64_t key,
-                          const std::function<void (juce::Graphics&)>& paint,
-                          const std::function<juce::RectangleList<int>()>& notShown)
+                          const std::function<void (juce::Graphics&)>& paint)
 {
-    auto& context = g.getInternalContext();
-    const auto scale = context.getPhysicalPixelScaleFactor();
-    if (! canKeepPictures (context, area, scale))
-    {
+    if (update (g, area, key, paint))
+        show (g);
+    else
         paint (g);
-        return;
-    }
-
-    if (! isCurrentFor (area, key, scale))
-        redraw (area, key, scale, {}, paint);
-    show (g, notShown ? notShown() : juce::RectangleList<int>());
 }
 
-void CachedPicture::drawComponent (juce::Graphics& g, const juce::Component& component, std::uint64_t key,
-                                   const std::function<void (juce::Graphics&)>& paint)
+bool CachedPicture::update (juce::Graphics& g, juce::Rectangle<int> area, std::uint64_t key,
+                            const std::function<void (juce::Graphics&)>& paint)
 {
     auto& context = g.getInternalContext();
     const auto scale = context.getPhysicalPixelScaleFactor();
-    const auto bounds = component.getLocalBounds();
-    juce::Rectangle<int> area;
-    std::uint64_t backdropKey = 0;
-    juce::Image backdrop;
-    auto* behind = canKeepPictures (context, bounds, scale) ? canShowOverBackdrop (component, scale, area) : nullptr;
-    if (behind != nullptr)
-        backdrop = behind->getBackdropPixels (area, scale, backdropKey);
+    const auto width = devicePixels (area.getWidth(), scale), height = devicePixels (area.getHeight(), scale);
+    if (isDrawingDirectly() || context.isVectorDevice() || ! (scale > 0.0f) || width <= 0 || height <= 0
+        || width * height > maximumPixels)
+        return false;
 
-    if (! backdrop.isValid())
-    {
-        if (auto* parentBackdrop = dynamic_cast<PictureBackdrop*> (component.getParentComponent()))
-            parentBackdrop->noteCoveringChild (component, false);
-        paint (g);
-        return;
-    }
-    behind->noteCoveringChild (component, true);
+    if (! isCurrent || key != pictureKey || ! vesmer::exactlyEqual (scale, pictureScale) || area != pictureArea)
+        redraw (area, key, scale, paint);
+    return true;
+}
 
-    const auto fullKey = PictureKey().add (key).add (backdropKey).add (area.getX()).add (area.getY()).value;
-    if (! isCurrentFor (bounds, fullKey, scale))
-        redraw (bounds, fullKey, scale, backdrop, paint);
-    show (g);
+void CachedPicture::show (juce::Graphics& g, const juce::RectangleList<int>& notShown) const
+{
+    copyToDevice (g, picture, pictureArea, pictureScale, notShown);
 }
 
 juce::Image CachedPicture::getOpaquePixels (juce::Rectangle<int> area, float scale) const
@@ -110,28 +106,24 @@ juce::Image CachedPicture::getOpaquePixels (juce::Rectangle<int> area, float sca
     for (auto v : { local.getX(), local.getY(), local.getWidth(), local.getHeight() })
         if (! isWholeAtScale (v, scale))
             return {};
-    const auto pixels = (local.toFloat() * scale).toNearestInt();
-    if (! picture.getBounds().contains (pixels) || pixels.isEmpty())
+    const auto pixels = pixelsOf (local, scale);
+    if (pixels.isEmpty() || ! picture.getBounds().contains (pixels))
         return {};
     return picture.getClippedImage (pixels);
 }
 
-void CachedPicture::redraw (juce::Rectangle<int> area, std::uint64_t key, float scale, juce::Image startingPixels,
+void CachedPicture::redraw (juce::Rectangle<int> area, std::uint64_t key, float scale,
                             const std::function<void (juce::Graphics&)>& paint)
 {
-    const auto width = (int) devicePixels (area.getWidth(), scale), height = (int) devicePixels (area.getHeight(), scale);
-    const bool overBackdrop = startingPixels.isValid() && startingPixels.getWidth() == width
-                              && startingPixels.getHeight() == height;
-    // Drawn over opaque pixels the picture stays opaque: no alpha to keep.
-    auto drawing = overBackdrop ? startingPixels.convertedToFormat (juce::Image::RGB).createCopy()
-                                : juce::Image (juce::Image::ARGB, width, height, true, juce::SoftwareImageType());
+    juce::Image drawing (juce::Image::ARGB, (int) devicePixels (area.getWidth(), scale),
+                         (int) devicePixels (area.getHeight(), scale), true, juce::SoftwareImageType());
     {
         juce::Graphics pictureGraphics (drawing);
         pictureGraphics.addTransform (juce::AffineTransform::translation ((float) -area.getX(), (float) -area.getY())
                                           .scaled (scale));
         paint (pictureGraphics);
     }
-    picture = overBackdrop ? drawing : withoutAlphaWhenOpaque (drawing);
+    picture = withoutAlphaWhenOpaque (drawing);
 
     pictureKey = key;
     pictureScale = scale;
@@ -140,61 +132,150 @@ void CachedPicture::redraw (juce::Rectangle<int> area, std::uint64_t key, float 
     ++redrawCount;
 }
 
-void CachedPicture::show (juce::Graphics& g, const juce::RectangleList<int>& notShown) const
+//==================================================================================================
+bool PictureCanvas::canKeepInFrame (const juce::Component& child, float scale)
 {
-    // Scaled back by the device's own factor, the picture's pixels land on whole device pixels:
-    // the renderer copies them instead of resampling.
-    const juce::Graphics::ScopedSaveState state (g);
-    for (const auto& area : notShown)
-        g.excludeClipRegion (area);
-    g.setOpacity (1.0f);
-    g.drawImageTransformed (picture, juce::AffineTransform::scale (1.0f / pictureScale)
-                                         .translated ((float) pictureArea.getX(), (float) pictureArea.getY()));
-}
+    auto* parent = child.getParentComponent();
+    if (parent == nullptr || child.getAlpha() < 1.0f || child.getCachedComponentImage() != nullptr || child.isTransformed())
+        return false;
 
-PictureBackdrop* canShowOverBackdrop (const juce::Component& component, float scale, juce::Rectangle<int>& area)
-{
-    auto* parent = component.getParentComponent();
-    auto* backdrop = dynamic_cast<PictureBackdrop*> (parent);
-    if (backdrop == nullptr || component.getAlpha() < 1.0f || component.getCachedComponentImage() != nullptr
-        || component.isTransformed())
-        return nullptr;
-
-    area = component.getBounds();
+    const auto area = child.getBounds();
     for (auto v : { area.getX(), area.getY(), area.getWidth(), area.getHeight() })
         if (! isWholeAtScale (v, scale))
-            return nullptr;
+            return false;
 
     // A sibling painted before it would show through its translucent pixels.
     for (auto* sibling : parent->getChildren())
     {
-        if (sibling == &component)
+        if (sibling == &child)
             break;
         if (sibling->isVisible() && sibling->getBounds().intersects (area))
-            return nullptr;
+            return false;
     }
-    return backdrop;
+    return true;
 }
 
-juce::RectangleList<int> PictureBackdrop::getAreasCoveredByChildren (float scale)
+void PictureCanvas::showStill (juce::Graphics& g, const juce::Component& canvas, const CachedPicture& still)
 {
-    juce::RectangleList<int> covered;
-    for (const auto& child : coveringChildren)
+    const auto scale = physicalScaleOf (g);
+    const auto stillPixels = still.getOpaquePixels (canvas.getLocalBounds(), scale);
+    if (! stillPixels.isValid())
     {
-        juce::Rectangle<int> area;
-        std::uint64_t key = 0;
-        if (child != nullptr && child->isVisible() && canShowOverBackdrop (*child, scale, area) == this
-            && getBackdropPixels (area, scale, key).isValid())
-            covered.add (area);
+        // A translucent still picture (a skin with alpha) has no pixels to lend.
+        frame = {};
+        keptChildren.clear();
+        still.show (g);
+        return;
     }
-    return covered;
+
+    stillPicture = &still;
+    if (! frame.isValid() || frameGeneration != still.getRedrawCount() || ! vesmer::exactlyEqual (frameScale, scale))
+    {
+        frame = stillPixels.createCopy();
+        frameScale = scale;
+        frameGeneration = still.getRedrawCount();
+        keptChildren.clear();
+    }
+
+    // Children that can no longer be kept give their area back to the still picture.
+    juce::RectangleList<int> keptAreas;
+    for (auto it = keptChildren.begin(); it != keptChildren.end();)
+    {
+        auto* child = it->child.get();
+        if (child != nullptr && child->isVisible() && child->getParentComponent() == &canvas && child->getBounds() == it->area
+            && canKeepInFrame (*child, scale) && isStillArea (it->area))
+        {
+            keptAreas.add (it->area);
+            ++it;
+        }
+        else
+        {
+            restoreStillPixels (it->area);
+            it = keptChildren.erase (it);
+        }
+    }
+    still.show (g, keptAreas);
 }
 
-void PictureBackdrop::noteCoveringChild (const juce::Component& child, bool covers)
+void PictureCanvas::paintChild (juce::Graphics& g, const juce::Component& child, std::uint64_t key,
+                                const std::function<void (juce::Graphics&)>& paint)
 {
-    coveringChildren.erase (std::remove_if (coveringChildren.begin(), coveringChildren.end(),
-                                            [&child] (const auto& c) { return c == nullptr || c.get() == &child; }),
-                            coveringChildren.end());
-    if (covers)
-        coveringChildren.emplace_back (const_cast<juce::Component*> (&child));
+    auto* canvas = dynamic_cast<PictureCanvas*> (child.getParentComponent());
+    if (CachedPicture::isDrawingDirectly())
+    {
+        paint (g);
+        return;
+    }
+
+    const auto scale = physicalScaleOf (g);
+    const auto area = child.getBounds();
+    if (canvas == nullptr || ! canvas->frame.isValid() || ! vesmer::exactlyEqual (canvas->frameScale, scale)
+        || g.getInternalContext().isVectorDevice() || ! canKeepInFrame (child, scale) || ! canvas->isStillArea (area))
+    {
+        if (canvas != nullptr)
+            canvas->forget (child);
+        paint (g);
+        return;
+    }
+
+    auto* kept = canvas->findKept (child);
+    if (kept == nullptr || kept->key != key || kept->area != area)
+    {
+        if (kept != nullptr)
+            canvas->restoreStillPixels (kept->area);
+        canvas->restoreStillPixels (area);
+        {
+            // The transform that painting the child in place gives: the canvas's scale, then the
+            // child's place.
+            juce::Graphics frameGraphics (canvas->frame);
+            frameGraphics.addTransform (juce::AffineTransform::scale (scale));
+            if (frameGraphics.reduceClipRegion (area))
+            {
+                frameGraphics.setOrigin (area.getPosition());
+                paint (frameGraphics);
+            }
+        }
+        if (kept == nullptr)
+            kept = &canvas->keptChildren.emplace_back();
+        kept->child = const_cast<juce::Component*> (&child);
+        kept->area = area;
+        kept->key = key;
+        ++canvas->childRedrawCount;
+    }
+
+    copyToDevice (g, canvas->frame.getClippedImage (pixelsOf (area, scale)), child.getLocalBounds(), scale);
+}
+
+PictureCanvas::KeptChild* PictureCanvas::findKept (const juce::Component& child)
+{
+    for (auto& kept : keptChildren)
+        if (kept.child.get() == &child)
+            return &kept;
+    return nullptr;
+}
+
+void PictureCanvas::forget (const juce::Component& child)
+{
+    for (auto it = keptChildren.begin(); it != keptChildren.end(); ++it)
+        if (it->child.get() == &child)
+        {
+            restoreStillPixels (it->area);
+            keptChildren.erase (it);
+            return;
+        }
+}
+
+void PictureCanvas::restoreStillPixels (juce::Rectangle<int> area)
+{
+    if (stillPicture == nullptr || ! frame.isValid())
+        return;
+    const auto pixels = stillPicture->getOpaquePixels (area, frameScale);
+    if (! pixels.isValid())
+        return;
+    const auto target = pixelsOf (area, frameScale);
+    const juce::Image::BitmapData from (pixels, juce::Image::BitmapData::readOnly);
+    const juce::Image::BitmapData to (frame, target.getX(), target.getY(), target.getWidth(), target.getHeight(),
+                                      juce::Image::BitmapData::writeOnly);
+    for (int y = 0; y < target.getHeight(); ++y)
+        std::memcpy (to.getLinePointer (y), from.getLinePointer (y), (size_t) (target.getWidth() * to.pixelStride));
 }

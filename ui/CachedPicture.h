@@ -7,74 +7,60 @@
 #include <functional>
 #include <vector>
 
-// What a component paints behind its children, lent to them so that they can keep pictures of
-// themselves over it (the editor's canvas). Message thread only.
-class PictureBackdrop
-{
-public:
-    virtual ~PictureBackdrop() = default;
-
-    // The finished, opaque pixels behind `area` (the backdrop component's coordinates) at a device
-    // scale, and a key that changes whenever they do; an invalid image where there are none to
-    // lend (not drawn at that scale, not opaque, or drawn anew at every paint).
-    virtual juce::Image getBackdropPixels (juce::Rectangle<int> area, float scale, std::uint64_t& key) = 0;
-
-    // The areas that children will cover with opaque pictures of themselves when painted at this
-    // scale now: the backdrop need not show its own pixels there. A child counts once it has
-    // shown such a picture, and for as long as it still can.
-    juce::RectangleList<int> getAreasCoveredByChildren (float scale);
-
-private:
-    friend class CachedPicture;
-    void noteCoveringChild (const juce::Component& child, bool covers);
-
-    std::vector<juce::WeakReference<juce::Component>> coveringChildren;
-};
-
 // A drawing kept as a picture at the pixel scale of the device it is shown on, so that showing it
 // again copies pixels instead of drawing everything anew. The picture is drawn again when its key
 // or the device's scale changes, or after invalidate().
 //
-// The picture is drawn with the device's own scale and copied back without resampling: it gives
-// the very pixels that drawing directly would, provided it starts on a whole device pixel and the
-// drawing starts from opaque pixels (an opaque fill, or a backdrop's pixels; blending translucent
-// drawing into a transparent picture and that onto the device would round differently). A picture
-// that covers all its pixels is kept without alpha, so showing it is a plain copy. On a vector
-// device, or for a picture too large to keep, it draws directly. Message thread only.
+// The picture is drawn with the device's own transform and copied back without resampling: it
+// gives the very pixels that drawing directly would, provided its area starts at the device's
+// origin (a canvas at its window's origin) and the drawing starts with an opaque fill (blending
+// translucent drawing into a transparent picture and that onto the device would round
+// differently). A picture that covers all its pixels is kept without alpha, so showing it is a
+// plain copy. On a vector device, or for a picture too large to keep, it draws directly. Message
+// thread only.
 class CachedPicture
 {
 public:
-    // Draws into g what `paint` draws inside `area` (both in g's coordinates), whose top-left
-    // corner falls on a whole device pixel (a canvas at its window's origin): from the picture
-    // when it is current, else after drawing the picture first. Pixels in `notShown` are left
-    // alone (others cover them).
+    // Draws into g what `paint` draws inside `area` (both in g's coordinates): from the picture
+    // when it is current, else after drawing the picture first.
     void draw (juce::Graphics& g, juce::Rectangle<int> area, std::uint64_t key,
-               const std::function<void (juce::Graphics&)>& paint,
-               const std::function<juce::RectangleList<int>()>& notShown = {});
+               const std::function<void (juce::Graphics&)>& paint);
 
-    // For a component's own painting (g in its coordinates): over its backdrop's pixels into a
-    // picture of its bounds when it can (see canShowOverBackdrop), else directly.
-    void drawComponent (juce::Graphics& g, const juce::Component& component, std::uint64_t key,
-                        const std::function<void (juce::Graphics&)>& paint);
+    // The two halves of draw: makes the picture current for g (false when no picture can stand
+    // for the drawing there: then draw directly), and shows it except the areas in notShown.
+    bool update (juce::Graphics& g, juce::Rectangle<int> area, std::uint64_t key,
+                 const std::function<void (juce::Graphics&)>& paint);
+    void show (juce::Graphics& g, const juce::RectangleList<int>& notShown = {}) const;
 
     void invalidate() noexcept { isCurrent = false; }
 
     // How often the picture was drawn anew (for tests and benchmarks).
     int getRedrawCount() const noexcept { return redrawCount; }
 
-    // The picture's pixels in `area` when it is current at `scale`, drawn over opaque pixels and
-    // opaque there; else an invalid image. (For a PictureBackdrop built on this picture.)
+    // The picture's pixels in `area` (g's coordinates) when it is current at `scale`, opaque, and
+    // the area falls on whole pixels; else an invalid image.
     juce::Image getOpaquePixels (juce::Rectangle<int> area, float scale) const;
 
     // Pictures above this many pixels are not kept (a 1160 x 652 canvas at 200 % on a display
     // scaled 200 % is 12 million).
     static constexpr std::int64_t maximumPixels = 16 * 1024 * 1024;
 
+    // While one exists, pictures (canvas frames included) are neither used nor kept: everything
+    // draws directly. For comparing pictures with direct drawing.
+    struct ScopedDirectDrawing
+    {
+        ScopedDirectDrawing() noexcept { ++directDrawingDepth; }
+        ~ScopedDirectDrawing() { --directDrawingDepth; }
+        ScopedDirectDrawing (const ScopedDirectDrawing&) = delete;
+        ScopedDirectDrawing& operator= (const ScopedDirectDrawing&) = delete;
+    };
+    static bool isDrawingDirectly() noexcept { return directDrawingDepth > 0; }
+
 private:
-    bool isCurrentFor (juce::Rectangle<int> area, std::uint64_t key, float scale) const noexcept;
-    void redraw (juce::Rectangle<int> area, std::uint64_t key, float scale, juce::Image startingPixels,
+    static inline int directDrawingDepth = 0;
+
+    void redraw (juce::Rectangle<int> area, std::uint64_t key, float scale,
                  const std::function<void (juce::Graphics&)>& paint);
-    void show (juce::Graphics& g, const juce::RectangleList<int>& notShown = {}) const;
 
     juce::Image picture;
     juce::Rectangle<int> pictureArea;
@@ -84,11 +70,59 @@ private:
     int redrawCount = 0;
 };
 
-// A component can be painted as a picture over the backdrop behind it when the backdrop is its
-// parent, it is fully opaque and not buffered (JUCE blends a faded component's image), no sibling
-// below it overlaps it, and its place falls on whole device pixels at that scale; then returns
-// the backdrop and sets `area` to the component's bounds in it.
-PictureBackdrop* canShowOverBackdrop (const juce::Component& component, float scale, juce::Rectangle<int>& area);
+// A component that keeps the still part of its painting as a CachedPicture (the editor's canvas)
+// and lets its children keep pictures of themselves too. A child painted through paintChild is
+// drawn once into a frame the size of the canvas, over the still picture's pixels and at its own
+// place, with the transform that painting it directly would use, so the frame holds the very
+// pixels the window would show; the child then copies its part of the frame at every paint until
+// its key changes. The canvas leaves the areas of such children to them. Message thread only.
+class PictureCanvas
+{
+public:
+    virtual ~PictureCanvas() = default;
+
+    // For a child's own painting (g in the child's coordinates), `key` mixed from everything that
+    // painting reads: through the frame when the child can be kept (see canKeepInFrame), else
+    // directly.
+    static void paintChild (juce::Graphics& g, const juce::Component& child, std::uint64_t key,
+                            const std::function<void (juce::Graphics&)>& paint);
+
+    // Whether a child can be kept in the frame of a canvas painted at `scale`: it is fully opaque
+    // and not buffered (JUCE blends a faded component's image), not transformed, its bounds fall
+    // on whole pixels at that scale and no sibling painted before it overlaps it.
+    static bool canKeepInFrame (const juce::Component& child, float scale);
+
+    // How many times children were drawn into the frame (for tests and benchmarks).
+    int getChildRedrawCount() const noexcept { return childRedrawCount; }
+
+protected:
+    // For the canvas's own painting: shows `still`, current for g and covering the canvas, except
+    // where kept children will show themselves. `canvas` is the component this is.
+    void showStill (juce::Graphics& g, const juce::Component& canvas, const CachedPicture& still);
+
+    // Whether the still picture's pixels under `area` (canvas coordinates) are final: nothing is
+    // drawn over them at every paint.
+    virtual bool isStillArea (juce::Rectangle<int> area) const = 0;
+
+private:
+    struct KeptChild
+    {
+        juce::WeakReference<juce::Component> child;
+        juce::Rectangle<int> area;
+        std::uint64_t key = 0;
+    };
+
+    KeptChild* findKept (const juce::Component& child);
+    void forget (const juce::Component& child);
+    void restoreStillPixels (juce::Rectangle<int> area);
+
+    const CachedPicture* stillPicture = nullptr;
+    juce::Image frame;
+    float frameScale = 0.0f;
+    int frameGeneration = -1;
+    std::vector<KeptChild> keptChildren;
+    int childRedrawCount = 0;
+};
 
 // A key for a picture, mixed from the values its drawing depends on (64-bit FNV-1a style: it
 // only has to notice change).

@@ -310,8 +310,8 @@ void PolyhedralDieButton::paintButton (juce::Graphics& g, bool highlighted, bool
     // Everything paintDie reads (the sides and the label never change).
     PictureKey key;
     key.add (getWidth()).add (getHeight()).add (highlighted).add (down).add ((std::uint64_t) getName().hashCode64());
-    picture.drawComponent (g, *this, key.value, [this, highlighted, down] (juce::Graphics& target)
-                           { paintDie (target, highlighted, down); });
+    PictureCanvas::paintChild (g, *this, key.value, [this, highlighted, down] (juce::Graphics& target)
+                               { paintDie (target, highlighted, down); });
 }
 
 void PolyhedralDieButton::paintDie (juce::Graphics& g, bool highlighted, bool down)

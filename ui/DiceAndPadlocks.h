@@ -98,8 +98,6 @@ public:
 private:
     void paintDie (juce::Graphics& g, bool highlighted, bool down);
 
-    CachedPicture picture; // what paintDie drew last, shown again while its inputs stay the same
-
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PolyhedralDieButton)
 };
 

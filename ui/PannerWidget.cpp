@@ -227,7 +227,7 @@ void Vesmer3DPannerWidget::paint (juce::Graphics& g)
         for (const auto& point : orbitTrail)
             key.add (point.x).add (point.y).add (point.z);
     }
-    picture.drawComponent (g, *this, key.value, [this] (juce::Graphics& target) { paintPanner (target); });
+    PictureCanvas::paintChild (g, *this, key.value, [this] (juce::Graphics& target) { paintPanner (target); });
 }
 
 void Vesmer3DPannerWidget::paintPanner (juce::Graphics& g)

@@ -73,7 +73,6 @@ private:
     juce::AudioProcessorValueTreeState& state;
     int dragMode = 0; // 0 none, 1 TOP, 2 SIDE, 3 vertical (Shift)
     float lastDragY = 0.0f;
-    CachedPicture picture; // what paintPanner drew last, shown again while its inputs stay the same
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Vesmer3DPannerWidget)
 };

@@ -598,23 +598,8 @@ void VesmerWhiteBlueLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int
     key.add ((int) slider.getProperties().getWithDefault ("algoNumberOffset", 0));
     for (auto* image : { &mainKnobImage, &filterKnobImage, &duckingKnobImage, &algoKnobImage })
         key.add (image->getPixelData());
-    knobPictureFor (slider).drawComponent (g, slider, key.value, [&] (juce::Graphics& target)
+    PictureCanvas::paintChild (g, slider, key.value, [&] (juce::Graphics& target)
     { drawKnob (target, x, y, width, height, sliderPos, rotaryStartAngle, rotaryEndAngle, slider); });
-}
-
-CachedPicture& VesmerWhiteBlueLookAndFeel::knobPictureFor (juce::Slider& slider)
-{
-    auto found = knobPictures.find (&slider);
-    if (found != knobPictures.end() && found->second.slider.get() == &slider)
-        return found->second.picture;
-
-    // A new slider, perhaps at the address of one that is gone: forget the pictures of the gone.
-    for (auto it = knobPictures.begin(); it != knobPictures.end();)
-        it = it->second.slider.get() == nullptr ? knobPictures.erase (it) : std::next (it);
-    auto& entry = knobPictures[&slider];
-    entry.slider = &slider;
-    entry.picture = {};
-    return entry.picture;
 }
 
 void VesmerWhiteBlueLookAndFeel::drawKnob (juce::Graphics& g, int x, int y, int width, int height, float sliderPos,

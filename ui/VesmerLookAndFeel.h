@@ -44,7 +44,7 @@ public:
 
     // juce::Slider::LookAndFeelMethods. Both read the component properties above at every paint
     // and fall back to vector drawing while the matching skin image slot is empty. A rotary knob
-    // is kept as a picture per slider while what it shows stays the same (see CachedPicture).
+    // on a PictureCanvas is kept as a picture while what it shows stays the same.
     void drawLinearSlider (juce::Graphics&, int x, int y, int width, int height, float sliderPos,
                            float minSliderPos, float maxSliderPos, juce::Slider::SliderStyle,
                            juce::Slider&) override;
@@ -80,14 +80,6 @@ private:
     void drawKnob (juce::Graphics&, int x, int y, int width, int height, float sliderPos, float rotaryStartAngle,
                    float rotaryEndAngle, juce::Slider&);
 
-    struct KnobPicture
-    {
-        juce::WeakReference<juce::Component> slider;
-        CachedPicture picture;
-    };
-    CachedPicture& knobPictureFor (juce::Slider&);
-
-    std::map<const juce::Component*, KnobPicture> knobPictures;
     juce::String tooltipLayoutKey;
     juce::TextLayout tooltipLayout;
     std::map<juce::String, float> textWidthCache;
