@@ -31,11 +31,14 @@ struct OpenEditor
         scratch.deleteRecursively();
     }
 
-    void setGuiScale (int percent)
+    // Sets the GUI size as a host would and lets it settle; false when the window did not take it.
+    bool setGuiScale (int percent)
     {
         auto* guiScale = processor->apvts.getParameter ("guiScale");
         guiScale->setValueNotifyingHost (guiScale->convertTo0to1 (percent == 200 ? 4.0f : 1.0f));
-        editor->timerCallback();
+        for (int i = 0; i < VesmerReverbAudioProcessorEditor::scaleSettleTicks; ++i)
+            editor->timerCallback();
+        return editor->getWidth() == VesmerReverbAudioProcessorEditor::canvasWidth * percent / 100;
     }
 
     juce::Image makeWindowImage() const
@@ -80,7 +83,8 @@ void BM_EditorFullRepaint (benchmark::State& state)
 {
     OpenEditor open;
     const auto percent = (int) state.range (0);
-    open.setGuiScale (percent);
+    if (! open.setGuiScale (percent))
+        state.SkipWithError ("the GUI size was not applied");
     auto image = open.makeWindowImage();
     // The window has been painted before: the repaint that counts is the next one.
     {
@@ -102,7 +106,8 @@ void BM_EditorIdleTenSeconds (benchmark::State& state)
 {
     OpenEditor open;
     const auto percent = (int) state.range (0);
-    open.setGuiScale (percent);
+    if (! open.setGuiScale (percent))
+        state.SkipWithError ("the GUI size was not applied");
     open.editor->setVisible (true);
     auto* dirty = new DirtyAreas();
     open.editor->setCachedComponentImage (dirty); // the editor owns it

@@ -102,13 +102,14 @@ TEST_F (EditorPictures, EveryStateShowsThePixelsOfDrawingItDirectly)
     for (const auto& step : steps)
     {
         step.change();
-        tick (2);
+        tick (VesmerReverbAudioProcessorEditor::scaleSettleTicks); // a GUI size set from outside settles
         expectPicturesMatchDirectDrawing (step.name);
     }
 
     // A skin: an opaque faceplate, then one with alpha (kept with its alpha, the controls drawn
     // directly over it), then none.
     set ("guiScale", 1.0f);
+    tick (VesmerReverbAudioProcessorEditor::scaleSettleTicks);
     const auto folder = skinFolder();
     writeSkinPng (folder, "faceplate.png", juce::Colour (0xff204a3c), 1160, 652, true);
     writeSkinPng (folder, "knob.png", juce::Colour (0xffd08020), 64, 64, false);
@@ -164,7 +165,7 @@ TEST_F (EditorPictures, AnIdleRepaintDrawsNothingAnewAndAChangeOnlyWhatItTouches
     for (const auto& change : changes)
     {
         change();
-        tick();
+        tick (VesmerReverbAudioProcessorEditor::scaleSettleTicks);
         render();
         render();
         EXPECT_EQ (e.panelPicture.getRedrawCount(), ++expected);
