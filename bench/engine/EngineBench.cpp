@@ -2,7 +2,7 @@
 #include "Denormals.h"
 #include "EngineProcessArgs.h"
 #include "ReverbEngine.h"
-#include "fingerprint/SoundFingerprint.h"
+#include "fingerprint/FingerprintScenes.h"
 
 #include <cmath>
 #include <memory>

@@ -4,20 +4,23 @@
 //   vesmer_fingerprint write FILE    renders every scene, measures how far one-ulp changes of the
 //                                    input move its fingerprint, and writes the table to FILE
 //                                    (tests/engine/fingerprint/fingerprints.inc)
+//   vesmer_fingerprint add FILE      the same for the scenes FILE has no row for, appended to it;
+//                                    the rows already there stay as they are
 //   vesmer_fingerprint check         each scene's distance from the checked-in table, against its
 //                                    tolerance
 //   vesmer_fingerprint detail SCENE  where a one-ulp change of the input moves one scene most
 //   vesmer_fingerprint render SCENE  renders one scene only, for profiling
 //
 // Regenerating the table accepts the engine's current sound: do it only for a deliberate change
-// of sound, and say so in the commit.
+// of sound, and say so in the commit. A new scene needs only `add`.
 
 #include "fingerprint/FingerprintTable.h"
-#include "fingerprint/SoundFingerprint.h"
+#include "fingerprint/FingerprintScenes.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 namespace
 {
@@ -26,6 +29,47 @@ using namespace fingerprint;
 void writeFloat (FILE* f, float v)
 {
     std::fprintf (f, "%.2ff,", static_cast<double> (v));
+}
+
+// Renders a scene, measures its spread and writes its row.
+void writeRow (FILE* f, const Scene& scene)
+{
+    const auto reference = reduce (render (scene));
+    Difference spread;
+    for (int perturbation : { 1, 2, 3 })
+        spread = largerOf (spread, difference (reference, reduce (render (scene, perturbation))));
+
+    // Windows from the first one that rounding alone moves beyond what may be pinned are left
+    // out; so are decay times rounding moves too far.
+    int windows = 0;
+    while (windows < numWindows && spread.levelDb[static_cast<std::size_t> (windows)] * spreadHeadroom <= mostToleranceDb)
+        ++windows;
+    const bool rt60Compared = spread.largestRt60() * spreadHeadroom <= mostToleranceRt60;
+    const float spreadDb = spread.largestLevelDb (windows);
+    const float spreadRt = rt60Compared ? spread.largestRt60() : 0.0f;
+    std::printf ("%-40s spread %.4f dB (all windows %.4f) %.4f (all bands %.4f)  windows %d%s\n", scene.id.c_str(),
+                 static_cast<double> (spreadDb), static_cast<double> (spread.largestLevelDb()),
+                 static_cast<double> (spreadRt), static_cast<double> (spread.largestRt60()),
+                 windows, rt60Compared ? "" : ", decay times not compared");
+
+    std::fprintf (f, "{ \"%s\", %.5ff, %.5ff, %d, %s, { {", scene.id.c_str(), static_cast<double> (spreadDb),
+                  static_cast<double> (spreadRt), windows, rt60Compared ? "true" : "false");
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        std::fprintf (f, ch == 0 ? " {" : "\n  {");
+        for (int band = 0; band < numBands; ++band)
+        {
+            std::fprintf (f, "\n   {");
+            for (int w = 0; w < numWindows; ++w)
+                writeFloat (f, reference.levels[ch][band][w]);
+            std::fprintf (f, "},");
+        }
+        std::fprintf (f, " },");
+    }
+    std::fprintf (f, " },\n  {");
+    for (int band = 0; band < numBands; ++band)
+        std::fprintf (f, "%.4ff,", static_cast<double> (reference.rt60[band]));
+    std::fprintf (f, "} } },\n");
 }
 
 int write (const char* path)
@@ -37,44 +81,33 @@ int write (const char* path)
                      "// deliberate change of sound. Per scene: id, dB spread, decay-time spread, compared\n"
                      "// windows, decay times compared, levels[channel][band][window] in dB, decay time per band in s.\n");
     for (const auto& scene : makeScenes())
+        writeRow (f, scene);
+    std::fclose (f);
+    return 0;
+}
+
+// Appends rows for the scenes the table file does not hold yet.
+int add (const char* path)
+{
+    std::string table;
+    if (FILE* in = std::fopen (path, "r"))
     {
-        const auto reference = reduce (render (scene));
-        Difference spread;
-        for (int perturbation : { 1, 2, 3 })
-            spread = largerOf (spread, difference (reference, reduce (render (scene, perturbation))));
-
-        // Windows from the first one that rounding alone moves beyond what may be pinned are left
-        // out; so are decay times rounding moves too far.
-        int windows = 0;
-        while (windows < numWindows && spread.levelDb[static_cast<std::size_t> (windows)] * spreadHeadroom <= mostToleranceDb)
-            ++windows;
-        const bool rt60Compared = spread.largestRt60() * spreadHeadroom <= mostToleranceRt60;
-        const float spreadDb = spread.largestLevelDb (windows);
-        const float spreadRt = rt60Compared ? spread.largestRt60() : 0.0f;
-        std::printf ("%-28s spread %.4f dB (all windows %.4f) %.4f (all bands %.4f)  windows %d%s\n", scene.id.c_str(),
-                     static_cast<double> (spreadDb), static_cast<double> (spread.largestLevelDb()),
-                     static_cast<double> (spreadRt), static_cast<double> (spread.largestRt60()),
-                     windows, rt60Compared ? "" : ", decay times not compared");
-
-        std::fprintf (f, "{ \"%s\", %.5ff, %.5ff, %d, %s, { {", scene.id.c_str(), static_cast<double> (spreadDb),
-                      static_cast<double> (spreadRt), windows, rt60Compared ? "true" : "false");
-        for (int ch = 0; ch < 2; ++ch)
-        {
-            std::fprintf (f, ch == 0 ? " {" : "\n  {");
-            for (int band = 0; band < numBands; ++band)
-            {
-                std::fprintf (f, "\n   {");
-                for (int w = 0; w < numWindows; ++w)
-                    writeFloat (f, reference.levels[ch][band][w]);
-                std::fprintf (f, "},");
-            }
-            std::fprintf (f, " },");
-        }
-        std::fprintf (f, " },\n  {");
-        for (int band = 0; band < numBands; ++band)
-            std::fprintf (f, "%.4ff,", static_cast<double> (reference.rt60[band]));
-        std::fprintf (f, "} } },\n");
+        char buffer[65536];
+        for (std::size_t got; (got = std::fread (buffer, 1, sizeof (buffer), in)) > 0;)
+            table.append (buffer, got);
+        std::fclose (in);
     }
+    else
+    {
+        return 1;
+    }
+
+    FILE* f = std::fopen (path, "a");
+    if (f == nullptr)
+        return 1;
+    for (const auto& scene : makeScenes())
+        if (table.find ("{ \"" + scene.id + "\",") == std::string::npos)
+            writeRow (f, scene);
     std::fclose (f);
     return 0;
 }
@@ -87,12 +120,12 @@ int check()
         const auto* entry = findTableEntry (scene.id);
         if (entry == nullptr)
         {
-            std::printf ("%-28s not in the table\n", scene.id.c_str());
+            std::printf ("%-40s not in the table\n", scene.id.c_str());
             status = 2;
             continue;
         }
         const auto v = judge (*entry, reduce (render (scene)));
-        std::printf ("%-28s %.4f of %.3f dB  %.4f of %.4f%s\n", scene.id.c_str(), static_cast<double> (v.levelDb),
+        std::printf ("%-40s %.4f of %.3f dB  %.4f of %.4f%s\n", scene.id.c_str(), static_cast<double> (v.levelDb),
                      static_cast<double> (entry->toleranceDb()), static_cast<double> (v.rt60),
                      static_cast<double> (entry->toleranceRt60()), v.within ? "" : "  OUTSIDE");
         if (! v.within)
@@ -150,12 +183,14 @@ int main (int argc, char** argv)
 {
     if (argc >= 3 && std::strcmp (argv[1], "write") == 0)
         return write (argv[2]);
+    if (argc >= 3 && std::strcmp (argv[1], "add") == 0)
+        return add (argv[2]);
     if (argc >= 2 && std::strcmp (argv[1], "check") == 0)
         return check();
     if (argc >= 3 && std::strcmp (argv[1], "render") == 0)
         return renderOnly (argv[2]);
     if (argc >= 3 && std::strcmp (argv[1], "detail") == 0)
         return detail (argv[2]);
-    std::fprintf (stderr, "usage: %s write FILE | check | detail SCENE | render SCENE\n", argv[0]);
+    std::fprintf (stderr, "usage: %s write FILE | add FILE | check | detail SCENE | render SCENE\n", argv[0]);
     return 1;
 }

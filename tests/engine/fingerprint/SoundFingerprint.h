@@ -18,6 +18,7 @@
 #include <cmath>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -30,7 +31,7 @@ constexpr double renderSeconds = 3.0;
 constexpr int numBands = 7;
 constexpr std::array<double, numBands> bandCentres { 125.0, 250.0, 500.0, 1000.0, 2000.0, 4000.0, 8000.0 };
 constexpr int numWindows = 30;       // 100 ms each
-constexpr double burstStart = 0.4;   // noise burst, seconds
+constexpr double burstStart = 0.4;   // the burst, seconds
 constexpr double burstEnd = 0.9;
 constexpr float floorDb = -120.0f;
 
@@ -40,6 +41,14 @@ struct Fingerprint
     float rt60[numBands] {};                   // seconds; 0 when the band has no measurable decay
 };
 
+// What a scene feeds the engine: an impulse on each side, then a burst from burstStart to
+// burstEnd (noise, or notes of a harmonic tone for the pitch trackers to follow), then silence.
+enum class Burst
+{
+    noise,
+    tone
+};
+
 // One scene: its engine arguments, optionally changed before each host block.
 struct Scene
 {
@@ -47,132 +56,53 @@ struct Scene
     int factor = 1;  // working rate = 48 kHz x factor
     std::function<void (EngineProcessArgs&)> setUp;
     std::function<void (EngineProcessArgs&, double seconds)> perBlock;
+    // What the audio callback writes into the engine beside the process arguments (FX styles,
+    // placements, the ring modulator's pitch settings), once the engine is prepared.
+    std::function<void (ReverbEngine&)> engineSettings {};
+    int block = hostBlock;   // host block size
+    Burst burst = Burst::noise;
+    float inputGain = 1.0f;  // scales the whole input
 };
 
-// The first factory program as the processor hands it to the engine.
-inline void defaultProgram (EngineProcessArgs& a)
-{
-    a.algorithm = 9;
-    a.position = 2;
-    a.dryLevel = 0.899f;
-    a.reverbLevel = 1.0f;
-    a.decay = 8.79972f;  // the decay knob for 2.4 s at this algorithm and position
-    a.preDelay = 18.0f;
-    a.early = 0.6f;
-    a.late = 0.8f;
-    a.lpHz = 9000.0f;
-    a.hpHz = 150.0f;
-    a.algoMod1 = 0.5f;
-    a.algoMod2 = 0.5f;
-    a.algoMod3 = 0.55f;
-    a.preampModel = 1;
-    a.preampDrive = 0.15f;
-    a.width = 0.853f;
-    a.gain = 1.1091748f;  // +0.9 dB
-    a.panReverbOnly = true;
-    a.fxType = 8;
-    a.fxLfoDiv = 12;
-    a.fxLfoWave = 17;
-}
-
-inline std::string twoDigits (int v)
-{
-    // Appended, not "0" + std::string, which trips a false -Wrestrict in GCC 12.
-    return std::string (v < 10 ? "0" : "").append (std::to_string (v));
-}
-
-inline std::vector<Scene> makeScenes()
-{
-    std::vector<Scene> scenes;
-    for (int factor : { 1, 2, 4 })
-        scenes.push_back ({ "DefaultProgram_x" + std::to_string (factor), factor, defaultProgram, nullptr });
-
-    for (int algorithm = 0; algorithm < 22; ++algorithm)
-        for (int position = 0; position < 3; ++position)
-            scenes.push_back ({ "Algorithm" + twoDigits (algorithm) + "_Position" + std::to_string (position + 1), 1,
-                                [algorithm, position] (EngineProcessArgs& a)
-                                {
-                                    a.algorithm = algorithm;
-                                    a.position = position;
-                                },
-                                nullptr });
-
-    for (int model = 0; model < 6; ++model)
-        scenes.push_back ({ "PreampModel" + std::to_string (model), 1,
-                            [model] (EngineProcessArgs& a)
-                            {
-                                defaultProgram (a);
-                                a.preampModel = model;
-                                a.preampDrive = 0.6f;
-                            },
-                            nullptr });
-
-    scenes.push_back ({ "Ducker", 1,
-                        [] (EngineProcessArgs& a)
-                        {
-                            defaultProgram (a);
-                            a.ducking = 0.8f;
-                            a.duckThresh = -30.0f;
-                            a.duckRange = 24.0f;
-                        },
-                        nullptr });
-
-    scenes.push_back ({ "PannerMoving", 1, defaultProgram,
-                        [] (EngineProcessArgs& a, double t)
-                        {
-                            a.panX = static_cast<float> (std::sin (2.0 * t));
-                            a.panY = static_cast<float> (0.6 * std::cos (1.3 * t));
-                            a.panZ = static_cast<float> (0.8 * std::sin (0.7 * t + 0.5));
-                        } });
-
-    // The hall hands over to another structure while its tail rings, and comes back in time for
-    // the burst: what the hall left behind must be gone when it starts again.
-    scenes.push_back ({ "AlgorithmSwitch", 1, defaultProgram,
-                        [] (EngineProcessArgs& a, double t)
-                        {
-                            a.position = t >= 0.15 && t < 0.3 ? 0 : 2;
-                        } });
-
-    for (int type = 0; type < 12; ++type)
-        scenes.push_back ({ "FxType" + twoDigits (type), 1,
-                            [type] (EngineProcessArgs& a)
-                            {
-                                defaultProgram (a);
-                                a.fxEnabled = true;
-                                a.fxType = type;
-                            },
-                            nullptr });
-    return scenes;
-}
-
-// Input: an impulse on each side, then a noise burst, then silence. To measure how far rounding
-// carries, `perturbation` 1 moves the first impulse by one ulp, 2 the first noise sample, and 3
-// every sample that is not silent up or down at random (as a rewrite that rounds differently
-// moves every sample).
+// Input: an impulse on each side, then the burst, then silence, all scaled by `gain`. To measure
+// how far rounding carries, `perturbation` 1 moves the first impulse by one ulp, 2 the first burst
+// sample, and 3 every sample that is not silent up or down at random (as a rewrite that rounds
+// differently moves every sample).
 class Input
 {
 public:
-    Input (double sampleRate, int perturbationMode) : rate (sampleRate), perturbation (perturbationMode) {}
+    Input (double sampleRate, int perturbationMode, Burst burstKind = Burst::noise, float gain = 1.0f)
+        : rate (sampleRate), perturbation (perturbationMode), burst (burstKind), scale (gain)
+    {
+    }
 
     void fill (float* left, float* right, int numSamples)
     {
         const auto burstFrom = static_cast<int64_t> (burstStart * rate);
         const auto burstTo = static_cast<int64_t> (burstEnd * rate);
         const auto rightImpulse = static_cast<int64_t> (0.01 * rate);
+        const float up = std::numeric_limits<float>::max();
         for (int i = 0; i < numSamples; ++i, ++n)
         {
             float l = 0.0f, r = 0.0f;
             if (n == 0)
-                l = perturbation == 1 ? std::nextafter (0.9f, 1.0f) : 0.9f;
+                l = 0.9f;
             if (n == rightImpulse)
                 r = -0.9f;
-            if (n >= burstFrom && n < burstTo)
+            const bool inBurst = n >= burstFrom && n < burstTo;
+            if (inBurst && burst == Burst::noise)
             {
                 l = noise();
                 r = noise();
-                if (n == burstFrom && perturbation == 2)
-                    l = std::nextafter (l, 1.0f);
             }
+            else if (inBurst)
+            {
+                l = r = tone (n - burstFrom);
+            }
+            l *= scale;
+            r *= scale;
+            if ((n == 0 && perturbation == 1) || (n == burstFrom && perturbation == 2))
+                l = std::nextafter (l, up);
             if (perturbation == 3)
             {
                 // Rounding noise: each sample one ulp up or down, by a generator of its own.
@@ -193,8 +123,25 @@ private:
         return (static_cast<float> (seed >> 8) / 8388608.0f - 1.0f) * 0.4f;
     }
 
+    // Three notes of six harmonics, a sixth of a second each: A3, then C#4 and F4 each 30 cents
+    // sharp, so that following notes, a major or a minor key and following exactly each give
+    // other notes.
+    float tone (int64_t k) const
+    {
+        const double t = static_cast<double> (k) / rate;
+        const double third = (burstEnd - burstStart) / 3.0;
+        const double note = t < third ? 57.0 : t < 2.0 * third ? 61.3 : 65.3;
+        const double f = 440.0 * std::exp2 ((note - 69.0) / 12.0);
+        double sum = 0.0;
+        for (int h = 1; h <= 6; ++h)
+            sum += std::sin (2.0 * 3.141592653589793 * h * f * t + 0.5) / h;
+        return static_cast<float> (0.2 * sum);
+    }
+
     double rate;
     int perturbation;
+    Burst burst;
+    float scale;
     int64_t n = 0;
     std::uint32_t seed = 12345u;
     std::uint32_t jitter = 777u;
@@ -217,19 +164,22 @@ inline Render render (const Scene& scene, int perturbation = 0)
     engine->prepare (4.0 * hostRate);
     engine->setSampleRate (out.rate);
 
+    if (scene.engineSettings)
+        scene.engineSettings (*engine);
+
     EngineProcessArgs args;
     if (scene.setUp)
         scene.setUp (args);
 
-    const int block = hostBlock * scene.factor;
-    const int blocks = static_cast<int> (std::ceil (renderSeconds * hostRate / hostBlock));
+    const int block = scene.block * scene.factor;
+    const int blocks = static_cast<int> (std::ceil (renderSeconds * hostRate / scene.block));
     out.left.resize (static_cast<std::size_t> (block * blocks));
     out.right.resize (out.left.size());
-    Input input (out.rate, perturbation);
+    Input input (out.rate, perturbation, scene.burst, scene.inputGain);
     for (int b = 0; b < blocks; ++b)
     {
         if (scene.perBlock)
-            scene.perBlock (args, b * hostBlock / hostRate);
+            scene.perBlock (args, b * scene.block / hostRate);
         float* l = out.left.data() + static_cast<std::ptrdiff_t> (b) * block;
         float* r = out.right.data() + static_cast<std::ptrdiff_t> (b) * block;
         input.fill (l, r, block);

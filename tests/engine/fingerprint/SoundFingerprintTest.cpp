@@ -1,10 +1,11 @@
 // The engine's sound pinned by a fingerprint per scene (octave-band levels per 100 ms window and
 // decay times), compared with the table the fingerprint tool in bench/tools wrote. A failure means
 // the sound changed: either a fault, or a deliberate change that needs the table regenerated
-// (vesmer_fingerprint write tests/engine/fingerprint/fingerprints.inc) in the same commit.
+// (vesmer_fingerprint write tests/engine/fingerprint/fingerprints.inc) in the same commit. A new
+// scene (FingerprintScenes.h) gets its row from vesmer_fingerprint add, which leaves the others.
 
 #include "fingerprint/FingerprintTable.h"
-#include "fingerprint/SoundFingerprint.h"
+#include "fingerprint/FingerprintScenes.h"
 
 #include <gtest/gtest.h>
 
