@@ -77,6 +77,10 @@ private:
         size_t length;
     };
 
+    std::vector<Name> attributeNames; // of the start tag being read
+    int elements = 0;
+    int attributes = 0;
+
     bool startsWith (const char* token) const noexcept
     {
         const auto n = std::strlen (token);
@@ -210,11 +214,31 @@ private:
         return false;
     }
 
+    // Well-formed XML names an attribute once per element; JUCE's parser would keep both and
+    // readers would disagree on which one counts.
+    bool attributeNamesAreUnique()
+    {
+        if (attributeNames.size() < 2)
+            return true;
+        const auto before = [] (const Name& a, const Name& b)
+        {
+            if (a.length != b.length)
+                return a.length < b.length;
+            return std::memcmp (a.start, b.start, a.length) < 0;
+        };
+        std::sort (attributeNames.begin(), attributeNames.end(), before);
+        for (size_t i = 1; i < attributeNames.size(); ++i)
+            if (! before (attributeNames[i - 1], attributeNames[i]))
+                return false;
+        return true;
+    }
+
     // From "<" + name to the end of the start tag; sets empty for "/>".
     bool readStartTag (Name& name, bool& empty)
     {
         ++p;
         name = readName();
+        attributeNames.clear();
         for (;;)
         {
             const bool spaced = skipSpace();
@@ -224,10 +248,15 @@ private:
             {
                 empty = *p == '/';
                 p += empty ? 2 : 1;
-                return true;
+                return attributeNamesAreUnique();
             }
-            if (! spaced || readName().length == 0)
+            if (! spaced)
                 return false;
+            const auto attribute = readName();
+            if (attribute.length == 0 || ++attributes > maxXmlAttributes
+                || static_cast<int> (attributeNames.size()) >= maxXmlAttributesPerElement)
+                return false;
+            attributeNames.push_back (attribute);
             skipSpace();
             if (p == end || *p != '=')
                 return false;
@@ -295,7 +324,7 @@ private:
             }
             else if (p + 1 < end && isNameStart (p[1]))
             {
-                if (static_cast<int> (open.size()) >= maxDepth)
+                if (static_cast<int> (open.size()) >= maxDepth || ++elements > maxXmlElements)
                     return false;
                 Name name {};
                 bool empty = false;

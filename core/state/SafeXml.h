@@ -11,14 +11,21 @@
 
 constexpr juce::int64 maxPresetFileBytes = 1 << 20;
 
+// Every document read holds far less than these (a parameter state: 78 elements, at most three
+// attributes each; an FX preset: one element, about twenty). A document beyond them is refused
+// before JUCE's parser builds it, which costs time and memory per element and per attribute name.
+constexpr int maxXmlElements = 1024;
+constexpr int maxXmlAttributesPerElement = 64;
+constexpr int maxXmlAttributes = 4096;
+
 // A real host state is a few kilobytes; anything above this is refused unread.
 constexpr int maxHostStateBytes = 1 << 20;
 
 // True when the text is one well-formed XML document (an optional declaration, comments and
-// processing instructions, one root element; quoted attributes, the predefined entities and
+// processing instructions, one root element; quoted attributes, each named once per element, the predefined entities and
 // character references only; matching end tags; no document type declaration) whose elements
-// nest at most maxDepth deep (the root counts as depth 1). Element and attribute names must be
-// ASCII.
+// nest at most maxDepth deep (the root counts as depth 1), within the counts above. Element and
+// attribute names must be ASCII.
 bool isPlainXmlWithinDepth (const juce::String& text, int maxDepth);
 
 std::unique_ptr<juce::XmlElement> parseXmlTextSafely (const juce::String& text, int maxDepth);

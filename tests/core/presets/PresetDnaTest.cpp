@@ -92,8 +92,10 @@ TEST (PresetDna, RefusedTextsChangeNothing)
                                                   + "'/></VESMER_REVERB_PARAMETERS>");
     const juce::String entity = "MORVO-VR1-A01P00F00-"
                                 + deflatedBase64 ("<!DOCTYPE x [<!ENTITY e SYSTEM \"/etc/passwd\">]><VESMER_REVERB_PARAMETERS>&e;</VESMER_REVERB_PARAMETERS>");
+    const juce::String namedTwice = "MORVO-VR1-A01P00F00-"
+                                    + deflatedBase64 (R"(<VESMER_REVERB_PARAMETERS><PARAM id="decay" value="8.05" value="50"/></VESMER_REVERB_PARAMETERS>)");
     const juce::String cases[] = {
-        "", "hello", "MORVO-VR1-", "MORVO-VR1-A01P00F00", "MORVO-VR1-A01P00F00-!!!not base64!!!",
+        "", "hello", "MORVO-VR1-", "MORVO-VR1-A01P00F00", "MORVO-VR1-A01P00F00-!!!not base64!!!", namedTwice,
         "MORVO-VR1-A01P00F00-QUJD", oversized, otherRoot, notXml, tooLong, "MORVO-VR1-x-12a456-", deep, quoted, entity,
         "VESMER-VR1-A01P00F00-" + deflatedBase64 ("<VESMER_REVERB_PARAMETERS/>"),
     };

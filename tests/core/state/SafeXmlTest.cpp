@@ -42,7 +42,13 @@ const std::vector<XmlCase>& tricky()
         { "processing instruction holding tags", stateOpen + "<?pi <a><b><c>?>" + stateClose, true },
         { "text holding >", stateOpen + "1 > 0" + stateClose, true },
         { "spaces around = and before >", stateOpen + "<PARAM id = \"a\"  value=\"1\" ></PARAM >" + stateClose, true },
+        { "names differing in case or length", stateOpen + "<PARAM id=\"a\" ID=\"b\" idx=\"c\" value=\"1\"/>" + stateClose, true },
 
+        { "value named twice", stateOpen + "<PARAM id=\"gain\" value=\"24\" value=\"0.9\"/>" + stateClose, false },
+        { "id named twice", stateOpen + "<PARAM id=\"mix\" id=\"width\" value=\"56\"/>" + stateClose, false },
+        { "attribute named twice far apart", stateOpen + "<PARAM a=\"1\" b=\"2\" c=\"3\" d=\"4\" a=\"5\"/>" + stateClose, false },
+        { "attribute named twice on the root", "<" + root + " program=\"1\" program=\"2\">" + stateClose, false },
+        { "attribute named twice in an open tag", stateOpen + "<PARAM id=\"a\" id=\"a\"></PARAM>" + stateClose, false },
         { "lone quote in a tag (the quote trick)", stateOpen + "<x '>" + repeated ("<b>", 5) + "'/>" + stateClose, false },
         { "unquoted value", stateOpen + "<PARAM id=algo value=\"5\"/>" + stateClose, false },
         { "attribute without value", stateOpen + "<PARAM id/>" + stateClose, false },
@@ -172,4 +178,33 @@ TEST (SafeXml, HostStateEnvelopeIsCheckedAndCapped)
     EXPECT_EQ (read (badLength), nullptr);
     EXPECT_EQ (readXmlEnvelopeSafely (nullptr, 100, 2), nullptr);
     EXPECT_EQ (readXmlEnvelopeSafely (state.data(), 8, 2), nullptr);
+}
+
+TEST (SafeXml, RefusesMoreElementsOrAttributesThanAnyDocumentItReadsHolds)
+{
+    const auto document = [] (int elements, int attributesEach)
+    {
+        juce::String text ("<R>");
+        for (int e = 1; e < elements; ++e)
+        {
+            text << "<P";
+            for (int a = 0; a < attributesEach; ++a)
+                text << " a" << a << "=\"1\"";
+            text << "/>";
+        }
+        return text + "</R>";
+    };
+    struct Case
+    {
+        const char* what;
+        int elements, attributesEach;
+        bool accepted;
+    };
+    for (const auto c : { Case { "as many elements as allowed", maxXmlElements, 1, true },
+                          Case { "one element more", maxXmlElements + 1, 1, false },
+                          Case { "as many attributes on one element as allowed", 2, maxXmlAttributesPerElement, true },
+                          Case { "one attribute more on one element", 2, maxXmlAttributesPerElement + 1, false },
+                          Case { "as many attributes as allowed", maxXmlAttributes / 32 + 1, 32, true },
+                          Case { "more attributes than allowed", maxXmlAttributes / 32 + 2, 32, false } })
+        EXPECT_EQ (isPlainXmlWithinDepth (document (c.elements, c.attributesEach), 2), c.accepted) << c.what;
 }
