@@ -162,10 +162,7 @@ bool decodePresetDna (juce::AudioProcessorValueTreeState& apvts, const juce::Str
     const auto name = xml->getStringAttribute ("presetName").trim();
     xml->removeAttribute ("presetName");
 
-    const auto tree = juce::ValueTree::fromXml (*xml);
-    if (! tree.isValid())
-        return false;
-    applyStoredState (apvts, tree);
+    applyStoredState (apvts, parameterTreeFromXml (*xml, apvts));
 
     nameOut = "DNA: " + (name.isEmpty() ? juce::String ("Custom Patch") : name);
     return true;

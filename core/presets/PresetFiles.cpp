@@ -50,17 +50,16 @@ void VesmerReverbAudioProcessor::refreshUserPresets (bool relist)
     userPresets = std::move (fresh);
 }
 
-juce::ValueTree readPresetState (const juce::File& file)
+juce::ValueTree readPresetState (const juce::File& file, const juce::AudioProcessorValueTreeState& apvts)
 {
     if (file == juce::File() || ! file.existsAsFile())
         return {};
     auto xml = readXmlFileSafely (file, presetStateDepth);
     if (xml == nullptr)
         return {};
-    auto tree = juce::ValueTree::fromXml (*xml);
-    if (! tree.isValid() || tree.getType().toString() != stateTypeName)
+    if (! xml->hasTagName (stateTypeName))
         return {};
-    return tree;
+    return parameterTreeFromXml (*xml, apvts);
 }
 
 bool VesmerReverbAudioProcessor::saveUserPreset (const juce::File& requested, juce::String* failure)
@@ -90,7 +89,7 @@ bool VesmerReverbAudioProcessor::saveUserPreset (const juce::File& requested, ju
 
 bool VesmerReverbAudioProcessor::loadPresetFile (const juce::File& file)
 {
-    const auto tree = readPresetState (file);
+    const auto tree = readPresetState (file, apvts);
     if (! tree.isValid())
         return false;
 

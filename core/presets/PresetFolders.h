@@ -1,6 +1,7 @@
 #pragma once
 
 #include <juce_core/juce_core.h>
+#include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_data_structures/juce_data_structures.h>
 
 #include <functional>
@@ -38,9 +39,9 @@ juce::File userPresetSaveTarget (const juce::File& chosen);
 // Depth of a saved parameter state: the root and its PARAM children.
 constexpr int presetStateDepth = 2;
 
-// The parameter state a preset file holds, read through the safe XML reader; an invalid tree for
-// a file that is missing, unreadable, not plain XML or not a parameter state.
-juce::ValueTree readPresetState (const juce::File& file);
+// The parameter state a preset file holds for these parameters, read through the safe XML reader;
+// an invalid tree for a file that is missing, unreadable, not plain XML or not a parameter state.
+juce::ValueTree readPresetState (const juce::File& file, const juce::AudioProcessorValueTreeState& apvts);
 
 // An XML document in JUCE's default text form (declaration, CRLF, 60-column wrap).
 juce::MemoryBlock xmlDocumentBytes (const juce::XmlElement& xml);

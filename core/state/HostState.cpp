@@ -4,6 +4,7 @@
 #include "state/SafeXml.h"
 
 #include <cmath>
+#include <vector>
 
 namespace
 {
@@ -134,55 +135,82 @@ MixLevels legacyMixToLevels (float mix) noexcept
     return { 100.0f * (1.0f - 2.0f * (m - 0.5f)), 100.0f };
 }
 
+juce::ValueTree parameterTreeFromXml (const juce::XmlElement& xml, const juce::AudioProcessorValueTreeState& apvts)
+{
+    // One pass over the document: the root's tag and the first PARAM child of each parameter,
+    // with its id and value, nothing else, so no later step pays for what a hostile file adds.
+    const auto& parameters = apvts.processor.getParameters();
+    std::vector<bool> seen (static_cast<size_t> (parameters.size()), false);
+    juce::ValueTree tree (xml.getTagName());
+    const juce::String paramTagName (paramTag.toString()), idName (idProperty.toString()), valueName (valueProperty.toString());
+    for (const auto* child : xml.getChildIterator())
+    {
+        if (! child->hasTagName (paramTagName))
+            continue;
+        const auto id = child->getStringAttribute (idName);
+        const auto* parameter = apvts.getParameter (id);
+        if (parameter == nullptr)
+            continue;
+        const auto index = static_cast<size_t> (parameter->getParameterIndex());
+        if (index >= seen.size() || seen[index])
+            continue;
+        seen[index] = true;
+        juce::ValueTree param (paramTag);
+        param.setProperty (idProperty, id, nullptr);
+        param.setProperty (valueProperty, child->getStringAttribute (valueName), nullptr);
+        tree.appendChild (param, nullptr);
+    }
+    return tree;
+}
+
 void sanitiseStateForParameters (juce::ValueTree& tree, juce::AudioProcessorValueTreeState& apvts)
 {
     if (! tree.isValid())
         return;
 
-    // Only the plug-in's own entries stay, so nothing foreign is carried into later saves: no
-    // attribute on the root, and one PARAM child (the first) per known parameter with just its id
-    // and value.
-    tree.removeAllProperties (nullptr);
-    juce::StringArray seen;
-    for (int i = 0; i < tree.getNumChildren();)
+    // The clean tree is built anew in one pass rather than by removing from the stored one:
+    // only the plug-in's own entries, one PARAM child (the first) per known parameter with just
+    // its id and a finite value in range, so nothing foreign is carried into later saves.
+    const auto& parameters = apvts.processor.getParameters();
+    std::vector<bool> seen (static_cast<size_t> (parameters.size()), false);
+    juce::ValueTree clean (tree.getType());
+    for (const auto& child : tree)
     {
-        auto child = tree.getChild (i);
-        const auto id = child.getProperty (idProperty).toString();
-        if (! child.hasType (paramTag) || apvts.getParameter (id) == nullptr || seen.contains (id))
-        {
-            tree.removeChild (i, nullptr);
+        if (! child.hasType (paramTag))
             continue;
-        }
-        seen.add (id);
-        child.removeAllChildren (nullptr);
-        for (int k = child.getNumProperties(); --k >= 0;)
-            if (const auto name = child.getPropertyName (k); name != idProperty && name != valueProperty)
-                child.removeProperty (name, nullptr);
-        ++i;
-    }
+        const auto id = child.getProperty (idProperty).toString();
+        auto* parameter = apvts.getParameter (id);
+        if (parameter == nullptr)
+            continue;
+        const auto index = static_cast<size_t> (parameter->getParameterIndex());
+        if (index >= seen.size() || seen[index])
+            continue;
+        seen[index] = true;
 
-    for (auto child : tree)
-    {
-        auto* parameter = apvts.getParameter (child.getProperty (idProperty).toString());
         const auto& range = parameter->getNormalisableRange();
         double v = 0.0;
         if (! parseStoredNumber (child.getProperty (valueProperty), v) || ! std::isfinite (v))
             v = parameter->convertFrom0to1 (parameter->getValue()); // unreadable: keep what it holds
         v = juce::jlimit (static_cast<double> (range.start), static_cast<double> (range.end), v);
-        child.setProperty (valueProperty, v, nullptr);
+        juce::ValueTree param (paramTag);
+        param.setProperty (idProperty, id, nullptr);
+        param.setProperty (valueProperty, v, nullptr);
+        clean.appendChild (param, nullptr);
     }
 
     // Parameters the tree does not mention load at their defaults, not at whatever they held.
-    for (auto* parameter : apvts.processor.getParameters())
+    for (auto* parameter : parameters)
     {
         auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter);
-        if (ranged == nullptr || findParamChild (tree, ranged->getParameterID()).isValid())
+        const auto index = static_cast<size_t> (parameter->getParameterIndex());
+        if (ranged == nullptr || index >= seen.size() || seen[index])
             continue;
-        juce::ValueTree child (paramTag);
-        child.setProperty (idProperty, ranged->getParameterID(), nullptr);
-        child.setProperty (valueProperty, ranged->convertFrom0to1 (ranged->getDefaultValue()), nullptr);
-        tree.appendChild (child, nullptr);
+        juce::ValueTree param (paramTag);
+        param.setProperty (idProperty, ranged->getParameterID(), nullptr);
+        param.setProperty (valueProperty, ranged->convertFrom0to1 (ranged->getDefaultValue()), nullptr);
+        clean.appendChild (param, nullptr);
     }
+    tree = clean;
 }
 
 void writeHostState (juce::AudioProcessorValueTreeState& apvts, int program, juce::MemoryBlock& destination)
@@ -190,7 +218,9 @@ void writeHostState (juce::AudioProcessorValueTreeState& apvts, int program, juc
     const auto state = apvts.copyState();
     if (const auto xml = state.createXml())
     {
-        xml->setAttribute (hostProgramAttribute, program);
+        // A sound that is no program (after a dice roll) saves none.
+        if (program >= 0)
+            xml->setAttribute (hostProgramAttribute, program);
         juce::AudioProcessor::copyXmlToBinary (*xml, destination);
     }
 }
@@ -215,19 +245,22 @@ bool loadHostState (juce::AudioProcessorValueTreeState& apvts,
                     std::atomic<int>& stateChangeCounter,
                     const void* data,
                     int sizeInBytes,
+                    int numPrograms,
                     int& storedProgram)
 {
     const auto xml = readHostStateXml (data, sizeInBytes);
     if (xml == nullptr)
         return false;
 
+    // Only a program the list holds; anything else leaves the program as it is.
     double program = 0.0;
     if (xml->hasAttribute (hostProgramAttribute)
         && parseStoredNumber (xml->getStringAttribute (hostProgramAttribute), program)
-        && std::abs (program) < 1.0e6 && ! std::islessgreater (program, std::floor (program)))
+        && program >= 0.0 && program < static_cast<double> (numPrograms)
+        && ! std::islessgreater (program, std::floor (program)))
         storedProgram = static_cast<int> (program);
 
-    auto tree = juce::ValueTree::fromXml (*xml);
+    auto tree = parameterTreeFromXml (*xml, apvts);
     if (! tree.isValid())
         return false;
     const bool hasDryLevel = hasParam (tree, "dryLevel");

@@ -34,7 +34,12 @@ struct MixLevels
 // The single "mix" of old projects as dry and reverb levels (percent).
 MixLevels legacyMixToLevels (float mix) noexcept;
 
-// Makes a migrated tree safe to hand to replaceState: everything but one PARAM child (id and
+// The parameter tree of a stored document, read in one pass: the root's tag and the first PARAM
+// child of each parameter with its "id" and "value", nothing else. For every document that comes
+// from outside (host state, preset files, preset DNA).
+juce::ValueTree parameterTreeFromXml (const juce::XmlElement& xml, const juce::AudioProcessorValueTreeState& apvts);
+
+// Makes a migrated tree safe to hand to replaceState, in one pass: everything but one PARAM child (id and
 // value) per known parameter is dropped, a stored value that is not a finite number keeps the
 // parameter's current value, every other value is clamped to its range, and every parameter
 // without a PARAM child gets one holding its default.
@@ -59,9 +64,10 @@ std::unique_ptr<juce::XmlElement> readHostStateXml (const void* data, int sizeIn
 // Replaces the parameters with a host state: migrated, sanitised, the legacy mix turned into
 // levels when the state predates "dryLevel", and the change counter bumped. Returns false, with
 // nothing changed, when the data is not a state of this plug-in. storedProgram receives the saved
-// host program number, or stays as it is when the state has none (or no readable one).
+// host program number, or stays as it is when the state has none, or none in 0..numPrograms - 1.
 bool loadHostState (juce::AudioProcessorValueTreeState& apvts,
                     std::atomic<int>& stateChangeCounter,
                     const void* data,
                     int sizeInBytes,
+                    int numPrograms,
                     int& storedProgram);

@@ -139,6 +139,12 @@ TEST (HostState, CorruptStatesLeaveTheStateAlone)
         { "nesting hidden behind a lone quote", withText (stateOpen + param + "<x '>" + repeated ("<b>", 40000) + "'/>" + stateClose) },
         { "a valid state with a 2 MB attribute", withText ("<VESMER_REVERB_PARAMETERS pad=\"" + repeated ("x", 2 << 20) + "\">" + param + stateClose) },
         { "2 MB of unknown elements", withText (stateOpen + param + repeated ("<UNKNOWN/>", 200000) + stateClose) },
+        // An attribute named twice: readers would disagree on which one counts.
+        { "value named twice", withText (stateOpen + R"(<PARAM id="gain" value="24" value="0.9"/>)" + stateClose) },
+        { "value named twice, out of range second", withText (stateOpen + R"(<PARAM id="decay" value="8.05" value="50"/>)" + stateClose) },
+        { "id named twice", withText (stateOpen + R"(<PARAM id="mix" id="width" value="56"/>)" + stateClose) },
+        { "the program named twice", withText (R"(<VESMER_REVERB_PARAMETERS program="3" program="4">)" + param + stateClose) },
+        { "209,097 names for one value", withText (stateOpen + "<PARAM id=\"gain\"" + repeated (" value=\"1\"", 209097) + "/>" + stateClose) },
     };
     for (const auto& c : cases)
     {
@@ -237,11 +243,31 @@ TEST (HostState, TheProgramNumberComesBackWithoutApplyingTheProgram)
     // States without the number (older versions) or with one that names no program keep the
     // current program.
     for (const char* root : { "<VESMER_REVERB_PARAMETERS>", R"(<VESMER_REVERB_PARAMETERS program="9999">)",
-                              R"(<VESMER_REVERB_PARAMETERS program="2.5">)", R"(<VESMER_REVERB_PARAMETERS program="x">)" })
+                              R"(<VESMER_REVERB_PARAMETERS program="2.5">)", R"(<VESMER_REVERB_PARAMETERS program="x">)",
+                              R"(<VESMER_REVERB_PARAMETERS program="-1">)", R"(<VESMER_REVERB_PARAMETERS program="100000">)" })
     {
         target.setCurrentProgram (5);
         loadState (target, envelopeOf (juce::String (root) + R"(<PARAM id="dryLevel" value="60"/></VESMER_REVERB_PARAMETERS>)"));
         EXPECT_EQ (target.getCurrentProgram(), 5) << root;
         EXPECT_NEAR (plain (target, "dryLevel"), 60.0f, 1.0e-4f) << root;
     }
+}
+
+// A rolled sound is no program: its state names none, and loading it keeps the program shown.
+TEST (HostState, ARolledSoundSavesNoProgram)
+{
+    VesmerReverbAudioProcessor source;
+    source.rollDiceWithSeed (20, 11u);
+    ASSERT_EQ (source.getCurrentProgram(), 0); // what hosts see of "no program"
+    juce::MemoryBlock saved;
+    source.getStateInformation (saved);
+    const auto xml = juce::AudioProcessor::getXmlFromBinary (saved.getData(), static_cast<int> (saved.getSize()));
+    ASSERT_NE (xml, nullptr);
+    EXPECT_FALSE (xml->hasAttribute ("program"));
+
+    // Saved again after loading, the same bytes.
+    loadState (source, saved);
+    juce::MemoryBlock again;
+    source.getStateInformation (again);
+    EXPECT_EQ (again, saved);
 }
