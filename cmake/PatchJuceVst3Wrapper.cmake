@@ -11,6 +11,10 @@
 # 2. The wrapper reads the size of its "JUCEPrivateData" trailer from the saved state and
 #    subtracts it from the state's length unchecked, so a corrupt size reads outside the state
 #    (or crashes the host). A size that does not fit is treated as if there were no trailer.
+#    The trailer itself (a value tree) goes to JUCE's reader, which recurses once per nested tree
+#    or array and trusts every count: a crafted session overflows the stack, or asks for gigabytes
+#    or minutes. The plug-in's own bounded reader takes the one value needed (Bypass) instead, and
+#    the trailer is applied only with a state the plug-in took, so a refused state changes nothing.
 #
 # How values the plug-in sets by itself reach the host. The wrapper reports a value change at
 # once (performEdit) only when it is made on the plug-in's message thread; made on any other
@@ -71,14 +75,57 @@ endmacro()
 # The wrapper's mends: for each name, <name>_from is JUCE's text, <name>_to the mended text and
 # <name>_says what configure prints when it is made.
 macro(vesmer_wrapper_mends)
-    set(trailer_from [==[                privateDataSize = ByteOrder::swapIfBigEndian (privateDataSize);
+    set(trailer_from [==[        auto jucePrivDataIdentifierSize = std::strlen (kJucePrivateDataIdentifier);
+
+        if ((size_t) size >= jucePrivDataIdentifierSize + sizeof (int64))
+        {
+            auto buffer = static_cast<const char*> (data);
+
+            String magic (CharPointer_UTF8 (buffer + size - jucePrivDataIdentifierSize),
+                          CharPointer_UTF8 (buffer + size));
+
+            if (magic == kJucePrivateDataIdentifier)
+            {
+                // found a JUCE private data section
+                uint64 privateDataSize;
+
+                std::memcpy (&privateDataSize,
+                             buffer + ((size_t) size - jucePrivDataIdentifierSize - sizeof (uint64)),
+                             sizeof (uint64));
+
+                privateDataSize = ByteOrder::swapIfBigEndian (privateDataSize);
                 size -= privateDataSize + jucePrivDataIdentifierSize + sizeof (uint64);
 
                 if (privateDataSize > 0)
                     setJucePrivateStateInformation (buffer + size, static_cast<int> (privateDataSize));
 
-                size -= sizeof (uint64);]==])
-    set(trailer_to [==[                privateDataSize = ByteOrder::swapIfBigEndian (privateDataSize);
+                size -= sizeof (uint64);
+            }
+        }
+
+        if (size > 0)
+            pluginInstance->setStateInformation (data, static_cast<int> (size));]==])
+    set(trailer_to [==[        auto jucePrivDataIdentifierSize = std::strlen (kJucePrivateDataIdentifier);
+        const char* trailer = nullptr;
+        uint64 trailerSize = 0;
+
+        if ((size_t) size >= jucePrivDataIdentifierSize + sizeof (int64))
+        {
+            auto buffer = static_cast<const char*> (data);
+
+            String magic (CharPointer_UTF8 (buffer + size - jucePrivDataIdentifierSize),
+                          CharPointer_UTF8 (buffer + size));
+
+            if (magic == kJucePrivateDataIdentifier)
+            {
+                // found a JUCE private data section
+                uint64 privateDataSize;
+
+                std::memcpy (&privateDataSize,
+                             buffer + ((size_t) size - jucePrivDataIdentifierSize - sizeof (uint64)),
+                             sizeof (uint64));
+
+                privateDataSize = ByteOrder::swapIfBigEndian (privateDataSize);
 
                 // Patched at build time: a trailer size that does not fit inside the state is
                 // corrupt; the state is then read as if it had no trailer.
@@ -86,13 +133,39 @@ macro(vesmer_wrapper_mends)
                     && privateDataSize <= size - jucePrivDataIdentifierSize - 2 * sizeof (uint64))
                 {
                     size -= privateDataSize + jucePrivDataIdentifierSize + sizeof (uint64);
-
-                    if (privateDataSize > 0)
-                        setJucePrivateStateInformation (buffer + size, static_cast<int> (privateDataSize));
-
+                    trailer = buffer + size;
+                    trailerSize = privateDataSize;
                     size -= sizeof (uint64);
-                }]==])
-    set(trailer_says "private-data trailer size checked against the state")
+                }
+            }
+        }
+
+        // Patched at build time: the trailer is applied only with a state the plug-in took, so
+        // a refused state is refused whole, Bypass included.
+        if (size > 0 && vesmerRestoreHostState (pluginInstance, data, static_cast<int> (size)) && trailerSize > 0)
+            setJucePrivateStateInformation (trailer, static_cast<int> (trailerSize));]==])
+    set(trailer_says "the state trailer: its size checked, applied only with a state the plug-in took")
+
+    set(trailer_reader_from [==[                auto privateData = ValueTree::readFromData (data, static_cast<size_t> (sizeInBytes));
+                setBypassed (static_cast<bool> (privateData.getProperty ("Bypass", var (false))));]==])
+    set(trailer_reader_to [==[                // Patched at build time: the trailer is outside input. The plug-in's own reader
+                // takes the one value needed, within bounds no real trailer reaches, and a trailer
+                // beyond them counts as absent (JUCE's reader recurses once per nested tree or
+                // array and trusts every count it reads).
+                bool bypass = false;
+
+                if (vesmerWrapperTrailerBypass (data, static_cast<size_t> (sizeInBytes), &bypass))
+                    setBypassed (bypass);]==])
+    set(trailer_reader_says "the state trailer read by the plug-in's bounded reader")
+
+    set(plugin_hooks_from [==[static thread_local bool inParameterChangedCallback = false;]==])
+    set(plugin_hooks_to [==[// Patched at build time: what the mended state code below asks of the plug-in (its own code,
+// core/state/WrapperTrailer.h).
+extern "C" bool vesmerRestoreHostState (AudioProcessor* processor, const void* data, int size);
+extern "C" bool vesmerWrapperTrailerBypass (const void* data, size_t size, bool* bypass) noexcept;
+
+static thread_local bool inParameterChangedCallback = false;]==])
+    set(plugin_hooks_says "the plug-in's state hooks declared for the mended state code")
 
     set(host_program_from [==[            if (programValue != owner.getCurrentProgram())
                 owner.setCurrentProgram (programValue);]==])
@@ -161,7 +234,7 @@ macro(vesmer_wrapper_mends)
                 }]==])
     set(switch_echo_says "a switch written in between reports the value it took")
 
-    set(wrapper_mends trailer host_program program_report track_name switch_echo)
+    set(wrapper_mends plugin_hooks trailer trailer_reader host_program program_report track_name switch_echo)
 endmacro()
 
 # Sets found_var to the names in the list mends_var whose JUCE text the given text holds. Runs in
@@ -213,6 +286,9 @@ function(vesmer_patch_juce_vst3_wrapper wrapper_target)
         endif()
     endforeach()
     vesmer_report_missing_mends(wrapper_mends mends_found)
+    if(("trailer" IN_LIST mends_found OR "trailer_reader" IN_LIST mends_found) AND NOT "plugin_hooks" IN_LIST mends_found)
+        message(FATAL_ERROR "VST3 wrapper: the state mends need the plug-in's hooks declared, and JUCE's text for that moved")
+    endif()
 
     if(NOT common_found AND wrapper_file STREQUAL "")
         return()

@@ -211,7 +211,7 @@ void VesmerReverbAudioProcessor::setCurrentProgram (int index)
 
     // The list holds names only: the file is read now, and one that fails changes nothing.
     const auto k = static_cast<size_t> (index - numFactoryPrograms);
-    const auto state = k < userPresets.size() ? readPresetState (userPresets[k].file) : juce::ValueTree();
+    const auto state = k < userPresets.size() ? readPresetState (userPresets[k].file, apvts) : juce::ValueTree();
     if (! state.isValid())
         return;
     noteHostThread();
@@ -242,24 +242,29 @@ void VesmerReverbAudioProcessor::getStateInformation (juce::MemoryBlock& destDat
 
 void VesmerReverbAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
+    restoreHostState (data, sizeInBytes);
+}
+
+bool VesmerReverbAudioProcessor::restoreHostState (const void* data, int sizeInBytes)
+{
     noteHostThread();
     int storedProgram = currentProgram;
-    if (! loadHostState (apvts, stateChangeCounter, data, sizeInBytes, storedProgram))
-        return;
+    if (! loadHostState (apvts, stateChangeCounter, data, sizeInBytes, getNumPrograms(), storedProgram))
+        return false;
 
     // The saved program number comes back as the host's program, without applying that program:
     // the parameters are the state's own.
-    if (storedProgram >= -1 && storedProgram < getNumPrograms())
+    if (storedProgram >= 0)
     {
         currentProgram = storedProgram;
-        if (storedProgram >= 0)
-            currentPresetName = storedProgram < numFactoryPrograms ? juce::String (factoryPrograms[(size_t) storedProgram].name)
-                                                                   : "User: " + getProgramName (storedProgram);
+        currentPresetName = storedProgram < numFactoryPrograms ? juce::String (factoryPrograms[(size_t) storedProgram].name)
+                                                               : "User: " + getProgramName (storedProgram);
     }
     releaseAuxMixPadlockAfterRestore (apvts, padlocks, auxTrackDetected, hostStateRestored);
     hostStateRestored = true;
     // The wrapper reads the restored values back into its controller itself.
     reportLatencyOnHostThread();
+    return true;
 }
 
 // The wrapper calls this within the host's own call, on its thread; an aux track's values are
