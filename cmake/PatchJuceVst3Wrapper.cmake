@@ -75,57 +75,22 @@ endmacro()
 # The wrapper's mends: for each name, <name>_from is JUCE's text, <name>_to the mended text and
 # <name>_says what configure prints when it is made.
 macro(vesmer_wrapper_mends)
-    set(trailer_from [==[        auto jucePrivDataIdentifierSize = std::strlen (kJucePrivateDataIdentifier);
+    set(trailer_locals_from [==[        auto jucePrivDataIdentifierSize = std::strlen (kJucePrivateDataIdentifier);]==])
+    set(trailer_locals_to [==[        auto jucePrivDataIdentifierSize = std::strlen (kJucePrivateDataIdentifier);
 
-        if ((size_t) size >= jucePrivDataIdentifierSize + sizeof (int64))
-        {
-            auto buffer = static_cast<const char*> (data);
+        // Patched at build time: the trailer found below, applied after the plug-in's own state.
+        const char* trailer = nullptr;
+        uint64 trailerSize = 0;]==])
+    set(trailer_locals_says "the state trailer kept aside until the plug-in's own state is read")
 
-            String magic (CharPointer_UTF8 (buffer + size - jucePrivDataIdentifierSize),
-                          CharPointer_UTF8 (buffer + size));
-
-            if (magic == kJucePrivateDataIdentifier)
-            {
-                // found a JUCE private data section
-                uint64 privateDataSize;
-
-                std::memcpy (&privateDataSize,
-                             buffer + ((size_t) size - jucePrivDataIdentifierSize - sizeof (uint64)),
-                             sizeof (uint64));
-
-                privateDataSize = ByteOrder::swapIfBigEndian (privateDataSize);
+    set(trailer_from [==[                privateDataSize = ByteOrder::swapIfBigEndian (privateDataSize);
                 size -= privateDataSize + jucePrivDataIdentifierSize + sizeof (uint64);
 
                 if (privateDataSize > 0)
                     setJucePrivateStateInformation (buffer + size, static_cast<int> (privateDataSize));
 
-                size -= sizeof (uint64);
-            }
-        }
-
-        if (size > 0)
-            pluginInstance->setStateInformation (data, static_cast<int> (size));]==])
-    set(trailer_to [==[        auto jucePrivDataIdentifierSize = std::strlen (kJucePrivateDataIdentifier);
-        const char* trailer = nullptr;
-        uint64 trailerSize = 0;
-
-        if ((size_t) size >= jucePrivDataIdentifierSize + sizeof (int64))
-        {
-            auto buffer = static_cast<const char*> (data);
-
-            String magic (CharPointer_UTF8 (buffer + size - jucePrivDataIdentifierSize),
-                          CharPointer_UTF8 (buffer + size));
-
-            if (magic == kJucePrivateDataIdentifier)
-            {
-                // found a JUCE private data section
-                uint64 privateDataSize;
-
-                std::memcpy (&privateDataSize,
-                             buffer + ((size_t) size - jucePrivDataIdentifierSize - sizeof (uint64)),
-                             sizeof (uint64));
-
-                privateDataSize = ByteOrder::swapIfBigEndian (privateDataSize);
+                size -= sizeof (uint64);]==])
+    set(trailer_to [==[                privateDataSize = ByteOrder::swapIfBigEndian (privateDataSize);
 
                 // Patched at build time: a trailer size that does not fit inside the state is
                 // corrupt; the state is then read as if it had no trailer.
@@ -136,15 +101,16 @@ macro(vesmer_wrapper_mends)
                     trailer = buffer + size;
                     trailerSize = privateDataSize;
                     size -= sizeof (uint64);
-                }
-            }
-        }
+                }]==])
+    set(trailer_says "the state trailer's size checked against the state")
 
-        // Patched at build time: the trailer is applied only with a state the plug-in took, so
+    set(trailer_apply_from [==[        if (size > 0)
+            pluginInstance->setStateInformation (data, static_cast<int> (size));]==])
+    set(trailer_apply_to [==[        // Patched at build time: the trailer is applied only with a state the plug-in took, so
         // a refused state is refused whole, Bypass included.
         if (size > 0 && vesmerRestoreHostState (pluginInstance, data, static_cast<int> (size)) && trailerSize > 0)
             setJucePrivateStateInformation (trailer, static_cast<int> (trailerSize));]==])
-    set(trailer_says "the state trailer: its size checked, applied only with a state the plug-in took")
+    set(trailer_apply_says "the state trailer applied only with a state the plug-in took")
 
     set(trailer_reader_from [==[                auto privateData = ValueTree::readFromData (data, static_cast<size_t> (sizeInBytes));
                 setBypassed (static_cast<bool> (privateData.getProperty ("Bypass", var (false))));]==])
@@ -234,7 +200,7 @@ static thread_local bool inParameterChangedCallback = false;]==])
                 }]==])
     set(switch_echo_says "a switch written in between reports the value it took")
 
-    set(wrapper_mends plugin_hooks trailer trailer_reader host_program program_report track_name switch_echo)
+    set(wrapper_mends plugin_hooks trailer_locals trailer trailer_apply trailer_reader host_program program_report track_name switch_echo)
 endmacro()
 
 # Sets found_var to the names in the list mends_var whose JUCE text the given text holds. Runs in
@@ -286,8 +252,16 @@ function(vesmer_patch_juce_vst3_wrapper wrapper_target)
         endif()
     endforeach()
     vesmer_report_missing_mends(wrapper_mends mends_found)
-    if(("trailer" IN_LIST mends_found OR "trailer_reader" IN_LIST mends_found) AND NOT "plugin_hooks" IN_LIST mends_found)
-        message(FATAL_ERROR "VST3 wrapper: the state mends need the plug-in's hooks declared, and JUCE's text for that moved")
+    # The state mends work together: all of them or none.
+    set(state_mends plugin_hooks trailer_locals trailer trailer_apply trailer_reader)
+    set(state_found)
+    foreach(mend IN LISTS state_mends)
+        if(mend IN_LIST mends_found)
+            list(APPEND state_found ${mend})
+        endif()
+    endforeach()
+    if(state_found AND NOT state_found STREQUAL state_mends)
+        message(FATAL_ERROR "VST3 wrapper: JUCE's state code changed shape; found only ${state_found} of ${state_mends}")
     endif()
 
     if(NOT common_found AND wrapper_file STREQUAL "")

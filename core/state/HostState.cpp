@@ -49,6 +49,38 @@ void setPlainValue (juce::AudioProcessorValueTreeState& apvts, const char* id, f
     if (auto* parameter = apvts.getParameter (id))
         parameter->setValueNotifyingHost (parameter->convertTo0to1 (plainValue));
 }
+
+// Picks, in one pass, the first entry of each of the plug-in's parameters: nothing foreign, no
+// second entry for a parameter.
+class FirstEntryOfEachParameter
+{
+public:
+    explicit FirstEntryOfEachParameter (const juce::AudioProcessorValueTreeState& s)
+        : apvts (s), seen (static_cast<size_t> (s.processor.getParameters().size()), false) {}
+
+    // The parameter when this is its first entry, else null.
+    juce::RangedAudioParameter* take (const juce::String& id)
+    {
+        auto* parameter = apvts.getParameter (id);
+        if (parameter == nullptr)
+            return nullptr;
+        const auto index = static_cast<size_t> (parameter->getParameterIndex());
+        if (index >= seen.size() || seen[index])
+            return nullptr;
+        seen[index] = true;
+        return parameter;
+    }
+
+    bool taken (const juce::AudioProcessorParameter& parameter) const
+    {
+        const auto index = static_cast<size_t> (parameter.getParameterIndex());
+        return index < seen.size() && seen[index];
+    }
+
+private:
+    const juce::AudioProcessorValueTreeState& apvts;
+    std::vector<bool> seen;
+};
 } // namespace
 
 juce::ValueTree findParamChild (const juce::ValueTree& tree, const juce::String& id)
@@ -139,8 +171,7 @@ juce::ValueTree parameterTreeFromXml (const juce::XmlElement& xml, const juce::A
 {
     // One pass over the document: the root's tag and the first PARAM child of each parameter,
     // with its id and value, nothing else, so no later step pays for what a hostile file adds.
-    const auto& parameters = apvts.processor.getParameters();
-    std::vector<bool> seen (static_cast<size_t> (parameters.size()), false);
+    FirstEntryOfEachParameter first (apvts);
     juce::ValueTree tree (xml.getTagName());
     const juce::String paramTagName (paramTag.toString()), idName (idProperty.toString()), valueName (valueProperty.toString());
     for (const auto* child : xml.getChildIterator())
@@ -148,13 +179,8 @@ juce::ValueTree parameterTreeFromXml (const juce::XmlElement& xml, const juce::A
         if (! child->hasTagName (paramTagName))
             continue;
         const auto id = child->getStringAttribute (idName);
-        const auto* parameter = apvts.getParameter (id);
-        if (parameter == nullptr)
+        if (first.take (id) == nullptr)
             continue;
-        const auto index = static_cast<size_t> (parameter->getParameterIndex());
-        if (index >= seen.size() || seen[index])
-            continue;
-        seen[index] = true;
         juce::ValueTree param (paramTag);
         param.setProperty (idProperty, id, nullptr);
         param.setProperty (valueProperty, child->getStringAttribute (valueName), nullptr);
@@ -171,21 +197,16 @@ void sanitiseStateForParameters (juce::ValueTree& tree, juce::AudioProcessorValu
     // The clean tree is built anew in one pass rather than by removing from the stored one:
     // only the plug-in's own entries, one PARAM child (the first) per known parameter with just
     // its id and a finite value in range, so nothing foreign is carried into later saves.
-    const auto& parameters = apvts.processor.getParameters();
-    std::vector<bool> seen (static_cast<size_t> (parameters.size()), false);
+    FirstEntryOfEachParameter first (apvts);
     juce::ValueTree clean (tree.getType());
     for (const auto& child : tree)
     {
         if (! child.hasType (paramTag))
             continue;
         const auto id = child.getProperty (idProperty).toString();
-        auto* parameter = apvts.getParameter (id);
+        auto* parameter = first.take (id);
         if (parameter == nullptr)
             continue;
-        const auto index = static_cast<size_t> (parameter->getParameterIndex());
-        if (index >= seen.size() || seen[index])
-            continue;
-        seen[index] = true;
 
         const auto& range = parameter->getNormalisableRange();
         double v = 0.0;
@@ -199,11 +220,10 @@ void sanitiseStateForParameters (juce::ValueTree& tree, juce::AudioProcessorValu
     }
 
     // Parameters the tree does not mention load at their defaults, not at whatever they held.
-    for (auto* parameter : parameters)
+    for (auto* parameter : apvts.processor.getParameters())
     {
         auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter);
-        const auto index = static_cast<size_t> (parameter->getParameterIndex());
-        if (ranged == nullptr || index >= seen.size() || seen[index])
+        if (ranged == nullptr || first.taken (*parameter))
             continue;
         juce::ValueTree param (paramTag);
         param.setProperty (idProperty, ranged->getParameterID(), nullptr);
