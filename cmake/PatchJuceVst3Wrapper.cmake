@@ -26,13 +26,17 @@
 # 3. A program the host selects through the program parameter is applied without echoing each of
 #    its values; the controller takes the new program number before the program is applied.
 # 4. A program change the plug-in reports (updateHostDisplay with programChanged) has the
-#    controller take every value from the plug-in and asks the host to read them again.
+#    controller take every value from the plug-in and asks the host to read them again: within
+#    the host's own call when the host caused it, as the VST3 SDK's own plug-ins do (a request
+#    left for later can reach a host that is already tearing the instance down), else through the
+#    message loop. Ardour 7 cannot take that request within its program selection (it holds its
+#    process lock there and takes it again to answer), so it gets it through the message loop.
 # 5. The track name reaches the plug-in within the host's call, on its thread, and the values the
 #    plug-in sets in answer are not echoed one by one (the plug-in reports them as in 4).
 # 6. A switch written with an in-between value holds off or on: the controller keeps what the
-#    switch took and the host is asked to read it back.
-# 7. Every such request to read values again (and any other restart) reaches the host through the
-#    message loop, never from within the host's own call: hosts hold locks of their own there.
+#    switch took and the host is asked, within its call, to read it back.
+# 7. Any other restart (latency, the editor's program changes) reaches the host through the
+#    message loop, never from within one of the host's calls.
 #
 # Only the plug-in's wrapper translation unit sees the copy; the shared code and the host tests'
 # own JUCE (the independent host side) compile JUCE unchanged.
@@ -62,10 +66,10 @@ macro(vesmer_common_header_mends)
             triggerAsyncUpdate();]==])
     set(restart_later_to [==[        flags.fetch_or (newFlags);
 
-        // Patched at build time: the host hears of a restart through the message loop, never
-        // from within the call that caused it. Hosts call the plug-in holding locks of their own
-        // (Ardour 7 holds its process lock while it selects a program), and a restart asked for
-        // inside that call waits on that lock for ever.
+        // Patched at build time: a restart asked for here reaches the host through the message
+        // loop, never from within the call that caused it: a host may be inside a call of its
+        // own to the plug-in, holding its locks (the mends that answer a host's call within it
+        // call the host's handler themselves).
         triggerAsyncUpdate();]==])
     set(restart_later_says "a restart reaches the host through the message loop, never within its call")
 
@@ -130,8 +134,20 @@ macro(vesmer_wrapper_mends)
 extern "C" bool vesmerRestoreHostState (AudioProcessor* processor, const void* data, int size);
 extern "C" bool vesmerWrapperTrailerBypass (const void* data, size_t size, bool* bypass) noexcept;
 
+// Patched at build time: set while a program the host chose through the program parameter is
+// applied, and the host whose program selection cannot take a restart within it.
+static thread_local bool inHostProgramChange = false;
+
+static bool isArdourHost (FUnknown* context)
+{
+    VSTComSmartPtr<Vst::IHostApplication> host;
+    host.loadFrom (context);
+    Vst::String128 name;
+    return host != nullptr && host->getName (name) == kResultOk && toString (name).startsWith ("Ardour");
+}
+
 static thread_local bool inParameterChangedCallback = false;]==])
-    set(plugin_hooks_says "the plug-in's state hooks declared for the mended state code")
+    set(plugin_hooks_says "the plug-in's state hooks and the program-change flags declared for the mends")
 
     set(host_program_from [==[            if (programValue != owner.getCurrentProgram())
                 owner.setCurrentProgram (programValue);]==])
@@ -144,8 +160,11 @@ static thread_local bool inParameterChangedCallback = false;]==])
                 // programChanged); the controller holds the new number first, so that report
                 // finds it in place.
                 valueNormalized = v;
-                const ScopedValueSetter<bool> noEcho { inParameterChangedCallback, true };
-                owner.setCurrentProgram (programValue);
+                {
+                    const ScopedValueSetter<bool> noEcho { inParameterChangedCallback, true };
+                    const ScopedValueSetter<bool> hostProgram { inHostProgramChange, true };
+                    owner.setCurrentProgram (programValue);
+                }
                 changed();
                 return true;
             }]==])
@@ -158,14 +177,20 @@ static thread_local bool inParameterChangedCallback = false;]==])
             {
                 // Patched at build time: a program sets many values at once. The controller takes
                 // every value from the plug-in here, as in setComponentState, and the host is asked
-                // to read them all again, rather than hearing of them one edit at a time. The
-                // plug-in reports program changes only from the thread the host calls it on (a
-                // host's program change, or the editor's on the host's UI thread).
+                // to read them all again rather than hearing of them one edit at a time: within
+                // its own call when the host caused the change (a program it chose, a track name),
+                // as the VST3 SDK's own plug-ins do, else through the message loop. Ardour 7 holds
+                // its process lock while it selects a program and takes it again to answer a
+                // restart, so there the request goes through the message loop too.
                 for (auto vstParamId : audioProcessor->getParamIDs())
                     if (vstParamId != audioProcessor->getProgramParamID())
                         EditController::setParamNormalized (vstParamId, audioProcessor->getParamForVSTParamID (vstParamId)->getValue());
 
-                flags |= Vst::kParamValuesChanged;
+                auto* handler = getComponentHandler();
+                if (inParameterChangedCallback && handler != nullptr && ! (inHostProgramChange && isArdourHost (hostContext.get())))
+                    handler->restartComponent (Vst::kParamValuesChanged);
+                else
+                    flags |= Vst::kParamValuesChanged;
 
                 const auto programParameterId = audioProcessor->getProgramParamID();]==])
     set(program_report_says "a reported program change has the host read every value again")
@@ -191,11 +216,14 @@ static thread_local bool inParameterChangedCallback = false;]==])
 
                     // Patched at build time: a switch holds only off or on, whatever in-between
                     // value the host wrote. The controller keeps what the switch took and the host
-                    // is asked to read it back, so what it shows and saves is what runs.
+                    // is asked, within its call, to read it back, so what it shows and saves is
+                    // what runs.
                     if (param.isBoolean() && (double) param.getValue() != valueNormalized)
                     {
                         valueNormalized = param.getValue();
-                        owner.componentRestarter.restart (Vst::kParamValuesChanged);
+
+                        if (auto* handler = owner.getComponentHandler())
+                            handler->restartComponent (Vst::kParamValuesChanged);
                     }
                 }]==])
     set(switch_echo_says "a switch written in between reports the value it took")
@@ -252,8 +280,8 @@ function(vesmer_patch_juce_vst3_wrapper wrapper_target)
         endif()
     endforeach()
     vesmer_report_missing_mends(wrapper_mends mends_found)
-    # The state mends work together: all of them or none.
-    set(state_mends plugin_hooks trailer_locals trailer trailer_apply trailer_reader)
+    # The state and program mends work together with the declarations: all of them or none.
+    set(state_mends plugin_hooks trailer_locals trailer trailer_apply trailer_reader host_program program_report)
     set(state_found)
     foreach(mend IN LISTS state_mends)
         if(mend IN_LIST mends_found)
