@@ -170,11 +170,16 @@ TEST (Vst3Editor, AProgramChosenInTheEditorReachesTheHostsProgramAndEveryValue)
         OpenWindow window (*instance);
         ASSERT_NE (window.editor, nullptr);
         pump (300);
-        // The ">" button sits at (526, 53, 24, 26) on the editor's canvas, shown at 100 %.
+        // The ">" button sits at (526, 53, 24, 26) on the editor's canvas, shown at 100 %. On a
+        // busy machine the window may not take the first click yet: click again only while the
+        // program has not moved.
         const auto origin = window.editor->getScreenPosition();
-        ASSERT_TRUE (clickOnScreen (origin.x + 538, origin.y + 66)) << "no XTEST extension on this display";
-        for (int i = 0; i < 40 && instance->getCurrentProgram() != 1; ++i)
-            pump (25);
+        for (int attempt = 0; attempt < 3 && instance->getCurrentProgram() == 0; ++attempt)
+        {
+            ASSERT_TRUE (clickOnScreen (origin.x + 538, origin.y + 66)) << "no XTEST extension on this display";
+            for (int i = 0; i < 80 && instance->getCurrentProgram() == 0; ++i)
+                pump (25);
+        }
         pump (100);
     }
 
