@@ -137,7 +137,7 @@ struct ProgramCase
     int program, algorithm, position;
 };
 
-TEST (HostView, ASelectedProgramShowsInEveryParameter)
+TEST (HostView, ASelectedProgramShowsInEveryParameterAtOnce)
 {
     auto instance = createInstance (48000.0, 512);
     ASSERT_NE (instance, nullptr);
@@ -162,8 +162,7 @@ TEST (HostView, ASelectedProgramShowsInEveryParameter)
         EXPECT_EQ (own->getChildByAttribute ("id", "algoBank")->getIntAttribute ("value"), c.algorithm >= 11 ? 1 : 0);
         EXPECT_EQ (own->getChildByAttribute ("id", "charMode")->getIntAttribute ("value"), c.position);
 
-        // ...and the host reads every value again as soon as its message loop runs.
-        settle (50);
+        // ...and the host has read every value again within that write.
         EXPECT_EQ (juce::roundToInt (algorithm->getValue() * 10.0f), c.algorithm % 11);
         EXPECT_EQ (bank->getValue(), c.algorithm >= 11 ? 1.0f : 0.0f);
         EXPECT_EQ (juce::roundToInt (position->getValue() * 2.0f) + 1, c.position);
