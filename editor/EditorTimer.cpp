@@ -267,13 +267,16 @@ void VesmerReverbAudioProcessorEditor::timerCallback()
     // 1. Scale.
     const bool scaleChosenHere = scaleChoice.chosenInEditor.exchange (false);
     const int wantedScale = juce::jlimit (0, 4, (int) rawParameter ("guiScale"));
+    const auto scaleMoves = scaleChoice.moves.load (std::memory_order_relaxed);
+    const bool scaleMoved = scaleMoves != seenScaleMoves;
+    seenScaleMoves = scaleMoves;
     if (wantedScale == guiScaleIndex)
     {
         pendingScaleIndex = -1;
     }
     else
     {
-        if (wantedScale != pendingScaleIndex)
+        if (wantedScale != pendingScaleIndex || scaleMoved)
         {
             pendingScaleIndex = wantedScale;
             pendingScaleTicks = 0;

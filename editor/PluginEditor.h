@@ -288,22 +288,26 @@ public:
     int lastTooltipKeys[2] { -1, -1 };
     int guiScaleIndex = 0;
     // A size chosen in guiScaleBox applies at the next tick. One that comes from elsewhere (host
-    // automation, a state, a program) applies once it has held for scaleSettleTicks ticks: a host
-    // that moves it and closes the editor at once never gets a resize in the same breath as the
-    // close (the X embedding of JUCE's hosting answers the plug-in window's resize later, on a
-    // pointer to a window the close has removed).
-    static constexpr int scaleSettleTicks = 3;
+    // automation, a state, a program) applies once the value has not moved for scaleSettleTicks
+    // ticks (about a quarter of a second): a host that keeps moving it and then closes the editor
+    // never gets a resize in the same breath as the close (the X embedding of JUCE's hosting
+    // answers the plug-in window's resize later, on a pointer to a window the close has removed).
+    static constexpr int scaleSettleTicks = 8;
     int pendingScaleIndex = -1;
     int pendingScaleTicks = 0;
+    std::uint32_t seenScaleMoves = 0;
     struct ScaleChoiceListener : juce::AudioProcessorParameter::Listener
     {
-        void parameterValueChanged (int, float) override {}
+        // Any thread: counts every move, so a value that leaves and comes back between two ticks
+        // still restarts the wait.
+        void parameterValueChanged (int, float) override { moves.fetch_add (1, std::memory_order_relaxed); }
         void parameterGestureChanged (int, bool starting) override
         {
             if (starting)
                 chosenInEditor = true;
         }
         std::atomic<bool> chosenInEditor { false };
+        std::atomic<std::uint32_t> moves { 0 };
     };
     ScaleChoiceListener scaleChoice;
     double lastTickMs = 0.0;

@@ -41,7 +41,7 @@ void pump (int milliseconds)
 // notices a scale change within 33 ms and asks the host to resize).
 bool waitForSize (juce::Component& window, int width, int height)
 {
-    for (int i = 0; i < 40 && (window.getWidth() != width || window.getHeight() != height); ++i)
+    for (int i = 0; i < 80 && (window.getWidth() != width || window.getHeight() != height); ++i)
         pump (25);
     return window.getWidth() == width && window.getHeight() == height;
 }

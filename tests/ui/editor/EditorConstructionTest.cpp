@@ -162,6 +162,14 @@ TEST_F (EditorConstruction, GuiScaleResizesTheWindowOnceTheChoiceHolds)
     }
     tick (VesmerReverbAudioProcessorEditor::scaleSettleTicks - 2);
     EXPECT_EQ (e.getWidth(), 1160);
+    // A move away and back between two ticks (a host automating it faster than the timer)
+    // restarts the wait although every tick sees the same value.
+    set ("guiScale", 4.0f);
+    set ("guiScale", 2.0f);
+    tick();
+    EXPECT_EQ (e.getWidth(), 1160);
+    tick (VesmerReverbAudioProcessorEditor::scaleSettleTicks - 2);
+    EXPECT_EQ (e.getWidth(), 1160);
     tick();
     EXPECT_EQ (e.getWidth(), 1450);
     EXPECT_EQ (e.getPosition(), juce::Point<int> (30, 40));
