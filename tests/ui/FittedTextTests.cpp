@@ -1,10 +1,13 @@
 #include "FittedText.h"
 #include "Fonts.h"
 #include "FxVocabulary.h"
+#include "TextBoxRecorder.h"
 #include "UiTestSupport.h"
 #include "AlgorithmCatalogue.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace
 {
@@ -172,4 +175,52 @@ TEST (FittedText, DrawsInTheContextsFontAndColourWhereTheClipAllows)
     EXPECT_EQ (uitest::countPixels (paint (makeFont (12.0f), { 300, 0, 200, 40 }), { 0, 0, 200, 40 }, 1.0f,
                                     [] (juce::Colour c) { return c.getAlpha() > 0; }),
                0);
+}
+
+// The editor's text scan is only as good as the recorder under it: it has to see a text leave its
+// box, two texts drawn over each other and text drawn with no box, and let a drop shadow and
+// texts side by side pass.
+TEST (TextBoxRecorder, FindsTextOutsideItsBoxOverlapsAndUnboxedText)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<void (juce::Graphics&)> paint;
+        int outside, overlaps;
+    };
+    const auto text = [] (juce::Graphics& g, const char* t, juce::Rectangle<int> box, float height = 12.0f)
+    {
+        g.setFont (makeBoldFont (height));
+        g.drawText (t, box, juce::Justification::centredLeft, false);
+    };
+    const Case cases[] = {
+        { "two texts side by side, each fitted", [] (juce::Graphics& g) {
+              g.setFont (makeFont (11.0f));
+              drawFittedLines (g, "Left text that wraps onto two lines", { 0, 0, 90, 30 }, juce::Justification::centred, 2, 0.9f);
+              drawFittedLines (g, "Right text", { 100, 0, 90, 30 }, juce::Justification::centred, 2, 0.9f);
+          }, 0, 0 },
+        { "a shadow under its text", [&] (juce::Graphics& g) {
+              g.setColour (juce::Colours::black);
+              text (g, "SHADOWED", { 11, 11, 100, 16 });
+              g.setColour (juce::Colours::white);
+              text (g, "SHADOWED", { 10, 10, 100, 16 });
+          }, 0, 0 },
+        { "a font taller than its box", [&] (juce::Graphics& g) { text (g, "Tall", { 10, 10, 100, 6 }, 24.0f); }, 1, 0 },
+        { "two texts over each other", [&] (juce::Graphics& g) {
+              text (g, "FIRST TEXT", { 10, 10, 100, 16 });
+              text (g, "SECOND", { 40, 12, 100, 16 });
+          }, 0, 1 },
+        { "text drawn with no box", [] (juce::Graphics& g) {
+              g.setFont (makeFont (12.0f));
+              g.drawSingleLineText ("loose", 20, 20);
+          }, 1, 0 },
+    };
+    for (float scale : { 1.0f, 2.0f })
+        for (const auto& c : cases)
+        {
+            const auto recording = texttest::record (200, 40, scale, c.what, c.paint);
+            EXPECT_FALSE (recording.boxes.empty()) << c.what;
+            EXPECT_EQ ((int) texttest::textsOutsideTheirBoxes (recording.boxes, scale).size(), c.outside) << c.what << " at " << scale;
+            EXPECT_EQ ((int) texttest::overlappingTexts (recording.boxes, scale).size(), c.overlaps) << c.what << " at " << scale;
+        }
 }

@@ -4,12 +4,14 @@
 // the dice tip and every tooltip. Painted through a recorder that notes where each glyph's ink
 // lands (TextBoxRecorder.h); the findings are listed in the failure message.
 
+#include "CachedPicture.h"
 #include "EditorTestSupport.h"
 #include "FxVocabulary.h"
 #include "Fonts.h"
 #include "FxSlotWidgets.h"
 #include "ParameterLayout.h"
 #include "TextBoxRecorder.h"
+#include "fx/LfoWaves.h"
 #include "VesmerLookAndFeel.h"
 #include "presets/FxPresets.h"
 
@@ -27,6 +29,7 @@ struct Findings
     // Notes what is wrong in a recording; a picture of it goes with the findings.
     void check (const texttest::Recording& recording, float scale)
     {
+        EXPECT_FALSE (recording.boxes.empty()) << "the recorder saw no text at all";
         const auto before = problems.size();
         for (auto& p : texttest::textsOutsideTheirBoxes (recording.boxes, scale))
             problems.push_back (p);
@@ -71,10 +74,12 @@ class EditorTextBoxes : public EditorFixture
 protected:
     Findings findings;
 
-    // Paints the whole editor as it stands through the recorder and checks what it drew.
+    // Paints the whole editor as it stands through the recorder and checks what it drew. Kept
+    // pictures are copied as pixels, which the recorder cannot read: everything draws directly.
     void scan (const juce::String& scene)
     {
         tick();
+        const CachedPicture::ScopedDirectDrawing direct;
         const auto scale = (float) editor->getWidth() / (float) VesmerReverbAudioProcessorEditor::canvasWidth;
         const auto recording = texttest::record (editor->getWidth(), editor->getHeight(), 1.0f, scene,
                                                  [this] (juce::Graphics& g) { editor->paintEntireComponent (g, false); });
@@ -121,6 +126,8 @@ TEST_F (EditorTextBoxes, MainViewEveryAlgorithmPositionAndPanel)
         e.macroPanelOpen = true;
         e.duckerPanelOpen = false;
         scan ("macro panel, algorithm " + juce::String (algorithm + 1));
+        widestKnobTexts();
+        scan ("macro panel, widest knob texts, algorithm " + juce::String (algorithm + 1));
     }
     e.macroPanelOpen = false;
     e.duckerPanelOpen = true;
@@ -139,6 +146,17 @@ TEST_F (EditorTextBoxes, MainViewEveryAlgorithmPositionAndPanel)
         scan ("main view, widest knob texts, sync " + juce::String (sync));
     }
     uitest::writeSnapshot (lastImage, "text_boxes/main_widest_knob_texts");
+
+    // The wave button's name, two balanced lines at most, for every wave.
+    for (int wave = 0; wave < numLfoWaveShapes; ++wave)
+    {
+        set ("fxLfoWave", (float) wave);
+        scan ("main view, wave " + juce::String (wave + 1));
+    }
+
+    // The padlock badge while the padlocks are hidden: the count of locked parameters.
+    e.padlocksVisible = false;
+    scan ("main view, padlocks hidden, all locked");
 
     EXPECT_TRUE (findings.problems.empty()) << findings.report();
 }
@@ -175,7 +193,15 @@ TEST_F (EditorTextBoxes, FxViewEveryTypeStyleAndPreset)
         }
     }
 
+    // The LFO display's title for every wave.
     e.selectedFxSlot = 0;
+    set ("fxType", 0.0f);
+    for (int wave = 0; wave < numLfoWaveShapes; ++wave)
+    {
+        set ("fxLfoWave", (float) wave);
+        scan ("FX view, wave " + juce::String (wave + 1));
+    }
+
     for (int preset = 0; preset < numFactoryFxPresets; ++preset)
     {
         processor->loadFxPreset (0, preset);
