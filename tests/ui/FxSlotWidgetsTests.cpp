@@ -301,6 +301,7 @@ TEST_F (FxWidgetRig, TypeSelectorMenuEntriesAndCalloutDraw)
         card.setTexts (type);
         card.setBounds (0, 0, 320, 118);
         uitest::writeSnapshot (uitest::renderComponent (card, 2.0f), "widgets/fx_type_callout_" + juce::String (type + 1));
+        uitest::writeSnapshot (uitest::renderComponent (card, 1.0f), "widgets/fx_type_callout_" + juce::String (type + 1) + "_100");
     }
 }
 
