@@ -12,6 +12,8 @@
 // This is the only test code that depends on the JUCE version: JUCE 8 draws glyphs in runs, gives
 // outlines per metrics kind and adds a few drawing calls to the context interface.
 
+#include "Fonts.h"
+
 #include <juce_graphics/juce_graphics.h>
 
 #include <cmath>
@@ -154,7 +156,7 @@ private:
     struct State
     {
         juce::AffineTransform transform;
-        juce::Font font;
+        juce::Font font = makeFont (12.0f); // replaced by the first setFont
         bool hasPending = false;
         juce::Rectangle<float> pendingArea, pendingVisible;
         int currentBox = -1;
