@@ -678,6 +678,10 @@ void ReverbEngine::process (float* left, float* right, int numSamples,
     {
         processPlainSamples (left, right, numSamples, mode);
     }
+    else if (nothingRunsBeforeTheReverb (mode))
+    {
+        processFxBehindReverb (left, right, numSamples, mode);
+    }
     else
     {
         for (int i = 0; i < numSamples; ++i)
@@ -1085,80 +1089,84 @@ void ReverbEngine::processSampleBack (SampleFront& f, float& outL, float& outR) 
     outR = sanitizeSample ((oR + f.xR * f.dry) * f.gain);
 }
 
+void ReverbEngine::processStretchFront (const float* inL, const float* inR, int n, int& mode, StretchFront& s) noexcept
+{
+    // 1. Smoothed levels.
+    for (int k = 0; k < 6; ++k)
+    {
+        if (block.levelsSettled)
+            std::fill_n (s.level[k], n, block.levelTargets[k]);
+        else
+            for (int i = 0; i < n; ++i)
+                s.level[k][i] = smoothers[k].process (block.levelTargets[k], block.smoothing);
+    }
+
+    // 2. Input. 4, 5. Placement switches (no slot runs before the reverb, so only their state moves on).
+    for (int i = 0; i < n; ++i)
+    {
+        s.xL[i] = sanitizeSampleLane (inL[i]);
+        s.xR[i] = sanitizeSampleLane (inR[i]);
+    }
+    if (block.placementMoving)
+        for (int i = 0; i < n; ++i)
+            for (int k = 0; k < 2; ++k)
+                if (placementMoves (k))
+                    updateFxPlacement (k, block.placementActive[k]);
+    block.keyL = s.xL[n - 1];
+    block.keyR = s.xR[n - 1];
+    block.effectiveDepth[0] = block.slotDepth[0] * placementGain[0];
+    block.effectiveDepth[1] = block.slotDepth[1] * placementGain[1];
+
+    // 7. Reverb feed through the preamp.
+    std::copy_n (s.xL, n, s.fL);
+    std::copy_n (s.xR, n, s.fR);
+    if (block.preampOn)
+        processPreparedPreamp (s.fL, s.fR, n, block.preampModel, block.preampScale);
+
+    // 8. Ducker detector on the dry pair.
+    std::fill_n (s.gLow, n, 1.0f);
+    std::fill_n (s.gHigh, n, 1.0f);
+    if (! block.duckerIdle)
+        for (int i = 0; i < n; ++i)
+            duckerDetect (block.duck, s.xL[i], s.xR[i], s.gLow[i], s.gHigh[i]);
+
+    // 10. Pre-delay. The feed is already finite and within +-8: the sanitised input, or the
+    // preamp's output, limited to +-1 and level-matched by at most 2.5.
+    if (block.preDelay > 0.05f)
+    {
+        predelayLeft.writeBlockReadCubic (s.fL, n, block.preDelay);
+        predelayRight.writeBlockReadCubic (s.fR, n, block.preDelayRight);
+    }
+    else
+    {
+        predelayLeft.writeBlock (s.fL, n);
+        predelayRight.writeBlock (s.fR, n);
+    }
+
+    // 9, 11-14. Engine LFOs and the running algorithm, sample by sample.
+    runAlgorithmStretch (s.fL, s.fR, s.earlyL, s.earlyR, s.lateL, s.lateR, n, mode);
+
+    // 15-17. Early/late mix, output filters, width.
+    reverbPairsOut (s.earlyL, s.earlyR, s.lateL, s.lateR, s.level[3], s.level[4], s.level[5], s.wL, s.wR, n);
+}
+
 void ReverbEngine::processPlainSamples (float* left, float* right, int numSamples, int& mode) noexcept
 {
-    constexpr int stretch = 64;
-    alignas (16) float xL[stretch], xR[stretch], oL[stretch], oR[stretch];
-    alignas (16) float fL[stretch], fR[stretch], earlyL[stretch], earlyR[stretch], lateL[stretch], lateR[stretch];
-    alignas (16) float gLow[stretch], gHigh[stretch];
-    alignas (16) float level[6][stretch]; // dry, reverb, gain, width, early, late
-    float* const dry = level[0];
-    float* const rev = level[1];
-    float* const gain = level[2];
+    StretchFront s;
+    const float* const dry = s.level[0];
+    const float* const rev = s.level[1];
+    const float* const gain = s.level[2];
+    float* const oL = s.wL;
+    float* const oR = s.wR;
 
-    for (int start = 0; start < numSamples; start += stretch)
+    for (int start = 0; start < numSamples; start += StretchFront::length)
     {
-        const int n = std::min (stretch, numSamples - start);
+        const int n = std::min (StretchFront::length, numSamples - start);
         float* outL = left + start;
         float* outR = right + start;
 
-        // 1. Smoothed levels.
-        for (int k = 0; k < 6; ++k)
-        {
-            if (block.levelsSettled)
-                std::fill_n (level[k], n, block.levelTargets[k]);
-            else
-                for (int i = 0; i < n; ++i)
-                    level[k][i] = smoothers[k].process (block.levelTargets[k], block.smoothing);
-        }
-
-        // 2. Input. 4, 5. Placement switches (no slot runs, so only their state moves on).
-        for (int i = 0; i < n; ++i)
-        {
-            xL[i] = sanitizeSampleLane (outL[i]);
-            xR[i] = sanitizeSampleLane (outR[i]);
-        }
-        if (block.placementMoving)
-            for (int i = 0; i < n; ++i)
-                for (int k = 0; k < 2; ++k)
-                    if (placementMoves (k))
-                        updateFxPlacement (k, block.placementActive[k]);
-        block.keyL = xL[n - 1];
-        block.keyR = xR[n - 1];
-        block.effectiveDepth[0] = block.slotDepth[0] * placementGain[0];
-        block.effectiveDepth[1] = block.slotDepth[1] * placementGain[1];
-
-        // 7. Reverb feed through the preamp.
-        std::copy_n (xL, n, fL);
-        std::copy_n (xR, n, fR);
-        if (block.preampOn)
-            processPreparedPreamp (fL, fR, n, block.preampModel, block.preampScale);
-
-        // 8. Ducker detector on the dry pair.
-        std::fill_n (gLow, n, 1.0f);
-        std::fill_n (gHigh, n, 1.0f);
-        if (! block.duckerIdle)
-            for (int i = 0; i < n; ++i)
-                duckerDetect (block.duck, xL[i], xR[i], gLow[i], gHigh[i]);
-
-        // 10. Pre-delay. The feed is already finite and within +-8: the sanitised input, or the
-        // preamp's output, limited to +-1 and level-matched by at most 2.5.
-        if (block.preDelay > 0.05f)
-        {
-            predelayLeft.writeBlockReadCubic (fL, n, block.preDelay);
-            predelayRight.writeBlockReadCubic (fR, n, block.preDelayRight);
-        }
-        else
-        {
-            predelayLeft.writeBlock (fL, n);
-            predelayRight.writeBlock (fR, n);
-        }
-
-        // 9, 11-14. Engine LFOs and the running algorithm, sample by sample.
-        runAlgorithmStretch (fL, fR, earlyL, earlyR, lateL, lateR, n, mode);
-
-        // 15-17. Early/late mix, output filters, width.
-        reverbPairsOut (earlyL, earlyR, lateL, lateR, level[3], level[4], level[5], oL, oR, n);
+        // 1-17.
+        processStretchFront (outL, outR, n, mode, s);
 
         // 19-22. Panners; at rest their output curve runs four samples at a time.
         if (block.pannersResting)
@@ -1166,12 +1174,12 @@ void ReverbEngine::processPlainSamples (float* left, float* right, int numSample
             if (wetPannerEngage > 0.0f)
                 wetPanner.processAtRestBlock (oL, oR, n);
             if (dryPannerEngage > 0.0f)
-                dryPanner.processAtRestBlock (xL, xR, n);
+                dryPanner.processAtRestBlock (s.xL, s.xR, n);
         }
         else
         {
             for (int i = 0; i < n; ++i)
-                panSample (oL[i], oR[i], xL[i], xR[i]);
+                panSample (oL[i], oR[i], s.xL[i], s.xR[i]);
         }
 
         // 24. Reverb level (no FX slot on the reverb), 26. soft clip.
@@ -1186,13 +1194,60 @@ void ReverbEngine::processPlainSamples (float* left, float* right, int numSample
         // 27. Ducker.
         if (! block.duckerIdle)
             for (int i = 0; i < n; ++i)
-                duckerApply (block.duck, gLow[i], gHigh[i], oL[i], oR[i]);
+                duckerApply (block.duck, s.gLow[i], s.gHigh[i], oL[i], oR[i]);
 
         // 28. Output.
         for (int i = 0; i < n; ++i)
         {
-            outL[i] = sanitizeSampleLane ((oL[i] + xL[i] * dry[i]) * gain[i]);
-            outR[i] = sanitizeSampleLane ((oR[i] + xR[i] * dry[i]) * gain[i]);
+            outL[i] = sanitizeSampleLane ((oL[i] + s.xL[i] * dry[i]) * gain[i]);
+            outR[i] = sanitizeSampleLane ((oR[i] + s.xR[i] * dry[i]) * gain[i]);
+        }
+    }
+}
+
+bool ReverbEngine::nothingRunsBeforeTheReverb (int mode) const noexcept
+{
+    // Slots and gates on both paths feed the reverb, a placement switch moves what runs where, and
+    // an algorithm fade scales the key the slots at the reverb follow sample by sample.
+    for (int k = 0; k < 2; ++k)
+        if ((block.slotActive[k] || block.gateRunning[k]) && activeFxTarget[k] == 2)
+            return false;
+    return ! block.placementMoving && mode == 0 && fadeInGain >= 1.0f;
+}
+
+void ReverbEngine::processFxBehindReverb (float* left, float* right, int numSamples, int& mode) noexcept
+{
+    StretchFront s;
+    for (int start = 0; start < numSamples; start += StretchFront::length)
+    {
+        const int n = std::min (StretchFront::length, numSamples - start);
+        float* outL = left + start;
+        float* outR = right + start;
+
+        // 1-17 over the stretch: nothing behind the reverb feeds back into it.
+        processStretchFront (outL, outR, n, mode, s);
+
+        // 18-28 sample by sample, with what the front leaves for each sample.
+        for (int i = 0; i < n; ++i)
+        {
+            block.keyL = s.xL[i];
+            block.keyR = s.xR[i];
+            for (int k = 0; k < 2; ++k)
+                if (block.gateRunning[k])
+                    gateMix[k] = moveToward (gateMix[k], block.gateRequested[k] ? 1.0f : 0.0f, block.gateStep);
+            setReverbKey (s.fL[i], s.fR[i]);
+
+            SampleFront f;
+            f.xL = s.xL[i];
+            f.xR = s.xR[i];
+            f.wL = s.wL[i];
+            f.wR = s.wR[i];
+            f.gLow = s.gLow[i];
+            f.gHigh = s.gHigh[i];
+            f.dry = s.level[0][i];
+            f.rev = s.level[1][i];
+            f.gain = s.level[2][i];
+            processSampleBack (f, outL[i], outR[i]);
         }
     }
 }

@@ -626,9 +626,26 @@ private:
     // Steps 18-28 of one sample: FX LFOs, panners, FX on the dry path and the reverb, gates, soft
     // clip, ducker, output.
     void processSampleBack (SampleFront& f, float& outL, float& outR) noexcept;
+    // Steps 1-17 over a stretch of samples, when no slot or gate runs before the reverb.
+    struct StretchFront
+    {
+        static constexpr int length = 64;
+        alignas (16) float xL[length], xR[length];          // dry pair
+        alignas (16) float fL[length], fR[length];          // the algorithm's input (after preamp, pre-delay)
+        alignas (16) float earlyL[length], earlyR[length], lateL[length], lateR[length];
+        alignas (16) float wL[length], wR[length];          // reverb pair
+        alignas (16) float gLow[length], gHigh[length];     // ducker gains
+        alignas (16) float level[6][length];                // dry, reverb, gain, width, early, late
+    };
+    void processStretchFront (const float* inL, const float* inR, int n, int& mode, StretchFront& s) noexcept;
     // The block's samples when no FX slot, gate or FX LFO is in the audio path: steps 1-17 sample
     // by sample, the rest over stretches of samples.
     void processPlainSamples (float* left, float* right, int numSamples, int& mode) noexcept;
+    // Whether this block's slots and gates all sit behind the reverb (on the dry path or the
+    // reverb), with no placement switch or algorithm fade under way.
+    bool nothingRunsBeforeTheReverb (int mode) const noexcept;
+    // The block's samples then: steps 1-17 over stretches, the rest sample by sample.
+    void processFxBehindReverb (float* left, float* right, int numSamples, int& mode) noexcept;
 
     void processDryOnlyBlock (float* left, float* right, int numSamples, float dryLevel, float gain,
                               float panX, float panY, float panZ,
