@@ -278,6 +278,34 @@ void BinauralOrbitVoice::clearFilters() noexcept
     }
     smoothAzimuth = 0.0f;
     smoothElevation = 0.3f;
+    controlCountdown = 0;
+    coefficientsFresh = true;
+}
+
+void BinauralOrbitVoice::updateEarCoefficients (float a, float v, float d) noexcept
+{
+    const float rate = static_cast<float> (sampleRate);
+    const float ul = std::clamp (0.85f * a + 0.25f * d, 0.0f, 1.0f);
+    const float ur = std::clamp (0.25f * d - 0.85f * a, 0.0f, 1.0f);
+    const float fp = 2650.0f + 1750.0f * v;
+    const float shadowTargets[2] { OnePoleFilter::coefficientFor (18500.0f * std::pow (0.2f, ul), rate),
+                                   OnePoleFilter::coefficientFor (18500.0f * std::pow (0.2f, ur), rate) };
+    const SvfGains pinnaTargets[2] { SvfGains::at (fp, 2.2f, rate, 20.0f), SvfGains::at (1.038f * fp, 2.2f, rate, 20.0f) };
+
+    constexpr float perStep = 1.0f / static_cast<float> (controlRun);
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        if (coefficientsFresh)
+        {
+            shadowCoefficient[ch] = shadowTargets[ch];
+            pinnaGains[ch] = pinnaTargets[ch];
+        }
+        shadowStep[ch] = (shadowTargets[ch] - shadowCoefficient[ch]) * perStep;
+        pinnaSteps[ch] = { (pinnaTargets[ch].a1 - pinnaGains[ch].a1) * perStep,
+                           (pinnaTargets[ch].a2 - pinnaGains[ch].a2) * perStep,
+                           (pinnaTargets[ch].a3 - pinnaGains[ch].a3) * perStep };
+    }
+    coefficientsFresh = false;
 }
 
 void BinauralOrbitVoice::process (float inL, float inR, float azimuth, float elevation, float distance,
@@ -297,17 +325,24 @@ void BinauralOrbitVoice::process (float inL, float inR, float azimuth, float ele
     const float rl = delayLeft.readCubic ((a > 0.0f ? a * itdSamples : 0.0f) + 2.0f);
     const float rr = delayRight.readCubic ((a < 0.0f ? -a * itdSamples : 0.0f) + 2.0f);
 
-    // The far ear and distance darken, down to 3700 Hz.
-    const float ul = std::clamp (0.85f * a + 0.25f * d, 0.0f, 1.0f);
-    const float ur = std::clamp (0.25f * d - 0.85f * a, 0.0f, 1.0f);
-    const float sl = shadow[0].processLowPass (rl, 18500.0f * std::pow (0.2f, ul), rate);
-    const float sr = shadow[1].processLowPass (rr, 18500.0f * std::pow (0.2f, ur), rate);
-
-    // Pinna resonance following elevation.
-    const float fp = 2650.0f + 1750.0f * v;
+    // The far ear and distance darken, down to 3700 Hz; the pinna resonance follows elevation.
+    if (--controlCountdown < 0)
+    {
+        controlCountdown = controlRun - 1;
+        updateEarCoefficients (a, v, d);
+    }
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        shadowCoefficient[ch] += shadowStep[ch];
+        pinnaGains[ch].a1 += pinnaSteps[ch].a1;
+        pinnaGains[ch].a2 += pinnaSteps[ch].a2;
+        pinnaGains[ch].a3 += pinnaSteps[ch].a3;
+    }
+    const float sl = shadow[0].stepLowPass (sanitizeSample (rl), shadowCoefficient[0]);
+    const float sr = shadow[1].stepLowPass (sanitizeSample (rr), shadowCoefficient[1]);
     const float g = 0.18f * v + 0.14f;
-    const float el = sl + g * pinna[0].processBandPass (sl, fp, 2.2f, rate);
-    const float er = sr + g * pinna[1].processBandPass (sr, 1.038f * fp, 2.2f, rate);
+    const float el = sl + g * pinna[0].stepBandPass (sl, pinnaGains[0]);
+    const float er = sr + g * pinna[1].stepBandPass (sr, pinnaGains[1]);
 
     const float p = (0.5f * a + 0.5f) * halfPi;
     const float c = 0.16f * (1.0f - 0.4f * std::fabs (a));

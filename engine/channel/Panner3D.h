@@ -161,6 +161,15 @@ struct BinauralOrbitVoice
     float smoothElevation = 0.3f;
     float smoothing = 0.0f;
 
+    // The ear filters' coefficients follow the smoothed position at control rate: worked out every
+    // controlRun samples and glided to in equal steps over the next run (the position moves far
+    // slower than that). Index 0 left, 1 right.
+    static constexpr int controlRun = 16;
+    int controlCountdown = 0;
+    bool coefficientsFresh = true; // the next control tick jumps instead of gliding
+    float shadowCoefficient[2] {}, shadowStep[2] {};
+    SvfGains pinnaGains[2] {}, pinnaSteps[2] {};
+
     BinauralOrbitVoice() noexcept;
 
     // Sizes both lines for the highest rate (5 ms), takes that rate and clears. Allocates.
@@ -180,4 +189,8 @@ struct BinauralOrbitVoice
 
     // 1 - exp(-2 pi 35 / rate).
     static float smoothingForRate (double rate) noexcept;
+
+private:
+    // A control tick: the ear filters' coefficients at the current smoothed position.
+    void updateEarCoefficients (float a, float v, float d) noexcept;
 };
