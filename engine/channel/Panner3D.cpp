@@ -1,5 +1,6 @@
 #include "channel/Panner3D.h"
 #include "primitives/ExactCompare.h"
+#include "primitives/SmallAngleSinCos.h"
 
 #include <algorithm>
 #include <cmath>
@@ -319,7 +320,9 @@ void BinauralOrbitVoice::process (float inL, float inR, float azimuth, float ele
     const float rate = static_cast<float> (sampleRate);
 
     // Time difference, narrowing as the voice rises.
-    const float itdSamples = 0.64f * std::cos (1.15f * v) * 0.001f * rate;
+    float elevationSine = 0.0f, elevationCosine = 1.0f;
+    smallAngleSinCos (1.15f * v, elevationSine, elevationCosine);
+    const float itdSamples = 0.64f * elevationCosine * 0.001f * rate;
     delayLeft.write (inL);
     delayRight.write (inR);
     const float rl = delayLeft.readCubic ((a > 0.0f ? a * itdSamples : 0.0f) + 2.0f);
@@ -344,9 +347,10 @@ void BinauralOrbitVoice::process (float inL, float inR, float azimuth, float ele
     const float el = sl + g * pinna[0].stepBandPass (sl, pinnaGains[0]);
     const float er = sr + g * pinna[1].stepBandPass (sr, pinnaGains[1]);
 
-    const float p = (0.5f * a + 0.5f) * halfPi;
+    float panSine = 0.0f, panCosine = 1.0f;
+    smallAngleSinCos ((0.5f * a + 0.5f) * halfPi, panSine, panCosine);
     const float c = 0.16f * (1.0f - 0.4f * std::fabs (a));
     const float dg = 1.0f / (1.0f + 0.28f * d);
-    *outL = dg * fastTanh (1.08f * (std::cos (p) * el + c * er));
-    *outR = dg * fastTanh (1.08f * (std::sin (p) * er + c * el));
+    *outL = dg * tanhFloat (1.08f * (panCosine * el + c * er));
+    *outR = dg * tanhFloat (1.08f * (panSine * er + c * el));
 }

@@ -1,6 +1,8 @@
 #include "fx/FxSlotEngine.h"
 #include "primitives/ExactCompare.h"
 
+#include "channel/FloatSaturation.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -262,8 +264,8 @@ void FxSlotEngine::processOvertone (float inL, float inR, const FxKnobs& knobs, 
         o.gainTarget = overtoneGainTarget (o.inputPower, o.outputPower);
     o.outputGain += overtoneGainSmoothing * (o.gainTarget - o.outputGain);
 
-    *outL = std::tanh (2.0f * o.outputGain * sums[0]);
-    *outR = std::tanh (2.0f * o.outputGain * sums[1]);
+    *outL = tanhFloat (2.0f * o.outputGain * sums[0]);
+    *outR = tanhFloat (2.0f * o.outputGain * sums[1]);
 }
 
 //==============================================================================================
@@ -387,8 +389,8 @@ void FxSlotEngine::processDawn (float inL, float inR, const FxKnobs& knobs, floa
         auto& s = d.saturating[ch];
         float band, low;
         tptStep (d.saturatingCoefficients[ch], s, in[ch], band, low);
-        s.s1 = 1.05f * std::tanh (0.95f * sanitizeSample (2.0f * band - s.s1));
-        s.s2 = 1.05f * std::tanh (0.95f * sanitizeSample (2.0f * low - s.s2));
+        s.s1 = 1.05f * tanhFloat (0.95f * sanitizeSample (2.0f * band - s.s1));
+        s.s2 = 1.05f * tanhFloat (0.95f * sanitizeSample (2.0f * low - s.s2));
 
         auto& p = d.plain[ch];
         float band2, low2;
@@ -396,7 +398,7 @@ void FxSlotEngine::processDawn (float inL, float inR, const FxKnobs& knobs, floa
         p.s1 = sanitizeSample (2.0f * band2 - p.s1);
         p.s2 = sanitizeSample (2.0f * low2 - p.s2);
 
-        out[ch] = std::tanh (1.22f * (0.22f * d.damping * band + low2));
+        out[ch] = tanhFloat (1.22f * (0.22f * d.damping * band + low2));
     }
     *outL = out[0];
     *outR = out[1];
@@ -463,8 +465,8 @@ void FxSlotEngine::processEndlessFlanger (float direction, float inL, float inR,
             e.gains[ch][i] += e.gainSteps[ch][i];
         }
         const float t = styleLowPass (e.feedbackTone[ch], sum, 2500.0f, 7.2f, knobs.tone, sampleRate);
-        line.write (std::tanh (0.92f * knobs.feedback * t + in[ch]));
-        out[ch] = std::tanh (1.17f * (in[ch] + t));
+        line.write (tanhFloat (0.92f * knobs.feedback * t + in[ch]));
+        out[ch] = tanhFloat (1.17f * (in[ch] + t));
     }
     *outL = out[0];
     *outR = out[1];
@@ -567,8 +569,8 @@ void FxSlotEngine::processSectionChorus (float inL, float inR, const FxKnobs& kn
         pl.delay += pl.delayStep;
         pl.gain += pl.gainStep;
     }
-    *outL = std::tanh (0.74f * styleLowPass (sc.tone[0], left, 2500.0f, 8.0f, knobs.tone, sampleRate));
-    *outR = std::tanh (0.74f * styleLowPass (sc.tone[1], right, 2500.0f, 8.0f, knobs.tone, sampleRate));
+    *outL = tanhFloat (0.74f * styleLowPass (sc.tone[0], left, 2500.0f, 8.0f, knobs.tone, sampleRate));
+    *outR = tanhFloat (0.74f * styleLowPass (sc.tone[1], right, 2500.0f, 8.0f, knobs.tone, sampleRate));
 }
 
 //==============================================================================================
@@ -597,8 +599,8 @@ void FxSlotEngine::processDimensionChorus (float inL, float inR, const FxKnobs& 
     const float yl = styleLowPass (dm.tone[0], a - x * b, 4000.0f, 4.0f, knobs.tone, sampleRate);
     const float yr = styleLowPass (dm.tone[1], b - x * a, 4000.0f, 4.0f, knobs.tone, sampleRate);
     const float level = 0.93f / std::sqrt (1.0f + x * x);
-    *outL = std::tanh (level * yl);
-    *outR = std::tanh (level * yr);
+    *outL = tanhFloat (level * yl);
+    *outR = tanhFloat (level * yr);
 }
 
 //==============================================================================================
@@ -614,7 +616,7 @@ void FxSlotEngine::processTapeChorus (float inL, float inR, const FxKnobs& knobs
     for (std::size_t ch = 0; ch < 2; ++ch)
     {
         const float x = drive * in[ch];
-        mainLines[ch].write (std::tanh (x + 0.08f * x * x) / drive);
+        mainLines[ch].write (tanhFloat (x + 0.08f * x * x) / drive);
     }
 
     if (--controlCounter <= 0)
@@ -661,7 +663,7 @@ void FxSlotEngine::processTapeChorus (float inL, float inR, const FxKnobs& knobs
                                       2200.0f, 7.0f, knobs.tone, sampleRate);
         tp.headBump[ch] = sanitizeSample (tp.headBump[ch] + headBumpCoefficient * (t - tp.headBump[ch]));
         const float k = 0.28f * tp.headBump[ch] + t;
-        out[ch] = std::tanh (0.94f * (k - styleLowPass (tp.dcBlock[ch], k, 8.0f, 1.0f, 0.0f, sampleRate)));
+        out[ch] = tanhFloat (0.94f * (k - styleLowPass (tp.dcBlock[ch], k, 8.0f, 1.0f, 0.0f, sampleRate)));
     }
     *outL = out[0];
     *outR = out[1];
@@ -718,8 +720,8 @@ void FxSlotEngine::processEndlessPhaser (float direction, float inL, float inR, 
             x -= band * ep.damping * ep.weights[ch][n];
         }
         x = sanitizeSample (x);
-        ep.feedback[ch] = std::tanh (x);
-        out[ch] = std::tanh (1.46f * (1.0f - 0.45f * g) * x);
+        ep.feedback[ch] = tanhFloat (x);
+        out[ch] = tanhFloat (1.46f * (1.0f - 0.45f * g) * x);
     }
     *outL = out[0];
     *outR = out[1];
@@ -777,8 +779,8 @@ void FxSlotEngine::processVibe (float inL, float inR, const FxKnobs& knobs, floa
             x = 2.0f * lp - x;
         }
         const float y = x;
-        vb.feedback[ch] = std::tanh (y);
-        out[ch] = std::tanh (1.17f * ((y + in[ch]) * (1.0f - vb.vibeMix) * 0.5f + vb.vibeMix * y));
+        vb.feedback[ch] = tanhFloat (y);
+        out[ch] = tanhFloat (1.17f * ((y + in[ch]) * (1.0f - vb.vibeMix) * 0.5f + vb.vibeMix * y));
     }
     *outL = out[0];
     *outR = out[1];

@@ -1,6 +1,8 @@
 #include "fx/FxSlotEngine.h"
 #include "fx/FxTypeTables.h"
 
+#include "channel/FloatSaturation.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -70,8 +72,8 @@ void FxSlotEngine::processPingPong (float inL, float inR, const FxKnobs& k, floa
     const float xR = st.tone[1].processLowPass (inR, c, rate);
 
     const float kf = std::clamp (0.7f * k.fb, 0.0f, 0.93f);
-    mainLines[0].write (std::tanh ((kf * feedbackState[1] + xL) * 0.88f));
-    mainLines[1].write (std::tanh ((xR - kf * feedbackState[0]) * 0.88f));
+    mainLines[0].write (tanhFloat ((kf * feedbackState[1] + xL) * 0.88f));
+    mainLines[1].write (tanhFloat ((xR - kf * feedbackState[0]) * 0.88f));
 
     float sumL = 0.0f, sumR = 0.0f, fsL = 0.0f, fsR = 0.0f;
     for (std::size_t i = 0; i < 6; ++i)
@@ -114,8 +116,8 @@ void FxSlotEngine::processPingPong (float inL, float inR, const FxKnobs& k, floa
     feedbackState[0] = fsL - st.feedbackSplit[0].processLowPass (fsL, 110.0f, rate);
     feedbackState[1] = fsR - st.feedbackSplit[1].processLowPass (fsR, 110.0f, rate);
 
-    *outL = std::tanh (1.18f * sumL);
-    *outR = std::tanh (1.18f * sumR);
+    *outL = tanhFloat (1.18f * sumL);
+    *outR = tanhFloat (1.18f * sumR);
 }
 
 //==============================================================================================
@@ -169,8 +171,8 @@ void FxSlotEngine::processPump (float inL, float inR, const FxKnobs& k, float* o
     const float gl = 0.995f * d * d + 0.005f;
     const float x = 0.08f * lfoOutputs[1] * d * k.md;
 
-    *outL = std::tanh (((1.0f + x) * gh * (inL - lowL) * k.toneGain + gl * lowL) * 1.28f * 1.05f);
-    *outR = std::tanh (((1.0f - x) * gh * (inR - lowR) * k.toneGain + gl * lowR) * 1.28f * 1.05f);
+    *outL = tanhFloat (((1.0f + x) * gh * (inL - lowL) * k.toneGain + gl * lowL) * 1.28f * 1.05f);
+    *outR = tanhFloat (((1.0f - x) * gh * (inR - lowR) * k.toneGain + gl * lowR) * 1.28f * 1.05f);
 }
 
 //==============================================================================================
@@ -196,8 +198,8 @@ void FxSlotEngine::processFilter (float inL, float inR, const FxKnobs& k, float*
     const float er = st.edge[1].processBandPass (inR, std::min (goldenRatio * fr, 14000.0f), 3.4f, rate);
 
     const float h = std::clamp ((k.tone - 0.5f) * 1.2f, 0.0f, 1.0f);
-    *outL = std::tanh ((0.62f * bandL + 0.78f * lowL + 0.38f * k.toneGain * el + h * highL) * 1.22f);
-    *outR = std::tanh ((0.62f * bandR + 0.78f * lowR + 0.38f * k.toneGain * er + h * highR) * 1.22f);
+    *outL = tanhFloat ((0.62f * bandL + 0.78f * lowL + 0.38f * k.toneGain * el + h * highL) * 1.22f);
+    *outR = tanhFloat ((0.62f * bandR + 0.78f * lowR + 0.38f * k.toneGain * er + h * highR) * 1.22f);
 }
 
 //==============================================================================================
@@ -225,7 +227,7 @@ void FxSlotEngine::processRingMod (float inL, float inR, const FxKnobs& k, float
 
     float n = std::sin (twoPi * carrierPhase);
     if (ratio <= 0.5f)
-        n = 0.283808f * std::tanh (2.5f * n) + 0.72f * n; // squarer, so sub-ratios stay audible
+        n = 0.283808f * tanhFloat (2.5f * n) + 0.72f * n; // squarer, so sub-ratios stay audible
 
     const float o = 0.2f * std::clamp (1.5f * k.mod, 0.0f, 1.5f);
     const float s2 = twoPi * ringSecondPhase;
@@ -239,12 +241,12 @@ void FxSlotEngine::processRingMod (float inL, float inR, const FxKnobs& k, float
 
     const float drive = std::clamp (2.15f * k.fb, 0.5f, 4.5f);
     const float nn = (1.0f - 0.45f * g2) * n;
-    const float rl = std::tanh ((0.68f * pl * g2 + nn) * xL * drive);
-    const float rr = std::tanh ((pr * g2 + nn) * xR * drive);
+    const float rl = tanhFloat ((0.68f * pl * g2 + nn) * xL * drive);
+    const float rr = tanhFloat ((pr * g2 + nn) * xR * drive);
 
     const float f3 = 180.0f * std::exp2 (3.2f * d);
-    const float yl = std::tanh ((0.8f * st.body[0].processBandPass (0.25f * xL + rl, f3, 2.8f, rate) + 0.72f * rl + 0.45f * xL * n) * 1.25f);
-    const float yr = std::tanh ((0.8f * st.body[1].processBandPass (0.25f * xR + rr, f3, 2.8f, rate) + 0.72f * rr + 0.45f * xR * n) * 1.25f);
+    const float yl = tanhFloat ((0.8f * st.body[0].processBandPass (0.25f * xL + rl, f3, 2.8f, rate) + 0.72f * rl + 0.45f * xL * n) * 1.25f);
+    const float yr = tanhFloat ((0.8f * st.body[1].processBandPass (0.25f * xR + rr, f3, 2.8f, rate) + 0.72f * rr + 0.45f * xR * n) * 1.25f);
 
     const float zl = yl - st.dcBlock[0].processLowPass (yl, 8.0f, rate);
     const float zr = yr - st.dcBlock[1].processLowPass (yr, 8.0f, rate);
@@ -262,8 +264,8 @@ void FxSlotEngine::processChoir (float inL, float inR, const FxKnobs& k, float* 
     const float l0 = lfoOutputs[0], l1 = lfoOutputs[1];
 
     const float kf = std::clamp ((k.feedback - 0.5f) * 1.1f, 0.0f, 0.78f);
-    mainLines[0].write (std::tanh (kf * feedbackState[1] + inL));
-    mainLines[1].write (std::tanh (inR - kf * feedbackState[0]));
+    mainLines[0].write (tanhFloat (kf * feedbackState[1] + inL));
+    mainLines[1].write (tanhFloat (inR - kf * feedbackState[0]));
 
     const float baseMs = (std::clamp (0.5f * lfoSlowOutput * k.md + 0.5f, 0.0f, 1.0f) * 16.0f + 26.0f) * k.tuneGain;
     float delayMs = baseMs;
@@ -300,8 +302,8 @@ void FxSlotEngine::processChoir (float inL, float inR, const FxKnobs& k, float* 
     const float fl = formants (st.formantsLeft, sumL, shiftL);
     const float fr = formants (st.formantsRight, sumR, shiftR);
 
-    *outL = std::tanh (0.78f * fl + 0.48f * sumL);
-    *outR = std::tanh (0.48f * sumR + 0.78f * fr);
+    *outL = tanhFloat (0.78f * fl + 0.48f * sumL);
+    *outR = tanhFloat (0.48f * sumR + 0.78f * fr);
 }
 
 //==============================================================================================
@@ -314,8 +316,8 @@ void FxSlotEngine::processFlanger (float inL, float inR, const FxKnobs& k, float
     const float fbL = feedbackState[0], fbR = feedbackState[1];
 
     const float p = std::clamp ((k.feedback - 0.15f) * 1.15f, -0.88f, 0.88f);
-    mainLines[0].write (std::tanh (((0.28f * fbR + 0.72f * fbL) * p + inL) * 0.9f));
-    mainLines[1].write (std::tanh (((0.28f * fbL - 0.72f * fbR) * p + inR) * 0.9f));
+    mainLines[0].write (tanhFloat (((0.28f * fbR + 0.72f * fbL) * p + inL) * 0.9f));
+    mainLines[1].write (tanhFloat (((0.28f * fbL - 0.72f * fbR) * p + inR) * 0.9f));
 
     const float g = std::clamp (2.15f * k.tuneGain, 0.45f, 9.5f);
     const float c0 = mainLines[0].readCubic (g * msToSamples);
@@ -346,8 +348,8 @@ void FxSlotEngine::processFlanger (float inL, float inR, const FxKnobs& k, float
     feedbackState[0] = yl - st.feedbackSplit[0].processLowPass (yl, ch, rate);
     feedbackState[1] = yr - st.feedbackSplit[1].processLowPass (yr, ch, rate);
 
-    *outL = std::tanh (1.08f * yl);
-    *outR = std::tanh (1.08f * yr);
+    *outL = tanhFloat (1.08f * yl);
+    *outR = tanhFloat (1.08f * yr);
 }
 
 //==============================================================================================
@@ -366,9 +368,9 @@ void FxSlotEngine::processChorus (float inL, float inR, const FxKnobs& k, float*
 
     const float kf = std::clamp (0.34f * k.fb, 0.0f, 0.84f);
     const float a = std::clamp (0.55f * (kf * feedbackState[1] + inL) / r, -2.2f, 2.2f);
-    mainLines[0].write (std::tanh (0.095f * a * a + a));
+    mainLines[0].write (tanhFloat (0.095f * a * a + a));
     const float b = std::clamp (0.55f * (inR - kf * feedbackState[0]) / r, -2.2f, 2.2f);
-    mainLines[1].write (std::tanh (0.095f * b * b + b));
+    mainLines[1].write (tanhFloat (0.095f * b * b + b));
 
     // The shimmer borrows the ring modulator's carrier phase.
     carrierPhase += 5.58f / rate;
@@ -418,8 +420,8 @@ void FxSlotEngine::processChorus (float inL, float inR, const FxKnobs& k, float*
 
     feedbackState[0] = zl - st.feedbackSplit[0].processLowPass (zl, 75.0f, rate);
     feedbackState[1] = zr - st.feedbackSplit[1].processLowPass (zr, 75.0f, rate);
-    *outL = std::tanh (1.12f * (zl - st.dcBlock[0].processLowPass (zl, 5.0f, rate)));
-    *outR = std::tanh (1.12f * (zr - st.dcBlock[1].processLowPass (zr, 5.0f, rate)));
+    *outL = tanhFloat (1.12f * (zl - st.dcBlock[0].processLowPass (zl, 5.0f, rate)));
+    *outR = tanhFloat (1.12f * (zr - st.dcBlock[1].processLowPass (zr, 5.0f, rate)));
 }
 
 //==============================================================================================
@@ -438,8 +440,8 @@ void FxSlotEngine::processPhaser (float inL, float inR, const FxKnobs& k, float*
     const float r = std::sqrt (1.0f + 1.6f * (fbL * fbL + fbR * fbR));
     const float n = std::clamp ((1.35f - 0.25f * k.tone) * 0.5f * k.feedback, 0.0f, 0.68f) / r;
 
-    float xl = std::tanh (((0.82f * fbL - 0.18f * fbR) * n + inL) * 0.9f);
-    float xr = std::tanh (((0.82f * fbR - 0.18f * fbL) * n + inR) * 0.9f);
+    float xl = tanhFloat (((0.82f * fbL - 0.18f * fbR) * n + inL) * 0.9f);
+    float xr = tanhFloat (((0.82f * fbR - 0.18f * fbL) * n + inR) * 0.9f);
 
     const float lv = 0.3f * std::min (0.85f * e, 0.45f);
     const float sl = std::clamp (l0 * k.md + lv, -1.0f, 1.0f);
@@ -472,14 +474,14 @@ void FxSlotEngine::processPhaser (float inL, float inR, const FxKnobs& k, float*
     const float mixR = 0.45f * tr + 0.55f * xr;
     const float yl = st.tone[0].processLowPass (mixL, 5800.0f, rate);
     const float yr = st.tone[1].processLowPass (mixR, 5800.0f, rate);
-    feedbackState[0] = std::tanh (yl - st.feedbackSplit[0].processLowPass (yl, 85.0f, rate));
-    feedbackState[1] = std::tanh (yr - st.feedbackSplit[1].processLowPass (yr, 85.0f, rate));
+    feedbackState[0] = tanhFloat (yl - st.feedbackSplit[0].processLowPass (yl, 85.0f, rate));
+    feedbackState[1] = tanhFloat (yr - st.feedbackSplit[1].processLowPass (yr, 85.0f, rate));
 
     const float bq = 1.1f * k.tone + 1.4f;
     const float pl = st.peak[0].processBandPass (tl, std::clamp (520.0f * std::exp2 (1.5f * sl), 180.0f, 7500.0f), bq, rate);
     const float pr = st.peak[1].processBandPass (tr, std::clamp (1.06f * 520.0f * std::exp2 (1.5f * sr), 180.0f, 7500.0f), bq, rate);
     const float bg = 0.2f * k.tone + 0.18f;
 
-    *outL = std::tanh (((bg * pl + mixL) * 0.72f + 0.7f * inL) * 0.98f);
-    *outR = std::tanh ((0.7f * inR + (bg * pr + mixR) * 0.72f) * 0.98f);
+    *outL = tanhFloat (((bg * pl + mixL) * 0.72f + 0.7f * inL) * 0.98f);
+    *outR = tanhFloat ((0.7f * inR + (bg * pr + mixR) * 0.72f) * 0.98f);
 }

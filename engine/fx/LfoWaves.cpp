@@ -1,5 +1,7 @@
 #include "fx/LfoWaves.h"
 
+#include "channel/FloatSaturation.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -61,11 +63,11 @@ float lfoWaveValue (int shape, float phase, float seed) noexcept
             const float e = rampReturn (p);
             return e * (1.0f - 2.0f * p) + (1.0f - e);
         }
-        case 4: return std::tanh (18.0f * std::sin (twoPi * p));
-        case 5: return std::tanh (18.0f * (std::cos (twoPi * (p - 0.125f)) - 0.70710677f));
+        case 4: return tanhFloat (18.0f * std::sin (twoPi * p));
+        case 5: return tanhFloat (18.0f * (std::cos (twoPi * (p - 0.125f)) - 0.70710677f));
         case 6: return exponentialRise (p);
         case 7: return exponentialRise (1.0f - p);
-        case 8: return std::tanh (2.35f * std::sin (twoPi * p)) / 0.98198f;
+        case 8: return tanhFloat (2.35f * std::sin (twoPi * p)) / 0.98198f;
         case 9: return std::floor (4.0f * p) / 1.5f - 1.0f;
         case 10: return std::floor (8.0f * p) / 3.5f - 1.0f;
         case 11:
