@@ -419,7 +419,20 @@ public:
 
     // Filter states of the types (left, right); each type keeps its own, so a type switch never
     // inherits another type's state. Default values are the cleared states.
-    struct PingPongStates { OnePoleFilter tone[2]; OnePoleFilter feedbackSplit[2]; };
+    // The taps' positions and pan gains follow the LFO at control rate: worked out every 16
+    // samples for the run's last sample and glided to in equal steps (the first run starts on them).
+    struct PingPongTapControl
+    {
+        float azimuth = 0.0f, elevation = 0.0f, distance = 0.0f, panLeft = 0.0f, panRight = 0.0f;
+    };
+    struct PingPongStates
+    {
+        OnePoleFilter tone[2];
+        OnePoleFilter feedbackSplit[2];
+        int controlCountdown = 0;
+        bool controlFresh = true;
+        std::array<PingPongTapControl, 6> taps {}, tapSteps {};
+    };
     struct OrbitStates { OnePoleFilter tone[2]; };
     struct PumpStates { OnePoleFilter lowSplit[2]; };
     struct FilterStates { SaturatingStateVariableFilter sweep[2]; StateVariableFilter edge[2]; };

@@ -15,6 +15,7 @@ namespace
 constexpr float twoPi = 6.28318530717958647692f;
 constexpr float halfPi = 1.57079632679489661923f;
 constexpr float goldenRatio = 1.618034f;
+constexpr int pingPongControlRun = 16;
 
 inline float wrapPhase (float phase) noexcept
 {
@@ -75,6 +76,42 @@ void FxSlotEngine::processPingPong (float inL, float inR, const FxKnobs& k, floa
     mainLines[0].write (tanhFloat ((kf * feedbackState[1] + xL) * 0.88f));
     mainLines[1].write (tanhFloat ((xR - kf * feedbackState[0]) * 0.88f));
 
+    if (--st.controlCountdown < 0)
+    {
+        st.controlCountdown = pingPongControlRun - 1;
+        // The targets are the positions at the run's last sample, where the glide arrives: the
+        // clock's phase that far on.
+        const float runEnd = lfoPhase + static_cast<float> (pingPongControlRun - 1) * lfoRate / rate;
+        for (std::size_t i = 0; i < 6; ++i)
+        {
+            const float offset = fxtables::pingPongPhaseOffsets[i];
+            const float u = lfoWaveValue (k.wave, runEnd - offset, lfoCycleSeed);
+            const float v = lfoWaveValue (k.wave, runEnd - offset - 0.25f, lfoCycleSeed + 0.6180339f);
+
+            const float m = std::clamp (0.5f * v * k.md + 0.5f, 0.0f, 1.0f);
+            const float n = 2.0f * m - 1.0f;
+            const float s = std::sqrt (std::max (0.0f, 1.0f - n * n));
+            const float g = fxtables::pingPongTapGains[i];
+            const float signU = u >= 0.0f ? 1.0f : -1.0f;
+            PingPongTapControl target;
+            target.azimuth = std::clamp ((signU * 0.35f * s + 0.65f * u) * k.md * g * fxtables::pingPongTapSigns[i], -1.0f, 1.0f);
+            target.elevation = std::clamp ((0.55f * g + 0.45f) * m, 0.0f, 1.0f);
+            target.distance = std::clamp (0.65f * m * g, 0.0f, 1.0f);
+            const float angle = (0.5f * target.azimuth + 0.5f) * halfPi;
+            target.panLeft = 0.65f * std::cos (angle) + 0.35f;
+            target.panRight = 0.65f * std::sin (angle) + 0.35f;
+
+            auto& tap = st.taps[i];
+            if (st.controlFresh)
+                tap = target;
+            constexpr float perStep = 1.0f / static_cast<float> (pingPongControlRun);
+            st.tapSteps[i] = { (target.azimuth - tap.azimuth) * perStep, (target.elevation - tap.elevation) * perStep,
+                               (target.distance - tap.distance) * perStep, (target.panLeft - tap.panLeft) * perStep,
+                               (target.panRight - tap.panRight) * perStep };
+        }
+        st.controlFresh = false;
+    }
+
     float sumL = 0.0f, sumR = 0.0f, fsL = 0.0f, fsR = 0.0f;
     for (std::size_t i = 0; i < 6; ++i)
     {
@@ -84,25 +121,19 @@ void FxSlotEngine::processPingPong (float inL, float inR, const FxKnobs& k, floa
         const float a = mainLines[0].readCubic (t * msToSamples);
         const float b = mainLines[1].readCubic (1.012f * t * msToSamples);
 
-        const float offset = fxtables::pingPongPhaseOffsets[i];
-        const float u = lfoWaveValue (k.wave, lfoPhase - offset, lfoCycleSeed);
-        const float v = lfoWaveValue (k.wave, lfoPhase - offset - 0.25f, lfoCycleSeed + 0.6180339f);
-
-        const float m = std::clamp (0.5f * v * k.md + 0.5f, 0.0f, 1.0f);
-        const float n = 2.0f * m - 1.0f;
-        const float s = std::sqrt (std::max (0.0f, 1.0f - n * n));
-        const float g = fxtables::pingPongTapGains[i];
-        const float signU = u >= 0.0f ? 1.0f : -1.0f;
-        const float azimuth = std::clamp ((signU * 0.35f * s + 0.65f * u) * k.md * g * fxtables::pingPongTapSigns[i], -1.0f, 1.0f);
-        const float elevation = std::clamp ((0.55f * g + 0.45f) * m, 0.0f, 1.0f);
-        const float distance = std::clamp (0.65f * m * g, 0.0f, 1.0f);
+        auto& tap = st.taps[i];
+        const auto& step = st.tapSteps[i];
+        tap.azimuth += step.azimuth;
+        tap.elevation += step.elevation;
+        tap.distance += step.distance;
+        tap.panLeft += step.panLeft;
+        tap.panRight += step.panRight;
 
         float vl = 0.0f, vr = 0.0f;
-        voices[i].process (a, b, azimuth, elevation, distance, &vl, &vr);
+        voices[i].process (a, b, tap.azimuth, tap.elevation, tap.distance, &vl, &vr);
 
-        const float angle = (0.5f * azimuth + 0.5f) * halfPi;
-        const float hl = (0.65f * std::cos (angle) + 0.35f) * vl;
-        const float hr = (0.65f * std::sin (angle) + 0.35f) * vr;
+        const float hl = tap.panLeft * vl;
+        const float hr = tap.panRight * vr;
         sumL += hl * fxtables::pingPongTapLevels[i];
         sumR += hr * fxtables::pingPongTapLevels[i];
         if (i == 2 || i == 4)
