@@ -437,7 +437,16 @@ public:
     struct PumpStates { OnePoleFilter lowSplit[2]; };
     struct FilterStates { SaturatingStateVariableFilter sweep[2]; StateVariableFilter edge[2]; };
     struct RingModStates { OnePoleFilter tone[2]; StateVariableFilter body[2]; OnePoleFilter dcBlock[2]; };
-    struct ChoirStates { StateVariableFilter formantsLeft[3]; StateVariableFilter formantsRight[3]; };
+    // The formants follow the LFO at control rate: their gains worked out every 16 samples and
+    // glided to in equal steps over the next 16 (the first run starts on them).
+    struct ChoirStates
+    {
+        StateVariableFilter formantsLeft[3];
+        StateVariableFilter formantsRight[3];
+        int controlCountdown = 0;
+        bool controlFresh = true;
+        SvfGains gains[2][3] {}, steps[2][3] {};
+    };
     struct FlangerStates { OnePoleFilter tone[2]; OnePoleFilter feedbackSplit[2]; };
     struct ChorusStates { SaturatingStateVariableFilter tone[2]; OnePoleFilter feedbackSplit[2]; OnePoleFilter dcBlock[2]; };
     struct PhaserStates { OnePoleFilter tone[2]; OnePoleFilter feedbackSplit[2]; StateVariableFilter peak[2]; };

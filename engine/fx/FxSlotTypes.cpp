@@ -16,6 +16,7 @@ constexpr float twoPi = 6.28318530717958647692f;
 constexpr float halfPi = 1.57079632679489661923f;
 constexpr float goldenRatio = 1.618034f;
 constexpr int pingPongControlRun = 16;
+constexpr int choirControlRun = 16;
 
 inline float wrapPhase (float phase) noexcept
 {
@@ -318,20 +319,45 @@ void FxSlotEngine::processChoir (float inL, float inR, const FxKnobs& k, float* 
     feedbackState[1] = sumR;
 
     const std::size_t vowel = k.tone < 0.125f ? 0 : k.tone < 0.375f ? 1 : k.tone < 0.625f ? 2 : k.tone < 0.875f ? 3 : 4;
-    const float shiftL = std::exp2 (0.12f * k.md * l0);
-    const float shiftR = 1.02f * std::exp2 (0.12f * k.md * l1);
-    const float qScale = 0.3f * k.feedback + 0.85f;
-
-    const auto formants = [&] (StateVariableFilter* f, float x, float shift) noexcept
+    if (--st.controlCountdown < 0)
     {
-        const float f1 = f[0].processBandPass (x, std::clamp (fxtables::choirFormant1Hz[vowel] * shift, 150.0f, 6500.0f), 2.6f * qScale, rate);
-        const float f2 = f[1].processBandPass (x, std::clamp (fxtables::choirFormant2Hz[vowel] * shift, 150.0f, 6500.0f), 3.4f * qScale, rate);
-        const float f3 = f[2].processBandPass (x, std::clamp (fxtables::choirFormant3Hz[vowel] * shift, 150.0f, 6500.0f), 3.8f * qScale, rate);
-        return fxtables::choirFormant1Gains[vowel] * f1 + fxtables::choirFormant2Gains[vowel] * f2
-             + fxtables::choirFormant3Gains[vowel] * f3;
+        st.controlCountdown = choirControlRun - 1;
+        const float shifts[2] { std::exp2 (0.12f * k.md * l0), 1.02f * std::exp2 (0.12f * k.md * l1) };
+        const float qScale = 0.3f * k.feedback + 0.85f;
+        const float formantHz[3] { fxtables::choirFormant1Hz[vowel], fxtables::choirFormant2Hz[vowel],
+                                   fxtables::choirFormant3Hz[vowel] };
+        const float formantQ[3] { 2.6f * qScale, 3.4f * qScale, 3.8f * qScale };
+        constexpr float perStep = 1.0f / static_cast<float> (choirControlRun);
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < 3; ++i)
+            {
+                const SvfGains target = SvfGains::at (std::clamp (formantHz[i] * shifts[ch], 150.0f, 6500.0f), formantQ[i], rate, 20.0f);
+                SvfGains& g = st.gains[ch][i];
+                if (st.controlFresh)
+                    g = target;
+                st.steps[ch][i] = { (target.a1 - g.a1) * perStep, (target.a2 - g.a2) * perStep, (target.a3 - g.a3) * perStep };
+            }
+        st.controlFresh = false;
+    }
+
+    const auto formants = [&] (StateVariableFilter* f, float x, int ch) noexcept
+    {
+        float sum = 0.0f;
+        const float weights[3] { fxtables::choirFormant1Gains[vowel], fxtables::choirFormant2Gains[vowel],
+                                 fxtables::choirFormant3Gains[vowel] };
+        for (int i = 0; i < 3; ++i)
+        {
+            SvfGains& g = st.gains[ch][i];
+            const SvfGains& step = st.steps[ch][i];
+            g.a1 += step.a1;
+            g.a2 += step.a2;
+            g.a3 += step.a3;
+            sum += weights[i] * f[i].stepBandPass (x, g);
+        }
+        return sum;
     };
-    const float fl = formants (st.formantsLeft, sumL, shiftL);
-    const float fr = formants (st.formantsRight, sumR, shiftR);
+    const float fl = formants (st.formantsLeft, sumL, 0);
+    const float fr = formants (st.formantsRight, sumR, 1);
 
     *outL = tanhFloat (0.78f * fl + 0.48f * sumL);
     *outR = tanhFloat (0.48f * sumR + 0.78f * fr);
