@@ -448,7 +448,17 @@ public:
         SvfGains gains[2][3] {}, steps[2][3] {};
     };
     struct FlangerStates { OnePoleFilter tone[2]; OnePoleFilter feedbackSplit[2]; };
-    struct ChorusStates { SaturatingStateVariableFilter tone[2]; OnePoleFilter feedbackSplit[2]; OnePoleFilter dcBlock[2]; };
+    // The three voices' LFO and shimmer values at control rate: worked out every 16 samples for
+    // the run's last sample and glided to in equal steps (the first run starts on them).
+    struct ChorusStates
+    {
+        SaturatingStateVariableFilter tone[2];
+        OnePoleFilter feedbackSplit[2];
+        OnePoleFilter dcBlock[2];
+        int controlCountdown = 0;
+        bool controlFresh = true;
+        std::array<float, 6> sweeps {}, sweepSteps {}; // three LFO values, three shimmer values
+    };
     struct PhaserStates { OnePoleFilter tone[2]; OnePoleFilter feedbackSplit[2]; StateVariableFilter peak[2]; };
     struct TypeStates
     {

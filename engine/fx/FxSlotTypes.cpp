@@ -17,6 +17,7 @@ constexpr float halfPi = 1.57079632679489661923f;
 constexpr float goldenRatio = 1.618034f;
 constexpr int pingPongControlRun = 16;
 constexpr int choirControlRun = 16;
+constexpr int chorusControlRun = 16;
 
 inline float wrapPhase (float phase) noexcept
 {
@@ -433,17 +434,32 @@ void FxSlotEngine::processChorus (float inL, float inR, const FxKnobs& k, float*
     carrierPhase += 5.58f / rate;
     if (carrierPhase >= 1.0f)
         carrierPhase -= 1.0f;
-    const float h0 = std::sin (twoPi * carrierPhase);
-    const float h1 = std::sin (twoPi * (carrierPhase + 1.0f / 3.0f));
-    const float h2 = std::sin (twoPi * (carrierPhase + 2.0f / 3.0f));
 
-    float m[3];
-    for (int j = 0; j < 3; ++j)
+    if (--st.controlCountdown < 0)
     {
-        const float phase = wrapPhase (lfoPhase + static_cast<float> (j) / 3.0f);
-        m[j] = 0.72f * lfoWaveValue (k.wave, phase, lfoCycleSeed + 0.618f * static_cast<float> (j))
-             + 0.28f * std::sin (twoPi * phase);
+        st.controlCountdown = chorusControlRun - 1;
+        constexpr float runLength = static_cast<float> (chorusControlRun - 1);
+        const float shimmerEnd = carrierPhase + runLength * 5.58f / rate;
+        const float lfoEnd = lfoPhase + runLength * lfoRate / rate;
+        std::array<float, 6> targets {};
+        for (std::size_t j = 0; j < 3; ++j)
+        {
+            const float third = static_cast<float> (j) / 3.0f;
+            const float phase = wrapPhase (lfoEnd + third);
+            targets[j] = 0.72f * lfoWaveValue (k.wave, phase, lfoCycleSeed + 0.618f * static_cast<float> (j))
+                       + 0.28f * std::sin (twoPi * phase);
+            targets[j + 3] = std::sin (twoPi * (shimmerEnd + third));
+        }
+        if (st.controlFresh)
+            st.sweeps = targets;
+        for (std::size_t j = 0; j < 6; ++j)
+            st.sweepSteps[j] = (targets[j] - st.sweeps[j]) / static_cast<float> (chorusControlRun);
+        st.controlFresh = false;
     }
+    for (std::size_t j = 0; j < 6; ++j)
+        st.sweeps[j] += st.sweepSteps[j];
+    const float m[3] { st.sweeps[0], st.sweeps[1], st.sweeps[2] };
+    const float h0 = st.sweeps[3], h1 = st.sweeps[4], h2 = st.sweeps[5];
 
     const float q = std::clamp (k.mod / 0.16f, 0.05f, 3.2f);
     const float dv = (std::min (0.85f * e, 0.45f) + 1.0f) * 2.65f * q;
