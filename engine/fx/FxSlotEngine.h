@@ -436,7 +436,20 @@ public:
     struct OrbitStates { OnePoleFilter tone[2]; };
     struct PumpStates { OnePoleFilter lowSplit[2]; };
     struct FilterStates { SaturatingStateVariableFilter sweep[2]; StateVariableFilter edge[2]; };
-    struct RingModStates { OnePoleFilter tone[2]; StateVariableFilter body[2]; OnePoleFilter dcBlock[2]; };
+    // The filters that follow the LFO (input tone, body resonance) at control rate: worked out
+    // every 16 samples and glided to in equal steps over the next 16 (the first run starts on
+    // them). The second oscillator's frequency stays sample by sample: its phase adds up what a
+    // glide would lag.
+    struct RingModStates
+    {
+        OnePoleFilter tone[2];
+        StateVariableFilter body[2];
+        OnePoleFilter dcBlock[2];
+        int controlCountdown = 0;
+        bool controlFresh = true;
+        float toneCoefficient = 0.0f, toneStep = 0.0f;
+        SvfGains bodyGains {}, bodySteps {};
+    };
     // The formants follow the LFO at control rate: their gains worked out every 16 samples and
     // glided to in equal steps over the next 16 (the first run starts on them).
     struct ChoirStates

@@ -18,6 +18,7 @@ constexpr float goldenRatio = 1.618034f;
 constexpr int pingPongControlRun = 16;
 constexpr int choirControlRun = 16;
 constexpr int chorusControlRun = 16;
+constexpr int ringModControlRun = 16;
 
 inline float wrapPhase (float phase) noexcept
 {
@@ -255,6 +256,27 @@ void FxSlotEngine::processRingMod (float inL, float inR, const FxKnobs& k, float
     carrierPhase = wrapPhase (carrierPhase + (1.0f + 0.018f * a) * fc / rate);
     const float d = std::clamp (0.35f * a + 0.5f, 0.0f, 1.0f);
 
+    if (--st.controlCountdown < 0)
+    {
+        st.controlCountdown = ringModControlRun - 1;
+        const float toneTarget = OnePoleFilter::coefficientFor (std::clamp ((2800.0f * d + 1150.0f) * k.toneGain, 300.0f, 14000.0f), rate);
+        const SvfGains bodyTarget = SvfGains::at (180.0f * std::exp2 (3.2f * d), 2.8f, rate, 20.0f);
+        if (st.controlFresh)
+        {
+            st.toneCoefficient = toneTarget;
+            st.bodyGains = bodyTarget;
+        }
+        constexpr float perStep = 1.0f / static_cast<float> (ringModControlRun);
+        st.toneStep = (toneTarget - st.toneCoefficient) * perStep;
+        st.bodySteps = { (bodyTarget.a1 - st.bodyGains.a1) * perStep, (bodyTarget.a2 - st.bodyGains.a2) * perStep,
+                         (bodyTarget.a3 - st.bodyGains.a3) * perStep };
+        st.controlFresh = false;
+    }
+    st.toneCoefficient += st.toneStep;
+    st.bodyGains.a1 += st.bodySteps.a1;
+    st.bodyGains.a2 += st.bodySteps.a2;
+    st.bodyGains.a3 += st.bodySteps.a3;
+
     const float f2 = std::min (std::pow (1.5f, (d - 0.5f) * 0.65f) * goldenRatio * fc, 0.35f * rate);
     ringSecondPhase = wrapPhase (ringSecondPhase + f2 / rate);
 
@@ -268,18 +290,16 @@ void FxSlotEngine::processRingMod (float inL, float inR, const FxKnobs& k, float
     const float pr = 0.68f * std::sin (s2 + o);
     const float g2 = std::clamp (0.42f * k.md, 0.0f, 0.85f);
 
-    const float c = std::clamp ((2800.0f * d + 1150.0f) * k.toneGain, 300.0f, 14000.0f);
-    const float xL = st.tone[0].processLowPass (inL, c, rate);
-    const float xR = st.tone[1].processLowPass (inR, c, rate);
+    const float xL = st.tone[0].stepLowPass (sanitizeSample (inL), st.toneCoefficient);
+    const float xR = st.tone[1].stepLowPass (sanitizeSample (inR), st.toneCoefficient);
 
     const float drive = std::clamp (2.15f * k.fb, 0.5f, 4.5f);
     const float nn = (1.0f - 0.45f * g2) * n;
     const float rl = tanhFloat ((0.68f * pl * g2 + nn) * xL * drive);
     const float rr = tanhFloat ((pr * g2 + nn) * xR * drive);
 
-    const float f3 = 180.0f * std::exp2 (3.2f * d);
-    const float yl = tanhFloat ((0.8f * st.body[0].processBandPass (0.25f * xL + rl, f3, 2.8f, rate) + 0.72f * rl + 0.45f * xL * n) * 1.25f);
-    const float yr = tanhFloat ((0.8f * st.body[1].processBandPass (0.25f * xR + rr, f3, 2.8f, rate) + 0.72f * rr + 0.45f * xR * n) * 1.25f);
+    const float yl = tanhFloat ((0.8f * st.body[0].stepBandPass (0.25f * xL + rl, st.bodyGains) + 0.72f * rl + 0.45f * xL * n) * 1.25f);
+    const float yr = tanhFloat ((0.8f * st.body[1].stepBandPass (0.25f * xR + rr, st.bodyGains) + 0.72f * rr + 0.45f * xR * n) * 1.25f);
 
     const float zl = yl - st.dcBlock[0].processLowPass (yl, 8.0f, rate);
     const float zr = yr - st.dcBlock[1].processLowPass (yr, 8.0f, rate);
