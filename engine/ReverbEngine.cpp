@@ -739,8 +739,8 @@ void ReverbEngine::prepareDucker (float ducking, float thresholdDb, float rangeD
 void ReverbEngine::prepareLevels (float dryLevel, float reverbLevel, float gain, float width, float early, float late,
                                   float lpHz, float hpHz) noexcept
 {
-    // Smoothed levels: once every smoother sits exactly on its target it stays there, so the
-    // block reads the targets instead of running six smoothers per sample.
+    // Smoothed levels: once every smoother has arrived at its target (they land on it) it stays
+    // there, so the block reads the targets instead of running six smoothers per sample.
     const float levelTargets[6] { std::clamp (dryLevel, 0.0f, 1.5f), std::clamp (reverbLevel, 0.0f, 1.5f), gain,
                                   width, early, late };
     block.levelsSettled = true;
@@ -748,8 +748,11 @@ void ReverbEngine::prepareLevels (float dryLevel, float reverbLevel, float gain,
     {
         block.levelTargets[k] = levelTargets[k];
         block.levelsSettled = block.levelsSettled && smoothers[k].initialised
-                              && vesmer::exactlyEqual (smoothers[k].value, levelTargets[k]);
+                              && glideArrived (smoothers[k].value, levelTargets[k]);
     }
+    if (block.levelsSettled)
+        for (int k = 0; k < 6; ++k)
+            smoothers[k].value = levelTargets[k];
 
     // Output filters: the cut-offs only change per block.
     const float r = static_cast<float> (sampleRate);

@@ -141,9 +141,11 @@ void Panner3D::processSample (float& left, float& right, float xTarget, float yT
         return;
     }
 
-    smoothX += smoothing * (clampCoordinate (xTarget, -1.0f, 1.0f) - smoothX);
-    smoothY += smoothing * (clampCoordinate (yTarget, -1.0f, 1.0f) - smoothY);
-    smoothZ += smoothing * (clampCoordinate (zTarget, -1.0f, 1.0f) - smoothZ);
+    // The glide lands on its target once within 1e-6, so a panner sent back to the centre comes to
+    // rest there (under flush-to-zero its last steps would vanish near 1e-35 instead).
+    smoothX = glideStep (smoothX, clampCoordinate (xTarget, -1.0f, 1.0f), smoothing);
+    smoothY = glideStep (smoothY, clampCoordinate (yTarget, -1.0f, 1.0f), smoothing);
+    smoothZ = glideStep (smoothZ, clampCoordinate (zTarget, -1.0f, 1.0f), smoothing);
     const float x = smoothX, y = smoothY, z = smoothZ;
     const float rate = static_cast<float> (sampleRate);
 

@@ -377,6 +377,33 @@ struct SaturatingStateVariableFilter
     void updateCoefficients (float frequency, float q, float sampleRate) noexcept;
 };
 
+// One step of a one-pole glide (coefficient c) that lands on its target once within 1e-6 of it.
+// Without that, a glide towards 0 under flush-to-zero stalls near 1e-35, where its step flushes to
+// zero, and never counts as arrived.
+inline float glideStep (float value, float target, float c) noexcept
+{
+    const float next = value + c * (target - value);
+    return std::abs (target - next) < 1.0e-6f ? target : next;
+}
+
+// The same for a glide towards a target that holds still, which also lands once a step no longer
+// moves the value: a float glide stops where its step falls below half a unit in the last place,
+// about 1e-4 short of 1.5 for a 30 ms glide at 48 kHz.
+inline float settlingGlideStep (float value, float target, float c) noexcept
+{
+    const float next = value + c * (target - value);
+    if (std::abs (target - next) < 1.0e-6f || vesmer::exactlyEqual (next, value))
+        return target;
+    return next;
+}
+
+// Whether a glide toward target counts as arrived, with the tolerance the glides use; for tests
+// made once per block before the samples.
+inline bool glideArrived (float value, float target) noexcept
+{
+    return std::abs (target - value) < 1.0e-6f;
+}
+
 struct ParamSmoother
 {
     float value = 0.0f;
@@ -659,9 +686,7 @@ inline float ParamSmoother::process (float target, float c) noexcept
 {
     if (initialised && std::isfinite (value))
     {
-        value += c * (target - value);
-        if (std::abs (target - value) < 1.0e-6f)
-            value = target;
+        value = settlingGlideStep (value, target, c);
         return value;
     }
     value = target;

@@ -231,8 +231,10 @@ TEST (ReverbEngine, DryAndReverbLevelsAreClampedAndSmoothedFromTheFirstTarget)
     const float after30ms = glide.left[1439];
     EXPECT_NEAR (after30ms, 0.5f + 1.0f * (1.0f - std::exp (-1.0f)), 2.0e-3f);
     EXPECT_LT (glide.left[0], 0.5f + 1.0e-3f + 1.0f / 1440.0f);
-    // Single-precision smoothing settles within 1e-4 of the target at this coefficient.
-    EXPECT_NEAR (glide.left.back(), 1.5f, 2.0e-4f);
+    // The glide lands on its target (a float glide on its own would stall about 1e-4 short), so
+    // the smoothers can count as settled.
+    EXPECT_EQ (glide.left.back(), 1.5f);
+    EXPECT_EQ (engine->smoothers[0].value, 1.5f);
 }
 
 TEST (ReverbEngine, NonFiniteAndHugeInputGiveFiniteOutput)

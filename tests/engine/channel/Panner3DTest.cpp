@@ -250,6 +250,31 @@ TEST (Panner3D, PositionGlidesAtTwelveHertz)
     }
 }
 
+// A panner sent back to the centre must come to rest there (and stop its per-sample shape work)
+// under flush-to-zero too, where the glide's last steps would otherwise vanish near 1e-35.
+TEST (Panner3D, GlideBackToTheCentreComesToRest)
+{
+    testsupport::ScopedFlushDenormals ftz;
+    for (const Position from : { Position { 0.8f, 0.3f, -0.4f }, Position { -1.0f, -1.0f, 1.0f }, Position { 0.0f, 0.0f, 0.02f } })
+    {
+        SCOPED_TRACE (testing::Message() << from.x << ", " << from.y << ", " << from.z);
+        auto panner = settledPanner (from);
+        ASSERT_FALSE (panner.restsAt (0.0f, 0.0f, 0.0f));
+        // 12 Hz glide: within 1e-6 of the centre after ln (1e6) / (2 pi 12) = 0.18 s.
+        int samples = 0;
+        float l = 0.0f, r = 0.0f;
+        while (! panner.restsAt (0.0f, 0.0f, 0.0f) && samples < 12000)
+        {
+            l = r = 0.1f;
+            panner.processSample (l, r, 0.0f, 0.0f, 0.0f);
+            ++samples;
+        }
+        EXPECT_TRUE (panner.restsAt (0.0f, 0.0f, 0.0f)) << "smoothed x " << panner.smoothX << ", y " << panner.smoothY
+                                                        << ", z " << panner.smoothZ;
+        EXPECT_LT (samples, 12000);
+    }
+}
+
 TEST (Panner3D, NonFiniteOrHugeInputAndPositionStayFinite)
 {
     testsupport::ScopedFlushDenormals ftz;

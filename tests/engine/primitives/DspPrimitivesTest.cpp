@@ -628,6 +628,56 @@ TEST (DspPrimitives, ParamSmootherCases)
     EXPECT_EQ (poisoned.process (0.4f, 0.01f), 0.4f); // a non-finite value restarts at the target
 }
 
+// A float glide left to itself stops short of its target (a step below half a unit in the last
+// place of the value, or a step flushed to zero near 0), so "arrived" would never come and the
+// work it guards would go on for ever. The glides must land on the target exactly, in about the
+// time the exact exponential takes to come within 1e-6, never overshooting on the way: the
+// settling glide (the level smoothers) everywhere, the plain one (the panners) on 0.
+TEST (DspPrimitives, GlideLandsExactlyOnItsTarget)
+{
+    testsupport::ScopedFlushDenormals ftz;
+    const float level30ms = 1.0f - std::exp (-1.0f / (0.03f * 48000.0f));
+    const float pan12Hz = 1.0f - std::exp (-6.2831853f * 12.0f / 48000.0f);
+    struct Case { const char* what; float start, target, c; bool settling; };
+    const Case cases[] = {
+        { "level up to 1.5 (stalls 9e-5 short)", 0.0f, 1.5f, level30ms, true },
+        { "level down to 0", 1.5f, 0.0f, level30ms, true },
+        { "gain across 1", 0.25f, 2.0f, level30ms, true },
+        { "large value", 100.0f, 0.25f, 0.001f, true },
+        { "one step", 0.3f, -0.7f, 1.0f, true },
+        { "pan back to the centre (step flushes near 1e-35)", 0.8f, 0.0f, pan12Hz, false },
+        { "pan from the far side to the centre", -1.0f, 0.0f, pan12Hz, false },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const double exactSteps = std::log (std::abs (c.start - c.target) / 1.0e-6) / -std::log1p (-c.c);
+        const int bound = static_cast<int> (std::ceil (exactSteps)) + 2;
+        float v = c.start;
+        int steps = 0;
+        while (! vesmer::exactlyEqual (v, c.target) && steps <= bound)
+        {
+            const float next = c.settling ? settlingGlideStep (v, c.target, c.c) : glideStep (v, c.target, c.c);
+            ASSERT_LE (std::abs (next - c.target), std::abs (v - c.target)) << "after " << steps << " steps";
+            ASSERT_GE ((next - c.target) * (c.start - c.target), 0.0f) << "overshoot after " << steps << " steps";
+            v = next;
+            ++steps;
+        }
+        EXPECT_EQ (v, c.target) << "still " << v - c.target << " away after " << steps << " steps";
+        EXPECT_LE (steps, bound);
+        EXPECT_TRUE (glideArrived (v, c.target));
+
+        // The level smoother takes the settling glide's steps.
+        if (! c.settling)
+            continue;
+        ParamSmoother s;
+        s.process (c.start, 1.0f);
+        for (int n = 0; n < steps; ++n)
+            s.process (c.target, c.c);
+        EXPECT_EQ (s.value, c.target);
+    }
+}
+
 TEST (DspPrimitives, EngineCoefficientsForTheFixedTimeConstants)
 {
     EngineCoefficients c;
