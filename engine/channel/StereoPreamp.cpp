@@ -24,6 +24,53 @@ inline StageOutputs stepStage (SaturatingStateVariableFilter& f, float x) noexce
     f.state2 = 1.05f * tanhFloat (0.95f * sanitizeSample (2.0f * lp - f.state2));
     return { sanitizeSample (lp), sanitizeSample (bp), sanitizeSample (x - f.inverseQ * bp - lp) };
 }
+
+// The states a saturating stage with gains (a1, a2, a3) holds for good under a constant input c:
+// the fixed point of stepStage's two state updates, by Newton's method in double from the linear
+// stage's rest (0, c). Each state s solves s = 1.05 tanh (0.95 (2 v - s)), v its band or low
+// output.
+void settleStage (float a1, float a2, float a3, float c, float& state1, float& state2) noexcept
+{
+    const double g1 = a1, g2 = a2, g3 = a3, x = c;
+    double s1 = 0.0, s2 = x;
+    for (int iteration = 0; iteration < 12; ++iteration)
+    {
+        const double u = x - s2;
+        const double argument1 = 0.95 * (2.0 * (g1 * s1 + g2 * u) - s1);
+        const double argument2 = 0.95 * (2.0 * (s2 + g2 * s1 + g3 * u) - s2);
+        const double t1 = std::tanh (argument1), t2 = std::tanh (argument2);
+        const double f1 = 1.05 * t1 - s1, f2 = 1.05 * t2 - s2;
+        const double d1 = 1.05 * 0.95 * (1.0 - t1 * t1), d2 = 1.05 * 0.95 * (1.0 - t2 * t2);
+        // Jacobian of (f1, f2) over (s1, s2).
+        const double j11 = d1 * (2.0 * g1 - 1.0) - 1.0, j12 = -2.0 * g2 * d1;
+        const double j21 = 2.0 * g2 * d2, j22 = d2 * (1.0 - 2.0 * g3) - 1.0;
+        const double det = j11 * j22 - j12 * j21;
+        if (! (std::abs (det) > 1.0e-12))
+            break;
+        const double step1 = (f1 * j22 - f2 * j12) / det;
+        const double step2 = (j11 * f2 - j21 * f1) / det;
+        s1 -= step1;
+        s2 -= step2;
+        if (std::abs (step1) + std::abs (step2) < 1.0e-12)
+            break;
+    }
+    state1 = sanitizeSample (static_cast<float> (s1));
+    state2 = sanitizeSample (static_cast<float> (s2));
+}
+
+// What the dual pentode's and the class-A iron's second stages hear, from the driven input (after
+// the iron's envelope term) and the first stage's band output.
+inline float pentodeSecondInput (float g, float band, float bias, float d) noexcept
+{
+    g = g + 0.35f * band + 1.5f * bias;
+    const float t = tanhFloat ((1.5f * d + 1.15f) * g);
+    return t + 0.09f * std::sin (2.2f * g);
+}
+
+inline float ironCurve (float u, float band, float fr, float d) noexcept
+{
+    return tanhFloat (((0.45f * d + 0.52f) * band + u + 0.03f * fr) * (1.95f * d + 1.28f));
+}
 } // namespace
 
 void StereoPreamp::setDualMono (bool mono) noexcept
@@ -69,6 +116,54 @@ void StereoPreamp::resetState() noexcept
         levelEnvelope[lane] = 0.02f;
     }
     modelEnvelope[0] = modelEnvelope[1] = 0.0f;
+    restPending = true;
+}
+
+void StereoPreamp::settleAtRest (int model) noexcept
+{
+    restPending = false;
+    const float d = derived.d;
+    modelEnvelope[0] = modelEnvelope[1] = 0.0f;
+
+    // Silent input drives nothing into any first stage; of the second stages only the dual
+    // pentode's (its bias) and the class-A iron's (its offset) hear a constant.
+    float front[2] {};
+    for (int side = 0; side < 2; ++side)
+    {
+        auto& stages = modelStages[side];
+        for (auto& stage : stages)
+            stage.state1 = stage.state2 = 0.0f;
+        if (model == 2)
+            settleStage (stages[1].a1, stages[1].a2, stages[1].a3, pentodeSecondInput (0.0f, 0.0f, biasTrim[side], d),
+                         stages[1].state1, stages[1].state2);
+        else if (model == 3)
+            settleStage (stages[1].a1, stages[1].a2, stages[1].a3, ironCurve (0.0f, 0.0f, frequencyTrim[side], d),
+                         stages[1].state1, stages[1].state2);
+        front[side] = model < 2 ? 0.0f : modelStagesFront (side, model, 0.0f) / derived.outputNorm;
+    }
+
+    // The output section on each side's constant: the level envelope on its size, the shelves at
+    // their fixed points.
+    for (int lane = 0; lane < shelfLanes; ++lane)
+    {
+        const float m = front[lane % 2];
+        levelEnvelope[lane] = std::abs (m);
+        settleStage (derived.shelfA1[lane], derived.shelfA2[lane], derived.shelfA3[lane], m, shelfState1[lane],
+                     shelfState2[lane]);
+    }
+
+    // A piece of silence through the float steps lands on their own rest, then the DC blocker
+    // starts as if the output curve's constant had always been there.
+    const float silence[pieceLength] {};
+    PieceScratch s;
+    runModelFront (silence, silence, pieceLength, model, s);
+    runShelves (pieceLength, s);
+    runOutputCurves (pieceLength, s);
+    for (int lane = 0; lane < 4; ++lane)
+    {
+        dcInput[lane] = s.curved[2 * (pieceLength - 1) + lane % 2];
+        dcOutput[lane] = 0.0f;
+    }
 }
 
 void StereoPreamp::recomputeDerived (int model, float drive) noexcept
@@ -139,9 +234,7 @@ float StereoPreamp::modelStagesFront (int side, int model, float g) noexcept
         case 2: // dual pentode
         {
             const auto s1 = stepStage (stages[0], g);
-            g = g + 0.35f * s1.band + 1.5f * bias;
-            const float t = tanhFloat ((1.5f * d + 1.15f) * g);
-            return 0.95f * stepStage (stages[1], t + 0.09f * std::sin (2.2f * g)).low;
+            return 0.95f * stepStage (stages[1], pentodeSecondInput (g, s1.band, bias, d)).low;
         }
         case 3: // class-A iron
         {
@@ -149,7 +242,7 @@ float StereoPreamp::modelStagesFront (int side, int model, float g) noexcept
             envelope += 0.012f * derived.rateRatio * (g - envelope);
             const float u = 0.16f * tanhFloat ((3.0f * d + 2.5f) * envelope) + g;
             const auto s1 = stepStage (stages[0], u);
-            const float t = tanhFloat (((0.45f * d + 0.52f) * s1.band + u + 0.03f * fr) * (1.95f * d + 1.28f));
+            const float t = ironCurve (u, s1.band, fr, d);
             return 1.05f * (0.3f * stepStage (stages[1], t).band + t);
         }
         case 4: // discrete console

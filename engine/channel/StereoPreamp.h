@@ -59,6 +59,7 @@ struct StereoPreamp
     void setDualMono (bool dualMono) noexcept;
 
     // Zeroes the stage states, the DC blockers and the model envelopes; level envelopes back to 0.02.
+    // The first sample that runs afterwards starts every stage at its rest for silent input instead.
     void resetState() noexcept;
 
     // Whether a model and drive leave the signal untouched (clean model, drive at or below 0.001).
@@ -81,6 +82,8 @@ struct StereoPreamp
         if (! (vesmer::exactlyEqual (static_cast<float> (sampleRate), k.rate) && vesmer::exactlyEqual (drive, k.drive)
                && model == k.model && dualMono == k.dualMono))
             recomputeDerived (model, drive);
+        if (restPending)
+            settleAtRest (model);
     }
     void processPrepared (float& left, float& right, int model) noexcept { processPreparedRun (&left, &right, 1, model); }
     // processPrepared over n sample pairs in place. Only the shelves, the level envelope and the DC
@@ -93,6 +96,8 @@ struct StereoPreamp
 
 private:
     bool dualMono = false;
+    // Set by resetState: the next prepared model starts from its rest for silent input.
+    bool restPending = true;
 
     // One piece's values between the steps. The front, the level and the curve hold each sample as a
     // (left, right) pair, so a pair of samples fills the four lanes (with an odd count the last
@@ -107,6 +112,10 @@ private:
     };
 
     void recomputeDerived (int model, float drive) noexcept;
+    // Puts every stage, envelope and the DC blocker where silent input leaves them for good with
+    // this model, drive and calibration, so that silence stays silence from the first sample:
+    // the bias terms' steady state is reached at once instead of through a start-up transient.
+    void settleAtRest (int model) noexcept;
     void processPiece (float* left, float* right, int n, int model) noexcept;
     // The model's own stages and the level normalisation, into s.front.
     void runModelFront (const float* left, const float* right, int n, int model, PieceScratch& s) noexcept;

@@ -259,6 +259,45 @@ TEST (AudioCallback, SilenceLeavesTheLoudnessMetersAlone)
     EXPECT_NE (p.lastBlockTimeMs.load(), 0u);
 }
 
+// A plug-in fed silence stays silent: every factory program, right after preparation (and again
+// after a second preparation once it has played), puts out nothing audible from the first sample.
+TEST (AudioCallback, EveryProgramIsSilentForSilenceFromTheFirstSample)
+{
+    VesmerReverbAudioProcessor p;
+    juce::AudioBuffer<float> buffer (2, 512);
+    juce::MidiBuffer midi;
+    for (int program = 0; program < VesmerReverbAudioProcessor::numFactoryPrograms; ++program)
+    {
+        p.setCurrentProgram (program);
+        for (int preparation = 0; preparation < 2; ++preparation)
+        {
+            p.prepareToPlay (48000.0, 512);
+            float peak = 0.0f;
+            int loudest = -1;
+            for (int block = 0; block < 24; ++block) // a quarter of a second
+            {
+                buffer.clear();
+                p.processBlock (buffer, midi);
+                for (int ch = 0; ch < 2; ++ch)
+                    for (int i = 0; i < 512; ++i)
+                        if (std::abs (buffer.getSample (ch, i)) > peak)
+                        {
+                            peak = std::abs (buffer.getSample (ch, i));
+                            loudest = block * 512 + i;
+                        }
+            }
+            EXPECT_LT (peak, 1.0e-6f) << "program " << program << " \"" << p.getProgramName (program) << "\", preparation "
+                                      << preparation + 1 << ": peak at sample " << loudest;
+            // Some sound before the next preparation.
+            for (int block = 0; block < 8; ++block)
+            {
+                fillHot (buffer, block * 512, 0.5f);
+                p.processBlock (buffer, midi);
+            }
+        }
+    }
+}
+
 TEST (AudioCallback, BadBlocksNeverCrashOrLeakNonFiniteSamples)
 {
     VesmerReverbAudioProcessor p;

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 #include <utility>
@@ -220,6 +221,87 @@ TEST (Preamp, SilenceLeavesTheLevelMatchAlone)
         ASSERT_TRUE (std::isfinite (l) && std::isfinite (r));
     }
     EXPECT_LT (engine->preampInputRms, 0.0002f);
+}
+
+// Silence in gives silence out from the first sample after preparation or a reset: every model's
+// stages, envelopes and DC blocker start where silent input leaves them (the bias terms' steady
+// state), at any drive, calibration and rate, and after loud input followed by a reset.
+TEST (Preamp, SilenceStaysSilentFromTheFirstSample)
+{
+    testsupport::ScopedFlushDenormals ftz;
+    for (const double rate : { 44100.0, 48000.0, 96000.0 })
+        for (const bool dualMono : { false, true })
+            for (int model = 1; model <= 5; ++model)
+                for (const float drive : { 0.002f, 0.35f, 1.0f })
+                {
+                    SCOPED_TRACE (testing::Message() << "rate " << rate << ", dual mono " << dualMono << ", model " << model
+                                                     << ", drive " << drive);
+                    StereoPreamp p;
+                    p.sampleRate = rate;
+                    p.setDualMono (dualMono);
+                    p.resetState();
+                    for (int pass = 0; pass < 2; ++pass)
+                    {
+                        float peak = 0.0f;
+                        for (int n = 0; n < 4800; ++n)
+                        {
+                            float l = 0.0f, r = 0.0f;
+                            p.process (l, r, model, drive);
+                            peak = std::max ({ peak, std::abs (l), std::abs (r) });
+                        }
+                        EXPECT_LT (peak, 1.0e-6f) << (pass == 0 ? "after preparation" : "after loud input and a reset");
+                        for (int n = 0; n < 4800; ++n)
+                        {
+                            float l = sine (n, 220.0, 0.9f, rate), r = sine (n, 330.0, -0.9f, rate);
+                            p.process (l, r, model, drive);
+                        }
+                        p.resetState();
+                    }
+                }
+}
+
+// The rest the preamp starts from is the state it used to reach only through a start-up transient:
+// one started from zeroed stages (the old start) and run through two seconds of silence then plays
+// a signal as the settled one does.
+TEST (Preamp, RestIsWhereSilenceUsedToLeadAfterTheTransient)
+{
+    testsupport::ScopedFlushDenormals ftz;
+    for (int model = 1; model <= 5; ++model)
+        for (const float drive : { 0.35f, 1.0f })
+        {
+            SCOPED_TRACE (testing::Message() << "model " << model << ", drive " << drive);
+            auto settled = preparedPreamp();
+            auto fromZero = preparedPreamp();
+            float l = 0.0f, r = 0.0f;
+            fromZero.process (l, r, model, drive); // settles once; then the old start by hand
+            for (auto& side : fromZero.modelStages)
+                for (auto& stage : side)
+                    stage.state1 = stage.state2 = 0.0f;
+            for (int lane = 0; lane < 4; ++lane)
+            {
+                fromZero.shelfState1[lane] = fromZero.shelfState2[lane] = 0.0f;
+                fromZero.dcInput[lane] = fromZero.dcOutput[lane] = 0.0f;
+                fromZero.levelEnvelope[lane] = 0.02f;
+            }
+            float transient = 0.0f;
+            for (int n = 0; n < 96000; ++n)
+            {
+                float zl = 0.0f, zr = 0.0f, sl = 0.0f, sr = 0.0f;
+                fromZero.process (zl, zr, model, drive);
+                settled.process (sl, sr, model, drive);
+                transient = std::max ({ transient, std::abs (zl), std::abs (zr) });
+            }
+            float largest = 0.0f;
+            for (int n = 0; n < 9600; ++n)
+            {
+                float zl = sine (n, 440.0, 0.5f), zr = sine (n, 150.0, 0.4f);
+                float sl = zl, sr = zr;
+                fromZero.process (zl, zr, model, drive);
+                settled.process (sl, sr, model, drive);
+                largest = std::max ({ largest, std::abs (zl - sl), std::abs (zr - sr) });
+            }
+            EXPECT_LT (largest, 1.0e-5f) << "the zeroed start's transient peaked at " << transient;
+        }
 }
 
 // Runs of any length, odd ones and ones longer than a piece included, give the samples the
