@@ -8,6 +8,7 @@
 #include "FxVocabulary.h"
 #include "fx/LfoWaves.h"
 #include "ParameterMappings.h"
+#include "primitives/ExactCompare.h"
 
 #include <algorithm>
 #include <cmath>
@@ -142,6 +143,7 @@ void VesmerReverbAudioProcessor::prepareToPlay (double sampleRate, int samplesPe
     oversamplingIndex = readIndex (ParamIndex::oversampling, 0, 2);
     engine.setSampleRate (static_cast<double> (1 << oversamplingIndex) * currentSampleRate);
     limiterGain = 1.0f;
+    limiterRelease = 1.0f - std::exp (-1.0f / (0.05f * static_cast<float> (currentSampleRate)));
     prepared = true;
 
     timerCallback();
@@ -346,7 +348,12 @@ void VesmerReverbAudioProcessor::processChunk (juce::AudioBuffer<float>& buffer)
 
     // Output gain: the engine applies it; the limiter measures as if it were 0 dB.
     const float gainDb = readParameter (ParamIndex::gain);
-    const float linearGain = gainDb > -96.0f ? std::pow (10.0f, 0.05f * gainDb) : 0.0f;
+    if (! vesmer::exactlyEqual (gainDb, outputGainDb))
+    {
+        outputGainDb = gainDb;
+        outputGainFactor = gainDb > -96.0f ? std::pow (10.0f, 0.05f * gainDb) : 0.0f;
+    }
+    const float linearGain = outputGainFactor;
 
     applyFxSlotSettings();
     followOversampling();
@@ -473,7 +480,7 @@ void VesmerReverbAudioProcessor::runEngine (float* left, float* right, int n, co
 // loudness for gain match. A non-finite output sample is silenced and has the engine start afresh.
 float VesmerReverbAudioProcessor::limitOutput (float* left, float* right, int n, float linearGain) noexcept
 {
-    const float release = 1.0f - std::exp (-1.0f / (0.05f * static_cast<float> (currentSampleRate)));
+    const float release = limiterRelease;
     const float inverseGain = 1.0f / std::max (linearGain, 0.001f);
     bool metNonFinite = false;
     double outSum = 0.0;

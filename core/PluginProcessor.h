@@ -173,6 +173,10 @@ private:
     int oversamplingIndex = 0;
     int currentProgram = 0;
     float limiterGain = 1.0f;
+    float limiterRelease = 0.0f;  // the limiter's 50 ms release per sample, set with the rate
+    // The output gain's last value in dB and as a factor: worked out again only when it changes.
+    float outputGainDb = 0.0f;
+    float outputGainFactor = 1.0f;
     bool prepared = false; // set by a successful prepareToPlay; audio is silent until then
     bool hostStateRestored = false;
     bool auxTrackDetected = false;

@@ -142,6 +142,7 @@ void ReverbEngine::reset() noexcept
 
     wetPannerEngage = -1.0f;
     dryPannerEngage = -1.0f;
+    studioClassicsPrepared = false;
     switchState = 0;
     fadeInGain = 1.0f;
     fadeOutGain = 1.0f;

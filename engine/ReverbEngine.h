@@ -528,6 +528,10 @@ public:
 
     // Per-block values handed to the first bank, and the engine LFOs of the current sample.
     FirstBankBlockValues firstBankBlock {};
+    // The block values the Studio Classics' block set-up (taps, read lines, gains) was last worked
+    // out for; it is redone only when they change, or after preparation or a reset.
+    FirstBankBlockValues studioClassicsPreparedFor {};
+    bool studioClassicsPrepared = false;
     StudioHallBlock studioHallBlock {};
     StudioHallRuns studioHallRuns {};
     StudioGateBlock studioGateBlock {};

@@ -54,3 +54,44 @@ static void BM_ProcessBlock (benchmark::State& state)
     scratch.deleteRecursively();
 }
 BENCHMARK (BM_ProcessBlock)->Arg (0)->Arg (1)->Arg (2)->Unit (benchmark::kMicrosecond);
+
+// A new instance's first program through the whole audio callback at the host block size given
+// as the argument: what runs once per block whatever its length shows as the small blocks' extra
+// cost per audio second (64-sample blocks should cost at most 1.15 times 512-sample ones).
+static void BM_ProcessBlockSize (benchmark::State& state)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    const auto scratch = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                             .getNonexistentChildFile ("vesmer-bench", {}, false);
+    platform::ScopedFolderOverride folders (scratch, scratch);
+    const int block = static_cast<int> (state.range (0));
+
+    auto processor = std::make_unique<VesmerReverbAudioProcessor>();
+    processor->setCurrentProgram (0);
+    processor->prepareToPlay (benchsupport::hostRate, block);
+
+    // The same decaying bursts as above, cut into blocks of this length.
+    constexpr int period = 512;
+    juce::AudioBuffer<float> source (2, period), buffer (2, block);
+    for (int i = 0; i < period; ++i)
+    {
+        const float t = static_cast<float> (i) / static_cast<float> (period);
+        source.setSample (0, i, 0.3f * std::sin (0.173f * static_cast<float> (i)) * std::exp (-4.0f * t));
+        source.setSample (1, i, 0.3f * std::sin (0.131f * static_cast<float> (i) + 1.0f) * std::exp (-4.0f * t));
+    }
+    juce::MidiBuffer midi;
+
+    int offset = 0;
+    for (auto _ : state)
+    {
+        for (int ch = 0; ch < 2; ++ch)
+            buffer.copyFrom (ch, 0, source, ch, offset, block);
+        offset = (offset + block) % period;
+        processor->processBlock (buffer, midi);
+        benchmark::DoNotOptimize (buffer.getReadPointer (0));
+    }
+    benchsupport::reportAudioSeconds (state, block / benchsupport::hostRate);
+    processor.reset();
+    scratch.deleteRecursively();
+}
+BENCHMARK (BM_ProcessBlockSize)->Arg (64)->Arg (512)->Unit (benchmark::kMicrosecond);

@@ -1,9 +1,21 @@
 #include "ReverbEngine.h"
+#include "primitives/ExactCompare.h"
 
 #include <algorithm>
 #include <cmath>
 
 // Dispatch of the first-bank algorithms ("Vesmer Classics"), by engine case.
+
+namespace
+{
+bool sameBlockValues (const FirstBankBlockValues& a, const FirstBankBlockValues& b) noexcept
+{
+    using vesmer::exactlyEqual;
+    return exactlyEqual (a.r, b.r) && exactlyEqual (a.e, b.e) && exactlyEqual (a.M1, b.M1) && exactlyEqual (a.M2, b.M2)
+           && exactlyEqual (a.M3, b.M3) && exactlyEqual (a.dn, b.dn) && exactlyEqual (a.G, b.G) && exactlyEqual (a.fb, b.fb)
+           && exactlyEqual (a.decay, b.decay) && a.v == b.v && a.position == b.position;
+}
+} // namespace
 
 void ReverbEngine::prepareFirstBankBlock (int engineCase, const FirstBankBlockValues& values) noexcept
 {
@@ -34,11 +46,15 @@ void ReverbEngine::prepareFirstBankBlock (int engineCase, const FirstBankBlockVa
 
     classicsMobiusLogGain = -std::log (std::clamp (b.fb, 0.15f, 0.9935f));
     classicsGateRelease = std::exp (-std::clamp (14.0f / std::max (0.25f, b.M1), 3.5f, 38.0f) / b.r);
-    if (engineCase == 4)
+    // The Studio Classics' set-up follows from the block values and the lines alone (sized once, at
+    // preparation): most blocks repeat the last ones, and small blocks would pay it again and again.
+    if (engineCase == 4 && ! (studioClassicsPrepared && sameBlockValues (b, studioClassicsPreparedFor)))
     {
         prepareStudioGateBlock();
         prepareStudioPlateBlock();
         prepareStudioHallBlock();
+        studioClassicsPreparedFor = b;
+        studioClassicsPrepared = true;
     }
     if (engineCase == 9)
         prepareBerryHolonomyBlock();
