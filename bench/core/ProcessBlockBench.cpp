@@ -1,4 +1,5 @@
 #include "BenchSupport.h"
+#include "BurstSource.h"
 #include "platform/PlatformFolders.h"
 #include "PluginProcessor.h"
 
@@ -34,13 +35,8 @@ static void BM_ProcessBlock (benchmark::State& state)
     setPlain ("oversampling", static_cast<float> (oversampling));
     processor->prepareToPlay (benchsupport::hostRate, block);
 
-    juce::AudioBuffer<float> source (2, block), buffer (2, block);
-    for (int i = 0; i < block; ++i)
-    {
-        const float t = static_cast<float> (i) / static_cast<float> (block);
-        source.setSample (0, i, 0.3f * std::sin (0.173f * static_cast<float> (i)) * std::exp (-4.0f * t));
-        source.setSample (1, i, 0.3f * std::sin (0.131f * static_cast<float> (i) + 1.0f) * std::exp (-4.0f * t));
-    }
+    const auto source = burstSource (block);
+    juce::AudioBuffer<float> buffer (2, block);
     juce::MidiBuffer midi;
 
     for (auto _ : state)
@@ -70,15 +66,10 @@ static void BM_ProcessBlockSize (benchmark::State& state)
     processor->setCurrentProgram (0);
     processor->prepareToPlay (benchsupport::hostRate, block);
 
-    // The same decaying bursts as above, cut into blocks of this length.
+    // The same bursts as above, one per 512 samples, cut into blocks of this length.
     constexpr int period = 512;
-    juce::AudioBuffer<float> source (2, period), buffer (2, block);
-    for (int i = 0; i < period; ++i)
-    {
-        const float t = static_cast<float> (i) / static_cast<float> (period);
-        source.setSample (0, i, 0.3f * std::sin (0.173f * static_cast<float> (i)) * std::exp (-4.0f * t));
-        source.setSample (1, i, 0.3f * std::sin (0.131f * static_cast<float> (i) + 1.0f) * std::exp (-4.0f * t));
-    }
+    const auto source = burstSource (period);
+    juce::AudioBuffer<float> buffer (2, block);
     juce::MidiBuffer midi;
 
     int offset = 0;

@@ -1,4 +1,5 @@
 #include "BenchSupport.h"
+#include "BurstSource.h"
 #include "platform/PlatformFolders.h"
 #include "presets/FactoryPrograms.h"
 #include "PluginProcessor.h"
@@ -27,19 +28,6 @@ double threadSeconds()
     timespec t {};
     clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
     return static_cast<double> (t.tv_sec) + 1.0e-9 * static_cast<double> (t.tv_nsec);
-}
-
-// Decaying bursts in every block keep the reverb busy without letting it grow.
-juce::AudioBuffer<float> burstBlock()
-{
-    juce::AudioBuffer<float> source (2, hostBlock);
-    for (int i = 0; i < hostBlock; ++i)
-    {
-        const float t = static_cast<float> (i) / static_cast<float> (hostBlock);
-        source.setSample (0, i, 0.3f * std::sin (0.173f * static_cast<float> (i)) * std::exp (-4.0f * t));
-        source.setSample (1, i, 0.3f * std::sin (0.131f * static_cast<float> (i) + 1.0f) * std::exp (-4.0f * t));
-    }
-    return source;
 }
 
 struct Player
@@ -94,7 +82,7 @@ static void BM_ProgramsPlayedInTurn (benchmark::State& state)
     const auto scratch = juce::File::getSpecialLocation (juce::File::tempDirectory)
                              .getNonexistentChildFile ("vesmer-bench", {}, false);
     platform::ScopedFolderOverride folders (scratch, scratch);
-    const auto source = burstBlock();
+    const auto source = burstSource (hostBlock);
     const double blockSeconds = hostBlock / benchsupport::hostRate;
 
     std::vector<double> ratios, fxOffRatios;
