@@ -421,6 +421,23 @@ public:
     // inherits another type's state. Default values are the cleared states.
     // The taps' positions and pan gains follow the LFO at control rate: worked out every 16
     // samples for the run's last sample and glided to in equal steps (the first run starts on them).
+    // Control-rate bookkeeping of the FX types that glide their coefficients: a countdown to the
+    // next update, every `length` samples, and whether that update is the first since a reset (it
+    // then starts on its targets instead of gliding from stale values).
+    struct ControlRun
+    {
+        static constexpr int length = 16;
+        static constexpr float perStep = 1.0f / static_cast<float> (length);
+        int countdown = 0;
+        bool fresh = true;
+        bool due() noexcept
+        {
+            if (--countdown >= 0)
+                return false;
+            countdown = length - 1;
+            return true;
+        }
+    };
     struct PingPongTapControl
     {
         float azimuth = 0.0f, elevation = 0.0f, distance = 0.0f, panLeft = 0.0f, panRight = 0.0f;
@@ -429,8 +446,7 @@ public:
     {
         OnePoleFilter tone[2];
         OnePoleFilter feedbackSplit[2];
-        int controlCountdown = 0;
-        bool controlFresh = true;
+        ControlRun control;
         std::array<PingPongTapControl, 6> taps {}, tapSteps {};
     };
     struct OrbitStates { OnePoleFilter tone[2]; };
@@ -445,8 +461,7 @@ public:
         OnePoleFilter tone[2];
         StateVariableFilter body[2];
         OnePoleFilter dcBlock[2];
-        int controlCountdown = 0;
-        bool controlFresh = true;
+        ControlRun control;
         float toneCoefficient = 0.0f, toneStep = 0.0f;
         SvfGains bodyGains {}, bodySteps {};
     };
@@ -456,8 +471,7 @@ public:
     {
         StateVariableFilter formantsLeft[3];
         StateVariableFilter formantsRight[3];
-        int controlCountdown = 0;
-        bool controlFresh = true;
+        ControlRun control;
         SvfGains gains[2][3] {}, steps[2][3] {};
     };
     struct FlangerStates { OnePoleFilter tone[2]; OnePoleFilter feedbackSplit[2]; };
@@ -468,8 +482,7 @@ public:
         SaturatingStateVariableFilter tone[2];
         OnePoleFilter feedbackSplit[2];
         OnePoleFilter dcBlock[2];
-        int controlCountdown = 0;
-        bool controlFresh = true;
+        ControlRun control;
         std::array<float, 6> sweeps {}, sweepSteps {}; // three LFO values, three shimmer values
     };
     struct PhaserStates { OnePoleFilter tone[2]; OnePoleFilter feedbackSplit[2]; StateVariableFilter peak[2]; };

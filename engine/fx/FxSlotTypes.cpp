@@ -15,10 +15,6 @@ namespace
 constexpr float twoPi = 6.28318530717958647692f;
 constexpr float halfPi = 1.57079632679489661923f;
 constexpr float goldenRatio = 1.618034f;
-constexpr int pingPongControlRun = 16;
-constexpr int choirControlRun = 16;
-constexpr int chorusControlRun = 16;
-constexpr int ringModControlRun = 16;
 
 inline float wrapPhase (float phase) noexcept
 {
@@ -79,12 +75,11 @@ void FxSlotEngine::processPingPong (float inL, float inR, const FxKnobs& k, floa
     mainLines[0].write (tanhFloat ((kf * feedbackState[1] + xL) * 0.88f));
     mainLines[1].write (tanhFloat ((xR - kf * feedbackState[0]) * 0.88f));
 
-    if (--st.controlCountdown < 0)
+    if (st.control.due())
     {
-        st.controlCountdown = pingPongControlRun - 1;
         // The targets are the positions at the run's last sample, where the glide arrives: the
         // clock's phase that far on.
-        const float runEnd = lfoPhase + static_cast<float> (pingPongControlRun - 1) * lfoRate / rate;
+        const float runEnd = lfoPhase + static_cast<float> (ControlRun::length - 1) * lfoRate / rate;
         for (std::size_t i = 0; i < 6; ++i)
         {
             const float offset = fxtables::pingPongPhaseOffsets[i];
@@ -105,14 +100,14 @@ void FxSlotEngine::processPingPong (float inL, float inR, const FxKnobs& k, floa
             target.panRight = 0.65f * std::sin (angle) + 0.35f;
 
             auto& tap = st.taps[i];
-            if (st.controlFresh)
+            if (st.control.fresh)
                 tap = target;
-            constexpr float perStep = 1.0f / static_cast<float> (pingPongControlRun);
+            constexpr float perStep = ControlRun::perStep;
             st.tapSteps[i] = { (target.azimuth - tap.azimuth) * perStep, (target.elevation - tap.elevation) * perStep,
                                (target.distance - tap.distance) * perStep, (target.panLeft - tap.panLeft) * perStep,
                                (target.panRight - tap.panRight) * perStep };
         }
-        st.controlFresh = false;
+        st.control.fresh = false;
     }
 
     float sumL = 0.0f, sumR = 0.0f, fsL = 0.0f, fsR = 0.0f;
@@ -256,21 +251,20 @@ void FxSlotEngine::processRingMod (float inL, float inR, const FxKnobs& k, float
     carrierPhase = wrapPhase (carrierPhase + (1.0f + 0.018f * a) * fc / rate);
     const float d = std::clamp (0.35f * a + 0.5f, 0.0f, 1.0f);
 
-    if (--st.controlCountdown < 0)
+    if (st.control.due())
     {
-        st.controlCountdown = ringModControlRun - 1;
         const float toneTarget = OnePoleFilter::coefficientFor (std::clamp ((2800.0f * d + 1150.0f) * k.toneGain, 300.0f, 14000.0f), rate);
         const SvfGains bodyTarget = SvfGains::at (180.0f * std::exp2 (3.2f * d), 2.8f, rate, 20.0f);
-        if (st.controlFresh)
+        if (st.control.fresh)
         {
             st.toneCoefficient = toneTarget;
             st.bodyGains = bodyTarget;
         }
-        constexpr float perStep = 1.0f / static_cast<float> (ringModControlRun);
+        constexpr float perStep = ControlRun::perStep;
         st.toneStep = (toneTarget - st.toneCoefficient) * perStep;
         st.bodySteps = { (bodyTarget.a1 - st.bodyGains.a1) * perStep, (bodyTarget.a2 - st.bodyGains.a2) * perStep,
                          (bodyTarget.a3 - st.bodyGains.a3) * perStep };
-        st.controlFresh = false;
+        st.control.fresh = false;
     }
     st.toneCoefficient += st.toneStep;
     st.bodyGains.a1 += st.bodySteps.a1;
@@ -340,25 +334,24 @@ void FxSlotEngine::processChoir (float inL, float inR, const FxKnobs& k, float* 
     feedbackState[1] = sumR;
 
     const std::size_t vowel = k.tone < 0.125f ? 0 : k.tone < 0.375f ? 1 : k.tone < 0.625f ? 2 : k.tone < 0.875f ? 3 : 4;
-    if (--st.controlCountdown < 0)
+    if (st.control.due())
     {
-        st.controlCountdown = choirControlRun - 1;
         const float shifts[2] { std::exp2 (0.12f * k.md * l0), 1.02f * std::exp2 (0.12f * k.md * l1) };
         const float qScale = 0.3f * k.feedback + 0.85f;
         const float formantHz[3] { fxtables::choirFormant1Hz[vowel], fxtables::choirFormant2Hz[vowel],
                                    fxtables::choirFormant3Hz[vowel] };
         const float formantQ[3] { 2.6f * qScale, 3.4f * qScale, 3.8f * qScale };
-        constexpr float perStep = 1.0f / static_cast<float> (choirControlRun);
+        constexpr float perStep = ControlRun::perStep;
         for (int ch = 0; ch < 2; ++ch)
             for (int i = 0; i < 3; ++i)
             {
                 const SvfGains target = SvfGains::at (std::clamp (formantHz[i] * shifts[ch], 150.0f, 6500.0f), formantQ[i], rate, 20.0f);
                 SvfGains& g = st.gains[ch][i];
-                if (st.controlFresh)
+                if (st.control.fresh)
                     g = target;
                 st.steps[ch][i] = { (target.a1 - g.a1) * perStep, (target.a2 - g.a2) * perStep, (target.a3 - g.a3) * perStep };
             }
-        st.controlFresh = false;
+        st.control.fresh = false;
     }
 
     const auto formants = [&] (StateVariableFilter* f, float x, int ch) noexcept
@@ -455,10 +448,9 @@ void FxSlotEngine::processChorus (float inL, float inR, const FxKnobs& k, float*
     if (carrierPhase >= 1.0f)
         carrierPhase -= 1.0f;
 
-    if (--st.controlCountdown < 0)
+    if (st.control.due())
     {
-        st.controlCountdown = chorusControlRun - 1;
-        constexpr float runLength = static_cast<float> (chorusControlRun - 1);
+        constexpr float runLength = static_cast<float> (ControlRun::length - 1);
         const float shimmerEnd = carrierPhase + runLength * 5.58f / rate;
         const float lfoEnd = lfoPhase + runLength * lfoRate / rate;
         std::array<float, 6> targets {};
@@ -470,11 +462,11 @@ void FxSlotEngine::processChorus (float inL, float inR, const FxKnobs& k, float*
                        + 0.28f * std::sin (twoPi * phase);
             targets[j + 3] = std::sin (twoPi * (shimmerEnd + third));
         }
-        if (st.controlFresh)
+        if (st.control.fresh)
             st.sweeps = targets;
         for (std::size_t j = 0; j < 6; ++j)
-            st.sweepSteps[j] = (targets[j] - st.sweeps[j]) / static_cast<float> (chorusControlRun);
-        st.controlFresh = false;
+            st.sweepSteps[j] = (targets[j] - st.sweeps[j]) / static_cast<float> (ControlRun::length);
+        st.control.fresh = false;
     }
     for (std::size_t j = 0; j < 6; ++j)
         st.sweeps[j] += st.sweepSteps[j];
