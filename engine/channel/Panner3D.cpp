@@ -281,8 +281,7 @@ void BinauralOrbitVoice::clearFilters() noexcept
     }
     smoothAzimuth = 0.0f;
     smoothElevation = 0.3f;
-    controlCountdown = 0;
-    coefficientsFresh = true;
+    control = {};
 }
 
 void BinauralOrbitVoice::updateEarCoefficients (float a, float v, float d) noexcept
@@ -295,10 +294,10 @@ void BinauralOrbitVoice::updateEarCoefficients (float a, float v, float d) noexc
                                    OnePoleFilter::coefficientFor (18500.0f * std::pow (0.2f, ur), rate) };
     const SvfGains pinnaTargets[2] { SvfGains::at (fp, 2.2f, rate, 20.0f), SvfGains::at (1.038f * fp, 2.2f, rate, 20.0f) };
 
-    constexpr float perStep = 1.0f / static_cast<float> (controlRun);
+    constexpr float perStep = ControlRun::perStep;
     for (int ch = 0; ch < 2; ++ch)
     {
-        if (coefficientsFresh)
+        if (control.fresh)
         {
             shadowCoefficient[ch] = shadowTargets[ch];
             pinnaGains[ch] = pinnaTargets[ch];
@@ -308,7 +307,7 @@ void BinauralOrbitVoice::updateEarCoefficients (float a, float v, float d) noexc
                            (pinnaTargets[ch].a2 - pinnaGains[ch].a2) * perStep,
                            (pinnaTargets[ch].a3 - pinnaGains[ch].a3) * perStep };
     }
-    coefficientsFresh = false;
+    control.fresh = false;
 }
 
 void BinauralOrbitVoice::process (float inL, float inR, float azimuth, float elevation, float distance,
@@ -331,11 +330,8 @@ void BinauralOrbitVoice::process (float inL, float inR, float azimuth, float ele
     const float rr = delayRight.readCubic ((a < 0.0f ? -a * itdSamples : 0.0f) + 2.0f);
 
     // The far ear and distance darken, down to 3700 Hz; the pinna resonance follows elevation.
-    if (--controlCountdown < 0)
-    {
-        controlCountdown = controlRun - 1;
+    if (control.due())
         updateEarCoefficients (a, v, d);
-    }
     for (int ch = 0; ch < 2; ++ch)
     {
         shadowCoefficient[ch] += shadowStep[ch];

@@ -162,11 +162,9 @@ struct BinauralOrbitVoice
     float smoothing = 0.0f;
 
     // The ear filters' coefficients follow the smoothed position at control rate: worked out every
-    // controlRun samples and glided to in equal steps over the next run (the position moves far
-    // slower than that). Index 0 left, 1 right.
-    static constexpr int controlRun = 16;
-    int controlCountdown = 0;
-    bool coefficientsFresh = true; // the next control tick jumps instead of gliding
+    // ControlRun::length samples and glided to in equal steps over the next run (the position moves
+    // far slower than that). Index 0 left, 1 right.
+    ControlRun control;
     float shadowCoefficient[2] {}, shadowStep[2] {};
     SvfGains pinnaGains[2] {}, pinnaSteps[2] {};
 

@@ -421,23 +421,6 @@ public:
     // inherits another type's state. Default values are the cleared states.
     // The taps' positions and pan gains follow the LFO at control rate: worked out every 16
     // samples for the run's last sample and glided to in equal steps (the first run starts on them).
-    // Control-rate bookkeeping of the FX types that glide their coefficients: a countdown to the
-    // next update, every `length` samples, and whether that update is the first since a reset (it
-    // then starts on its targets instead of gliding from stale values).
-    struct ControlRun
-    {
-        static constexpr int length = 16;
-        static constexpr float perStep = 1.0f / static_cast<float> (length);
-        int countdown = 0;
-        bool fresh = true;
-        bool due() noexcept
-        {
-            if (--countdown >= 0)
-                return false;
-            countdown = length - 1;
-            return true;
-        }
-    };
     struct PingPongTapControl
     {
         float azimuth = 0.0f, elevation = 0.0f, distance = 0.0f, panLeft = 0.0f, panRight = 0.0f;

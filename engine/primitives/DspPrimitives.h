@@ -377,13 +377,20 @@ struct SaturatingStateVariableFilter
     void updateCoefficients (float frequency, float q, float sampleRate) noexcept;
 };
 
-// One step of a one-pole glide (coefficient c) that lands on its target once within 1e-6 of it.
+// Whether a glide toward target counts as arrived: the tolerance every glide below lands with,
+// also for tests made once per block before the samples.
+inline bool glideArrived (float value, float target) noexcept
+{
+    return std::abs (target - value) < 1.0e-6f;
+}
+
+// One step of a one-pole glide (coefficient c) that lands on its target once it has arrived.
 // Without that, a glide towards 0 under flush-to-zero stalls near 1e-35, where its step flushes to
 // zero, and never counts as arrived.
 inline float glideStep (float value, float target, float c) noexcept
 {
     const float next = value + c * (target - value);
-    return std::abs (target - next) < 1.0e-6f ? target : next;
+    return glideArrived (next, target) ? target : next;
 }
 
 // The same for a glide towards a target that holds still, which also lands once a step no longer
@@ -392,17 +399,26 @@ inline float glideStep (float value, float target, float c) noexcept
 inline float settlingGlideStep (float value, float target, float c) noexcept
 {
     const float next = value + c * (target - value);
-    if (std::abs (target - next) < 1.0e-6f || vesmer::exactlyEqual (next, value))
-        return target;
-    return next;
+    return glideArrived (next, target) || vesmer::exactlyEqual (next, value) ? target : next;
 }
 
-// Whether a glide toward target counts as arrived, with the tolerance the glides use; for tests
-// made once per block before the samples.
-inline bool glideArrived (float value, float target) noexcept
+// Control-rate bookkeeping of the filters that glide their coefficients: a countdown to the next
+// update, every `length` samples, and whether that update is the first since a reset (it then
+// starts on its targets instead of gliding from stale values).
+struct ControlRun
 {
-    return std::abs (target - value) < 1.0e-6f;
-}
+    static constexpr int length = 16;
+    static constexpr float perStep = 1.0f / static_cast<float> (length);
+    int countdown = 0;
+    bool fresh = true;
+    bool due() noexcept
+    {
+        if (--countdown >= 0)
+            return false;
+        countdown = length - 1;
+        return true;
+    }
+};
 
 struct ParamSmoother
 {
