@@ -1,4 +1,5 @@
 #include "X11Click.h"
+#include "X11Screen.h"
 
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -148,6 +149,58 @@ TEST (Vst3Editor, OpensResizesWithTheGuiScaleAndSurvivesReopeningWhileAudioRuns)
         }
         pump (50);
         EXPECT_GT (audio.blocks.load(), 10);
+    }
+    instance->releaseResources();
+}
+
+// An editor left alone stops asking for frames (its window sleeps until something is drawn);
+// every change after such a pause must still reach the screen, not only the first.
+TEST (Vst3Editor, AWindowLeftIdleStillShowsEachChange)
+{
+    if (std::getenv ("DISPLAY") == nullptr)
+        GTEST_SKIP() << "needs an X display; scripts/test starts a virtual one";
+
+    auto instance = loadBundle (48000.0, 256);
+    ASSERT_NE (instance, nullptr);
+    auto* algorithm = parameterTitled (*instance, "Algorithm");
+    ASSERT_NE (algorithm, nullptr);
+    instance->prepareToPlay (48000.0, 256);
+
+    OpenWindow window (*instance);
+    ASSERT_NE (window.editor, nullptr);
+    // Off the corner where the other editor tests open theirs (they may run at the same time).
+    constexpr int left = 1300, top = 760;
+    window.editor->setTopLeftPosition (left, top);
+    const int width = window.editor->getWidth(), height = window.editor->getHeight();
+
+    // What the screen shows there, with this window raised above any other test's window.
+    auto shown = [&]
+    {
+        raiseWindow ((unsigned long) (juce::pointer_sized_uint) window.editor->getWindowHandle());
+        pump (60);
+        return screenPixels (left, top, width, height);
+    };
+    auto changedPixels = [] (const std::vector<std::uint32_t>& a, const std::vector<std::uint32_t>& b)
+    {
+        size_t n = 0;
+        for (size_t i = 0; i < std::min (a.size(), b.size()); ++i)
+            n += a[i] != b[i] ? 1u : 0u;
+        return n;
+    };
+
+    pump (400);
+    auto before = shown();
+    ASSERT_EQ (before.size(), (size_t) width * (size_t) height);
+
+    // Three changes, each after longer than any idle grace a window might keep.
+    for (const float value : { 0.5f, 0.9f, 0.2f })
+    {
+        pump (1200);
+        algorithm->setValueNotifyingHost (value);
+        pump (300);
+        auto after = shown();
+        EXPECT_GT (changedPixels (before, after), (size_t) 500) << "algorithm " << algorithm->getCurrentValueAsText();
+        before = std::move (after);
     }
     instance->releaseResources();
 }

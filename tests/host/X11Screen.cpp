@@ -1,0 +1,40 @@
+#include "X11Screen.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <cstdlib>
+
+std::vector<std::uint32_t> screenPixels (int x, int y, int width, int height)
+{
+    if (std::getenv ("DISPLAY") == nullptr)
+        return {};
+    ::Display* display = XOpenDisplay (nullptr);
+    if (display == nullptr)
+        return {};
+
+    std::vector<std::uint32_t> pixels;
+    if (XImage* image = XGetImage (display, DefaultRootWindow (display), x, y, (unsigned) width,
+                                   (unsigned) height, AllPlanes, ZPixmap))
+    {
+        pixels.reserve ((size_t) width * (size_t) height);
+        for (int row = 0; row < height; ++row)
+            for (int column = 0; column < width; ++column)
+                pixels.push_back ((std::uint32_t) (XGetPixel (image, column, row) & 0xffffffu));
+        XDestroyImage (image);
+    }
+    XCloseDisplay (display);
+    return pixels;
+}
+
+void raiseWindow (unsigned long window)
+{
+    if (std::getenv ("DISPLAY") == nullptr)
+        return;
+    if (::Display* display = XOpenDisplay (nullptr))
+    {
+        XRaiseWindow (display, (::Window) window);
+        XSync (display, False);
+        XCloseDisplay (display);
+    }
+}
