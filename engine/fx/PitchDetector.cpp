@@ -1,6 +1,7 @@
 #include "fx/PitchDetector.h"
 
 #include "primitives/DspPrimitives.h"
+#include "primitives/FloatLanes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -102,13 +103,14 @@ bool PitchDetector::process (float key) noexcept
         }
     }
 
-    // A lag can be summed once the newest frame sample it compares against has arrived.
+    // A lag can be summed once the newest frame sample it compares against has arrived. The lags
+    // due so far are summed a whole run of lanes at a time, so the lanes stay full.
     const int available = std::min (frameCount - window, maxLag);
-    const int target = std::min (lagsDone + lagsPerSample, available);
-    if (target > lagsDone)
+    lagsDue = std::min (lagsDue + lagsPerSample, available);
+    if (lagsDue - lagsDone >= lagsPerRun)
     {
-        sumLags (lagsDone + 1, target + 1);
-        lagsDone = target;
+        sumLags (lagsDone + 1, lagsDone + lagsPerRun + 1);
+        lagsDone += lagsPerRun;
     }
     return false;
 }
@@ -142,34 +144,49 @@ void PitchDetector::startNextFrame() noexcept
     }
     frameCount = keep;
     lagsDone = 0;
+    lagsDue = 0;
 }
 
 void PitchDetector::sumLags (int fromLag, int toLag) noexcept
 {
-    // Four lags share each pass over the window; every lag still sums its terms in window order.
+    // Lags run side by side on lanes, sixteen per pass over the window: each lane still sums its
+    // own terms in window order (so every lag's sum is the one a plain loop gives), and the four
+    // independent accumulators keep the adds from waiting on one another.
     const float* f = frame.data();
     const int w = window;
     int lag = fromLag;
-    for (; lag + 3 < toLag; lag += 4)
+    for (; lag + 15 < toLag; lag += 16)
     {
-        float s0 = 0.0f, s1 = 0.0f, s2 = 0.0f, s3 = 0.0f;
+        FloatLanes s0 = FloatLanes::splat (0.0f), s1 = s0, s2 = s0, s3 = s0;
         const float* g = f + lag;
         for (int j = 0; j < w; ++j)
         {
-            const float x = f[j];
-            const float d0 = x - g[j];
-            const float d1 = x - g[j + 1];
-            const float d2 = x - g[j + 2];
-            const float d3 = x - g[j + 3];
-            s0 += d0 * d0;
-            s1 += d1 * d1;
-            s2 += d2 * d2;
-            s3 += d3 * d3;
+            const FloatLanes x = FloatLanes::splat (f[j]);
+            const FloatLanes d0 = x - FloatLanes::load (g + j);
+            const FloatLanes d1 = x - FloatLanes::load (g + j + 4);
+            const FloatLanes d2 = x - FloatLanes::load (g + j + 8);
+            const FloatLanes d3 = x - FloatLanes::load (g + j + 12);
+            s0 = s0 + d0 * d0;
+            s1 = s1 + d1 * d1;
+            s2 = s2 + d2 * d2;
+            s3 = s3 + d3 * d3;
         }
-        difference[static_cast<std::size_t> (lag)] = s0;
-        difference[static_cast<std::size_t> (lag + 1)] = s1;
-        difference[static_cast<std::size_t> (lag + 2)] = s2;
-        difference[static_cast<std::size_t> (lag + 3)] = s3;
+        float* out = difference.data() + lag;
+        s0.store (out);
+        s1.store (out + 4);
+        s2.store (out + 8);
+        s3.store (out + 12);
+    }
+    for (; lag + 3 < toLag; lag += 4)
+    {
+        FloatLanes s = FloatLanes::splat (0.0f);
+        const float* g = f + lag;
+        for (int j = 0; j < w; ++j)
+        {
+            const FloatLanes d = FloatLanes::splat (f[j]) - FloatLanes::load (g + j);
+            s = s + d * d;
+        }
+        s.store (difference.data() + lag);
     }
     for (; lag < toLag; ++lag)
     {

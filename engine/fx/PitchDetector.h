@@ -22,8 +22,9 @@ struct BiquadFilter
 // YIN pitch detector on a decimated, low-passed copy of a key signal.
 //
 // One analysis is due every `hop` decimated samples. Its difference function is not computed in
-// one burst at that moment: the lags whose samples have already arrived are worked through a few
-// per input sample, so no audio block pays for a whole analysis. The arithmetic per lag is the
+// one burst at that moment: the lags whose samples have already arrived are worked through as the
+// input pays for them (a few lags per sample, summed sixteen at a time), so no audio block pays for
+// a whole analysis. The arithmetic per lag is the
 // same as the one-shot `analyse()`, so the result is identical, bit for bit.
 struct PitchDetector
 {
@@ -58,7 +59,9 @@ struct PitchDetector
     // Progress of the next analysis: samples of its frame in place and lags already summed.
     int frameCount = 0;
     int lagsDone = 0;
+    int lagsDue = 0;        // lags the samples so far have paid for
     int lagsPerSample = 1;
+    static constexpr int lagsPerRun = 16;
 
     // Decimation, lags, window, hop and the pre-filters for the slot's rate; then reset().
     void setSampleRate (double rate) noexcept;
