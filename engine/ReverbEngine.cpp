@@ -872,11 +872,13 @@ void ReverbEngine::preparePanners (float panX, float panY, float panZ, bool panR
 void ReverbEngine::advanceUnheardFxLfos (bool slot2Enabled, int numSamples) noexcept
 {
     // FX LFOs nothing in the audio path reads this block (slot 1's keeps running for the editor's
-    // display, slot 2's while it is on) advance once for the whole block.
+    // display, slot 2's while it is on; a slot whose style takes only the LFO's rate) advance once
+    // for the whole block.
     const bool lfoRuns[2] { true, slot2Enabled };
     for (int k = 0; k < 2; ++k)
     {
-        block.lfoHeard[k] = lfoRuns[k] && (block.slotActive[k] || block.modulatesPanners[k]);
+        const bool slotReads = block.slotActive[k] && ! fxSlots[k].lfoOutputsUnread (block.slotType[k]);
+        block.lfoHeard[k] = lfoRuns[k] && (slotReads || block.modulatesPanners[k]);
         if (lfoRuns[k] && ! block.lfoHeard[k])
             fxSlots[k].advanceLfoBlock (block.slotLfoSync[k], block.slotLfoDivision[k], block.slotWave[k], block.bpm,
                                         numSamples);

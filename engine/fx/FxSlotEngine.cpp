@@ -187,7 +187,7 @@ void FxSlotEngine::resetForChange (int type) noexcept
 }
 
 //==============================================================================================
-int FxSlotEngine::updateTypeCrossfade (int type, bool active) noexcept
+int FxSlotEngine::requestedCode (int type) const noexcept
 {
     type = std::clamp (type, 0, numFxTypes - 1);
     int style = 0;
@@ -199,7 +199,34 @@ int FxSlotEngine::updateTypeCrossfade (int type, bool active) noexcept
         case 3: style = std::clamp (phaserStyle, 0, 3); break;
         default: break;
     }
-    const int code = type * 4 + style;
+    return type * 4 + style;
+}
+
+bool FxSlotEngine::lfoOutputsUnread (int type) const noexcept
+{
+    if (crossfadeState != static_cast<int> (FadeSwitchState::steady) || runningCode < 0
+        || requestedCode (type) != runningCode)
+        return false;
+    // These styles take only the LFO's rate; their own clocks and random drifts do the moving.
+    constexpr auto code = [] (FxType t, auto style) { return static_cast<int> (t) * 4 + static_cast<int> (style); };
+    switch (runningCode)
+    {
+        case code (FxType::flanger, FlangerStyle::endlessRise):
+        case code (FxType::flanger, FlangerStyle::endlessFall):
+        case code (FxType::chorus, ChorusStyle::vesmerSection):
+        case code (FxType::chorus, ChorusStyle::dimension):
+        case code (FxType::phaser, PhaserStyle::endlessRise):
+        case code (FxType::phaser, PhaserStyle::endlessFall):
+            return true;
+        default:
+            return false;
+    }
+}
+
+int FxSlotEngine::updateTypeCrossfade (int type, bool active) noexcept
+{
+    type = std::clamp (type, 0, numFxTypes - 1);
+    const int code = requestedCode (type);
 
     const auto takeStyles = [this]() noexcept
     {

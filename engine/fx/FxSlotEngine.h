@@ -79,6 +79,11 @@ struct FxSlotEngine
     // Type/style crossfade; returns the type to run this sample.
     int updateTypeCrossfade (int type, bool active) noexcept;
 
+    // True when, with `type` and the style settings as they stand, the slot runs steadily a style
+    // that reads none of the LFO's outputs (only its rate), so a whole block may advance the LFO
+    // at once (advanceLfoBlock) without changing the sound.
+    bool lfoOutputsUnread (int type) const noexcept;
+
     // Advances the LFO clock by one sample.
     void advanceLfo (bool sync, int division, int wave, double hostBpm) noexcept;
 
@@ -94,6 +99,8 @@ struct FxSlotEngine
     void updateTimeConstants() noexcept;
 
 private:
+    // type * 4 + style for `type` and the style settings as they stand.
+    int requestedCode (int type) const noexcept;
     // Rate and wave for this tempo and setting; advances the clock by one sample.
     int setLfoClock (bool sync, int division, int wave, double hostBpm) noexcept;
     void stepLfoClock() noexcept;

@@ -1,6 +1,7 @@
 #include "AllocationGuard.h"
 #include "Denormals.h"
 #include "fx/FxSlotEngine.h"
+#include "primitives/ExactCompare.h"
 
 #include <gtest/gtest.h>
 
@@ -196,5 +197,65 @@ TEST (LfoClock, BlockAdvanceLandsWhereSampleBySampleDoes)
         EXPECT_EQ (byBlock->lfoRate, bySample->lfoRate) << c.wave;
         for (std::size_t k = 0; k < 3; ++k)
             EXPECT_NEAR (byBlock->lfoOutputs[k], bySample->lfoOutputs[k], 0.1f) << c.wave << " output " << k;
+    }
+}
+
+// A steady style that takes only the LFO's rate lets the engine advance the LFO a block at a
+// time: its sound must not depend on the outputs at all. Scrambling them sample by sample leaves
+// every output sample as it was (the Overtone filter shows the scrambling is heard where the
+// outputs are read). The styles that read them, the vibe (it reads the clock's cycle seed between
+// blocks) and any style change under way keep the LFO sample by sample.
+TEST (LfoClock, StylesThatTakeOnlyTheRateIgnoreTheOutputs)
+{
+    testsupport::ScopedFlushDenormals ftz;
+    struct Case
+    {
+        int type, style;
+        bool outputsUnread;
+    };
+    for (const auto& c : { Case { 7, 1, true }, Case { 7, 2, true }, Case { 8, 1, true }, Case { 8, 2, true },
+                           Case { 9, 1, true }, Case { 9, 2, true }, Case { 4, 1, false }, Case { 4, 2, false },
+                           Case { 7, 0, false }, Case { 8, 0, false }, Case { 8, 3, false }, Case { 9, 3, false },
+                           Case { 5, 0, false } })
+    {
+        auto plain = makeSlot (48000.0), scrambled = makeSlot (48000.0);
+        for (auto* slot : { plain.get(), scrambled.get() })
+        {
+            slot->flangerStyle = c.type == 7 ? c.style : 0;
+            slot->chorusStyle = c.type == 8 ? c.style : 0;
+            slot->phaserStyle = c.type == 9 ? c.style : 0;
+            slot->filterStyle = c.type == 4 ? c.style : 0;
+        }
+        bool same = true;
+        for (int i = 0; i < 24000; ++i)
+        {
+            const auto x = static_cast<float> (0.4 * std::sin (0.031 * i) + 0.1 * std::sin (0.0071 * i * i / 24000.0));
+            float l1, r1, l2, r2;
+            plain->keyInput = scrambled->keyInput = x;
+            plain->processSample (x, -x, c.type, true, 17, 0.8f, 0.6f, 0.4f, 0.7f, 0.5f, &l1, &r1);
+            plain->advanceLfo (true, 9, 17, 120.0);
+            scrambled->lfoOutputs = { std::sin (0.37f * i), std::cos (0.11f * i), std::sin (0.05f * i) };
+            scrambled->processSample (x, -x, c.type, true, 17, 0.8f, 0.6f, 0.4f, 0.7f, 0.5f, &l2, &r2);
+            scrambled->advanceLfo (true, 9, 17, 120.0);
+            same = same && vesmer::exactlyEqual (l1, l2) && vesmer::exactlyEqual (r1, r2);
+        }
+        EXPECT_EQ (plain->lfoOutputsUnread (c.type), c.outputsUnread) << c.type << "/" << c.style;
+        if (c.outputsUnread)
+        {
+            EXPECT_TRUE (same) << c.type << "/" << c.style;
+        }
+        if (c.type == 4 && c.style == 1)
+        {
+            EXPECT_FALSE (same);
+        }
+
+        // Another style asked for: the switch reads the outputs until it is over.
+        plain->chorusStyle = plain->chorusStyle == 1 ? 2 : 1;
+        plain->flangerStyle = plain->flangerStyle == 1 ? 2 : 1;
+        plain->phaserStyle = plain->phaserStyle == 1 ? 2 : 1;
+        if (c.type != 5)
+        {
+            EXPECT_FALSE (plain->lfoOutputsUnread (c.type)) << c.type << "/" << c.style;
+        }
     }
 }
