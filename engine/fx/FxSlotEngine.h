@@ -262,14 +262,21 @@ public:
         float coefficient = 0.0f;
     };
 
+    // The bands' coefficients and states as one array per quantity, so four bands step together
+    // on lanes. The enabled bands are always the lowest ones (a harmonic's frequency grows with
+    // its number), enabledBands of them.
     struct OvertoneStates
     {
-        std::array<TptCoefficients, 12> coefficients {};
-        std::array<float, 12> damping {};
-        std::array<std::array<TptState, 12>, 2> bands {};     // per channel
-        std::array<std::array<float, 12>, 2> gains {};        // per channel
-        std::array<std::array<float, 12>, 2> gainSteps {};    // per channel
+        alignas (16) std::array<float, 12> a1 {};
+        alignas (16) std::array<float, 12> a2 {};
+        alignas (16) std::array<float, 12> a3 {};
+        alignas (16) std::array<float, 12> damping {};
+        alignas (16) std::array<std::array<float, 12>, 2> s1 {};        // per channel
+        alignas (16) std::array<std::array<float, 12>, 2> s2 {};        // per channel
+        alignas (16) std::array<std::array<float, 12>, 2> gains {};     // per channel
+        alignas (16) std::array<std::array<float, 12>, 2> gainSteps {}; // per channel
         std::array<bool, 12> bandEnabled {};
+        int enabledBands = 0;
         float lastHarmonicFrequency = -1.0f;
         float lastHarmonicQ = -1.0f;
         float inputPower = 0.0f;

@@ -2,6 +2,7 @@
 #include "primitives/ExactCompare.h"
 
 #include "channel/FloatSaturation.h"
+#include "primitives/FloatLanes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -183,17 +184,43 @@ void FxSlotEngine::updateOvertoneBands (float frequency, float q) noexcept
     const auto rate = static_cast<float> (sampleRate);
     const float limit = std::min (0.42f * rate, 16000.0f);
     const float k = 1.0f / std::max (q, 0.3f);
+    o.enabledBands = 0;
     for (std::size_t h = 0; h < 12; ++h)
     {
         const float fh = static_cast<float> (h + 1) * frequency;
         o.bandEnabled[h] = fh < limit;
         if (o.bandEnabled[h])
         {
-            o.coefficients[h] = tptCoefficients (std::clamp (fh, 10.0f, 0.45f * rate), k, sampleRate);
+            const auto c = tptCoefficients (std::clamp (fh, 10.0f, 0.45f * rate), k, sampleRate);
+            o.a1[h] = c.a1;
+            o.a2[h] = c.a2;
+            o.a3[h] = c.a3;
             o.damping[h] = k;
+            if (o.enabledBands == static_cast<int> (h))
+                ++o.enabledBands;
         }
     }
 }
+
+namespace
+{
+inline float sanitizeAs (float x) noexcept { return sanitizeSample (x); }
+inline FloatLanes sanitizeAs (FloatLanes x) noexcept { return sanitizeLanes (x); }
+
+// One trapezoidal band-pass step of an Overtone band, written once for a single band (float) and
+// for four side by side (FloatLanes): its weighted band output, its states and its gain move on.
+template <typename T>
+inline T overtoneBandStep (T x, T a1, T a2, T a3, T damping, T& s1, T& s2, T& gain, T gainStep) noexcept
+{
+    const T band = a1 * s1 + a2 * (x - s2);
+    const T low = s2 + a2 * s1 + a3 * (x - s2);
+    s1 = sanitizeAs (splatAs (2.0f, x) * band - s1);
+    s2 = sanitizeAs (splatAs (2.0f, x) * low - s2);
+    const T term = band * damping * gain;
+    gain = gain + gainStep;
+    return term;
+}
+} // namespace
 
 void FxSlotEngine::processOvertone (float inL, float inR, const FxKnobs& knobs, float* outL, float* outR) noexcept
 {
@@ -236,25 +263,37 @@ void FxSlotEngine::processOvertone (float inL, float inR, const FxKnobs& knobs, 
         }
     }
 
+    // The enabled bands four at a time on lanes, the rest one by one; the weighted outputs are
+    // then added in harmonic order.
     const std::array<float, 2> in { inL, inR };
     std::array<float, 2> sums { 0.0f, 0.0f };
-    for (std::size_t h = 0; h < 12; ++h)
+    const int bands = o.enabledBands;
+    const int laneBands = bands & ~3;
+    for (std::size_t ch = 0; ch < 2; ++ch)
     {
-        if (! o.bandEnabled[h])
-            continue;
-        for (std::size_t ch = 0; ch < 2; ++ch)
+        alignas (16) std::array<float, 12> terms;
+        const FloatLanes x = FloatLanes::splat (in[ch]);
+        for (int h = 0; h < laneBands; h += 4)
         {
-            auto& s = o.bands[ch][h];
-            float band, low;
-            tptStep (o.coefficients[h], s, in[ch], band, low);
-            s.s1 = sanitizeSample (2.0f * band - s.s1);
-            s.s2 = sanitizeSample (2.0f * low - s.s2);
-            sums[ch] += band * o.damping[h] * o.gains[ch][h];
-            o.gains[ch][h] += o.gainSteps[ch][h];
+            const auto b = static_cast<std::size_t> (h);
+            FloatLanes s1 = FloatLanes::load (&o.s1[ch][b]), s2 = FloatLanes::load (&o.s2[ch][b]);
+            FloatLanes gain = FloatLanes::load (&o.gains[ch][b]);
+            const FloatLanes term = overtoneBandStep (x, FloatLanes::load (&o.a1[b]), FloatLanes::load (&o.a2[b]),
+                                                      FloatLanes::load (&o.a3[b]), FloatLanes::load (&o.damping[b]),
+                                                      s1, s2, gain, FloatLanes::load (&o.gainSteps[ch][b]));
+            term.store (&terms[b]);
+            s1.store (&o.s1[ch][b]);
+            s2.store (&o.s2[ch][b]);
+            gain.store (&o.gains[ch][b]);
         }
+        for (auto h = static_cast<std::size_t> (laneBands); h < static_cast<std::size_t> (bands); ++h)
+            terms[h] = overtoneBandStep (in[ch], o.a1[h], o.a2[h], o.a3[h], o.damping[h], o.s1[ch][h], o.s2[ch][h],
+                                         o.gains[ch][h], o.gainSteps[ch][h]);
+        float sum = 0.0f;
+        for (std::size_t h = 0; h < static_cast<std::size_t> (bands); ++h)
+            sum += terms[h];
+        sums[ch] = sanitizeSample (sum);
     }
-    sums[0] = sanitizeSample (sums[0]);
-    sums[1] = sanitizeSample (sums[1]);
 
     o.inputPower += overtoneLoudnessSmoothing * (inL * inL + inR * inR - o.inputPower);
     o.inputPeak = std::max (o.inputPeak * overtonePeakDecay, o.inputPower);
