@@ -372,16 +372,59 @@ void FxSlotEngine::stepLfoClock() noexcept
     stepClock (lfoBeatPhase, lfoPhase, lfoCycleSeed, lfoClockSteps (lfoBeatIncrement, lfoRate, sampleRate));
 }
 
+namespace
+{
+constexpr float lfoOffset1 = 0.381966f; // the second and third outputs' phase offsets
+constexpr float lfoOffset2 = 0.618034f;
+
+// The sine and the Vesmer Ratio wave (the shapes most programs run) for the three outputs at
+// once: one sine-and-cosine pair of the clock's phase gives the three phases' sines by the angle
+// sum, and the Vesmer Ratio wave's second harmonic comes from its fundamental's pair, so three to
+// nine library sines become one to four sine-and-cosine pairs. The values agree with
+// lfoWaveValue's to a few units in the last place.
+bool fastLfoTargets (int wave, float phase, std::array<float, 3>& out) noexcept
+{
+    if (wave != 0 && wave != 17)
+        return false;
+    constexpr float turn = 6.2831855f; // 2 pi, as lfoWaveValue rounds it
+    // cos and sin of 2 pi times each offset (the two offsets add up to one cycle).
+    constexpr float cosOffset = -0.73736883f, sinOffset = 0.67549035f;
+    const float s = std::sin (turn * phase), c = std::cos (turn * phase);
+    const std::array<float, 3> sines { s, s * cosOffset + c * sinOffset, s * cosOffset - c * sinOffset };
+    if (wave == 0)
+    {
+        out = sines;
+        return true;
+    }
+    // 0.381966 clamp (0.89 (0.236068 sin (4 pi q - 0.618034) + sin (2 pi q))), q = p - 0.145 sin (2 pi p)
+    constexpr float cosShift = 0.81501920f, sinShift = 0.57943395f; // of 0.618034 radians
+    const std::array<float, 3> phases { phase, phase + lfoOffset1, phase + lfoOffset2 };
+    for (std::size_t k = 0; k < 3; ++k)
+    {
+        const float p = phases[k] >= 1.0f ? phases[k] - 1.0f : phases[k];
+        const float q = p - 0.145f * sines[k];
+        const float sq = std::sin (turn * q), cq = std::cos (turn * q);
+        const float second = 2.0f * sq * cq * cosShift - (1.0f - 2.0f * sq * sq) * sinShift;
+        const float v = 0.89f * (0.236068f * second + sq);
+        out[k] = 0.381966f * std::clamp (v, -1.0f, 1.0f);
+    }
+    return true;
+}
+} // namespace
+
 std::array<float, 3> FxSlotEngine::lfoTargets (int wave) const noexcept
 {
+    std::array<float, 3> fast;
+    if (fastLfoTargets (wave, lfoPhase, fast))
+        return fast;
     const auto shifted = [this] (float offset) noexcept
     {
         const float p = lfoPhase + offset;
         return p >= 1.0f ? p - 1.0f : p;
     };
     return { lfoWaveValue (wave, lfoPhase, lfoCycleSeed),
-             lfoWaveValue (wave, shifted (0.381966f), lfoCycleSeed + 0.6180339f),
-             lfoWaveValue (wave, shifted (0.618034f), lfoCycleSeed + 1.2360679f) };
+             lfoWaveValue (wave, shifted (lfoOffset1), lfoCycleSeed + 0.6180339f),
+             lfoWaveValue (wave, shifted (lfoOffset2), lfoCycleSeed + 1.2360679f) };
 }
 
 void FxSlotEngine::advanceLfo (bool sync, int division, int wave, double hostBpm) noexcept

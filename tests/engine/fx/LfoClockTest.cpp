@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -257,5 +258,29 @@ TEST (LfoClock, StylesThatTakeOnlyTheRateIgnoreTheOutputs)
         {
             EXPECT_FALSE (plain->lfoOutputsUnread (c.type)) << c.type << "/" << c.style;
         }
+    }
+}
+
+// The outputs are the wave's values at the clock's phase and at its two offsets (the sine and
+// the Vesmer Ratio wave come from angle sums there: a few units in the last place off at most).
+TEST (LfoClock, OutputsAreTheWaveAtTheClocksPhases)
+{
+    for (int wave = 0; wave < numLfoWaveShapes; ++wave)
+    {
+        auto slot = makeSlot (48000.0);
+        slot->lfoSmoothing = 1.0f; // the outputs are then the wave values themselves
+        float worst = 0.0f;
+        for (int i = 0; i < 20000; ++i)
+        {
+            slot->advanceLfo (true, 1, wave, 173.0);
+            const float p = slot->lfoPhase, seed = slot->lfoCycleSeed;
+            const float shifted[2] { p + 0.381966f >= 1.0f ? p + 0.381966f - 1.0f : p + 0.381966f,
+                                     p + 0.618034f >= 1.0f ? p + 0.618034f - 1.0f : p + 0.618034f };
+            const float expected[3] { lfoWaveValue (wave, p, seed), lfoWaveValue (wave, shifted[0], seed + 0.6180339f),
+                                      lfoWaveValue (wave, shifted[1], seed + 1.2360679f) };
+            for (std::size_t k = 0; k < 3; ++k)
+                worst = std::max (worst, std::abs (slot->lfoOutputs[k] - expected[k]));
+        }
+        EXPECT_LT (worst, 2.0e-6f) << "wave " << wave;
     }
 }
