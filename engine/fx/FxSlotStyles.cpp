@@ -598,11 +598,19 @@ void FxSlotEngine::processSectionChorus (float inL, float inR, const FxKnobs& kn
         sc.sectionInitialised = true;
     }
 
+    // The eight players' reads taken together (each the value readCubic gives), then mixed in order.
+    alignas (16) std::array<float, 8> delays;
+    for (std::size_t j = 0; j < 8; ++j)
+        delays[j] = sc.players[j].delay;
+    CubicReads<8> reads;
+    reads.gatherEach ([this] (std::size_t j) -> const DelayLine& { return mainLines[j & 1]; }, delays.data());
+    reads.evaluate();
+
     float left = 0.0f, right = 0.0f;
     for (std::size_t j = 0; j < 8; ++j)
     {
         auto& pl = sc.players[j];
-        const float value = pl.gain * mainLines[j & 1].readCubic (pl.delay);
+        const float value = pl.gain * reads.value[j];
         left += sectionPanGains.left[j] * value;
         right += sectionPanGains.right[j] * value;
         pl.delay += pl.delayStep;
