@@ -164,15 +164,26 @@ void VesmerReverbAudioProcessorEditor::applyComponentFade (juce::Component& comp
 {
     component.setAlpha (alpha); // ignored when the 8-bit alpha is unchanged
     const bool buffered = alpha > 0.001f && alpha < 0.999f;
-    if ((component.getCachedComponentImage() != nullptr) != buffered)
+    const auto* cache = component.getCachedComponentImage();
+    const bool kept = PictureCanvas::isKeptInFrame (cache);
+    if ((cache != nullptr && ! kept) != buffered)
+    {
+        // A faded control is buffered by JUCE and blended; an opaque one on the canvas is kept in
+        // the canvas's frame again.
+        component.setCachedComponentImage (nullptr);
         component.setBufferedToImage (buffered);
+        if (! buffered && component.getParentComponent() == &canvas)
+            PictureCanvas::keepInFrame (component);
+    }
 }
 
 void VesmerReverbAudioProcessorEditor::refreshCanvas()
 {
     ++canvasRefreshCount;
+    // A control kept in the frame follows its own repaints and state instead: invalidating it here
+    // would draw every control anew at each refresh.
     for (auto* child : canvas.getChildren())
-        if (auto* cache = child->getCachedComponentImage())
+        if (auto* cache = child->getCachedComponentImage(); cache != nullptr && ! PictureCanvas::isKeptInFrame (cache))
             cache->invalidateAll();
     canvas.repaint();
 }

@@ -488,6 +488,8 @@ VesmerReverbAudioProcessorEditor::VesmerReverbAudioProcessorEditor (VesmerReverb
     canvas.setVisible (true);
     addAndMakeVisible (canvas);
     canvas.setSize (canvasWidth, canvasHeight);
+    // The controls show pixels kept since their last change instead of drawing themselves anew.
+    PictureCanvas::keepChildrenInFrame (canvas);
 
     loadSkinImages();
     layoutControls();

@@ -136,7 +136,9 @@ void CachedPicture::redraw (juce::Rectangle<int> area, std::uint64_t key, float 
 bool PictureCanvas::canKeepInFrame (const juce::Component& child, float scale)
 {
     auto* parent = child.getParentComponent();
-    if (parent == nullptr || child.getAlpha() < 1.0f || child.getCachedComponentImage() != nullptr || child.isTransformed())
+    const auto* cache = child.getCachedComponentImage();
+    if (parent == nullptr || child.getAlpha() < 1.0f || (cache != nullptr && ! isKeptInFrame (cache))
+        || child.getComponentEffect() != nullptr || child.isTransformed())
         return false;
 
     const auto area = child.getBounds();
@@ -201,6 +203,16 @@ void PictureCanvas::paintChild (juce::Graphics& g, const juce::Component& child,
                                 const std::function<void (juce::Graphics&)>& paint)
 {
     auto* canvas = dynamic_cast<PictureCanvas*> (child.getParentComponent());
+    // A child kept as a whole is being drawn into the frame: this part of it goes with it.
+    if (canvas == nullptr || canvas->drawingIntoFrame)
+        paint (g);
+    else
+        canvas->paintThroughFrame (g, child, key, paint);
+}
+
+void PictureCanvas::paintThroughFrame (juce::Graphics& g, const juce::Component& child, std::uint64_t key,
+                                       const std::function<void (juce::Graphics&)>& paint)
+{
     if (CachedPicture::isDrawingDirectly())
     {
         paint (g);
@@ -209,41 +221,115 @@ void PictureCanvas::paintChild (juce::Graphics& g, const juce::Component& child,
 
     const auto scale = physicalScaleOf (g);
     const auto area = child.getBounds();
-    if (canvas == nullptr || ! canvas->frame.isValid() || ! vesmer::exactlyEqual (canvas->frameScale, scale)
-        || g.getInternalContext().isVectorDevice() || ! canKeepInFrame (child, scale) || ! canvas->isStillArea (area))
+    if (! frame.isValid() || ! vesmer::exactlyEqual (frameScale, scale) || g.getInternalContext().isVectorDevice()
+        || ! canKeepInFrame (child, scale) || ! isStillArea (area))
     {
-        if (canvas != nullptr)
-            canvas->forget (child);
+        forget (child);
         paint (g);
         return;
     }
 
-    auto* kept = canvas->findKept (child);
+    auto* kept = findKept (child);
     if (kept == nullptr || kept->key != key || kept->area != area)
     {
         if (kept != nullptr)
-            canvas->restoreStillPixels (kept->area);
-        canvas->restoreStillPixels (area);
+            restoreStillPixels (kept->area);
+        restoreStillPixels (area);
         {
             // The transform that painting the child in place gives: the canvas's scale, then the
             // child's place.
-            juce::Graphics frameGraphics (canvas->frame);
+            juce::Graphics frameGraphics (frame);
             frameGraphics.addTransform (juce::AffineTransform::scale (scale));
             if (frameGraphics.reduceClipRegion (area))
             {
                 frameGraphics.setOrigin (area.getPosition());
+                const juce::ScopedValueSetter<bool> intoFrame (drawingIntoFrame, true);
                 paint (frameGraphics);
             }
         }
         if (kept == nullptr)
-            kept = &canvas->keptChildren.emplace_back();
+            kept = &keptChildren.emplace_back();
         kept->child = const_cast<juce::Component*> (&child);
         kept->area = area;
         kept->key = key;
-        ++canvas->childRedrawCount;
+        ++childRedrawCount;
     }
 
-    copyToDevice (g, canvas->frame.getClippedImage (pixelsOf (area, scale)), child.getLocalBounds(), scale);
+    copyToDevice (g, frame.getClippedImage (pixelsOf (area, scale)), child.getLocalBounds(), scale);
+}
+
+//==================================================================================================
+// A child's slot for a cached image, used to keep the child in its canvas's frame. JUCE tells it of
+// every repaint the child or one of its children asks for, and paints through it instead of
+// painting the child.
+class PictureCanvas::FrameImage final : public juce::CachedComponentImage
+{
+public:
+    explicit FrameImage (juce::Component& c) : owner (c) {}
+
+    void paint (juce::Graphics& g) override
+    {
+        auto* canvas = dynamic_cast<PictureCanvas*> (owner.getParentComponent());
+        if (canvas == nullptr || canvas->drawingIntoFrame)
+        {
+            owner.paintEntireComponent (g, false);
+            return;
+        }
+        PictureKey key;
+        key.add ((std::uint64_t) repaintRequests);
+        addPlainState (key, owner);
+        canvas->paintThroughFrame (g, owner, key.value, [this] (juce::Graphics& target) { owner.paintEntireComponent (target, false); });
+    }
+
+    bool invalidateAll() override
+    {
+        ++repaintRequests;
+        return true;
+    }
+
+    bool invalidate (const juce::Rectangle<int>&) override { return invalidateAll(); }
+    void releaseResources() override {}
+
+private:
+    // What the common controls show, for those changed without a repaint of their own.
+    static void addPlainState (PictureKey& key, const juce::Component& c)
+    {
+        const auto bounds = c.getBounds();
+        key.add (bounds.getX()).add (bounds.getY()).add (bounds.getWidth()).add (bounds.getHeight());
+        key.add (c.isVisible()).add (c.isEnabled()).add (c.getAlpha()).add (c.isMouseOverOrDragging());
+        if (auto* button = dynamic_cast<const juce::Button*> (&c))
+            key.add (button->getToggleState()).add ((int) button->getState()).add ((std::uint64_t) button->getButtonText().hashCode64());
+        else if (auto* slider = dynamic_cast<const juce::Slider*> (&c))
+            key.add ((float) slider->getValue());
+        else if (auto* label = dynamic_cast<const juce::Label*> (&c))
+            key.add ((std::uint64_t) label->getText().hashCode64()).add (label->isBeingEdited());
+        else if (auto* box = dynamic_cast<const juce::ComboBox*> (&c))
+            key.add ((std::uint64_t) box->getText().hashCode64()).add (box->isPopupActive());
+        for (auto* child : c.getChildren())
+            if (child->isVisible())
+                addPlainState (key, *child);
+    }
+
+    juce::Component& owner;
+    std::uint32_t repaintRequests = 0;
+};
+
+void PictureCanvas::keepChildrenInFrame (juce::Component& canvas)
+{
+    for (auto* child : canvas.getChildren())
+        if (child->getCachedComponentImage() == nullptr)
+            keepInFrame (*child);
+}
+
+void PictureCanvas::keepInFrame (juce::Component& child)
+{
+    if (! isKeptInFrame (child.getCachedComponentImage()))
+        child.setCachedComponentImage (new FrameImage (child));
+}
+
+bool PictureCanvas::isKeptInFrame (const juce::CachedComponentImage* image) noexcept
+{
+    return dynamic_cast<const FrameImage*> (image) != nullptr;
 }
 
 PictureCanvas::KeptChild* PictureCanvas::findKept (const juce::Component& child)

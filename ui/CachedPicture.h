@@ -88,12 +88,20 @@ public:
                             const std::function<void (juce::Graphics&)>& paint);
 
     // Whether a child can be kept in the frame of a canvas painted at `scale`: it is fully opaque
-    // and not buffered (JUCE blends a faded component's image), not transformed, its bounds fall
+    // and not buffered (JUCE blends a faded component's image) or filtered, not transformed, its bounds fall
     // on whole pixels at that scale and no sibling painted before it overlaps it.
     static bool canKeepInFrame (const juce::Component& child, float scale);
 
     // How many times children were drawn into the frame (for tests and benchmarks).
     int getChildRedrawCount() const noexcept { return childRedrawCount; }
+
+    // Keeps each child of `canvas` that has no cached image of its own in the frame, with its own
+    // children: it is drawn again only after it or one of its children asked to be repainted, or
+    // when its plain state (bounds, visibility, value, text, toggle, mouse-over) changed, and
+    // draws directly wherever it cannot be kept (see canKeepInFrame).
+    static void keepChildrenInFrame (juce::Component& canvas);
+    static void keepInFrame (juce::Component& child);
+    static bool isKeptInFrame (const juce::CachedComponentImage* image) noexcept;
 
 protected:
     // For the canvas's own painting: shows `still`, current for g and covering the canvas, except
@@ -105,6 +113,13 @@ protected:
     virtual bool isStillArea (juce::Rectangle<int> area) const = 0;
 
 private:
+    class FrameImage;
+
+    // Shows a child's drawing from the frame, drawing it there first when its key changed; draws
+    // directly when it cannot be kept.
+    void paintThroughFrame (juce::Graphics& g, const juce::Component& child, std::uint64_t key,
+                            const std::function<void (juce::Graphics&)>& paint);
+
     struct KeptChild
     {
         juce::WeakReference<juce::Component> child;
@@ -122,6 +137,7 @@ private:
     int frameGeneration = -1;
     std::vector<KeptChild> keptChildren;
     int childRedrawCount = 0;
+    bool drawingIntoFrame = false;
 };
 
 // A key for a picture, mixed from the values its drawing depends on (64-bit FNV-1a style: it
