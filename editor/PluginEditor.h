@@ -50,7 +50,9 @@ public:
                 paintCallback (g);
         }
 
-        // Shows the panel's still picture, current for g, except where kept controls show themselves.
+        void paintOverChildren (juce::Graphics&) override { endPaint(); }
+
+        // Shows the panel's still picture, current for g, with the kept controls' pixels in place.
         void showStillPicture (juce::Graphics& g, const CachedPicture& still) { showStill (g, *this, still); }
 
     protected:

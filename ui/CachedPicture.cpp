@@ -57,12 +57,9 @@ float physicalScaleOf (juce::Graphics& g)
 
 // Copies an image (pixels already on the device's grid) to g's area, scaled back by the device's
 // own factor: the renderer copies the pixels instead of resampling them.
-void copyToDevice (juce::Graphics& g, const juce::Image& pixels, juce::Rectangle<int> area, float scale,
-                   const juce::RectangleList<int>& notShown = {})
+void copyToDevice (juce::Graphics& g, const juce::Image& pixels, juce::Rectangle<int> area, float scale)
 {
     const juce::Graphics::ScopedSaveState state (g);
-    for (const auto& hole : notShown)
-        g.excludeClipRegion (hole);
     g.setOpacity (1.0f);
     g.drawImageTransformed (pixels, juce::AffineTransform::scale (1.0f / scale).translated ((float) area.getX(), (float) area.getY()));
 }
@@ -93,9 +90,9 @@ bool CachedPicture::update (juce::Graphics& g, juce::Rectangle<int> area, std::u
     return true;
 }
 
-void CachedPicture::show (juce::Graphics& g, const juce::RectangleList<int>& notShown) const
+void CachedPicture::show (juce::Graphics& g) const
 {
-    copyToDevice (g, picture, pictureArea, pictureScale, notShown);
+    copyToDevice (g, picture, pictureArea, pictureScale);
 }
 
 juce::Image CachedPicture::getOpaquePixels (juce::Rectangle<int> area, float scale) const
@@ -180,14 +177,12 @@ void PictureCanvas::showStill (juce::Graphics& g, const juce::Component& canvas,
     }
 
     // Children that can no longer be kept give their area back to the still picture.
-    juce::RectangleList<int> keptAreas;
     for (auto it = keptChildren.begin(); it != keptChildren.end();)
     {
         auto* child = it->child.get();
         if (child != nullptr && child->isVisible() && child->getParentComponent() == &canvas && child->getBounds() == it->area
             && canKeepInFrame (*child, scale) && isStillArea (it->area))
         {
-            keptAreas.add (it->area);
             ++it;
         }
         else
@@ -196,7 +191,15 @@ void PictureCanvas::showStill (juce::Graphics& g, const juce::Component& canvas,
             it = keptChildren.erase (it);
         }
     }
-    still.show (g, keptAreas);
+
+    // The frame is the still picture with the kept children in place: one copy shows them all.
+    copyToDevice (g, frame, canvas.getLocalBounds(), scale);
+    frameShownInPaint = true;
+}
+
+void PictureCanvas::endPaint() noexcept
+{
+    frameShownInPaint = false;
 }
 
 void PictureCanvas::paintChild (juce::Graphics& g, const juce::Component& child, std::uint64_t key,
@@ -253,6 +256,12 @@ void PictureCanvas::paintThroughFrame (juce::Graphics& g, const juce::Component&
         kept->area = area;
         kept->key = key;
         ++childRedrawCount;
+    }
+    else if (frameShownInPaint && ! child.isOpaque())
+    {
+        // The canvas showed these very pixels in this paint, wherever the child may paint now (JUCE
+        // keeps only opaque children out of the canvas's own painting).
+        return;
     }
 
     copyToDevice (g, frame.getClippedImage (pixelsOf (area, scale)), child.getLocalBounds(), scale);

@@ -27,10 +27,10 @@ public:
                const std::function<void (juce::Graphics&)>& paint);
 
     // The two halves of draw: makes the picture current for g (false when no picture can stand
-    // for the drawing there: then draw directly), and shows it except the areas in notShown.
+    // for the drawing there: then draw directly), and shows it.
     bool update (juce::Graphics& g, juce::Rectangle<int> area, std::uint64_t key,
                  const std::function<void (juce::Graphics&)>& paint);
-    void show (juce::Graphics& g, const juce::RectangleList<int>& notShown = {}) const;
+    void show (juce::Graphics& g) const;
 
     void invalidate() noexcept { isCurrent = false; }
 
@@ -104,9 +104,13 @@ public:
     static bool isKeptInFrame (const juce::CachedComponentImage* image) noexcept;
 
 protected:
-    // For the canvas's own painting: shows `still`, current for g and covering the canvas, except
-    // where kept children will show themselves. `canvas` is the component this is.
+    // For the canvas's own painting: shows `still`, current for g and covering the canvas, with
+    // the kept children's pixels in place. `canvas` is the component this is.
     void showStill (juce::Graphics& g, const juce::Component& canvas, const CachedPicture& still);
+
+    // To be called once the canvas's children are painted (from paintOverChildren, which JUCE calls
+    // even when it skips the canvas's own paint).
+    void endPaint() noexcept;
 
     // Whether the still picture's pixels under `area` (canvas coordinates) are final: nothing is
     // drawn over them at every paint.
@@ -138,6 +142,7 @@ private:
     std::vector<KeptChild> keptChildren;
     int childRedrawCount = 0;
     bool drawingIntoFrame = false;
+    bool frameShownInPaint = false; // the whole frame was shown in the paint under way
 };
 
 // A key for a picture, mixed from the values its drawing depends on (64-bit FNV-1a style: it

@@ -3,7 +3,7 @@
 #include "AlgorithmCatalogue.h"
 #include "SkinImages.h"
 
-// The panel's still part and the knobs, panner and dice are kept as pictures at the device's pixel
+// The panel's still part and the controls over it are kept as pictures at the device's pixel
 // scale: a repaint shows the very pixels that drawing everything anew would, also right after the
 // state, the view, the scale or the skin changed, and draws nothing anew while nothing changed.
 namespace
@@ -45,7 +45,8 @@ struct EditorPictures : ::testing::Test
     }
 
     // Renders directly, then through the pictures twice: as they stand after the change, and as
-    // they were kept.
+    // they were kept; then the repaint of one control's area alone, as a window asks for it when
+    // only that control changed.
     void expectPicturesMatchDirectDrawing (const juce::String& state)
     {
         const auto direct = renderDirectly();
@@ -53,6 +54,15 @@ struct EditorPictures : ::testing::Test
         const auto kept = render();
         EXPECT_TRUE (uitest::imagesMatch (first, direct)) << state;
         EXPECT_TRUE (uitest::imagesMatch (kept, direct)) << state;
+
+        const auto area = editor->getLocalArea (&editor->savePresetButton, editor->savePresetButton.getLocalBounds()).expanded (3);
+        const auto part = editor->createComponentSnapshot (area, true, 1.0f);
+        const auto directPart = [&]
+        {
+            const CachedPicture::ScopedDirectDrawing directly;
+            return editor->createComponentSnapshot (area, true, 1.0f);
+        }();
+        EXPECT_TRUE (uitest::imagesMatch (part, directPart)) << state << ", one control's area";
     }
 };
 
@@ -89,6 +99,14 @@ TEST_F (EditorPictures, EveryStateShowsThePixelsOfDrawingItDirectly)
         { "FX 1 switched on, highlight lit", [&] { set ("fxEnabled", 1.0f); set ("fxTarget", 2.0f); } },
         { "knobs and panner moved", [&] { set ("dryLevel", 37.0f); set ("decay", 3.3f); set ("panX", 0.4f); set ("panZ", -0.3f); } },
         { "another algorithm and position", [&] { set ("algoBank", 1.0f); set ("algo", 3.0f); set ("charMode", 3.0f); } },
+        { "pre-delay synced: its knob faded, its division box lit", [&] { set ("syncPreDelay", 1.0f); } },
+        { "a button under the mouse, another held down", [&] {
+             e.savePresetButton.setState (juce::Button::buttonOver);
+             e.loadPresetButton.setState (juce::Button::buttonDown); } },
+        { "pre-delay free again, buttons released", [&] {
+             set ("syncPreDelay", 0.0f);
+             e.savePresetButton.setState (juce::Button::buttonNormal);
+             e.loadPresetButton.setState (juce::Button::buttonNormal); } },
         { "slot 2 selected", [&] { e.selectedFxSlot = 1; set ("fx2Enabled", 1.0f); } },
         { "ducker panel", [&] { e.duckerPanelOpen = true; } },
         { "macro panel and padlocks", [&] { e.duckerPanelOpen = false; e.macroPanelOpen = true; e.padlocksVisible = true; } },
@@ -133,9 +151,9 @@ TEST_F (EditorPictures, AnIdleRepaintDrawsNothingAnewAndAChangeOnlyWhatItTouches
     processor->autoGainMatch = false; // it would move the gain knob after the level change below
     render();
     const auto panelDrawings = e.panelPicture.getRedrawCount();
-    const auto controlDrawings = e.canvas.getChildRedrawCount();
+    auto controlDrawings = e.canvas.getChildRedrawCount();
     ASSERT_EQ (panelDrawings, 1);
-    ASSERT_GT (controlDrawings, 10) << "the knobs, the panner and the dice keep pictures";
+    ASSERT_GT (controlDrawings, 30) << "the controls keep pictures";
 
     // The idle editor's full repaint about once a second.
     const auto refreshes = e.canvasRefreshCount;
@@ -144,6 +162,15 @@ TEST_F (EditorPictures, AnIdleRepaintDrawsNothingAnewAndAChangeOnlyWhatItTouches
     render();
     EXPECT_EQ (e.panelPicture.getRedrawCount(), panelDrawings);
     EXPECT_EQ (e.canvas.getChildRedrawCount(), controlDrawings);
+
+    // A button that changes its looks: that button alone.
+    e.savePresetButton.setState (juce::Button::buttonOver);
+    render();
+    EXPECT_EQ (e.canvas.getChildRedrawCount(), controlDrawings + 1);
+    e.savePresetButton.setState (juce::Button::buttonNormal);
+    render();
+    EXPECT_EQ (e.canvas.getChildRedrawCount(), controlDrawings + 2);
+    controlDrawings = e.canvas.getChildRedrawCount();
 
     // A knob turned: its picture alone; the host tempo: the live text, no picture.
     set ("reverbLevel", 71.0f);
