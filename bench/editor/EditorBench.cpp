@@ -100,14 +100,20 @@ void BM_EditorFullRepaint (benchmark::State& state)
     state.SetLabel (std::to_string (percent) + " %");
 }
 
-// Ten seconds of the idle main view: 303 timer ticks, each followed by the repaint of what the
-// tick asked for. core_fraction is the CPU time per second of it (0.01 = 1 % of a core).
-void BM_EditorIdleTenSeconds (benchmark::State& state)
+// Ten seconds of the idle main view (or of the FX view, with its LFO scope and orb moving): 303
+// timer ticks, each followed by the repaint of what the tick asked for. core_fraction is the CPU
+// time per second of it (0.01 = 1 % of a core).
+void idleTenSeconds (benchmark::State& state, bool fxView)
 {
     OpenEditor open;
     const auto percent = (int) state.range (0);
     if (! open.setGuiScale (percent))
         state.SkipWithError ("the GUI size was not applied");
+    if (fxView)
+    {
+        open.editor->fxViewOpen = true;
+        open.editor->timerCallback();
+    }
     open.editor->setVisible (true);
     auto* dirty = new DirtyAreas();
     open.editor->setCachedComponentImage (dirty); // the editor owns it
@@ -138,8 +144,12 @@ void BM_EditorIdleTenSeconds (benchmark::State& state)
                                                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     state.SetLabel (std::to_string (percent) + " %");
 }
+
+void BM_EditorIdleTenSeconds (benchmark::State& state) { idleTenSeconds (state, false); }
+void BM_EditorFxViewIdleTenSeconds (benchmark::State& state) { idleTenSeconds (state, true); }
 } // namespace
 
 BENCHMARK (BM_EditorIdleTick)->Unit (benchmark::kMicrosecond);
 BENCHMARK (BM_EditorFullRepaint)->Arg (100)->Arg (200)->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_EditorIdleTenSeconds)->Arg (100)->Arg (200)->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_EditorFxViewIdleTenSeconds)->Arg (100)->Arg (200)->Unit (benchmark::kMillisecond);
