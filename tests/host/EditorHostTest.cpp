@@ -190,6 +190,9 @@ TEST (Vst3Editor, AWindowLeftIdleStillShowsEachChange)
 
     pump (400);
     auto before = shown();
+    if (before.empty())
+        GTEST_SKIP() << "the display is too small for the window at " << left << ", " << top
+                     << " (scripts/test starts a 2600x1500 one)";
     ASSERT_EQ (before.size(), (size_t) width * (size_t) height);
 
     // Three changes, each after longer than any idle grace a window might keep.

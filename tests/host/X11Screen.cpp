@@ -13,7 +13,15 @@ std::vector<std::uint32_t> screenPixels (int x, int y, int width, int height)
     if (display == nullptr)
         return {};
 
+    // An area off the screen is an X error, which ends the process by default.
+    const int screenWidth = DisplayWidth (display, DefaultScreen (display));
+    const int screenHeight = DisplayHeight (display, DefaultScreen (display));
     std::vector<std::uint32_t> pixels;
+    if (x < 0 || y < 0 || width <= 0 || height <= 0 || x + width > screenWidth || y + height > screenHeight)
+    {
+        XCloseDisplay (display);
+        return pixels;
+    }
     if (XImage* image = XGetImage (display, DefaultRootWindow (display), x, y, (unsigned) width,
                                    (unsigned) height, AllPlanes, ZPixmap))
     {
