@@ -691,6 +691,10 @@ void ReverbEngine::process (float* left, float* right, int numSamples,
             processSampleBack (f, left[i], right[i]);
         }
     }
+    for (int k = 0; k < 2; ++k)
+        if (block.lfoClockOnly[k])
+            fxSlots[k].settleLfoOutputs (block.slotLfoSync[k], block.slotLfoDivision[k], block.slotWave[k], block.bpm,
+                                         numSamples);
 
     if (mode == 0)
         switchState = 0;
@@ -877,8 +881,9 @@ void ReverbEngine::advanceUnheardFxLfos (bool slot2Enabled, int numSamples) noex
     const bool lfoRuns[2] { true, slot2Enabled };
     for (int k = 0; k < 2; ++k)
     {
-        const bool slotReads = block.slotActive[k] && ! fxSlots[k].lfoOutputsUnread (block.slotType[k]);
-        block.lfoHeard[k] = lfoRuns[k] && (slotReads || block.modulatesPanners[k]);
+        const LfoUse use = block.slotActive[k] ? fxSlots[k].lfoUse (block.slotType[k]) : LfoUse::rate;
+        block.lfoHeard[k] = lfoRuns[k] && (use != LfoUse::rate || block.modulatesPanners[k]);
+        block.lfoClockOnly[k] = block.lfoHeard[k] && use == LfoUse::clock && ! block.modulatesPanners[k];
         if (lfoRuns[k] && ! block.lfoHeard[k])
             fxSlots[k].advanceLfoBlock (block.slotLfoSync[k], block.slotLfoDivision[k], block.slotWave[k], block.bpm,
                                         numSamples);
@@ -1063,8 +1068,14 @@ void ReverbEngine::processSampleBack (SampleFront& f, float& outL, float& outR) 
 {
     // 18. FX LFOs, sample by sample where the audio path reads them.
     for (int k = 0; k < 2; ++k)
-        if (block.lfoHeard[k])
+    {
+        if (! block.lfoHeard[k])
+            continue;
+        if (block.lfoClockOnly[k])
+            fxSlots[k].advanceLfoClock (block.slotLfoSync[k], block.slotLfoDivision[k], block.slotWave[k], block.bpm);
+        else
             fxSlots[k].advanceLfo (block.slotLfoSync[k], block.slotLfoDivision[k], block.slotWave[k], block.bpm);
+    }
 
     // 19-22. Panners, moved by the orbiting FX types.
     panSample (f.wL, f.wR, f.xL, f.xR);

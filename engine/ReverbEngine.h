@@ -568,6 +568,7 @@ private:
         bool anyGateRunning = false;
         bool placementActive[2] {};   // a placement switch fades the slot's output
         bool lfoHeard[2] {};          // the slot's LFO advances sample by sample
+        bool lfoClockOnly[2] {};      // ... its clock only, the outputs settled after the block
         float gateStep = 0.0f;        // gate engage fade per sample
 
         // The sample steps' own per-block values.

@@ -202,24 +202,29 @@ int FxSlotEngine::requestedCode (int type) const noexcept
     return type * 4 + style;
 }
 
-bool FxSlotEngine::lfoOutputsUnread (int type) const noexcept
+LfoUse FxSlotEngine::lfoUse (int type) const noexcept
 {
     if (crossfadeState != static_cast<int> (FadeSwitchState::steady) || runningCode < 0
         || requestedCode (type) != runningCode)
-        return false;
-    // These styles take only the LFO's rate; their own clocks and random drifts do the moving.
+        return LfoUse::outputs;
     constexpr auto code = [] (FxType t, auto style) { return static_cast<int> (t) * 4 + static_cast<int> (style); };
     switch (runningCode)
     {
+        // These take only the LFO's rate; their own clocks and random drifts do the moving.
         case code (FxType::flanger, FlangerStyle::endlessRise):
         case code (FxType::flanger, FlangerStyle::endlessFall):
         case code (FxType::chorus, ChorusStyle::vesmerSection):
         case code (FxType::chorus, ChorusStyle::dimension):
         case code (FxType::phaser, PhaserStyle::endlessRise):
         case code (FxType::phaser, PhaserStyle::endlessFall):
-            return true;
+            return LfoUse::rate;
+        // These read the clock's phase or cycle seed on their control ticks and work out their
+        // own wave values there.
+        case code (FxType::chorus, ChorusStyle::classic):
+        case code (FxType::phaser, PhaserStyle::vibe):
+            return LfoUse::clock;
         default:
-            return false;
+            return LfoUse::outputs;
     }
 }
 
@@ -437,6 +442,28 @@ void FxSlotEngine::advanceLfo (bool sync, int division, int wave, double hostBpm
         lfoOutputs[k] += c * (targets[k] - lfoOutputs[k]);
 }
 
+void FxSlotEngine::advanceLfoClock (bool sync, int division, int wave, double hostBpm) noexcept
+{
+    setLfoClock (sync, division, wave, hostBpm);
+    stepLfoClock();
+}
+
+void FxSlotEngine::settleLfoOutputs (bool sync, int division, int wave, double hostBpm, int numSamples) noexcept
+{
+    if (numSamples <= 0)
+        return;
+    wave = setLfoClock (sync, division, wave, hostBpm);
+    glideLfoOutputs (wave, numSamples);
+}
+
+void FxSlotEngine::glideLfoOutputs (int wave, int numSamples) noexcept
+{
+    const auto targets = lfoTargets (wave);
+    const float glide = 1.0f - std::pow (1.0f - lfoSmoothing, static_cast<float> (numSamples));
+    for (std::size_t k = 0; k < 3; ++k)
+        lfoOutputs[k] += glide * (targets[k] - lfoOutputs[k]);
+}
+
 void FxSlotEngine::advanceLfoBlock (bool sync, int division, int wave, double hostBpm, int numSamples) noexcept
 {
     if (numSamples <= 0)
@@ -450,10 +477,7 @@ void FxSlotEngine::advanceLfoBlock (bool sync, int division, int wave, double ho
     lfoBeatPhase = beatPhase;
     lfoPhase = wavePhase;
     lfoCycleSeed = cycleSeed;
-    const auto targets = lfoTargets (wave);
-    const float glide = 1.0f - std::pow (1.0f - lfoSmoothing, static_cast<float> (numSamples));
-    for (std::size_t k = 0; k < 3; ++k)
-        lfoOutputs[k] += glide * (targets[k] - lfoOutputs[k]);
+    glideLfoOutputs (wave, numSamples);
 }
 
 //==============================================================================================

@@ -34,6 +34,9 @@ enum class FlangerStyle : int { classic = 0, endlessRise = 1, endlessFall = 2 };
 enum class ChorusStyle : int { classic = 0, vesmerSection = 1, dimension = 2, tape = 3 };
 enum class PhaserStyle : int { classic = 0, endlessRise = 1, endlessFall = 2, vibe = 3 };
 
+// How much of an FX slot's LFO its sound reads (see FxSlotEngine::lfoUse).
+enum class LfoUse : int { outputs = 0, clock = 1, rate = 2 };
+
 // How the pitch tracker turns a detection into the note it follows.
 enum class RingPitchMode : int { followNotes = 0, majorKey = 1, minorKey = 2, followExact = 3, fixedNote = 4 };
 
@@ -79,13 +82,19 @@ struct FxSlotEngine
     // Type/style crossfade; returns the type to run this sample.
     int updateTypeCrossfade (int type, bool active) noexcept;
 
-    // True when, with `type` and the style settings as they stand, the slot runs steadily a style
-    // that reads none of the LFO's outputs (only its rate), so a whole block may advance the LFO
-    // at once (advanceLfoBlock) without changing the sound.
-    bool lfoOutputsUnread (int type) const noexcept;
+    // What of the LFO the slot's sound reads while it runs steadily, with `type` and the style
+    // settings as they stand: its outputs (advanceLfo every sample), only its clock (advanceLfoClock
+    // every sample, settleLfoOutputs after the block) or only its rate (advanceLfoBlock once). Any
+    // switch under way or asked for reads the outputs.
+    LfoUse lfoUse (int type) const noexcept;
 
     // Advances the LFO clock by one sample.
     void advanceLfo (bool sync, int division, int wave, double hostBpm) noexcept;
+
+    // Advances only the clock by one sample, for a sound that reads no outputs: they wait for
+    // settleLfoOutputs, which glides them after a block of such samples as advanceLfoBlock does.
+    void advanceLfoClock (bool sync, int division, int wave, double hostBpm) noexcept;
+    void settleLfoOutputs (bool sync, int division, int wave, double hostBpm, int numSamples) noexcept;
 
     // Advances the LFO clock by a whole block while nothing in the audio path reads the outputs
     // (the slot is off): the clock moves exactly as sample by sample, the waves are worked out once
@@ -106,6 +115,8 @@ private:
     void stepLfoClock() noexcept;
     // The three wave values at the clock's current phase.
     std::array<float, 3> lfoTargets (int wave) const noexcept;
+    // The outputs after numSamples samples toward the wave at the clock's phase.
+    void glideLfoOutputs (int wave, int numSamples) noexcept;
 
 public:
 

@@ -201,23 +201,24 @@ TEST (LfoClock, BlockAdvanceLandsWhereSampleBySampleDoes)
     }
 }
 
-// A steady style that takes only the LFO's rate lets the engine advance the LFO a block at a
-// time: its sound must not depend on the outputs at all. Scrambling them sample by sample leaves
-// every output sample as it was (the Overtone filter shows the scrambling is heard where the
-// outputs are read). The styles that read them, the vibe (it reads the clock's cycle seed between
-// blocks) and any style change under way keep the LFO sample by sample.
-TEST (LfoClock, StylesThatTakeOnlyTheRateIgnoreTheOutputs)
+// A steady style that reads less than the LFO's outputs lets the engine skip them: one that takes
+// only the rate advances its LFO a block at a time, one that reads the clock on its control ticks
+// advances the clock alone. Scrambling what the style claims not to read, sample by sample,
+// must leave every output sample as it was (the Overtone filter shows the scrambling is heard
+// where the outputs are read). Any style change under way reads the outputs.
+TEST (LfoClock, StylesReadOnlyWhatTheyClaimOfTheLfo)
 {
     testsupport::ScopedFlushDenormals ftz;
     struct Case
     {
         int type, style;
-        bool outputsUnread;
+        LfoUse use;
     };
-    for (const auto& c : { Case { 7, 1, true }, Case { 7, 2, true }, Case { 8, 1, true }, Case { 8, 2, true },
-                           Case { 9, 1, true }, Case { 9, 2, true }, Case { 4, 1, false }, Case { 4, 2, false },
-                           Case { 7, 0, false }, Case { 8, 0, false }, Case { 8, 3, false }, Case { 9, 3, false },
-                           Case { 5, 0, false } })
+    for (const auto& c : { Case { 7, 1, LfoUse::rate }, Case { 7, 2, LfoUse::rate }, Case { 8, 1, LfoUse::rate },
+                           Case { 8, 2, LfoUse::rate }, Case { 9, 1, LfoUse::rate }, Case { 9, 2, LfoUse::rate },
+                           Case { 8, 0, LfoUse::clock }, Case { 9, 3, LfoUse::clock }, Case { 4, 1, LfoUse::outputs },
+                           Case { 4, 2, LfoUse::outputs }, Case { 7, 0, LfoUse::outputs }, Case { 8, 3, LfoUse::outputs },
+                           Case { 9, 0, LfoUse::outputs }, Case { 5, 0, LfoUse::outputs } })
     {
         auto plain = makeSlot (48000.0), scrambled = makeSlot (48000.0);
         for (auto* slot : { plain.get(), scrambled.get() })
@@ -235,13 +236,22 @@ TEST (LfoClock, StylesThatTakeOnlyTheRateIgnoreTheOutputs)
             plain->keyInput = scrambled->keyInput = x;
             plain->processSample (x, -x, c.type, true, 17, 0.8f, 0.6f, 0.4f, 0.7f, 0.5f, &l1, &r1);
             plain->advanceLfo (true, 9, 17, 120.0);
+
+            const float phase = scrambled->lfoPhase, seed = scrambled->lfoCycleSeed;
             scrambled->lfoOutputs = { std::sin (0.37f * i), std::cos (0.11f * i), std::sin (0.05f * i) };
+            if (c.use == LfoUse::rate)
+            {
+                scrambled->lfoPhase = 0.5f + 0.5f * std::sin (0.23f * i);
+                scrambled->lfoCycleSeed = 0.618034f * static_cast<float> (i % 7);
+            }
             scrambled->processSample (x, -x, c.type, true, 17, 0.8f, 0.6f, 0.4f, 0.7f, 0.5f, &l2, &r2);
+            scrambled->lfoPhase = phase;
+            scrambled->lfoCycleSeed = seed;
             scrambled->advanceLfo (true, 9, 17, 120.0);
             same = same && vesmer::exactlyEqual (l1, l2) && vesmer::exactlyEqual (r1, r2);
         }
-        EXPECT_EQ (plain->lfoOutputsUnread (c.type), c.outputsUnread) << c.type << "/" << c.style;
-        if (c.outputsUnread)
+        EXPECT_EQ (plain->lfoUse (c.type), c.use) << c.type << "/" << c.style;
+        if (c.use != LfoUse::outputs)
         {
             EXPECT_TRUE (same) << c.type << "/" << c.style;
         }
@@ -256,9 +266,29 @@ TEST (LfoClock, StylesThatTakeOnlyTheRateIgnoreTheOutputs)
         plain->phaserStyle = plain->phaserStyle == 1 ? 2 : 1;
         if (c.type != 5)
         {
-            EXPECT_FALSE (plain->lfoOutputsUnread (c.type)) << c.type << "/" << c.style;
+            EXPECT_EQ (plain->lfoUse (c.type), LfoUse::outputs) << c.type << "/" << c.style;
         }
     }
+}
+
+// The clock alone, sample by sample, then the outputs settled once: the clock lands exactly where
+// advanceLfo puts it and the outputs close by, as a block advance's do.
+TEST (LfoClock, ClockAloneThenSettledLandsWhereSampleBySampleDoes)
+{
+    testsupport::ScopedFlushDenormals ftz;
+    auto bySample = makeSlot (48000.0), clockOnly = makeSlot (48000.0);
+    for (int b = 0; b < 200; ++b)
+    {
+        run (*bySample, 256, true, 9, 17, 133.0);
+        testsupport::ScopedAllocationGuard guard;
+        for (int i = 0; i < 256; ++i)
+            clockOnly->advanceLfoClock (true, 9, 17, 133.0);
+        clockOnly->settleLfoOutputs (true, 9, 17, 133.0, 256);
+    }
+    EXPECT_EQ (clockOnly->lfoPhase, bySample->lfoPhase);
+    EXPECT_EQ (clockOnly->lfoCycleSeed, bySample->lfoCycleSeed);
+    for (std::size_t k = 0; k < 3; ++k)
+        EXPECT_NEAR (clockOnly->lfoOutputs[k], bySample->lfoOutputs[k], 0.02f) << k;
 }
 
 // The outputs are the wave's values at the clock's phase and at its two offsets (the sine and
