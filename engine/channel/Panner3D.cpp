@@ -284,28 +284,31 @@ void BinauralOrbitVoice::clearFilters() noexcept
     control = {};
 }
 
-void BinauralOrbitVoice::updateEarCoefficients (float a, float v, float d) noexcept
+BinauralOrbitVoice::EarTargets BinauralOrbitVoice::earTargets (float a, float v, float d, float rate) noexcept
 {
-    const float rate = static_cast<float> (sampleRate);
     const float ul = std::clamp (0.85f * a + 0.25f * d, 0.0f, 1.0f);
     const float ur = std::clamp (0.25f * d - 0.85f * a, 0.0f, 1.0f);
     const float fp = 2650.0f + 1750.0f * v;
-    const float shadowTargets[2] { OnePoleFilter::coefficientFor (18500.0f * std::pow (0.2f, ul), rate),
-                                   OnePoleFilter::coefficientFor (18500.0f * std::pow (0.2f, ur), rate) };
-    const SvfGains pinnaTargets[2] { SvfGains::at (fp, 2.2f, rate, 20.0f), SvfGains::at (1.038f * fp, 2.2f, rate, 20.0f) };
+    return { { OnePoleFilter::coefficientFor (18500.0f * std::pow (0.2f, ul), rate),
+               OnePoleFilter::coefficientFor (18500.0f * std::pow (0.2f, ur), rate) },
+             { SvfGains::at (fp, 2.2f, rate, 20.0f), SvfGains::at (1.038f * fp, 2.2f, rate, 20.0f) } };
+}
 
+void BinauralOrbitVoice::updateEarCoefficients (float a, float v, float d) noexcept
+{
+    const EarTargets targets = earTargets (a, v, d, static_cast<float> (sampleRate));
     constexpr float perStep = ControlRun::perStep;
     for (int ch = 0; ch < 2; ++ch)
     {
         if (control.fresh)
         {
-            shadowCoefficient[ch] = shadowTargets[ch];
-            pinnaGains[ch] = pinnaTargets[ch];
+            shadowCoefficient[ch] = targets.shadow[ch];
+            pinnaGains[ch] = targets.pinna[ch];
         }
-        shadowStep[ch] = (shadowTargets[ch] - shadowCoefficient[ch]) * perStep;
-        pinnaSteps[ch] = { (pinnaTargets[ch].a1 - pinnaGains[ch].a1) * perStep,
-                           (pinnaTargets[ch].a2 - pinnaGains[ch].a2) * perStep,
-                           (pinnaTargets[ch].a3 - pinnaGains[ch].a3) * perStep };
+        shadowStep[ch] = (targets.shadow[ch] - shadowCoefficient[ch]) * perStep;
+        pinnaSteps[ch] = { (targets.pinna[ch].a1 - pinnaGains[ch].a1) * perStep,
+                           (targets.pinna[ch].a2 - pinnaGains[ch].a2) * perStep,
+                           (targets.pinna[ch].a3 - pinnaGains[ch].a3) * perStep };
     }
     control.fresh = false;
 }
@@ -351,4 +354,169 @@ void BinauralOrbitVoice::process (float inL, float inR, float azimuth, float ele
     const float dg = 1.0f / (1.0f + 0.28f * d);
     *outL = dg * tanhFloat (1.08f * (panCosine * el + c * er));
     *outR = dg * tanhFloat (1.08f * (panSine * er + c * el));
+}
+
+//==============================================================================
+namespace
+{
+// clampCoordinate on every lane.
+inline FloatLanes clampCoordinateLanes (FloatLanes v, float low, float high) noexcept
+{
+    return min (max (finiteOrZero (v), FloatLanes::splat (low)), FloatLanes::splat (high));
+}
+
+// StateVariableFilter::stepBandPass on every lane, in its operations and order.
+inline FloatLanes stepBandPassLanes (FloatLanes x, float* state1, float* state2, FloatLanes a1, FloatLanes a2,
+                                     FloatLanes a3) noexcept
+{
+    const FloatLanes two = FloatLanes::splat (2.0f);
+    x = sanitizeLanes (x);
+    const FloatLanes s1 = FloatLanes::load (state1);
+    const FloatLanes s2 = FloatLanes::load (state2);
+    const FloatLanes u = x - s2;
+    const FloatLanes bp = a1 * s1 + a2 * u;
+    const FloatLanes lp = s2 + a2 * s1 + a3 * u;
+    sanitizeLanes (two * bp - s1).store (state1);
+    sanitizeLanes (two * lp - s2).store (state2);
+    return sanitizeLanes (bp);
+}
+} // namespace
+
+BinauralVoiceLanes::BinauralVoiceLanes() noexcept
+    : smoothing (BinauralOrbitVoice::smoothingForRate (48000.0))
+{
+    clear();
+}
+
+void BinauralVoiceLanes::prepare (double maxSampleRate)
+{
+    const double rate = std::max (maxSampleRate, 8000.0);
+    for (int lane = 0; lane < lanes; ++lane)
+    {
+        delayLeft[static_cast<std::size_t> (lane)].setSize (lineLength (rate, 0.005));
+        delayRight[static_cast<std::size_t> (lane)].setSize (lineLength (rate, 0.005));
+    }
+    setSampleRate (rate);
+    clear();
+}
+
+void BinauralVoiceLanes::setSampleRate (double rate) noexcept
+{
+    sampleRate = std::isfinite (rate) ? std::max (rate, 8000.0) : 48000.0;
+    smoothing = BinauralOrbitVoice::smoothingForRate (sampleRate);
+}
+
+void BinauralVoiceLanes::clear() noexcept
+{
+    for (auto& line : delayLeft)
+        line.clear();
+    for (auto& line : delayRight)
+        line.clear();
+    for (auto& ear : ears)
+        for (int lane = 0; lane < lanes; ++lane)
+            ear.shadowState[lane] = ear.pinnaState1[lane] = ear.pinnaState2[lane] = 0.0f;
+    for (int lane = 0; lane < lanes; ++lane)
+    {
+        smoothAzimuth[lane] = 0.0f;
+        smoothElevation[lane] = 0.3f;
+    }
+    control = {};
+}
+
+void BinauralVoiceLanes::process (const float* inL, const float* inR, const float* azimuth, const float* elevation,
+                                  const float* distance, float* outL, float* outR) noexcept
+{
+    const FloatLanes smooth = FloatLanes::splat (smoothing);
+    FloatLanes a = FloatLanes::load (smoothAzimuth);
+    FloatLanes v = FloatLanes::load (smoothElevation);
+    a = a + smooth * (clampCoordinateLanes (FloatLanes::load (azimuth), -1.0f, 1.0f) - a);
+    v = v + smooth * (clampCoordinateLanes (FloatLanes::load (elevation), 0.0f, 1.0f) - v);
+    a.store (smoothAzimuth);
+    v.store (smoothElevation);
+    const FloatLanes d = clampCoordinateLanes (FloatLanes::load (distance), 0.0f, 1.0f);
+    const float rate = static_cast<float> (sampleRate);
+
+    // Time difference, narrowing as the voice rises; the lines read lane by lane.
+    FloatLanes elevationSine, elevationCosine;
+    smallAngleSinCos (FloatLanes::splat (1.15f) * v, elevationSine, elevationCosine);
+    alignas (16) float itd[lanes], delays[2 * lanes];
+    (FloatLanes::splat (0.64f) * elevationCosine * FloatLanes::splat (0.001f) * FloatLanes::splat (rate)).store (itd);
+    for (int lane = 0; lane < lanes; ++lane)
+    {
+        const auto l = static_cast<std::size_t> (lane);
+        const float al = smoothAzimuth[lane];
+        delayLeft[l].write (inL[lane]);
+        delayRight[l].write (inR[lane]);
+        delays[lane] = (al > 0.0f ? al * itd[lane] : 0.0f) + 2.0f;
+        delays[lanes + lane] = (al < 0.0f ? -al * itd[lane] : 0.0f) + 2.0f;
+    }
+    constexpr auto perEar = static_cast<std::size_t> (lanes);
+    CubicReads<2 * perEar> reads;
+    reads.gatherEach ([this] (std::size_t k) -> const DelayLine& { return k < perEar ? delayLeft[k] : delayRight[k - perEar]; },
+                      delays);
+    reads.evaluate();
+
+    if (control.due())
+    {
+        alignas (16) float dl[lanes];
+        d.store (dl);
+        constexpr float perStep = ControlRun::perStep;
+        for (int lane = 0; lane < lanes; ++lane)
+        {
+            const auto targets = BinauralOrbitVoice::earTargets (smoothAzimuth[lane], smoothElevation[lane], dl[lane], rate);
+            for (int ch = 0; ch < 2; ++ch)
+            {
+                Ear& ear = ears[ch];
+                if (control.fresh)
+                {
+                    ear.shadowCoefficient[lane] = targets.shadow[ch];
+                    ear.pinnaA1[lane] = targets.pinna[ch].a1;
+                    ear.pinnaA2[lane] = targets.pinna[ch].a2;
+                    ear.pinnaA3[lane] = targets.pinna[ch].a3;
+                }
+                ear.shadowStep[lane] = (targets.shadow[ch] - ear.shadowCoefficient[lane]) * perStep;
+                ear.pinnaStep1[lane] = (targets.pinna[ch].a1 - ear.pinnaA1[lane]) * perStep;
+                ear.pinnaStep2[lane] = (targets.pinna[ch].a2 - ear.pinnaA2[lane]) * perStep;
+                ear.pinnaStep3[lane] = (targets.pinna[ch].a3 - ear.pinnaA3[lane]) * perStep;
+            }
+        }
+        control.fresh = false;
+    }
+
+    // The far ear and distance darken; the pinna resonance follows elevation.
+    const FloatLanes g = FloatLanes::splat (0.18f) * v + FloatLanes::splat (0.14f);
+    FloatLanes ear[2];
+    FloatLanes shadowed[2];
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        Ear& e = ears[ch];
+        const FloatLanes c = FloatLanes::load (e.shadowCoefficient) + FloatLanes::load (e.shadowStep);
+        const FloatLanes a1 = FloatLanes::load (e.pinnaA1) + FloatLanes::load (e.pinnaStep1);
+        const FloatLanes a2 = FloatLanes::load (e.pinnaA2) + FloatLanes::load (e.pinnaStep2);
+        const FloatLanes a3 = FloatLanes::load (e.pinnaA3) + FloatLanes::load (e.pinnaStep3);
+        c.store (e.shadowCoefficient);
+        a1.store (e.pinnaA1);
+        a2.store (e.pinnaA2);
+        a3.store (e.pinnaA3);
+
+        const FloatLanes state = FloatLanes::load (e.shadowState);
+        const FloatLanes x = sanitizeLanes (FloatLanes::load (reads.value + ch * lanes));
+        shadowed[ch] = sanitizeLanes (state + c * (x - state));
+        shadowed[ch].store (e.shadowState);
+    }
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        Ear& e = ears[ch];
+        ear[ch] = shadowed[ch] + g * stepBandPassLanes (shadowed[ch], e.pinnaState1, e.pinnaState2, FloatLanes::load (e.pinnaA1),
+                                                         FloatLanes::load (e.pinnaA2), FloatLanes::load (e.pinnaA3));
+    }
+
+    FloatLanes panSine, panCosine;
+    smallAngleSinCos ((FloatLanes::splat (0.5f) * a + FloatLanes::splat (0.5f)) * FloatLanes::splat (halfPi), panSine, panCosine);
+    const FloatLanes c = FloatLanes::splat (0.16f) * (FloatLanes::splat (1.0f) - FloatLanes::splat (0.4f) * abs (a));
+    const FloatLanes one = FloatLanes::splat (1.0f);
+    const FloatLanes dg = one / (one + FloatLanes::splat (0.28f) * d);
+    const FloatLanes drive = FloatLanes::splat (1.08f);
+    (dg * tanhLanes (drive * (panCosine * ear[0] + c * ear[1]))).store (outL);
+    (dg * tanhLanes (drive * (panSine * ear[1] + c * ear[0]))).store (outR);
 }

@@ -4,6 +4,7 @@
 #include "primitives/DspPrimitives.h"
 #include "primitives/ExactCompare.h"
 
+#include <array>
 #include <vector>
 
 // Binaural placement around the listener's head.
@@ -188,7 +189,63 @@ struct BinauralOrbitVoice
     // 1 - exp(-2 pi 35 / rate).
     static float smoothingForRate (double rate) noexcept;
 
+    // The ear filters' coefficients at smoothed position (a, v) and distance d: the far-ear
+    // shadow low-pass of each ear and the pinna band-pass of each ear (index 0 left, 1 right).
+    struct EarTargets
+    {
+        float shadow[2];
+        SvfGains pinna[2];
+    };
+    static EarTargets earTargets (float a, float v, float d, float rate) noexcept;
+
 private:
     // A control tick: the ear filters' coefficients at the current smoothed position.
     void updateEarCoefficients (float a, float v, float d) noexcept;
+};
+
+// Four orbit voices side by side, one per lane: what four BinauralOrbitVoice give, each lane's
+// samples equal to its single voice's, at little more than the cost of one. For the FX types that
+// run several voices at once; a lane with silent input and a still position costs the same and
+// stays silent.
+struct BinauralVoiceLanes
+{
+    static constexpr int lanes = 4;
+
+    double sampleRate = 48000.0;
+    std::array<DelayLine, lanes> delayLeft;
+    std::array<DelayLine, lanes> delayRight;
+    float smoothing = 0.0f;
+    ControlRun control;
+
+    alignas (16) float smoothAzimuth[lanes] {};
+    alignas (16) float smoothElevation[lanes] {};
+
+    // One ear's filter states and the coefficients gliding between control ticks, per lane.
+    struct Ear
+    {
+        alignas (16) float shadowState[lanes] {};
+        alignas (16) float shadowCoefficient[lanes] {};
+        alignas (16) float shadowStep[lanes] {};
+        alignas (16) float pinnaState1[lanes] {};
+        alignas (16) float pinnaState2[lanes] {};
+        alignas (16) float pinnaA1[lanes] {};
+        alignas (16) float pinnaA2[lanes] {};
+        alignas (16) float pinnaA3[lanes] {};
+        alignas (16) float pinnaStep1[lanes] {};
+        alignas (16) float pinnaStep2[lanes] {};
+        alignas (16) float pinnaStep3[lanes] {};
+    };
+    Ear ears[2]; // left, right
+
+    BinauralVoiceLanes() noexcept;
+
+    // As BinauralOrbitVoice's, for every lane.
+    void prepare (double maxSampleRate);
+    void setSampleRate (double rate) noexcept;
+    void clear() noexcept;
+
+    // One sample of every lane: each argument holds one value per lane (as the single voice's
+    // process takes them); outL and outR receive one value per lane.
+    void process (const float* inL, const float* inR, const float* azimuth, const float* elevation,
+                  const float* distance, float* outL, float* outR) noexcept;
 };

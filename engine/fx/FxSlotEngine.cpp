@@ -75,6 +75,8 @@ void FxSlotEngine::prepare (double maxSampleRate)
             line.setSize (phaserLength);
     for (auto& voice : voices)
         voice.prepare (r);
+    for (auto& group : voiceLanes)
+        group.prepare (r);
 
     prepareTypes (r);
     setSampleRate (r);
@@ -86,6 +88,8 @@ void FxSlotEngine::setSampleRate (double rate) noexcept
     sampleRate = std::isfinite (rate) ? std::max (rate, 8000.0) : 48000.0;
     for (auto& voice : voices)
         voice.setSampleRate (sampleRate);
+    for (auto& group : voiceLanes)
+        group.setSampleRate (sampleRate);
     setTypesSampleRate();
 
     lfoSmoothing = cornerCoefficient (24.0, sampleRate);
@@ -142,6 +146,8 @@ void FxSlotEngine::clearState() noexcept
 {
     for (auto& voice : voices)
         voice.clear();
+    for (auto& group : voiceLanes)
+        group.clear();
     clearTypeStates();
 
     lfoPhase = 0.0f;

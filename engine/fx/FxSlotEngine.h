@@ -178,7 +178,8 @@ public:
 
     std::array<DelayLine, 2> mainLines {};                      // left, right
     std::array<std::array<DelayLine, 10>, 2> phaserLines {};    // classic phaser allpasses
-    std::array<BinauralOrbitVoice, 6> voices {};
+    std::array<BinauralOrbitVoice, 1> voices {};      // the single voice of Binaural, Halo and Chorus
+    std::array<BinauralVoiceLanes, 2> voiceLanes {};  // the six taps of Ping-Pong, the three of Choir
 
     // LFO clock
     float lfoPhase = 0.0f;

@@ -110,14 +110,17 @@ void FxSlotEngine::processPingPong (float inL, float inR, const FxKnobs& k, floa
         st.control.fresh = false;
     }
 
-    float sumL = 0.0f, sumR = 0.0f, fsL = 0.0f, fsR = 0.0f;
+    // The six taps run as voices side by side, four to a group; the last two lanes stay silent.
+    constexpr std::size_t lanes = BinauralVoiceLanes::lanes;
+    alignas (16) float tapL[2 * lanes] {}, tapR[2 * lanes] {}, azimuth[2 * lanes] {}, elevation[2 * lanes] {},
+        distance[2 * lanes] {}, voiceL[2 * lanes], voiceR[2 * lanes], tapDelays[12];
     for (std::size_t i = 0; i < 6; ++i)
     {
         const float t = std::clamp ((0.4f + 0.18f * static_cast<float> (i)) * 3.5f * k.md * lfoSlowOutput
                                         + k.tuneGain * fxtables::pingPongTapMs[i],
                                     1.0f, 1800.0f);
-        const float a = mainLines[0].readCubic (t * msToSamples);
-        const float b = mainLines[1].readCubic (1.012f * t * msToSamples);
+        tapDelays[i] = t * msToSamples;
+        tapDelays[6 + i] = 1.012f * t * msToSamples;
 
         auto& tap = st.taps[i];
         const auto& step = st.tapSteps[i];
@@ -126,12 +129,27 @@ void FxSlotEngine::processPingPong (float inL, float inR, const FxKnobs& k, floa
         tap.distance += step.distance;
         tap.panLeft += step.panLeft;
         tap.panRight += step.panRight;
+        azimuth[i] = tap.azimuth;
+        elevation[i] = tap.elevation;
+        distance[i] = tap.distance;
+    }
+    CubicReads<12> reads;
+    reads.gatherEach ([this] (std::size_t j) -> const DelayLine& { return mainLines[j < 6 ? 0 : 1]; }, tapDelays);
+    reads.evaluate();
+    std::copy (reads.value, reads.value + 6, tapL);
+    std::copy (reads.value + 6, reads.value + 12, tapR);
+    for (std::size_t group = 0; group < 2; ++group)
+    {
+        const std::size_t first = group * lanes;
+        voiceLanes[group].process (tapL + first, tapR + first, azimuth + first, elevation + first, distance + first,
+                                   voiceL + first, voiceR + first);
+    }
 
-        float vl = 0.0f, vr = 0.0f;
-        voices[i].process (a, b, tap.azimuth, tap.elevation, tap.distance, &vl, &vr);
-
-        const float hl = tap.panLeft * vl;
-        const float hr = tap.panRight * vr;
+    float sumL = 0.0f, sumR = 0.0f, fsL = 0.0f, fsR = 0.0f;
+    for (std::size_t i = 0; i < 6; ++i)
+    {
+        const float hl = st.taps[i].panLeft * voiceL[i];
+        const float hr = st.taps[i].panRight * voiceR[i];
         sumL += hl * fxtables::pingPongTapLevels[i];
         sumR += hr * fxtables::pingPongTapLevels[i];
         if (i == 2 || i == 4)
@@ -315,20 +333,31 @@ void FxSlotEngine::processChoir (float inL, float inR, const FxKnobs& k, float* 
     mainLines[1].write (tanhFloat (inR - kf * feedbackState[0]));
 
     const float baseMs = (std::clamp (0.5f * lfoSlowOutput * k.md + 0.5f, 0.0f, 1.0f) * 16.0f + 26.0f) * k.tuneGain;
+    // The three voices run side by side; the fourth lane stays silent.
+    constexpr std::size_t lanes = BinauralVoiceLanes::lanes;
+    alignas (16) float voiceInL[lanes] {}, voiceInR[lanes] {}, azimuth[lanes] {}, elevation[lanes] {}, distance[lanes] {},
+        voiceL[lanes], voiceR[lanes], voiceDelays[6];
     float delayMs = baseMs;
-    float sumL = 0.0f, sumR = 0.0f;
     for (std::size_t i = 0; i < 3; ++i)
     {
         const float n = std::clamp (delayMs * 0.001f * rate, 8.0f, 1.8f * rate);
-        const float a = mainLines[0].readCubic (n);
-        const float b = mainLines[1].readCubic (1.013f * n);
-        const float azimuth = std::clamp ((0.6f * l1 * k.md + 0.4f) * (i == 1 ? -0.62f : 0.62f), -1.0f, 1.0f);
-        const float elevation = std::clamp (0.2f * l0 * k.md + 0.25f * static_cast<float> (i) + 0.22f, 0.0f, 1.0f);
-        float vl = 0.0f, vr = 0.0f;
-        voices[i].process (a, b, azimuth, elevation, 0.0f, &vl, &vr);
-        sumL += fxtables::choirVoiceWeights[i] * vl;
-        sumR += fxtables::choirVoiceWeights[i] * vr;
+        voiceDelays[i] = n;
+        voiceDelays[3 + i] = 1.013f * n;
+        azimuth[i] = std::clamp ((0.6f * l1 * k.md + 0.4f) * (i == 1 ? -0.62f : 0.62f), -1.0f, 1.0f);
+        elevation[i] = std::clamp (0.2f * l0 * k.md + 0.25f * static_cast<float> (i) + 0.22f, 0.0f, 1.0f);
         delayMs *= goldenRatio;
+    }
+    CubicReads<6> reads;
+    reads.gatherEach ([this] (std::size_t j) -> const DelayLine& { return mainLines[j < 3 ? 0 : 1]; }, voiceDelays);
+    reads.evaluate();
+    std::copy (reads.value, reads.value + 3, voiceInL);
+    std::copy (reads.value + 3, reads.value + 6, voiceInR);
+    voiceLanes[0].process (voiceInL, voiceInR, azimuth, elevation, distance, voiceL, voiceR);
+    float sumL = 0.0f, sumR = 0.0f;
+    for (std::size_t i = 0; i < 3; ++i)
+    {
+        sumL += fxtables::choirVoiceWeights[i] * voiceL[i];
+        sumR += fxtables::choirVoiceWeights[i] * voiceR[i];
     }
     feedbackState[0] = sumL;
     feedbackState[1] = sumR;

@@ -1,16 +1,27 @@
 #pragma once
 
+#include <type_traits>
+
 // Sine and cosine of an angle within +-pi/2, without range reduction: their Taylor series to the
 // x^13 and x^14 terms, whose own error stays below 1e-9 there, so what is left is the rounding of
 // the Horner steps (a few units of float rounding of 1). Plain arithmetic, so a loop over several
 // angles vectorises where calls to the library would not. Outside +-pi/2 it loses accuracy fast.
-inline void smallAngleSinCos (float x, float& sine, float& cosine) noexcept
+// Value is float or a lane type with +, -, * and splat (each lane then equals the float form).
+template <typename Value>
+inline void smallAngleSinCos (Value x, Value& sine, Value& cosine) noexcept
 {
-    const float x2 = x * x;
-    const float s = -1.6666667e-1f + x2 * (8.3333333e-3f + x2 * (-1.9841270e-4f + x2 * (2.7557319e-6f
-                    + x2 * (-2.5052108e-8f + x2 * 1.6059044e-10f))));
-    const float c = -0.5f + x2 * (4.1666667e-2f + x2 * (-1.3888889e-3f + x2 * (2.4801587e-5f
-                    + x2 * (-2.7557319e-7f + x2 * (2.0876757e-9f + x2 * -1.1470746e-11f)))));
+    const auto k = [] (float c) noexcept
+    {
+        if constexpr (std::is_same_v<Value, float>)
+            return c;
+        else
+            return Value::splat (c);
+    };
+    const Value x2 = x * x;
+    const Value s = k (-1.6666667e-1f) + x2 * (k (8.3333333e-3f) + x2 * (k (-1.9841270e-4f) + x2 * (k (2.7557319e-6f)
+                    + x2 * (k (-2.5052108e-8f) + x2 * k (1.6059044e-10f)))));
+    const Value c = k (-0.5f) + x2 * (k (4.1666667e-2f) + x2 * (k (-1.3888889e-3f) + x2 * (k (2.4801587e-5f)
+                    + x2 * (k (-2.7557319e-7f) + x2 * (k (2.0876757e-9f) + x2 * k (-1.1470746e-11f))))));
     sine = x + x * x2 * s;
-    cosine = 1.0f + x2 * c;
+    cosine = k (1.0f) + x2 * c;
 }
