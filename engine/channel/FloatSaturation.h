@@ -76,6 +76,28 @@ inline float sinFloat (float x) noexcept
     return (turns & 1) != 0 ? -s : s;
 }
 
+// Arc tangent of x >= 0 within a couple of units in the last place: x folded into [0, tan pi/8]
+// by atan x = pi/4 + atan ((x - 1) / (x + 1)) or pi/2 - atan (1 / x), then an odd polynomial of
+// degree 9 fitted on that interval. NaN stays NaN.
+inline float atanNonNegativeFloat (float x) noexcept
+{
+    constexpr float quarterPi = 0.785398163397448309616f;
+    constexpr float halfPi = 1.57079632679489661923f;
+    float base = 0.0f;
+    if (x > 2.414213562373095f)
+    {
+        base = halfPi;
+        x = -1.0f / x;
+    }
+    else if (x > 0.414213562373095f)
+    {
+        base = quarterPi;
+        x = (x - 1.0f) / (x + 1.0f);
+    }
+    const float z = x * x;
+    return base + (x + x * z * (-3.33329491539e-1f + z * (1.99777106478e-1f + z * (-1.38776856032e-1f + z * 8.05374449538e-2f))));
+}
+
 #if VESMER_SATURATION_SSE2
 // sanitizeSample on four SSE lanes: finite values clamped to +-8, NaN and the infinities to 0.
 inline __m128 sanitizeLanes (__m128 x) noexcept

@@ -172,15 +172,22 @@ void Panner3D::processSample (float& left, float& right, float xTarget, float yT
     }
     else if (! vesmer::exactlyEqual (x, 0.0f) || ! vesmer::exactlyEqual (y, 0.0f) || ! vesmer::exactlyEqual (z, 0.0f))
     {
+        // The glide moves the position on every sample, so these run per sample: float forms of
+        // the library's functions, each angle within the +-pi/2 the small-angle form serves. The
+        // denominator stays at or above 0.0225, so the quotient is finite and theta lies in
+        // [0, pi/2).
         const float ax = std::fabs (x);
-        theta = std::atan2 (ax, (0.85f * std::fabs (y) + 0.15f) * (1.0f - 0.85f * ax));
-        h = std::sin (theta);
-        e = std::cos (0.85f * z);
-        fe = 2850.0f * std::pow (1.75f, z);
+        theta = atanNonNegativeFloat (ax / ((0.85f * std::fabs (y) + 0.15f) * (1.0f - 0.85f * ax)));
+        float unusedCosine = 0.0f, unusedSine = 0.0f;
+        smallAngleSinCos (theta, h, unusedCosine);
+        smallAngleSinCos (0.85f * z, unusedSine, e);
+        fe = 2850.0f * expFloat (0.559615788f * z); // 1.75^z
         const float side = x >= 0.0f ? 1.0f : -1.0f;
         const float p = (side * theta / halfPi * 0.5f + 0.5f) * halfPi;
-        gl = sqrtTwo * std::cos (p);
-        gr = sqrtTwo * std::sin (p);
+        float sine = 0.0f, cosine = 1.0f;
+        smallAngleSinCos (p, sine, cosine);
+        gl = sqrtTwo * cosine;
+        gr = sqrtTwo * sine;
         shapeValid = true;
         shapeX = x;
         shapeY = y;
