@@ -80,11 +80,22 @@ void FxSlotEngine::processPingPong (float inL, float inR, const FxKnobs& k, floa
         // The targets are the positions at the run's last sample, where the glide arrives: the
         // clock's phase that far on.
         const float runEnd = lfoPhase + static_cast<float> (ControlRun::length - 1) * lfoRate / rate;
+        // Each tap's two wave values (u, then v a quarter cycle behind), four at a time.
+        float phases[12], seeds[12], waves[12];
         for (std::size_t i = 0; i < 6; ++i)
         {
             const float offset = fxtables::pingPongPhaseOffsets[i];
-            const float u = lfoWaveValue (k.wave, runEnd - offset, lfoCycleSeed);
-            const float v = lfoWaveValue (k.wave, runEnd - offset - 0.25f, lfoCycleSeed + 0.6180339f);
+            phases[i] = runEnd - offset;
+            phases[6 + i] = runEnd - offset - 0.25f;
+            seeds[i] = lfoCycleSeed;
+            seeds[6 + i] = lfoCycleSeed + 0.6180339f;
+        }
+        for (std::size_t first = 0; first < 12; first += 4)
+            lfoWaveValues (k.wave, phases + first, seeds + first, waves + first, 4);
+        for (std::size_t i = 0; i < 6; ++i)
+        {
+            const float u = waves[i];
+            const float v = waves[6 + i];
 
             const float m = std::clamp (0.5f * v * k.md + 0.5f, 0.0f, 1.0f);
             const float n = 2.0f * m - 1.0f;

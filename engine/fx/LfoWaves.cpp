@@ -32,18 +32,62 @@ inline float walkPosition (float seed, float p) noexcept
 }
 } // namespace
 
-float lfoWaveValue (int shape, float phase, float seed) noexcept
+namespace
+{
+// The fractional part of a phase, 0 for a non-finite one.
+inline float cyclePosition (float phase) noexcept
 {
     if (! std::isfinite (phase))
-        phase = 0.0f;
+        return 0.0f;
+    const float p = phase - std::floor (phase);
+    return p >= 1.0f ? 0.0f : p; // a tiny negative phase rounds up to exactly 1
+}
+
+// Shape 17 from the sines of its two stages, so the lane form below gives the same values.
+template <typename Value, typename Sine, typename Clamp>
+inline Value vesmerRatioWave (Value p, Sine sine, Clamp clamp, Value (*constant) (float)) noexcept
+{
+    const Value q = p - constant (0.145f) * sine (constant (twoPi) * p);
+    const Value v = constant (0.89f) * (constant (0.236068f) * sine (constant (fourPi) * q - constant (0.618034f))
+                                        + sine (constant (twoPi) * q));
+    return constant (0.381966f) * clamp (v);
+}
+
+inline float floatConstant (float c) noexcept { return c; }
+inline FloatLanes lanesConstant (float c) noexcept { return FloatLanes::splat (c); }
+
+inline float vesmerRatioWave (float p) noexcept
+{
+    return vesmerRatioWave<float> (p, [] (float x) { return sinFloat (x); }, clampUnit, floatConstant);
+}
+} // namespace
+
+void lfoWaveValues (int shape, const float* phases, const float* seeds, float* values, int count) noexcept
+{
+    count = std::clamp (count, 0, 4);
+    if (shape == 17)
+    {
+        alignas (16) float p[4] {};
+        for (int k = 0; k < count; ++k)
+            p[k] = cyclePosition (phases[k]);
+        const auto clampLanes = [] (FloatLanes x) { return min (max (x, FloatLanes::splat (-1.0f)), FloatLanes::splat (1.0f)); };
+        vesmerRatioWave<FloatLanes> (FloatLanes::load (p), [] (FloatLanes x) { return sinLanes (x); }, clampLanes, lanesConstant)
+            .store (p);
+        std::copy (p, p + count, values);
+        return;
+    }
+    for (int k = 0; k < count; ++k)
+        values[k] = lfoWaveValue (shape, phases[k], seeds[k]);
+}
+
+float lfoWaveValue (int shape, float phase, float seed) noexcept
+{
     if (! std::isfinite (seed))
         seed = 0.0f;
     else if (std::abs (seed) > 1.0e6f) // far beyond the clock's range: fold back so the walks stay finite
         seed = std::fmod (seed, 618.0339f);
 
-    float p = phase - std::floor (phase);
-    if (p >= 1.0f) // a tiny negative phase rounds up to exactly 1
-        p = 0.0f;
+    const float p = cyclePosition (phase);
 
     if (shape < 0)
         return std::sin (twoPi * p);
@@ -105,12 +149,7 @@ float lfoWaveValue (int shape, float phase, float seed) noexcept
                                                        + 0.1f * std::sin (twoPi * (2.058171f * b + 0.29f))));
             return std::clamp (v, -0.5f, 0.5f);
         }
-        case 17:
-        {
-            const float q = p - 0.145f * std::sin (twoPi * p);
-            const float v = 0.89f * (0.236068f * std::sin (fourPi * q - 0.618034f) + std::sin (twoPi * q));
-            return 0.381966f * clampUnit (v);
-        }
+        case 17: return vesmerRatioWave (p);
         case 18:
             return clampUnit (1.05f * (0.381966f * std::cos (twoPi * p) + 0.618034f) * std::sin (fourPi * p));
         default:

@@ -50,3 +50,7 @@ inline constexpr std::array<float, 16> sampleHoldSteps {
 // A negative shape is the sine, one above 19 is shape 19; non-finite phase or seed count as 0.
 // Pure; safe on any thread.
 float lfoWaveValue (int shape, float phase, float seed) noexcept;
+
+// lfoWaveValue of up to four phases and seeds at once (count of them), each value equal to
+// lfoWaveValue's; a shape whose curve is all arithmetic and sines runs them side by side.
+void lfoWaveValues (int shape, const float* phases, const float* seeds, float* values, int count) noexcept;
