@@ -398,11 +398,9 @@ BinauralVoiceLanes::BinauralVoiceLanes() noexcept
 void BinauralVoiceLanes::prepare (double maxSampleRate)
 {
     const double rate = std::max (maxSampleRate, 8000.0);
-    for (int lane = 0; lane < lanes; ++lane)
-    {
-        delayLeft[static_cast<std::size_t> (lane)].setSize (lineLength (rate, 0.005));
-        delayRight[static_cast<std::size_t> (lane)].setSize (lineLength (rate, 0.005));
-    }
+    lineLength = ::lineLength (rate, 0.005);
+    for (auto& line : lines)
+        line.assign (static_cast<std::size_t> (lineLength + 3) * lanes, 0.0f);
     setSampleRate (rate);
     clear();
 }
@@ -415,10 +413,9 @@ void BinauralVoiceLanes::setSampleRate (double rate) noexcept
 
 void BinauralVoiceLanes::clear() noexcept
 {
-    for (auto& line : delayLeft)
-        line.clear();
-    for (auto& line : delayRight)
-        line.clear();
+    for (auto& line : lines)
+        std::fill (line.begin(), line.end(), 0.0f);
+    writePos = 0;
     for (auto& ear : ears)
         for (int lane = 0; lane < lanes; ++lane)
             ear.shadowState[lane] = ear.pinnaState1[lane] = ear.pinnaState2[lane] = 0.0f;
@@ -446,22 +443,59 @@ void BinauralVoiceLanes::process (const float* inL, const float* inR, const floa
     // Time difference, narrowing as the voice rises; the lines read lane by lane.
     FloatLanes elevationSine, elevationCosine;
     smallAngleSinCos (FloatLanes::splat (1.15f) * v, elevationSine, elevationCosine);
-    alignas (16) float itd[lanes], delays[2 * lanes];
+    alignas (16) float itd[lanes];
     (FloatLanes::splat (0.64f) * elevationCosine * FloatLanes::splat (0.001f) * FloatLanes::splat (rate)).store (itd);
-    for (int lane = 0; lane < lanes; ++lane)
+    FloatLanes reads[2] { FloatLanes::splat (0.0f), FloatLanes::splat (0.0f) };
+    if (lineLength > 0)
     {
-        const auto l = static_cast<std::size_t> (lane);
-        const float al = smoothAzimuth[lane];
-        delayLeft[l].write (inL[lane]);
-        delayRight[l].write (inR[lane]);
-        delays[lane] = (al > 0.0f ? al * itd[lane] : 0.0f) + 2.0f;
-        delays[lanes + lane] = (al < 0.0f ? -al * itd[lane] : 0.0f) + 2.0f;
+        const FloatLanes written[2] { sanitizeLanes (FloatLanes::load (inL)), sanitizeLanes (FloatLanes::load (inR)) };
+        const auto storeAt = [this, &written] (int32_t slot) noexcept
+        {
+            for (int ch = 0; ch < 2; ++ch)
+                written[ch].store (lines[ch].data() + static_cast<std::size_t> (slot) * lanes);
+        };
+        storeAt (writePos + 1);
+        if (writePos == lineLength - 1)
+            storeAt (0);
+        if (writePos < 2)
+            storeAt (lineLength + 1 + writePos);
+        writePos = writePos + 1 < lineLength ? writePos + 1 : 0;
+
+        // Each lane's read as DelayLine::readCubic finds it (its delays stay within 2 .. 33
+        // samples, far inside the line): the position before the newest sample, wrapped once, and
+        // the four points around it.
+        alignas (16) float points[2][4][lanes], fractions[2][lanes];
+        for (int lane = 0; lane < lanes; ++lane)
+        {
+            const float al = smoothAzimuth[lane];
+            const float delays[2] { (al > 0.0f ? al * itd[lane] : 0.0f) + 2.0f, (al < 0.0f ? -al * itd[lane] : 0.0f) + 2.0f };
+            for (int ch = 0; ch < 2; ++ch)
+            {
+                float p = static_cast<float> (writePos - 1) - delays[ch];
+                if (p < 0.0f)
+                    p += static_cast<float> (lineLength);
+                if (p >= static_cast<float> (lineLength))
+                    p = 0.0f;
+                const int32_t i = static_cast<int32_t> (p);
+                fractions[ch][lane] = p - static_cast<float> (i);
+                const float* at = lines[ch].data() + static_cast<std::size_t> (i) * lanes + static_cast<std::size_t> (lane);
+                for (int k = 0; k < 4; ++k)
+                    points[ch][k][lane] = at[k * lanes];
+            }
+        }
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            const FloatLanes y0 = FloatLanes::load (points[ch][0]), y1 = FloatLanes::load (points[ch][1]);
+            const FloatLanes y2 = FloatLanes::load (points[ch][2]), y3 = FloatLanes::load (points[ch][3]);
+            const FloatLanes t = FloatLanes::load (fractions[ch]);
+            const FloatLanes half = FloatLanes::splat (0.5f);
+            // cubicInterpolate's operations in its order.
+            const FloatLanes c1 = half * (y2 - y0);
+            const FloatLanes c2 = y0 - FloatLanes::splat (2.5f) * y1 + FloatLanes::splat (2.0f) * y2 - half * y3;
+            const FloatLanes c3 = FloatLanes::splat (1.5f) * (y1 - y2) + half * (y3 - y0);
+            reads[ch] = ((c3 * t + c2) * t + c1) * t + y1;
+        }
     }
-    constexpr auto perEar = static_cast<std::size_t> (lanes);
-    CubicReads<2 * perEar> reads;
-    reads.gatherEach ([this] (std::size_t k) -> const DelayLine& { return k < perEar ? delayLeft[k] : delayRight[k - perEar]; },
-                      delays);
-    reads.evaluate();
 
     if (control.due())
     {
@@ -507,7 +541,7 @@ void BinauralVoiceLanes::process (const float* inL, const float* inR, const floa
         a3.store (e.pinnaA3);
 
         const FloatLanes state = FloatLanes::load (e.shadowState);
-        const FloatLanes x = sanitizeLanes (FloatLanes::load (reads.value + ch * lanes));
+        const FloatLanes x = sanitizeLanes (reads[ch]);
         shadowed[ch] = sanitizeLanes (state + c * (x - state));
         shadowed[ch].store (e.shadowState);
     }
