@@ -403,3 +403,66 @@ TEST (BinauralOrbitVoice, NonFiniteInputAndPositionStayFinite)
         ASSERT_LE (std::fabs (r), 1.0f);
     }
 }
+
+// Four voices in lanes give what four single voices give, sample for sample and bit for bit: as
+// they orbit at different speeds (every read position through the lines' wrap), with hard sides,
+// distance, non-finite and huge values among the inputs and positions, after a clear and at
+// another rate.
+TEST (BinauralVoiceLanes, EachLaneMatchesASingleVoiceExactly)
+{
+    testsupport::ScopedFlushDenormals ftz;
+    constexpr int lanes = BinauralVoiceLanes::lanes;
+    BinauralVoiceLanes group;
+    group.prepare (96000.0);
+    std::vector<BinauralOrbitVoice> single (lanes);
+    for (auto& voice : single)
+        voice.prepare (96000.0);
+
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float odd[] = { nan, std::numeric_limits<float>::infinity(), 1.0e30f, -3.0f };
+    std::minstd_rand random (7);
+    std::uniform_real_distribution<float> noise (-0.5f, 0.5f);
+
+    for (const double r : { 48000.0, 96000.0 })
+    {
+        group.setSampleRate (r);
+        for (auto& voice : single)
+            voice.setSampleRate (r);
+        for (int phase = 0; phase < 2; ++phase)
+        {
+            testsupport::ScopedAllocationGuard guard;
+            for (int i = 0; i < 6000; ++i)
+            {
+                alignas (16) float inL[lanes], inR[lanes], azimuth[lanes], elevation[lanes], distance[lanes], outL[lanes], outR[lanes];
+                for (int k = 0; k < lanes; ++k)
+                {
+                    const double turn = twoPi * (0.7 + 1.9 * k) * i / r;
+                    inL[k] = noise (random);
+                    inR[k] = noise (random);
+                    azimuth[k] = static_cast<float> ((k == 3 ? 1.4 : 1.0) * std::sin (turn));
+                    elevation[k] = static_cast<float> (0.5 + 0.5 * std::cos (turn));
+                    distance[k] = 0.25f * static_cast<float> (k);
+                }
+                if (i % 997 == 0)
+                {
+                    const int k = (i / 997) % lanes;
+                    inL[k] = odd[(i / 997) % 4];
+                    azimuth[(k + 1) % lanes] = odd[(i / 997 + 1) % 4];
+                    elevation[(k + 2) % lanes] = odd[(i / 997 + 2) % 4];
+                    distance[(k + 3) % lanes] = odd[(i / 997 + 3) % 4];
+                }
+                group.process (inL, inR, azimuth, elevation, distance, outL, outR);
+                for (int k = 0; k < lanes; ++k)
+                {
+                    float l = 0.0f, rr = 0.0f;
+                    single[static_cast<std::size_t> (k)].process (inL[k], inR[k], azimuth[k], elevation[k], distance[k], &l, &rr);
+                    ASSERT_EQ (std::memcmp (&l, &outL[k], sizeof l), 0) << "lane " << k << " sample " << i << " rate " << r;
+                    ASSERT_EQ (std::memcmp (&rr, &outR[k], sizeof rr), 0) << "lane " << k << " sample " << i << " rate " << r;
+                }
+            }
+            group.clear();
+            for (auto& voice : single)
+                voice.clear();
+        }
+    }
+}
