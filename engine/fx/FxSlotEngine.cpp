@@ -155,6 +155,8 @@ void FxSlotEngine::clearState() noexcept
     lfoCycleSeed = 0.0f;
     lfoOutputs = { 0.0f, 0.0f, 0.0f };
     lfoSlowOutput = 0.0f;
+    lfoAtControlRate = false;
+    lfoControl = {};
     trackedFrequency = 110.0f;
 
     clearPitchStates();
@@ -359,6 +361,13 @@ LfoClockSteps lfoClockSteps (float beatIncrement, float rate, double sampleRate)
     return { beatIncrement / sr, rate / sr };
 }
 
+// A wave phase moved on by a fixed offset, back within one cycle.
+float wrapOffset (float phase, float offset) noexcept
+{
+    const float p = phase + offset;
+    return p >= 1.0f ? p - 1.0f : p;
+}
+
 // One sample of the clock: the beat and wave phases move on; each wrap of the wave draws a new
 // cycle seed.
 void stepClock (float& beatPhase, float& wavePhase, float& cycleSeed, LfoClockSteps steps) noexcept
@@ -421,28 +430,60 @@ bool fastLfoTargets (int wave, float phase, std::array<float, 3>& out) noexcept
     }
     return true;
 }
+
+// The three outputs' wave values at a clock phase and cycle seed.
+std::array<float, 3> lfoWavesAt (int wave, float phase, float seed) noexcept
+{
+    std::array<float, 3> fast;
+    if (fastLfoTargets (wave, phase, fast))
+        return fast;
+    return { lfoWaveValue (wave, phase, seed),
+             lfoWaveValue (wave, wrapOffset (phase, lfoOffset1), seed + 0.6180339f),
+             lfoWaveValue (wave, wrapOffset (phase, lfoOffset2), seed + 1.2360679f) };
+}
 } // namespace
 
 std::array<float, 3> FxSlotEngine::lfoTargets (int wave) const noexcept
 {
-    std::array<float, 3> fast;
-    if (fastLfoTargets (wave, lfoPhase, fast))
-        return fast;
-    const auto shifted = [this] (float offset) noexcept
+    return lfoWavesAt (wave, lfoPhase, lfoCycleSeed);
+}
+
+std::array<float, 3> FxSlotEngine::glidedLfoTargets (int wave) noexcept
+{
+    if (lfoControl.due())
     {
-        const float p = lfoPhase + offset;
-        return p >= 1.0f ? p - 1.0f : p;
-    };
-    return { lfoWaveValue (wave, lfoPhase, lfoCycleSeed),
-             lfoWaveValue (wave, shifted (lfoOffset1), lfoCycleSeed + 0.6180339f),
-             lfoWaveValue (wave, shifted (lfoOffset2), lfoCycleSeed + 1.2360679f) };
+        // A fresh run starts on this sample's values and arrives in the steps left.
+        float stepsLeft = static_cast<float> (ControlRun::length);
+        if (lfoControl.fresh)
+        {
+            lfoGlidedTargets = lfoTargets (wave);
+            stepsLeft -= 1.0f;
+        }
+        // The wave values at the run's last sample: the clock stepped on that far on copies, so
+        // the phase and cycle seed are the ones it will reach.
+        const LfoClockSteps steps = lfoClockSteps (lfoBeatIncrement, lfoRate, sampleRate);
+        float beatPhase = lfoBeatPhase, wavePhase = lfoPhase, cycleSeed = lfoCycleSeed;
+        for (int i = 1; i < ControlRun::length; ++i)
+            stepClock (beatPhase, wavePhase, cycleSeed, steps);
+        const auto runEnd = lfoWavesAt (wave, wavePhase, cycleSeed);
+        for (std::size_t k = 0; k < 3; ++k)
+        {
+            lfoTargetSteps[k] = (runEnd[k] - lfoGlidedTargets[k]) / stepsLeft;
+            if (lfoControl.fresh)
+                lfoGlidedTargets[k] -= lfoTargetSteps[k];
+        }
+        lfoControl.fresh = false;
+    }
+    for (std::size_t k = 0; k < 3; ++k)
+        lfoGlidedTargets[k] += lfoTargetSteps[k];
+    return lfoGlidedTargets;
 }
 
 void FxSlotEngine::advanceLfo (bool sync, int division, int wave, double hostBpm) noexcept
 {
     wave = setLfoClock (sync, division, wave, hostBpm);
     stepLfoClock();
-    const auto targets = lfoTargets (wave);
+    const auto targets = lfoAtControlRate ? glidedLfoTargets (wave) : lfoTargets (wave);
     const float c = lfoSmoothing;
     for (std::size_t k = 0; k < 3; ++k)
         lfoOutputs[k] += c * (targets[k] - lfoOutputs[k]);
@@ -474,6 +515,7 @@ void FxSlotEngine::advanceLfoBlock (bool sync, int division, int wave, double ho
 {
     if (numSamples <= 0)
         return;
+    lfoControl = {}; // the next glided run starts fresh from where the block leaves the clock
     wave = setLfoClock (sync, division, wave, hostBpm);
     // The steps hold for the block: divided once instead of on every sample (the same quotients).
     const LfoClockSteps steps = lfoClockSteps (lfoBeatIncrement, lfoRate, sampleRate);
@@ -498,6 +540,13 @@ void FxSlotEngine::processSample (float inL, float inR, int type, bool lfoSyncFl
     const int waveUsed = lfoSyncFlag ? std::clamp (wave, 0, numLfoWaveShapes - 1) : 17;
     const bool active = depth > activeDepth;
     const int run = updateTypeCrossfade (std::clamp (type, 0, numFxTypes - 1), active);
+    const bool lfoReadGently = active && run == static_cast<int> (FxType::ringMod)
+                               && crossfadeState == static_cast<int> (FadeSwitchState::steady);
+    if (lfoReadGently != lfoAtControlRate)
+    {
+        lfoAtControlRate = lfoReadGently;
+        lfoControl = {};
+    }
 
     // 3. Knobs freeze while the old type fades out, so the fade does not sweep its sound.
     std::array<float, 4> knobs { knobValue (feedback), knobValue (tune), knobValue (mod), knobValue (tone) };

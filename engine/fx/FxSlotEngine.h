@@ -117,6 +117,8 @@ private:
     std::array<float, 3> lfoTargets (int wave) const noexcept;
     // The outputs after numSamples samples toward the wave at the clock's phase.
     void glideLfoOutputs (int wave, int numSamples) noexcept;
+    // The wave values glided at control rate, one sample on.
+    std::array<float, 3> glidedLfoTargets (int wave) noexcept;
 
 public:
 
@@ -189,6 +191,13 @@ public:
     float lfoSlowOutput = 0.0f;
     float lfoSmoothing = 0.0f;     // 24 Hz
     float lfoSlowSmoothing = 0.0f; // 1.8 Hz
+    // While the slot runs only a type that reads its LFO gently (the ring modulator: a slight
+    // vibrato and its filters), the wave values are worked out every 16 samples for the run's last
+    // sample and glided to in equal steps; the smoothing still runs on every sample.
+    bool lfoAtControlRate = false;
+    ControlRun lfoControl;
+    std::array<float, 3> lfoGlidedTargets { 0.0f, 0.0f, 0.0f };
+    std::array<float, 3> lfoTargetSteps { 0.0f, 0.0f, 0.0f };
 
     // Pitch settings, written by the audio callback before each block
     float trackedFrequency = 110.0f;
