@@ -2,6 +2,7 @@
 #include "fx/FxTypeTables.h"
 
 #include "channel/FloatSaturation.h"
+#include "primitives/SmallAngleSinCos.h"
 
 #include <algorithm>
 #include <cmath>
@@ -303,14 +304,18 @@ void FxSlotEngine::processRingMod (float inL, float inR, const FxKnobs& k, float
     const float f2 = std::min (std::pow (1.5f, (d - 0.5f) * 0.65f) * goldenRatio * fc, 0.35f * rate);
     ringSecondPhase = wrapPhase (ringSecondPhase + f2 / rate);
 
-    float n = std::sin (twoPi * carrierPhase);
+    // The carrier and the second oscillator's two sides, whose phases part by 2 o radians.
+    const float o = 0.2f * std::clamp (1.5f * k.mod, 0.0f, 1.5f);
+    const float turns = o * (1.0f / twoPi);
+    alignas (16) float sines[4];
+    sineOfTurns (FloatLanes::of (carrierPhase, ringSecondPhase - turns, ringSecondPhase + turns, 0.0f)).store (sines);
+
+    float n = sines[0];
     if (ratio <= 0.5f)
         n = 0.283808f * tanhFloat (2.5f * n) + 0.72f * n; // squarer, so sub-ratios stay audible
 
-    const float o = 0.2f * std::clamp (1.5f * k.mod, 0.0f, 1.5f);
-    const float s2 = twoPi * ringSecondPhase;
-    const float pl = std::sin (s2 - o);
-    const float pr = 0.68f * std::sin (s2 + o);
+    const float pl = sines[1];
+    const float pr = 0.68f * sines[2];
     const float g2 = std::clamp (0.42f * k.md, 0.0f, 0.85f);
 
     const float xL = st.tone[0].stepLowPass (sanitizeSample (inL), st.toneCoefficient);

@@ -42,3 +42,38 @@ TEST (SmallAngleSinCos, MatchesTheExactFunctionsWithinFloatRounding)
     EXPECT_EQ (s, 0.0f);
     EXPECT_EQ (c, 1.0f);
 }
+
+// sineOfTurns stands in for the library's sine of 2 pi u for oscillator phases: within a few
+// float steps of the exact value over several turns either side of zero, in every lane, exact at
+// the half turns and a float step from +-1 at the quarter turns.
+TEST (SmallAngleSinCos, SineOfTurnsMatchesTheExactSineInEveryLane)
+{
+    constexpr double twoPi = 6.283185307179586;
+    constexpr int steps = 1 << 20;
+    double worst = 0.0;
+    float worstAt = 0.0f;
+    for (int n = 0; n < steps; ++n)
+    {
+        const auto u = static_cast<float> (-2.0 + 5.0 * static_cast<double> (n) / steps);
+        const float lanes[4] { u, u + 0.125f, -u, 0.5f * u };
+        alignas (16) float values[4];
+        sineOfTurns (FloatLanes::load (lanes)).store (values);
+        for (int k = 0; k < 4; ++k)
+        {
+            const double error = std::abs (static_cast<double> (values[k]) - std::sin (twoPi * static_cast<double> (lanes[k])));
+            if (error > worst)
+            {
+                worst = error;
+                worstAt = lanes[k];
+            }
+        }
+    }
+    EXPECT_LE (worst, 2.0e-7) << "at " << worstAt;
+
+    alignas (16) float values[4];
+    sineOfTurns (FloatLanes::of (0.0f, 0.25f, 0.5f, -0.25f)).store (values);
+    EXPECT_EQ (values[0], 0.0f);
+    EXPECT_NEAR (values[1], 1.0f, 1.2e-7f);
+    EXPECT_EQ (values[2], 0.0f);
+    EXPECT_NEAR (values[3], -1.0f, 1.2e-7f);
+}
