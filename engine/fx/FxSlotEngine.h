@@ -6,6 +6,7 @@
 #include "fx/PitchDetector.h"
 
 #include <array>
+#include <limits>
 #include <cstdint>
 
 // FX slot types, the value of the slot's type parameter. orbit3D and gate make no sound of their
@@ -482,6 +483,8 @@ public:
         ControlRun control;
         float toneCoefficient = 0.0f, toneStep = 0.0f;
         SvfGains bodyGains {}, bodySteps {};
+        float ratioTuneKey = std::numeric_limits<float>::quiet_NaN(); // the tune knob ratio is worked out for
+        float ratio = 1.0f;
     };
     // The formants follow the LFO at control rate: their gains worked out every 16 samples and
     // glided to in equal steps over the next 16 (the first run starts on them).

@@ -273,8 +273,13 @@ void FxSlotEngine::processRingMod (float inL, float inR, const FxKnobs& k, float
     const float bloom = bloomEnvelope (keyInput);
 
     const float a = 0.35f * lfoOutputs[0] * k.md;
-    const float step = std::isfinite (k.tune) ? std::clamp (std::round (8.0f * k.tune), 0.0f, 8.0f) : 0.0f;
-    const float ratio = fxtables::ringCarrierRatios[static_cast<std::size_t> (step)];
+    if (! vesmer::exactlyEqual (k.tune, st.ratioTuneKey))
+    {
+        st.ratioTuneKey = k.tune;
+        const float step = std::isfinite (k.tune) ? std::clamp (std::round (8.0f * k.tune), 0.0f, 8.0f) : 0.0f;
+        st.ratio = fxtables::ringCarrierRatios[static_cast<std::size_t> (step)];
+    }
+    const float ratio = st.ratio;
     float fc = ratio * f0;
     fc = ! (fc >= 12.0f) ? 12.0f : std::min ({ fc, 0.25f * rate, 7000.0f }); // a NaN note lands on 12 Hz
 

@@ -26,14 +26,6 @@ void BiquadFilter::setLowPass (double sampleRate, double frequency, double q) no
     a2 = static_cast<float> ((1.0 - alpha) / a0);
 }
 
-float BiquadFilter::process (float x) noexcept
-{
-    const float y = b0 * x + z1;
-    z1 = sanitizeSample (b1 * x - a1 * y + z2);
-    z2 = sanitizeSample (b2 * x - a2 * y);
-    return y;
-}
-
 //==============================================================================================
 void PitchDetector::setSampleRate (double rate) noexcept
 {

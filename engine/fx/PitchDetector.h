@@ -1,5 +1,7 @@
 #pragma once
 
+#include "primitives/DspPrimitives.h"
+
 #include <array>
 
 // Direct-form biquad in transposed form; coefficients normalised by a0.
@@ -15,7 +17,14 @@ struct BiquadFilter
 
     // Low-pass from the audio cookbook; computed in double precision, stored as float.
     void setLowPass (double sampleRate, double frequency, double q) noexcept;
-    float process (float x) noexcept;
+    // Inline: the detector's two pre-filters run on every key sample.
+    float process (float x) noexcept
+    {
+        const float y = b0 * x + z1;
+        z1 = sanitizeSample (b1 * x - a1 * y + z2);
+        z2 = sanitizeSample (b2 * x - a2 * y);
+        return y;
+    }
     void clear() noexcept { z1 = z2 = 0.0f; }
 };
 
