@@ -1,7 +1,7 @@
 #include "BenchSupport.h"
 #include "BurstSource.h"
-#include "platform/PlatformFolders.h"
 #include "PluginProcessor.h"
+#include "ScratchDocuments.h"
 
 #include <juce_events/juce_events.h>
 
@@ -13,11 +13,7 @@
 static void BM_ProcessBlock (benchmark::State& state)
 {
     juce::ScopedJuceInitialiser_GUI juce;
-    // Constructing the processor writes the factory preset files: keep them out of the real
-    // Documents folder.
-    const auto scratch = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                             .getNonexistentChildFile ("vesmer-bench", {}, false);
-    platform::ScopedFolderOverride folders (scratch, scratch);
+    ScratchDocuments documents;
     const int oversampling = static_cast<int> (state.range (0));
     constexpr int block = 512;
 
@@ -46,8 +42,6 @@ static void BM_ProcessBlock (benchmark::State& state)
         benchmark::DoNotOptimize (buffer.getReadPointer (0));
     }
     benchsupport::reportAudioSeconds (state, block / benchsupport::hostRate);
-    processor.reset();
-    scratch.deleteRecursively();
 }
 BENCHMARK (BM_ProcessBlock)->Arg (0)->Arg (1)->Arg (2)->Unit (benchmark::kMicrosecond);
 
@@ -57,9 +51,7 @@ BENCHMARK (BM_ProcessBlock)->Arg (0)->Arg (1)->Arg (2)->Unit (benchmark::kMicros
 static void BM_ProcessBlockSize (benchmark::State& state)
 {
     juce::ScopedJuceInitialiser_GUI juce;
-    const auto scratch = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                             .getNonexistentChildFile ("vesmer-bench", {}, false);
-    platform::ScopedFolderOverride folders (scratch, scratch);
+    ScratchDocuments documents;
     const int block = static_cast<int> (state.range (0));
 
     auto processor = std::make_unique<VesmerReverbAudioProcessor>();
@@ -82,7 +74,5 @@ static void BM_ProcessBlockSize (benchmark::State& state)
         benchmark::DoNotOptimize (buffer.getReadPointer (0));
     }
     benchsupport::reportAudioSeconds (state, block / benchsupport::hostRate);
-    processor.reset();
-    scratch.deleteRecursively();
 }
 BENCHMARK (BM_ProcessBlockSize)->Arg (64)->Arg (512)->Unit (benchmark::kMicrosecond);

@@ -1,8 +1,8 @@
 #include "BenchSupport.h"
 #include "BurstSource.h"
-#include "platform/PlatformFolders.h"
 #include "presets/FactoryPrograms.h"
 #include "PluginProcessor.h"
+#include "ScratchDocuments.h"
 
 #include <juce_events/juce_events.h>
 
@@ -79,9 +79,7 @@ double median (std::vector<double> v)
 static void BM_ProgramsPlayedInTurn (benchmark::State& state)
 {
     juce::ScopedJuceInitialiser_GUI juce;
-    const auto scratch = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                             .getNonexistentChildFile ("vesmer-bench", {}, false);
-    platform::ScopedFolderOverride folders (scratch, scratch);
+    ScratchDocuments documents;
     const auto source = burstSource (hostBlock);
     const double blockSeconds = hostBlock / benchsupport::hostRate;
 
@@ -124,6 +122,5 @@ static void BM_ProgramsPlayedInTurn (benchmark::State& state)
     state.counters["fx_off_median_ratio"] = median (fxOffRatios);
     state.counters["over_5_percent"] = static_cast<double> (
         std::count_if (ratios.begin(), ratios.end(), [] (double r) { return r > 1.05; }));
-    scratch.deleteRecursively();
 }
 BENCHMARK (BM_ProgramsPlayedInTurn)->Iterations (1)->Unit (benchmark::kSecond);
