@@ -21,7 +21,7 @@ namespace
 constexpr int hostBlock = 512;
 constexpr int settleBlocks = 94;   // about a second: switches, fades and glides have ended
 constexpr int measuredBlocks = 24; // one measurement
-constexpr int rounds = 7;          // measurements per instance, alternating; the least counts
+constexpr int rounds = 21;         // measurements per instance, alternating; the least counts
 
 double threadSeconds()
 {
@@ -84,42 +84,55 @@ static void BM_ProgramsPlayedInTurn (benchmark::State& state)
     const double blockSeconds = hostBlock / benchsupport::hostRate;
 
     std::vector<double> ratios, fxOffRatios;
+    double largestSpread = 1.0;
     for (auto _ : state)
     {
         ratios.clear();
         fxOffRatios.clear();
+        largestSpread = 1.0;
         Player used;
         used.processor = newInstance (0);
-        std::printf ("program                              FX    new   in turn  ratio\n");
+        std::printf ("program                              FX    new   in turn  ratio  new/new\n");
         for (int program = 0; program < numFactoryPrograms; ++program)
         {
             const auto& p = factoryPrograms[static_cast<std::size_t> (program)];
             used.processor->setCurrentProgram (program);
             used.play (source, settleBlocks);
 
-            Player fresh;
-            fresh.processor = newInstance (program);
-            fresh.play (source, settleBlocks);
+            // Two new instances: where their buffers land in memory alone moves a program's cost by
+            // a few percent, so the in-turn cost is held against the cheaper of the two, and their
+            // own difference is printed as the spread to expect.
+            Player fresh[2];
+            for (auto& f : fresh)
+            {
+                f.processor = newInstance (program);
+                f.play (source, settleBlocks);
+            }
 
-            double freshCost = 1.0e9, usedCost = 1.0e9;
+            double freshCosts[2] { 1.0e9, 1.0e9 }, usedCost = 1.0e9;
             for (int r = 0; r < rounds; ++r)
             {
-                freshCost = std::min (freshCost, fresh.measure (source));
+                freshCosts[0] = std::min (freshCosts[0], fresh[0].measure (source));
                 usedCost = std::min (usedCost, used.measure (source));
+                freshCosts[1] = std::min (freshCosts[1], fresh[1].measure (source));
             }
+            const double freshCost = std::min (freshCosts[0], freshCosts[1]);
+            const double spread = std::max (freshCosts[0], freshCosts[1]) / freshCost;
             const double ratio = usedCost / freshCost;
+            largestSpread = std::max (largestSpread, spread);
             const bool fxOn = p.fx1.enabled || p.fx2.enabled;
             ratios.push_back (ratio);
             if (! fxOn)
                 fxOffRatios.push_back (ratio);
-            std::printf ("%3d %-32s %-3s %7.4f %7.4f %6.3f%s\n", program, p.name, fxOn ? "on" : "off",
-                         freshCost / blockSeconds, usedCost / blockSeconds, ratio, ratio > 1.05 ? "  over 5 %" : "");
+            std::printf ("%3d %-32s %-3s %7.4f %7.4f %6.3f  %6.3f%s\n", program, p.name, fxOn ? "on" : "off",
+                         freshCost / blockSeconds, usedCost / blockSeconds, ratio, spread, ratio > 1.05 ? "  over 5 %" : "");
         }
     }
 
     state.counters["median_ratio"] = median (ratios);
     state.counters["largest_ratio"] = ratios.empty() ? 0.0 : *std::max_element (ratios.begin(), ratios.end());
     state.counters["fx_off_median_ratio"] = median (fxOffRatios);
+    state.counters["largest_new_new"] = largestSpread;
     state.counters["over_5_percent"] = static_cast<double> (
         std::count_if (ratios.begin(), ratios.end(), [] (double r) { return r > 1.05; }));
 }
