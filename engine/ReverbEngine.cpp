@@ -679,9 +679,9 @@ void ReverbEngine::process (float* left, float* right, int numSamples,
     {
         processPlainSamples (left, right, numSamples, mode);
     }
-    else if (nothingRunsBeforeTheReverb (mode))
+    else if (! sampleBySampleOnly && reverbRunsInStretches (mode))
     {
-        processFxBehindReverb (left, right, numSamples, mode);
+        processFxInStretches (left, right, numSamples, mode);
     }
     else
     {
@@ -812,6 +812,7 @@ void ReverbEngine::prepareFxSlotsAndGates (const FxSlotRequest (&slots)[2], doub
     // Whole-block flags: most blocks run no FX slot and no gate, so their per-sample calls go.
     block.anySlotActive = block.slotActive[0] || block.slotActive[1];
     block.anyGateRunning = block.gateRunning[0] || block.gateRunning[1];
+    block.fxInFront = false;
 }
 
 void ReverbEngine::preparePreamp (int model, float drive, bool dualMono) noexcept
@@ -884,6 +885,7 @@ void ReverbEngine::advanceUnheardFxLfos (bool slot2Enabled, int numSamples) noex
         const LfoUse use = block.slotActive[k] ? fxSlots[k].lfoUse (block.slotType[k]) : LfoUse::rate;
         block.lfoHeard[k] = lfoRuns[k] && (use != LfoUse::rate || block.modulatesPanners[k]);
         block.lfoClockOnly[k] = block.lfoHeard[k] && use == LfoUse::clock && ! block.modulatesPanners[k];
+        block.lfoInFront[k] = false;
         if (lfoRuns[k] && ! block.lfoHeard[k])
             fxSlots[k].advanceLfoBlock (block.slotLfoSync[k], block.slotLfoDivision[k], block.slotWave[k], block.bpm,
                                         numSamples);
@@ -1068,14 +1070,8 @@ void ReverbEngine::processSampleBack (SampleFront& f, float& outL, float& outR) 
 {
     // 18. FX LFOs, sample by sample where the audio path reads them.
     for (int k = 0; k < 2; ++k)
-    {
-        if (! block.lfoHeard[k])
-            continue;
-        if (block.lfoClockOnly[k])
-            fxSlots[k].advanceLfoClock (block.slotLfoSync[k], block.slotLfoDivision[k], block.slotWave[k], block.bpm);
-        else
-            fxSlots[k].advanceLfo (block.slotLfoSync[k], block.slotLfoDivision[k], block.slotWave[k], block.bpm);
-    }
+        if (block.lfoHeard[k] && ! block.lfoInFront[k])
+            advanceHeardFxLfo (k);
 
     // 19-22. Panners, moved by the orbiting FX types.
     panSample (f.wL, f.wR, f.xL, f.xR);
@@ -1106,6 +1102,14 @@ void ReverbEngine::processSampleBack (SampleFront& f, float& outL, float& outR) 
     outR = sanitizeSample ((oR + f.xR * f.dry) * f.gain);
 }
 
+void ReverbEngine::advanceHeardFxLfo (int k) noexcept
+{
+    if (block.lfoClockOnly[k])
+        fxSlots[k].advanceLfoClock (block.slotLfoSync[k], block.slotLfoDivision[k], block.slotWave[k], block.bpm);
+    else
+        fxSlots[k].advanceLfo (block.slotLfoSync[k], block.slotLfoDivision[k], block.slotWave[k], block.bpm);
+}
+
 void ReverbEngine::processStretchFront (const float* inL, const float* inR, int n, int& mode, StretchFront& s) noexcept
 {
     // 1. Smoothed levels.
@@ -1118,7 +1122,7 @@ void ReverbEngine::processStretchFront (const float* inL, const float* inR, int 
                 s.level[k][i] = smoothers[k].process (block.levelTargets[k], block.smoothing);
     }
 
-    // 2. Input. 4, 5. Placement switches (no slot runs before the reverb, so only their state moves on).
+    // 2. Input. 4, 5. Placement switches (no slot runs while one moves, so only their state moves on).
     for (int i = 0; i < n; ++i)
     {
         s.xL[i] = sanitizeSampleLane (inL[i]);
@@ -1133,6 +1137,11 @@ void ReverbEngine::processStretchFront (const float* inL, const float* inR, int 
     block.keyR = s.xR[n - 1];
     block.effectiveDepth[0] = block.slotDepth[0] * placementGain[0];
     block.effectiveDepth[1] = block.slotDepth[1] * placementGain[1];
+
+    // 3, 6. Slots and gates at the reverb's input: nothing they read comes from the reverb, so the
+    // stretch's samples go through them before it.
+    if (block.fxInFront)
+        processFxInFront (s.xL, s.xR, s.keyL, s.keyR, n);
 
     // 7. Reverb feed through the preamp.
     std::copy_n (s.xL, n, s.fL);
@@ -1222,19 +1231,51 @@ void ReverbEngine::processPlainSamples (float* left, float* right, int numSample
     }
 }
 
-bool ReverbEngine::nothingRunsBeforeTheReverb (int mode) const noexcept
+bool ReverbEngine::reverbRunsInStretches (int mode) const noexcept
 {
-    // Slots and gates on both paths feed the reverb, a placement switch moves what runs where, and
-    // an algorithm fade scales the key the slots at the reverb follow sample by sample.
+    // A placement switch moves what runs where, and an algorithm fade scales the key the slots at
+    // the reverb follow sample by sample. An orbiting slot at the reverb's input steps its LFO there,
+    // ahead of the panners that read it behind the reverb.
     for (int k = 0; k < 2; ++k)
-        if ((block.slotActive[k] || block.gateRunning[k]) && activeFxTarget[k] == 2)
+        if (block.slotActive[k] && activeFxTarget[k] == 2 && block.modulatesPanners[k])
             return false;
     return ! block.placementMoving && mode == 0 && fadeInGain >= 1.0f;
 }
 
-void ReverbEngine::processFxBehindReverb (float* left, float* right, int numSamples, int& mode) noexcept
+void ReverbEngine::processFxInFront (float* xL, float* xR, float* keyL, float* keyR, int n) noexcept
 {
+    // Each sample as processSampleFront takes it up to the preamp, then the LFO step processSampleBack
+    // would take before the slot's next sample. Nothing else reads these slots' LFOs.
+    for (int i = 0; i < n; ++i)
+    {
+        keyL[i] = block.keyL = xL[i];
+        keyR[i] = block.keyR = xR[i];
+        for (int k = 0; k < 2; ++k)
+            if (block.gateRunning[k] && activeFxTarget[k] == 2)
+                gateMix[k] = moveToward (gateMix[k], block.gateRequested[k] ? 1.0f : 0.0f, block.gateStep);
+        if (block.anySlotActive)
+            processFxAtPlacement (2, xL[i], xR[i]);
+        if (block.anyGateRunning)
+            processGateAtPlacement (2, xL[i], xR[i]);
+        for (int k = 0; k < 2; ++k)
+            if (block.lfoInFront[k])
+                advanceHeardFxLfo (k);
+    }
+}
+
+void ReverbEngine::processFxInStretches (float* left, float* right, int numSamples, int& mode) noexcept
+{
+    // With the placements at rest, each slot and gate stays where it is for the block.
+    for (int k = 0; k < 2; ++k)
+    {
+        const bool slotInFront = block.slotActive[k] && activeFxTarget[k] == 2;
+        block.lfoInFront[k] = slotInFront && block.lfoHeard[k];
+        block.fxInFront = block.fxInFront || slotInFront || (block.gateRunning[k] && activeFxTarget[k] == 2);
+    }
+
     StretchFront s;
+    const float* const keyL = block.fxInFront ? s.keyL : s.xL;
+    const float* const keyR = block.fxInFront ? s.keyR : s.xR;
     for (int start = 0; start < numSamples; start += StretchFront::length)
     {
         const int n = std::min (StretchFront::length, numSamples - start);
@@ -1247,10 +1288,10 @@ void ReverbEngine::processFxBehindReverb (float* left, float* right, int numSamp
         // 18-28 sample by sample, with what the front leaves for each sample.
         for (int i = 0; i < n; ++i)
         {
-            block.keyL = s.xL[i];
-            block.keyR = s.xR[i];
+            block.keyL = keyL[i];
+            block.keyR = keyR[i];
             for (int k = 0; k < 2; ++k)
-                if (block.gateRunning[k])
+                if (block.gateRunning[k] && activeFxTarget[k] != 2)
                     gateMix[k] = moveToward (gateMix[k], block.gateRequested[k] ? 1.0f : 0.0f, block.gateStep);
             setReverbKey (s.fL[i], s.fR[i]);
 
@@ -1511,7 +1552,8 @@ void ReverbEngine::runAlgorithmStretch (const float* inL, const float* inR, floa
 
 void ReverbEngine::setReverbKey (float lastInL, float lastInR) noexcept
 {
-    // 13. Key of the FX at the reverb: no slot runs in a stretch, so only its last sample counts.
+    // 13. Key of the FX at the reverb: no slot reads it within a stretch (those at the reverb's input
+    // set their own), so only its last sample counts.
     fxSlots[0].keyInput = 0.5f * (lastInL + lastInR);
     fxSlots[1].keyInput = 0.5f * (lastInL + lastInR);
 }

@@ -477,6 +477,9 @@ public:
     int32_t currentAlgorithm = -1;
     int32_t currentPosition = 0;
     bool needsReinitialise = false;
+    // Every block with an FX slot, gate or FX LFO in the audio path runs sample by sample when
+    // set: the stretch paths must match that bit for bit, and tests compare them with it.
+    bool sampleBySampleOnly = false;
     EngineCoefficients coefficients {};
     double sampleRate = 48000.0;
     ParamSmoother smoothers[6] {};
@@ -569,6 +572,8 @@ private:
         bool placementActive[2] {};   // a placement switch fades the slot's output
         bool lfoHeard[2] {};          // the slot's LFO advances sample by sample
         bool lfoClockOnly[2] {};      // ... its clock only, the outputs settled after the block
+        bool lfoInFront[2] {};        // ... in the steps before the reverb (its slot runs there)
+        bool fxInFront = false;       // a slot or gate runs at the reverb's input, over a stretch
         float gateStep = 0.0f;        // gate engage fade per sample
 
         // The sample steps' own per-block values.
@@ -631,11 +636,13 @@ private:
     // Steps 18-28 of one sample: FX LFOs, panners, FX on the dry path and the reverb, gates, soft
     // clip, ducker, output.
     void processSampleBack (SampleFront& f, float& outL, float& outR) noexcept;
-    // Steps 1-17 over a stretch of samples, when no slot or gate runs before the reverb.
+    // Steps 1-17 over a stretch of samples: the slots and gates at the reverb's input sample by
+    // sample (when block.fxInFront), the reverb and what feeds it over the stretch.
     struct StretchFront
     {
         static constexpr int length = 64;
         alignas (16) float xL[length], xR[length];          // dry pair
+        alignas (16) float keyL[length], keyR[length];      // the input before the FX: the gates' key
         alignas (16) float fL[length], fR[length];          // the algorithm's input (after preamp, pre-delay)
         alignas (16) float earlyL[length], earlyR[length], lateL[length], lateR[length];
         alignas (16) float wL[length], wR[length];          // reverb pair
@@ -643,14 +650,21 @@ private:
         alignas (16) float level[6][length];                // dry, reverb, gain, width, early, late
     };
     void processStretchFront (const float* inL, const float* inR, int n, int& mode, StretchFront& s) noexcept;
+    // Steps 3-6 of n samples: the slots and gates at the reverb's input, on the dry pair x (the
+    // gates' key kept in key), each slot's LFO stepped behind its sample.
+    void processFxInFront (float* xL, float* xR, float* keyL, float* keyR, int n) noexcept;
+    // Step 18 for slot k: its LFO, or only its clock, one sample on.
+    void advanceHeardFxLfo (int k) noexcept;
     // The block's samples when no FX slot, gate or FX LFO is in the audio path: steps 1-17 sample
     // by sample, the rest over stretches of samples.
     void processPlainSamples (float* left, float* right, int numSamples, int& mode) noexcept;
-    // Whether this block's slots and gates all sit behind the reverb (on the dry path or the
-    // reverb), with no placement switch or algorithm fade under way.
-    bool nothingRunsBeforeTheReverb (int mode) const noexcept;
-    // The block's samples then: steps 1-17 over stretches, the rest sample by sample.
-    void processFxBehindReverb (float* left, float* right, int numSamples, int& mode) noexcept;
+    // Whether this block's reverb can run over stretches with slots or gates in the path: nothing
+    // at the reverb's input reads what the reverb gives (no orbit there moves the panners by the
+    // LFO it steps), and no placement switch or algorithm fade is under way.
+    bool reverbRunsInStretches (int mode) const noexcept;
+    // The block's samples then: steps 1-17 over stretches (the FX at the reverb's input sample by
+    // sample first), the rest sample by sample.
+    void processFxInStretches (float* left, float* right, int numSamples, int& mode) noexcept;
 
     void processDryOnlyBlock (float* left, float* right, int numSamples, float dryLevel, float gain,
                               float panX, float panY, float panZ,
@@ -665,7 +679,7 @@ private:
     // runAlgorithm over n samples, each after its engine LFO step; the outputs start at zero.
     void runAlgorithmStretch (const float* inL, const float* inR, float* earlyL, float* earlyR, float* lateL,
                               float* lateR, int n, int& mode) noexcept;
-    // Step 13 after a stretch without FX slots running: the slots' reverb key from its last sample.
+    // Step 13 after a stretch in which no slot reads it: the slots' reverb key from its last sample.
     void setReverbKey (float lastInL, float lastInR) noexcept;
     // Step 9: the engine LFOs' phases move on one sample and their outputs take the new arguments.
     void advanceEngineLfos() noexcept;

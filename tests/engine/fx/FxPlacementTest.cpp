@@ -1,7 +1,13 @@
 #include "Denormals.h"
 #include "EngineTestSupport.h"
+#include "fingerprint/FxProgramScenes.h"
 
 #include <gtest/gtest.h>
+
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <vector>
 
 using namespace enginetest;
 
@@ -165,4 +171,126 @@ TEST (GatePlacement, GateEngagesAndReportsItsOpening)
     Block b (64, 0.5f);
     run (*engine, b, args);
     EXPECT_FLOAT_EQ (b.left[63], 0.5f);
+}
+
+// Slots and gates at the reverb's input run ahead of the reverb over a stretch, and the reverb
+// over the stretch after them. Every output sample must be what the sample-by-sample path gives,
+// bit for bit: each FX program with its slot there, a second slot or a gate beside it (there,
+// behind the reverb or on the dry path, in series and in parallel), the ducker, the panners, bad
+// input, host blocks of 1, 63, 65 and 513 samples, and along the way new knobs, a slot switched
+// off, a placement switch away and back, and an algorithm switch with its fades.
+TEST (FxPlacement, StretchesBeforeTheReverbGiveTheSampleBySampleOutput)
+{
+    testsupport::ScopedFlushDenormals ftz;
+    using fingerprint::fxProgramScenes;
+    struct SecondSlot { int type, style, target; bool parallel; };
+    struct Case
+    {
+        const char* what;
+        std::size_t scene;       // index into the FX programs, whose slot moves to the reverb's input
+        int firstType = -1;      // the slot's type instead of the program's
+        SecondSlot second { -1, 0, 0, false };  // type -1: off
+        float ducking = 0.0f;
+        bool panBoth = false;    // both panners engaged, off centre
+    };
+    constexpr std::size_t ensembleStrings = 6;
+    std::vector<Case> cases;
+    for (std::size_t k = 0; k < fxProgramScenes.size(); ++k)
+        cases.push_back ({ fxProgramScenes[k].name, k });
+    const Case more[] = {
+        { "binaural at the input", ensembleStrings, 1 },
+        { "halo at the input", ensembleStrings, 2 },
+        { "gate at the input too", ensembleStrings, -1, { 11, 0, 2, false } },
+        { "self-keyed gate at the input too", ensembleStrings, -1, { 11, 3, 2, false } },
+        { "gate at the input, another on the dry path", ensembleStrings, 11, { 11, 1, 1, false } },
+        { "gate on the dry path", ensembleStrings, -1, { 11, 1, 1, false } },
+        { "gate on the reverb", ensembleStrings, -1, { 11, 2, 0, false } },
+        { "ring mod on the reverb", ensembleStrings, -1, { 5, 0, 0, false } },
+        { "ring mod on the reverb, parallel", ensembleStrings, -1, { 5, 0, 0, true } },
+        { "phaser at the input too", ensembleStrings, -1, { 9, 0, 2, false } },
+        { "phaser at the input too, parallel", ensembleStrings, -1, { 9, 0, 2, true } },
+        { "pump on the dry path", ensembleStrings, -1, { 3, 0, 1, false } },
+        { "orbit on the reverb", ensembleStrings, -1, { 10, 0, 0, false } },
+        { "halo on the reverb", ensembleStrings, -1, { 2, 0, 0, false } },
+        { "ducker and both panners", ensembleStrings, -1, { 8, 2, 0, false }, 0.6f, true },
+    };
+    cases.insert (cases.end(), std::begin (more), std::end (more));
+
+    const int cuts[] = { 1, 63, 65, 513 };
+    const int total = 36000;
+    Block input (total);
+    for (int i = 0; i < total; ++i)
+    {
+        const auto at = static_cast<std::size_t> (i);
+        const float swell = i % 4800 < 2400 ? 1.0f : 0.01f; // loud, then below the gates' threshold
+        input.left[at] = 0.5f * swell * std::sin (0.021f * static_cast<float> (i));
+        input.right[at] = swell * (i % 331 == 0 ? 0.8f : 0.3f * std::sin (0.0073f * static_cast<float> (i)));
+    }
+    input.left[7001] = std::numeric_limits<float>::quiet_NaN();
+    input.right[9002] = 3.0e30f;
+
+    // One engine takes each path; every case starts them from a reset.
+    std::unique_ptr<ReverbEngine> engines[2] { preparedEngine (48000.0, 48000.0), preparedEngine (48000.0, 48000.0) };
+    engines[0]->sampleBySampleOnly = true;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto& program = fxProgramScenes[c.scene];
+        fingerprint::FxSlotScene first = program.fx;
+        first.target = 2;
+        if (c.firstType >= 0)
+            first.type = c.firstType;
+        const fingerprint::FxSlotScene second { c.second.type, c.second.style, 12, 17, 80.0f, 50.0f, 50.0f, 50.0f, 50.0f,
+                                                0, 0, c.second.target, 0 };
+        EngineProcessArgs args;
+        fingerprint::setProgramArgs (args, program);
+        fingerprint::setSlotArgs (args, 0, first);
+        if (c.second.type >= 0)
+            fingerprint::setSlotArgs (args, 1, second);
+        args.fxParallel = c.second.parallel;
+        args.ducking = c.ducking;
+        if (c.panBoth)
+        {
+            args.panReverbOnly = false;
+            args.panX = 0.4f;
+            args.panZ = -0.3f;
+        }
+
+        Block out[2] { input, input };
+        for (int e = 0; e < 2; ++e)
+        {
+            ReverbEngine& engine = *engines[e];
+            engine.fxTarget[1] = 0;
+            fingerprint::setSlotMembers (engine, 0, first);
+            if (c.second.type >= 0)
+                fingerprint::setSlotMembers (engine, 1, second);
+            engine.reset();
+
+            EngineProcessArgs a = args;
+            for (int start = 0, k = 0; start < total; ++k)
+            {
+                if (start >= 6000)
+                {
+                    a.fxDepth = 0.7f;
+                    a.fxMod = 0.8f;
+                    a.fx2Tone = 0.2f;
+                }
+                a.fx2Enabled = args.fx2Enabled && start < 12000;
+                engine.fxTarget[0] = start >= 15000 && start < 24000 ? 0 : 2;
+                if (start >= 30000)
+                    a.algorithm = args.algorithm == 4 ? 5 : 4;
+                const int n = std::min (cuts[k % 4], total - start);
+                const auto at = static_cast<std::size_t> (start);
+                EXPECT_NO_ALLOCATION (processEngine (engine, out[e].left.data() + at, out[e].right.data() + at, n, a));
+                start += n;
+            }
+        }
+        for (std::size_t i = 0; i < static_cast<std::size_t> (total); ++i)
+        {
+            ASSERT_EQ (std::memcmp (&out[0].left[i], &out[1].left[i], sizeof (float)), 0) << "sample " << i;
+            ASSERT_EQ (std::memcmp (&out[0].right[i], &out[1].right[i], sizeof (float)), 0) << "sample " << i;
+        }
+        for (int k = 0; k < 2; ++k)
+            EXPECT_EQ (engines[0]->gateOpenMeter[k], engines[1]->gateOpenMeter[k]);
+    }
 }
