@@ -1242,6 +1242,15 @@ bool ReverbEngine::reverbRunsInStretches (int mode) const noexcept
     return ! block.placementMoving && mode == 0 && fadeInGain >= 1.0f;
 }
 
+bool ReverbEngine::nothingRunsBehindTheReverb() const noexcept
+{
+    for (int k = 0; k < 2; ++k)
+        if (((block.slotActive[k] || block.gateRunning[k]) && activeFxTarget[k] != 2)
+            || (block.lfoHeard[k] && ! block.lfoInFront[k]))
+            return false;
+    return true;
+}
+
 void ReverbEngine::processFxInFront (float* xL, float* xR, float* keyL, float* keyR, int n) noexcept
 {
     // Each sample as processSampleFront takes it up to the preamp, then the LFO step processSampleBack
@@ -1271,6 +1280,11 @@ void ReverbEngine::processFxInStretches (float* left, float* right, int numSampl
         const bool slotInFront = block.slotActive[k] && activeFxTarget[k] == 2;
         block.lfoInFront[k] = slotInFront && block.lfoHeard[k];
         block.fxInFront = block.fxInFront || slotInFront || (block.gateRunning[k] && activeFxTarget[k] == 2);
+    }
+    if (nothingRunsBehindTheReverb())
+    {
+        processPlainSamples (left, right, numSamples, mode);
+        return;
     }
 
     StretchFront s;

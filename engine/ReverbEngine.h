@@ -655,8 +655,8 @@ private:
     void processFxInFront (float* xL, float* xR, float* keyL, float* keyR, int n) noexcept;
     // Step 18 for slot k: its LFO, or only its clock, one sample on.
     void advanceHeardFxLfo (int k) noexcept;
-    // The block's samples when no FX slot, gate or FX LFO is in the audio path: steps 1-17 sample
-    // by sample, the rest over stretches of samples.
+    // The block's samples when no FX slot, gate or FX LFO is in the audio path behind the reverb:
+    // steps 1-17 (see processStretchFront), then the rest over the stretch too.
     void processPlainSamples (float* left, float* right, int numSamples, int& mode) noexcept;
     // Whether this block's reverb can run over stretches with slots or gates in the path: nothing
     // at the reverb's input reads what the reverb gives (no orbit there moves the panners by the
@@ -665,6 +665,8 @@ private:
     // The block's samples then: steps 1-17 over stretches (the FX at the reverb's input sample by
     // sample first), the rest sample by sample.
     void processFxInStretches (float* left, float* right, int numSamples, int& mode) noexcept;
+    // Whether no slot, gate or FX LFO is heard behind the reverb (once block.lfoInFront is set).
+    bool nothingRunsBehindTheReverb() const noexcept;
 
     void processDryOnlyBlock (float* left, float* right, int numSamples, float dryLevel, float gain,
                               float panX, float panY, float panZ,

@@ -212,7 +212,8 @@ TEST (FxPlacement, StretchesBeforeTheReverbGiveTheSampleBySampleOutput)
         { "pump on the dry path", ensembleStrings, -1, { 3, 0, 1, false } },
         { "orbit on the reverb", ensembleStrings, -1, { 10, 0, 0, false } },
         { "halo on the reverb", ensembleStrings, -1, { 2, 0, 0, false } },
-        { "ducker and both panners", ensembleStrings, -1, { 8, 2, 0, false }, 0.6f, true },
+        { "ducker and both panners", ensembleStrings, -1, { -1, 0, 0, false }, 0.6f, true },
+        { "ducker and both panners, chorus on the reverb", ensembleStrings, -1, { 8, 2, 0, false }, 0.6f, true },
     };
     cases.insert (cases.end(), std::begin (more), std::end (more));
 
