@@ -43,6 +43,7 @@ void clearFilter (OnePoleFilter& f) noexcept
 Panner3D::Panner3D() noexcept
     : smoothing (smoothingForRate (48000.0))
 {
+    updateRateCoefficients();
 }
 
 float Panner3D::smoothingForRate (double rate) noexcept
@@ -68,9 +69,23 @@ void Panner3D::setSampleRate (double rate) noexcept
 {
     // Paused stages catch up at the rate they missed their samples at.
     if (restSamples > 0)
-        catchUpFromRest (static_cast<float> (sampleRate));
+        catchUpFromRest();
     sampleRate = std::isfinite (rate) ? std::max (rate, 8000.0) : 48000.0;
     smoothing = smoothingForRate (sampleRate);
+    updateRateCoefficients();
+}
+
+void Panner3D::updateRateCoefficients() noexcept
+{
+    const float rate = static_cast<float> (sampleRate);
+    shadowLowCoefficient = OnePoleFilter::coefficientFor (2000.0f, rate);
+    backShadeCoefficient = OnePoleFilter::coefficientFor (2400.0f, rate);
+    backNotchGains = SvfGains::at (4200.0f, 0.9f, rate, 20.0f);
+    backBodyGains = SvfGains::at (1100.0f, 1.0f, rate, 20.0f);
+    frontPresenceGains[0] = SvfGains::at (3300.0f, 1.6f, rate, 20.0f);
+    frontPresenceGains[1] = SvfGains::at (3420.0f, 1.6f, rate, 20.0f);
+    centreElevationGains[0] = SvfGains::at (2850.0f, 2.4f, rate, 20.0f);
+    centreElevationGains[1] = SvfGains::at (1.035f * 2850.0f, 2.4f, rate, 20.0f);
 }
 
 void Panner3D::reset() noexcept
@@ -92,7 +107,7 @@ void Panner3D::reset() noexcept
     restSamples = 0;
 }
 
-void Panner3D::catchUpFromRest (float rate) noexcept
+void Panner3D::catchUpFromRest() noexcept
 {
     const int32_t n = std::min (restSamples, restHistoryLength);
     if (restSamples > restHistoryLength)
@@ -112,20 +127,17 @@ void Panner3D::catchUpFromRest (float rate) noexcept
         pos += restHistoryLength;
     for (int32_t k = 0; k < n; ++k)
     {
-        const float l = restHistory[0][static_cast<std::size_t> (pos)];
-        const float r = restHistory[1][static_cast<std::size_t> (pos)];
-        shadowLow[0].processLowPass (l, 2000.0f, rate);
-        shadowLow[1].processLowPass (r, 2000.0f, rate);
-        backShade[0].processLowPass (l, 2400.0f, rate);
-        backShade[1].processLowPass (r, 2400.0f, rate);
-        backNotch[0].processBandPass (l, 4200.0f, 0.9f, rate);
-        backNotch[1].processBandPass (r, 4200.0f, 0.9f, rate);
-        backBody[0].processBandPass (l, 1100.0f, 1.0f, rate);
-        backBody[1].processBandPass (r, 1100.0f, 1.0f, rate);
-        frontPresence[0].processBandPass (l, 3300.0f, 1.6f, rate);
-        frontPresence[1].processBandPass (r, 3420.0f, 1.6f, rate);
-        elevationPeak[0].processBandPass (l, 2850.0f, 2.4f, rate);
-        elevationPeak[1].processBandPass (r, 1.035f * 2850.0f, 2.4f, rate);
+        const float in[2] { restHistory[0][static_cast<std::size_t> (pos)], restHistory[1][static_cast<std::size_t> (pos)] };
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            const float x = in[ch];
+            shadowLow[ch].stepLowPass (sanitizeSample (x), shadowLowCoefficient);
+            backShade[ch].stepLowPass (sanitizeSample (x), backShadeCoefficient);
+            backNotch[ch].stepBandPass (x, backNotchGains);
+            backBody[ch].stepBandPass (x, backBodyGains);
+            frontPresence[ch].stepBandPass (x, frontPresenceGains[ch]);
+            elevationPeak[ch].stepBandPass (x, centreElevationGains[ch]);
+        }
         if (++pos >= restHistoryLength)
             pos = 0;
     }
@@ -156,7 +168,7 @@ void Panner3D::processSample (float& left, float& right, float xTarget, float yT
         return;
     }
     if (restSamples > 0)
-        catchUpFromRest (rate);
+        catchUpFromRest();
 
     // Shape terms; the centre skips the transcendental work, and so does a position that has
     // settled (the glide stops moving once its steps fall below rounding).
@@ -210,27 +222,27 @@ void Panner3D::processSample (float& left, float& right, float xTarget, float yT
     // Head shadow on the far ear.
     const float sp = x > 0.0f ? 0.68f * e * h : 0.0f;
     const float sn = x < 0.0f ? 0.68f * e * h : 0.0f;
-    const float loL = shadowLow[0].processLowPass (readL, 2000.0f, rate);
-    const float loR = shadowLow[1].processLowPass (readR, 2000.0f, rate);
+    const float loL = shadowLow[0].stepLowPass (sanitizeSample (readL), shadowLowCoefficient);
+    const float loR = shadowLow[1].stepLowPass (sanitizeSample (readR), shadowLowCoefficient);
     float l = loL + (1.0f - sp) / (1.0f + sp) * (readL - loL);
     float r = loR + (1.0f - sn) / (1.0f + sn) * (readR - loR);
 
     // Behind the head: duller highs, a notch-like dip and a little body.
     const float b = std::max (-y, 0.0f);
     const float f = std::max (y, 0.0f);
-    const float lo2L = backShade[0].processLowPass (l, 2400.0f, rate);
-    const float lo2R = backShade[1].processLowPass (r, 2400.0f, rate);
+    const float lo2L = backShade[0].stepLowPass (sanitizeSample (l), backShadeCoefficient);
+    const float lo2R = backShade[1].stepLowPass (sanitizeSample (r), backShadeCoefficient);
     l = lo2L + (1.0f - 0.4f * b) * (l - lo2L);
     r = lo2R + (1.0f - 0.4f * b) * (r - lo2R);
 
-    l += -0.5555556f * b * backNotch[0].processBandPass (l, 4200.0f, 0.9f, rate);
-    r += -0.5555556f * b * backNotch[1].processBandPass (r, 4200.0f, 0.9f, rate);
-    l += 0.26f * b * backBody[0].processBandPass (l, 1100.0f, 1.0f, rate);
-    r += 0.26f * b * backBody[1].processBandPass (r, 1100.0f, 1.0f, rate);
+    l += -0.5555556f * b * backNotch[0].stepBandPass (l, backNotchGains);
+    r += -0.5555556f * b * backNotch[1].stepBandPass (r, backNotchGains);
+    l += 0.26f * b * backBody[0].stepBandPass (l, backBodyGains);
+    r += 0.26f * b * backBody[1].stepBandPass (r, backBodyGains);
 
     // In front: a presence lift, slightly apart between the ears.
-    l += 0.2f * f * frontPresence[0].processBandPass (l, 3300.0f, 1.6f, rate);
-    r += 0.2f * f * frontPresence[1].processBandPass (r, 3420.0f, 1.6f, rate);
+    l += 0.2f * f * frontPresence[0].stepBandPass (l, frontPresenceGains[0]);
+    r += 0.2f * f * frontPresence[1].stepBandPass (r, frontPresenceGains[1]);
 
     // Elevation resonance that rises with height (and dips below ear level).
     const float k = z >= 0.0f ? 0.28f * z : 0.2f * z;

@@ -42,6 +42,12 @@ struct Panner3D
     float shapeX = 0.0f, shapeY = 0.0f, shapeZ = 0.0f;
     float shapeTheta = 0.0f, shapeH = 0.0f, shapeE = 1.0f, shapeGl = 1.0f, shapeGr = 1.0f, shapeFe = 2850.0f;
 
+    // The fixed-frequency stages' coefficients at the working rate (index 0 left, 1 right where the
+    // ears differ), and the elevation resonance's in the centre.
+    float shadowLowCoefficient = 0.0f;
+    float backShadeCoefficient = 0.0f;
+    SvfGains backNotchGains, backBodyGains, frontPresenceGains[2], centreElevationGains[2];
+
     Panner3D() noexcept;
 
     // Sizes both lines for the highest rate (8 ms), takes that rate and resets. Allocates.
@@ -114,7 +120,10 @@ struct Panner3D
 
 private:
     // Runs the paused band-pass stages over the kept input, then resumes normal running.
-    void catchUpFromRest (float rate) noexcept;
+    void catchUpFromRest() noexcept;
+
+    // The fixed-frequency stages' coefficients at the working rate.
+    void updateRateCoefficients() noexcept;
 
     static bool isCentre (float x, float y, float z) noexcept
     {
