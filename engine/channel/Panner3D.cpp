@@ -86,6 +86,13 @@ void Panner3D::updateRateCoefficients() noexcept
     frontPresenceGains[1] = SvfGains::at (3420.0f, 1.6f, rate, 20.0f);
     centreElevationGains[0] = SvfGains::at (2850.0f, 2.4f, rate, 20.0f);
     centreElevationGains[1] = SvfGains::at (1.035f * 2850.0f, 2.4f, rate, 20.0f);
+    const double c = smoothing, n = ControlRun::length - 1, decay = std::pow (1.0 - c, n);
+    runDecay = static_cast<float> (decay);
+    runRamp = static_cast<float> (n - (1.0 - c) * (1.0 - decay) / c);
+    // The shape depends on the rate: start again from the exact one where the position is.
+    shape = earShapeAt (smoothX, smoothY, smoothZ, rate);
+    shapeStepsLeft = 0;
+    shapeValid = false;
 }
 
 void Panner3D::reset() noexcept
@@ -102,6 +109,9 @@ void Panner3D::reset() noexcept
         clearFilter (frontPresence[ch]);
     }
     smoothX = smoothY = smoothZ = 0.0f;
+    lastTarget = lastTargetStep = {};
+    shape = earShapeAt (0.0f, 0.0f, 0.0f, static_cast<float> (sampleRate));
+    shapeStepsLeft = 0;
     shapeValid = false;
     restHistoryPos = 0;
     restSamples = 0;
@@ -144,50 +154,15 @@ void Panner3D::catchUpFromRest() noexcept
     restSamples = 0;
 }
 
-void Panner3D::processSample (float& left, float& right, float xTarget, float yTarget, float zTarget) noexcept
+Panner3D::EarShape Panner3D::earShapeAt (float x, float y, float z, float rate) noexcept
 {
-    // Settled in the centre with a centred target: the glide would leave every coordinate at 0.
-    if (restsAt (xTarget, yTarget, zTarget))
-    {
-        processAtRest (left, right);
-        return;
-    }
-
-    // The glide lands on its target once within 1e-6, so a panner sent back to the centre comes to
-    // rest there (under flush-to-zero its last steps would vanish near 1e-35 instead).
-    smoothX = glideStep (smoothX, clampCoordinate (xTarget, -1.0f, 1.0f), smoothing);
-    smoothY = glideStep (smoothY, clampCoordinate (yTarget, -1.0f, 1.0f), smoothing);
-    smoothZ = glideStep (smoothZ, clampCoordinate (zTarget, -1.0f, 1.0f), smoothing);
-    const float x = smoothX, y = smoothY, z = smoothZ;
-    const float rate = static_cast<float> (sampleRate);
-
-    // The glide has just arrived in the centre.
-    if (isCentre (x, y, z) && restHistoryLength > 0)
-    {
-        processAtRest (left, right);
-        return;
-    }
-    if (restSamples > 0)
-        catchUpFromRest();
-
-    // Shape terms; the centre skips the transcendental work, and so does a position that has
-    // settled (the glide stops moving once its steps fall below rounding).
+    // The centre skips the transcendental work.
     float theta = 0.0f, h = 0.0f, e = 1.0f, gl = 1.0f, gr = 1.0f, fe = 2850.0f;
-    if (shapeValid && vesmer::exactlyEqual (x, shapeX) && vesmer::exactlyEqual (y, shapeY) && vesmer::exactlyEqual (z, shapeZ))
+    if (! vesmer::exactlyEqual (x, 0.0f) || ! vesmer::exactlyEqual (y, 0.0f) || ! vesmer::exactlyEqual (z, 0.0f))
     {
-        theta = shapeTheta;
-        h = shapeH;
-        e = shapeE;
-        gl = shapeGl;
-        gr = shapeGr;
-        fe = shapeFe;
-    }
-    else if (! vesmer::exactlyEqual (x, 0.0f) || ! vesmer::exactlyEqual (y, 0.0f) || ! vesmer::exactlyEqual (z, 0.0f))
-    {
-        // The glide moves the position on every sample, so these run per sample: float forms of
-        // the library's functions, each angle within the +-pi/2 the small-angle form serves. The
-        // denominator stays at or above 0.0225, so the quotient is finite and theta lies in
-        // [0, pi/2).
+        // Float forms of the library's functions, each angle within the +-pi/2 the small-angle
+        // form serves. The denominator stays at or above 0.0225, so the quotient is finite and
+        // theta lies in [0, pi/2).
         const float ax = std::fabs (x);
         theta = atanNonNegativeFloat (ax / ((0.85f * std::fabs (y) + 0.15f) * (1.0f - 0.85f * ax)));
         float unusedCosine = 0.0f, unusedSine = 0.0f;
@@ -200,32 +175,144 @@ void Panner3D::processSample (float& left, float& right, float xTarget, float yT
         smallAngleSinCos (p, sine, cosine);
         gl = sqrtTwo * cosine;
         gr = sqrtTwo * sine;
-        shapeValid = true;
-        shapeX = x;
-        shapeY = y;
-        shapeZ = z;
-        shapeTheta = theta;
-        shapeH = h;
-        shapeE = e;
-        shapeGl = gl;
-        shapeGr = gr;
-        shapeFe = fe;
     }
 
-    // Interaural time difference (Woodworth), the far ear delayed; both ears by at least 2 samples.
-    const float itdSamples = (h + theta) * 0.255102f * e * 0.001f * rate;
+    EarShape s;
+    // Interaural time difference (Woodworth) and head shadow, both for the far ear.
+    const float side = x > 0.0f ? 1.0f : (x < 0.0f ? -1.0f : 0.0f);
+    s.itd = side * ((h + theta) * 0.255102f * e * 0.001f * rate);
+    s.shadow = side * (0.68f * e * h);
+    s.gain[0] = 1.0f - h + gl * h;
+    s.gain[1] = 1.0f - h + gr * h;
+    s.elevation[0] = SvfGains::at (fe, 2.4f, rate, 20.0f);
+    s.elevation[1] = SvfGains::at (1.035f * fe, 2.4f, rate, 20.0f);
+    return s;
+}
+
+void Panner3D::updateShape (Point now, Point last, Point target) noexcept
+{
+    const float rate = static_cast<float> (sampleRate);
+    const float x = now.x, y = now.y, z = now.z;
+    if (vesmer::exactlyEqual (x, last.x) && vesmer::exactlyEqual (y, last.y) && vesmer::exactlyEqual (z, last.z))
+    {
+        // Holding still (the glide has landed, or its steps fall below rounding): the exact shape.
+        if (! (shapeValid && vesmer::exactlyEqual (x, shapeX) && vesmer::exactlyEqual (y, shapeY) && vesmer::exactlyEqual (z, shapeZ)))
+        {
+            settledShape = earShapeAt (x, y, z, rate);
+            shapeValid = true;
+            shapeX = x;
+            shapeY = y;
+            shapeZ = z;
+        }
+        shape = settledShape;
+        shapeStepsLeft = 0;
+        return;
+    }
+
+    if (shapeStepsLeft == 0)
+    {
+        // A new run: the shape where the glide will be at the run's last sample, arrived at in
+        // equal steps from the shape in use.
+        shapeStepsLeft = ControlRun::length;
+        shapeX = runEnd (x, target.x, lastTarget.x, lastTargetStep.x);
+        shapeY = runEnd (y, target.y, lastTarget.y, lastTargetStep.y);
+        shapeZ = runEnd (z, target.z, lastTarget.z, lastTargetStep.z);
+        // The shape bends sharply where x or y passes 0 (the ears swap, the head's depth turns):
+        // a run across either or away from it, from the last sample's position on, works its shape
+        // out on every sample.
+        const auto crosses = [] (float from, float to) noexcept { return (from <= 0.0f && to > 0.0f) || (from >= 0.0f && to < 0.0f); };
+        shapeExactRun = crosses (last.x, shapeX) || crosses (last.y, shapeY);
+        shapeValid = ! shapeExactRun;
+        if (! shapeExactRun)
+        {
+            settledShape = earShapeAt (shapeX, shapeY, shapeZ, rate);
+            constexpr float perStep = ControlRun::perStep;
+            const auto stepOf = [] (float to, float from) noexcept { return (to - from) * perStep; };
+            shapeStep.itd = stepOf (settledShape.itd, shape.itd);
+            shapeStep.shadow = stepOf (settledShape.shadow, shape.shadow);
+            for (int ch = 0; ch < 2; ++ch)
+            {
+                shapeStep.gain[ch] = stepOf (settledShape.gain[ch], shape.gain[ch]);
+                shapeStep.elevation[ch] = { stepOf (settledShape.elevation[ch].a1, shape.elevation[ch].a1),
+                                            stepOf (settledShape.elevation[ch].a2, shape.elevation[ch].a2),
+                                            stepOf (settledShape.elevation[ch].a3, shape.elevation[ch].a3) };
+            }
+        }
+    }
+
+    --shapeStepsLeft;
+    if (shapeExactRun)
+    {
+        shape = earShapeAt (x, y, z, rate);
+        return;
+    }
+    if (shapeStepsLeft == 0)
+    {
+        shape = settledShape;
+        return;
+    }
+    shape.itd += shapeStep.itd;
+    shape.shadow += shapeStep.shadow;
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        shape.gain[ch] += shapeStep.gain[ch];
+        shape.elevation[ch].a1 += shapeStep.elevation[ch].a1;
+        shape.elevation[ch].a2 += shapeStep.elevation[ch].a2;
+        shape.elevation[ch].a3 += shapeStep.elevation[ch].a3;
+    }
+}
+
+void Panner3D::processSample (float& left, float& right, float xTarget, float yTarget, float zTarget) noexcept
+{
+    // Settled in the centre with a centred target: the glide would leave every coordinate at 0.
+    if (restsAt (xTarget, yTarget, zTarget))
+    {
+        lastTarget = lastTargetStep = {};
+        processAtRest (left, right);
+        return;
+    }
+
+    // The glide lands on its target once within 1e-6, so a panner sent back to the centre comes to
+    // rest there (under flush-to-zero its last steps would vanish near 1e-35 instead).
+    const float tx = clampCoordinate (xTarget, -1.0f, 1.0f);
+    const float ty = clampCoordinate (yTarget, -1.0f, 1.0f);
+    const float tz = clampCoordinate (zTarget, -1.0f, 1.0f);
+    const float lastX = smoothX, lastY = smoothY, lastZ = smoothZ;
+    smoothX = glideStep (smoothX, tx, smoothing);
+    smoothY = glideStep (smoothY, ty, smoothing);
+    smoothZ = glideStep (smoothZ, tz, smoothing);
+    const float x = smoothX, y = smoothY, z = smoothZ;
+
+    // The glide has just arrived in the centre.
+    if (isCentre (x, y, z) && restHistoryLength > 0)
+    {
+        shape = earShapeAt (0.0f, 0.0f, 0.0f, static_cast<float> (sampleRate));
+        shapeStepsLeft = 0;
+        shapeValid = false;
+        noteTarget ({ tx, ty, tz });
+        processAtRest (left, right);
+        return;
+    }
+    if (restSamples > 0)
+        catchUpFromRest();
+
+    updateShape ({ x, y, z }, { lastX, lastY, lastZ }, { tx, ty, tz });
+    noteTarget ({ tx, ty, tz });
+
+    // Interaural time difference, the far ear delayed; both ears by at least 2 samples.
+    const float itd = shape.itd;
     delayLeft.write (left);
     delayRight.write (right);
-    const float readL = delayLeft.readCubic ((x > 0.0f ? itdSamples : 0.0f) + 2.0f);
-    const float readR = delayRight.readCubic ((x < 0.0f ? itdSamples : 0.0f) + 2.0f);
+    const float readL = delayLeft.readCubic ((itd > 0.0f ? itd : 0.0f) + 2.0f);
+    const float readR = delayRight.readCubic ((itd < 0.0f ? -itd : 0.0f) + 2.0f);
 
-    // Head shadow on the far ear.
-    const float sp = x > 0.0f ? 0.68f * e * h : 0.0f;
-    const float sn = x < 0.0f ? 0.68f * e * h : 0.0f;
+    // Head shadow on the far ear: the share of highs it lets through.
+    const float shadow = std::fabs (shape.shadow);
+    const float highs = (1.0f - shadow) / (1.0f + shadow);
     const float loL = shadowLow[0].stepLowPass (sanitizeSample (readL), shadowLowCoefficient);
     const float loR = shadowLow[1].stepLowPass (sanitizeSample (readR), shadowLowCoefficient);
-    float l = loL + (1.0f - sp) / (1.0f + sp) * (readL - loL);
-    float r = loR + (1.0f - sn) / (1.0f + sn) * (readR - loR);
+    float l = loL + (shape.shadow > 0.0f ? highs : 1.0f) * (readL - loL);
+    float r = loR + (shape.shadow < 0.0f ? highs : 1.0f) * (readR - loR);
 
     // Behind the head: duller highs, a notch-like dip and a little body.
     const float b = std::max (-y, 0.0f);
@@ -246,16 +333,16 @@ void Panner3D::processSample (float& left, float& right, float xTarget, float yT
 
     // Elevation resonance that rises with height (and dips below ear level).
     const float k = z >= 0.0f ? 0.28f * z : 0.2f * z;
-    l += k * elevationPeak[0].processBandPass (l, fe, 2.4f, rate);
-    r += k * elevationPeak[1].processBandPass (r, 1.035f * fe, 2.4f, rate);
+    l += k * elevationPeak[0].stepBandPass (l, shape.elevation[0]);
+    r += k * elevationPeak[1].stepBandPass (r, shape.elevation[1]);
 
     // A little cross-feed towards the near side.
     const float cl = x < 0.0f ? 0.16f * std::fabs (x) * r : 0.0f;
     const float cr = x > 0.0f ? 0.16f * x * l : 0.0f;
 
     const float v = 1.0f + 0.08f * f - 0.1f * b;
-    left = 1.052f * tanhFloat (0.95f * v * ((1.0f - h + gl * h) * l + cl));
-    right = 1.052f * tanhFloat (0.95f * v * ((1.0f - h + gr * h) * r + cr));
+    left = 1.052f * tanhFloat (0.95f * v * (shape.gain[0] * l + cl));
+    right = 1.052f * tanhFloat (0.95f * v * (shape.gain[1] * r + cr));
 }
 
 //==============================================================================

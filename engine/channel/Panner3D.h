@@ -4,6 +4,7 @@
 #include "primitives/DspPrimitives.h"
 #include "primitives/ExactCompare.h"
 
+#include <algorithm>
 #include <array>
 #include <vector>
 
@@ -15,6 +16,11 @@
 // elevation resonance and an equal-power level difference. The position glides at 12 Hz.
 struct Panner3D
 {
+    struct Point
+    {
+        float x = 0.0f, y = 0.0f, z = 0.0f;
+    };
+
     double sampleRate = 48000.0;
     DelayLine delayLeft;
     DelayLine delayRight;
@@ -37,10 +43,39 @@ struct Panner3D
     int32_t restHistoryPos = 0;
     int32_t restSamples = 0;   // samples paused so far, capped at restHistoryLength + 1
 
-    // Shape terms of the last off-centre position worked out, reused while it stays put.
+    // What the position sets: the far ear's time difference in samples and its head shadow, both
+    // signed by side (above 0 the left ear is the far one, below 0 the right, so a glide through
+    // the front or back passes 0 where the ears swap), and each ear's output gain and elevation
+    // resonance (index 0 left, 1 right).
+    struct EarShape
+    {
+        float itd = 0.0f;
+        float shadow = 0.0f;
+        float gain[2] { 1.0f, 1.0f };
+        SvfGains elevation[2] {};
+    };
+
+    // The ear shape in use. While the position moves it is worked out every ControlRun::length
+    // samples, for where the glide will be at the run's last sample, and glided to in equal steps
+    // (the position moves far slower than that). A position that holds still uses the shape worked
+    // out exactly for it, kept in `settledShape` (for position shapeX, shapeY, shapeZ) and reused
+    // while it stays put.
+    EarShape shape;
+    EarShape shapeStep;
+    int32_t shapeStepsLeft = 0;
+    bool shapeExactRun = false; // this run works the shape out on every sample
     bool shapeValid = false;
     float shapeX = 0.0f, shapeY = 0.0f, shapeZ = 0.0f;
-    float shapeTheta = 0.0f, shapeH = 0.0f, shapeE = 1.0f, shapeGl = 1.0f, shapeGr = 1.0f, shapeFe = 2850.0f;
+    EarShape settledShape;
+
+    // Where the glide will be at a run's last sample, from where it is (p) and where it heads (t),
+    // if the target keeps moving by s a sample: t + (p - t) runDecay + s runRamp. The glide of
+    // n = ControlRun::length - 1 steps of coefficient c gives runDecay = (1 - c)^n and
+    // runRamp = n - (1 - c) (1 - runDecay) / c. The pace s is the smaller of the target's last two
+    // steps when they go the same way, else 0, so a jump of the target is not taken for a pace.
+    float runDecay = 0.0f;
+    float runRamp = 0.0f;
+    Point lastTarget, lastTargetStep;
 
     // The fixed-frequency stages' coefficients at the working rate (index 0 left, 1 right where the
     // ears differ), and the elevation resonance's in the centre.
@@ -118,12 +153,40 @@ struct Panner3D
     // 1 - exp(-2 pi 12 / rate).
     static float smoothingForRate (double rate) noexcept;
 
+    // The ear shape at smoothed position (x, y, z) and this rate, worked out exactly.
+    static EarShape earShapeAt (float x, float y, float z, float rate) noexcept;
+
 private:
     // Runs the paused band-pass stages over the kept input, then resumes normal running.
     void catchUpFromRest() noexcept;
 
-    // The fixed-frequency stages' coefficients at the working rate.
+    // The working rate's coefficients: the fixed stages', the glide's run decay, and the ear shape
+    // at the current position.
     void updateRateCoefficients() noexcept;
+
+    // The ear shape for this sample: the smoothed position is now at `now` and was at `last` the
+    // sample before; the glide heads for `target`.
+    void updateShape (Point now, Point last, Point target) noexcept;
+
+    // The glide's coordinate at the run's last sample, now at p heading for t; the target was at
+    // tLast the sample before, after a step of stepLast.
+    float runEnd (float p, float t, float tLast, float stepLast) const noexcept
+    {
+        const float step = t - tLast;
+        float pace = 0.0f;
+        if (step > 0.0f && stepLast > 0.0f)
+            pace = std::min (step, stepLast);
+        else if (step < 0.0f && stepLast < 0.0f)
+            pace = std::max (step, stepLast);
+        return std::clamp (t + (p - t) * runDecay + pace * runRamp, -1.0f, 1.0f);
+    }
+
+    // Keeps this sample's target for the next sample's pace.
+    void noteTarget (Point t) noexcept
+    {
+        lastTargetStep = { t.x - lastTarget.x, t.y - lastTarget.y, t.z - lastTarget.z };
+        lastTarget = t;
+    }
 
     static bool isCentre (float x, float y, float z) noexcept
     {

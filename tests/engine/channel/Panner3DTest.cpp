@@ -250,6 +250,70 @@ TEST (Panner3D, PositionGlidesAtTwelveHertz)
     }
 }
 
+// While the position moves, the ear shape is worked out every few samples and glided between; it
+// must stay close to the shape worked out on every sample. The reference panner is held each
+// sample on the moving one's smoothed position, so it works its shape out exactly for it. While
+// the position holds still, the moving panner must use the exact shape too: the two then come
+// together exactly. Settled off the centre, then orbiting through every side of the head (the
+// orbit starts with a jump of the target, as when a knob moves), then settled again; slow and
+// fast orbits, at several rates.
+TEST (Panner3D, MovingShapeFollowsTheExactShapeAndSettlesOnIt)
+{
+    testsupport::ScopedFlushDenormals ftz;
+    std::mt19937 rng (17);
+    std::uniform_real_distribution<float> noise (-0.5f, 0.5f);
+    struct Orbit
+    {
+        double rate, hz, direction;
+    };
+    for (const Orbit orbit : { Orbit { 48000.0, 0.5, 1.0 }, Orbit { 48000.0, 4.0, -1.0 }, Orbit { 96000.0, 2.0, 1.0 },
+                               Orbit { 44100.0, 8.0, -1.0 } })
+    {
+        SCOPED_TRACE (testing::Message() << orbit.rate << " Hz, orbit " << orbit.hz << " Hz");
+        Panner3D moving, reference;
+        moving.prepare (orbit.rate);
+        reference.prepare (orbit.rate);
+        const int hold = static_cast<int> (orbit.rate / 2), orbitEnd = hold + static_cast<int> (orbit.rate);
+        float target[3] { 0.5f, 0.4f, 0.2f };
+        double signal = 0.0, error = 0.0;
+        float largestSettled = 0.0f;
+        {
+            testsupport::ScopedAllocationGuard guard;
+            for (int i = 0; i < orbitEnd + hold; ++i)
+            {
+                if (i >= hold && i < orbitEnd)
+                {
+                    const double phase = orbit.direction * twoPi * orbit.hz * (i - hold) / orbit.rate;
+                    target[0] = static_cast<float> (0.2 + 0.7 * std::sin (phase));
+                    target[1] = static_cast<float> (0.4 - std::sin (0.6 * phase));
+                    target[2] = static_cast<float> (0.2 + 0.7 * std::sin (0.35 * phase));
+                }
+                const float inL = noise (rng), inR = noise (rng);
+                float l1 = inL, r1 = inR, l2 = inL, r2 = inR;
+                moving.processSample (l1, r1, target[0], target[1], target[2]);
+                reference.smoothX = moving.smoothX;
+                reference.smoothY = moving.smoothY;
+                reference.smoothZ = moving.smoothZ;
+                reference.processSample (l2, r2, moving.smoothX, moving.smoothY, moving.smoothZ);
+                if (i >= hold && i < orbitEnd)
+                {
+                    signal += static_cast<double> (l2) * l2 + static_cast<double> (r2) * r2;
+                    error += static_cast<double> (l1 - l2) * (l1 - l2) + static_cast<double> (r1 - r2) * (r1 - r2);
+                }
+                else if (i % hold >= hold / 2)
+                {
+                    largestSettled = std::max ({ largestSettled, std::abs (l1 - l2), std::abs (r1 - r2) });
+                }
+            }
+        }
+        // The difference's level against the output's: about -67 dB for the fastest orbit here; a
+        // shape that lags the position by a run is at -13 to -35 dB, one that takes the jump for
+        // the target's pace at about -47 dB.
+        EXPECT_LT (10.0 * std::log10 (error / signal), -50.0);
+        EXPECT_EQ (largestSettled, 0.0f);
+    }
+}
+
 // A panner sent back to the centre must come to rest there (and stop its per-sample shape work)
 // under flush-to-zero too, where the glide's last steps would otherwise vanish near 1e-35.
 TEST (Panner3D, GlideBackToTheCentreComesToRest)
