@@ -8,17 +8,6 @@
 namespace
 {
 constexpr int blockSize = 512;
-
-std::vector<float> noiseBlock (unsigned seed)
-{
-    std::vector<float> x (blockSize);
-    for (auto& v : x)
-    {
-        seed = seed * 1664525u + 1013904223u;
-        v = 0.5f * (static_cast<float> (seed >> 8) / 8388608.0f - 1.0f);
-    }
-    return x;
-}
 } // namespace
 
 // One 3D panner at 48 kHz on noise. Mode (state.range(0)) 0: the position orbits as the orbiting
@@ -30,7 +19,7 @@ static void BM_Panner3D (benchmark::State& state)
     const int mode = static_cast<int> (state.range (0));
     Panner3D panner;
     panner.prepare (benchsupport::hostRate);
-    const auto left = noiseBlock (1), right = noiseBlock (2);
+    const auto left = benchsupport::noiseBlock (1, blockSize), right = benchsupport::noiseBlock (2, blockSize);
     std::vector<float> outL (blockSize), outR (blockSize);
     // The orbit's sines by rotation, so the bench's own work stays small beside the panner's.
     const double step = 6.283185307179586 * 0.4 / benchsupport::hostRate;

@@ -10,17 +10,6 @@
 namespace
 {
 constexpr int blockSize = 512;
-
-std::vector<float> noiseBlock (unsigned seed)
-{
-    std::vector<float> x (blockSize);
-    for (auto& v : x)
-    {
-        seed = seed * 1664525u + 1013904223u;
-        v = 0.5f * (static_cast<float> (seed >> 8) / 8388608.0f - 1.0f);
-    }
-    return x;
-}
 } // namespace
 
 // One slot running one type (state.range(0)) at 48 kHz with its LFO, as the engine drives it.
@@ -30,7 +19,7 @@ static void BM_FxSlotType (benchmark::State& state)
     const int type = static_cast<int> (state.range (0));
     auto slot = std::make_unique<FxSlotEngine>();
     slot->prepare (benchsupport::hostRate);
-    const auto left = noiseBlock (1), right = noiseBlock (2);
+    const auto left = benchsupport::noiseBlock (1, blockSize), right = benchsupport::noiseBlock (2, blockSize);
     std::vector<float> outL (blockSize), outR (blockSize);
 
     for (auto _ : state)
@@ -55,7 +44,7 @@ static void BM_GateExpander (benchmark::State& state)
     testsupport::ScopedFlushDenormals ftz;
     GateExpander gate;
     gate.reset();
-    const auto key = noiseBlock (3);
+    const auto key = benchsupport::noiseBlock (3, blockSize);
     std::vector<float> gains (blockSize);
 
     for (auto _ : state)
