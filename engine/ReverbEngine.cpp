@@ -1239,15 +1239,19 @@ bool ReverbEngine::reverbRunsInStretches (int mode) const noexcept
     for (int k = 0; k < 2; ++k)
         if (block.slotActive[k] && activeFxTarget[k] == 2 && block.modulatesPanners[k])
             return false;
-    return ! block.placementMoving && mode == 0 && fadeInGain >= 1.0f;
+    return ! block.placementMoving && ((mode == 0 && fadeInGain >= 1.0f) || nothingRunsBehindTheReverb());
 }
 
 bool ReverbEngine::nothingRunsBehindTheReverb() const noexcept
 {
+    // The LFO of a slot at the reverb's input steps there (see processFxInStretches).
     for (int k = 0; k < 2; ++k)
-        if (((block.slotActive[k] || block.gateRunning[k]) && activeFxTarget[k] != 2)
-            || (block.lfoHeard[k] && ! block.lfoInFront[k]))
+    {
+        const bool atInput = activeFxTarget[k] == 2;
+        if (((block.slotActive[k] || block.gateRunning[k]) && ! atInput)
+            || (block.lfoHeard[k] && ! (block.slotActive[k] && atInput)))
             return false;
+    }
     return true;
 }
 

@@ -660,12 +660,13 @@ private:
     void processPlainSamples (float* left, float* right, int numSamples, int& mode) noexcept;
     // Whether this block's reverb can run over stretches with slots or gates in the path: nothing
     // at the reverb's input reads what the reverb gives (no orbit there moves the panners by the
-    // LFO it steps), and no placement switch or algorithm fade is under way.
+    // LFO it steps), no placement switch is under way, and no algorithm fade unless nothing behind
+    // the reverb follows its key.
     bool reverbRunsInStretches (int mode) const noexcept;
     // The block's samples then: steps 1-17 over stretches (the FX at the reverb's input sample by
     // sample first), the rest sample by sample.
     void processFxInStretches (float* left, float* right, int numSamples, int& mode) noexcept;
-    // Whether no slot, gate or FX LFO is heard behind the reverb (once block.lfoInFront is set).
+    // Whether no slot, gate or FX LFO is heard behind the reverb.
     bool nothingRunsBehindTheReverb() const noexcept;
 
     void processDryOnlyBlock (float* left, float* right, int numSamples, float dryLevel, float gain,
