@@ -540,7 +540,7 @@ void FxSlotEngine::processSample (float inL, float inR, int type, bool lfoSyncFl
     const int waveUsed = lfoSyncFlag ? std::clamp (wave, 0, numLfoWaveShapes - 1) : 17;
     const bool active = depth > activeDepth;
     const int run = updateTypeCrossfade (std::clamp (type, 0, numFxTypes - 1), active);
-    const bool lfoReadGently = active && run == static_cast<int> (FxType::ringMod)
+    const bool lfoReadGently = active && (run == static_cast<int> (FxType::ringMod) || run == static_cast<int> (FxType::pingPong))
                                && crossfadeState == static_cast<int> (FadeSwitchState::steady);
     if (lfoReadGently != lfoAtControlRate)
     {

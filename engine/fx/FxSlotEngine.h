@@ -193,8 +193,9 @@ public:
     float lfoSmoothing = 0.0f;     // 24 Hz
     float lfoSlowSmoothing = 0.0f; // 1.8 Hz
     // While the slot runs only a type that reads its LFO gently (the ring modulator: a slight
-    // vibrato and its filters), the wave values are worked out every 16 samples for the run's last
-    // sample and glided to in equal steps; the smoothing still runs on every sample.
+    // vibrato and its filters; the ping-pong: its 1.8 Hz slow output and the panners' 12 Hz glide),
+    // the wave values are worked out every 16 samples for the run's last sample and glided to in
+    // equal steps; the smoothing still runs on every sample.
     bool lfoAtControlRate = false;
     ControlRun lfoControl;
     std::array<float, 3> lfoGlidedTargets { 0.0f, 0.0f, 0.0f };

@@ -315,11 +315,11 @@ TEST (LfoClock, OutputsAreTheWaveAtTheClocksPhases)
     }
 }
 
-// A slot running the ring modulator glides its LFO's wave values at control rate. The clock must
-// stay exactly where sample by sample puts it, the outputs close by (a step of a stepped wave is
-// reached over 16 samples, well inside the 24 Hz smoothing), and another type, faded in, takes
-// the per-sample values up again.
-TEST (LfoClock, RingModGlidesItsWaveValuesCloseToSampleBySample)
+// A slot running the ring modulator or the ping-pong glides its LFO's wave values at control
+// rate. The clock must stay exactly where sample by sample puts it, the outputs close by (a step
+// of a stepped wave is reached over 16 samples, well inside the 24 Hz smoothing), and another
+// type, faded in, takes the per-sample values up again.
+TEST (LfoClock, GentleReadersGlideTheirWaveValuesCloseToSampleBySample)
 {
     testsupport::ScopedFlushDenormals ftz;
     struct Case
@@ -328,11 +328,12 @@ TEST (LfoClock, RingModGlidesItsWaveValuesCloseToSampleBySample)
         double bpm;
         float tolerance;
     };
+    for (const int gentle : { static_cast<int> (FxType::ringMod), static_cast<int> (FxType::pingPong) })
     for (const auto& c : { Case { 12, 17, 120.0, 1.0e-5f }, Case { 0, 0, 400.0, 3.0e-4f }, Case { 2, 14, 120.0, 0.06f },
                            Case { 5, 9, 97.0, 0.05f } })
     {
         auto perSample = makeSlot (48000.0), ring = makeSlot (48000.0);
-        const int ringMod = static_cast<int> (FxType::ringMod), filter = static_cast<int> (FxType::filter);
+        const int filter = static_cast<int> (FxType::filter);
         float largest = 0.0f;
         for (int i = 0; i < 96000; ++i)
         {
@@ -342,13 +343,13 @@ TEST (LfoClock, RingModGlidesItsWaveValuesCloseToSampleBySample)
             perSample->processSample (x, x, filter, true, c.wave, 0.5f, 0.4f, 0.5f, 0.5f, 0.5f, &l, &r);
             ring->advanceLfo (true, c.division, c.wave, c.bpm);
             // Half way the ring slot turns to the filter too; after its crossfade both must agree.
-            ring->processSample (x, x, i < 48000 ? ringMod : filter, true, c.wave, 0.5f, 0.4f, 0.5f, 0.5f, 0.5f, &l, &r);
+            ring->processSample (x, x, i < 48000 ? gentle : filter, true, c.wave, 0.5f, 0.4f, 0.5f, 0.5f, 0.5f, &l, &r);
             for (std::size_t k = 0; k < 3; ++k)
                 largest = std::max (largest, std::abs (ring->lfoOutputs[k] - perSample->lfoOutputs[k]));
         }
-        EXPECT_EQ (ring->lfoPhase, perSample->lfoPhase) << c.wave;
-        EXPECT_EQ (ring->lfoCycleSeed, perSample->lfoCycleSeed) << c.wave;
-        EXPECT_LE (largest, c.tolerance) << c.wave;
+        EXPECT_EQ (ring->lfoPhase, perSample->lfoPhase) << gentle << " " << c.wave;
+        EXPECT_EQ (ring->lfoCycleSeed, perSample->lfoCycleSeed) << gentle << " " << c.wave;
+        EXPECT_LE (largest, c.tolerance) << gentle << " " << c.wave;
         EXPECT_FALSE (ring->lfoAtControlRate);
         for (std::size_t k = 0; k < 3; ++k)
             EXPECT_NEAR (ring->lfoOutputs[k], perSample->lfoOutputs[k], 1.0e-5f) << c.wave << " output " << k;
