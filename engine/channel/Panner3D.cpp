@@ -471,6 +471,52 @@ inline FloatLanes clampCoordinateLanes (FloatLanes v, float low, float high) noe
     return min (max (finiteOrZero (v), FloatLanes::splat (low)), FloatLanes::splat (high));
 }
 
+// x in the lanes where a < b, 0 in the others.
+inline FloatLanes whereLess (FloatLanes a, FloatLanes b, FloatLanes x) noexcept
+{
+#if VESMER_FLOAT_LANES_SSE2
+    return { _mm_and_ps (_mm_cmplt_ps (a.v, b.v), x.v) };
+#else
+    FloatLanes r;
+    for (int k = 0; k < 4; ++k)
+        r.v[k] = a.v[k] < b.v[k] ? x.v[k] : 0.0f;
+    return r;
+#endif
+}
+
+// One cubic read per lane at position p (each lane's own line, lane j's starting j x stride
+// along; position k of a line at k + 1, its last position also before its first and its first two
+// also after its last): readCubic's points and fraction, with cubicInterpolate's operations in its
+// order, so each lane equals the line's own read.
+inline FloatLanes cubicReadLanes (const float* lines, std::size_t stride, FloatLanes p) noexcept
+{
+    alignas (16) int32_t whole[BinauralVoiceLanes::lanes];
+    FloatLanes t;
+#if VESMER_FLOAT_LANES_SSE2
+    const __m128i i = _mm_cvttps_epi32 (p.v);
+    _mm_store_si128 (reinterpret_cast<__m128i*> (whole), i);
+    t = p - FloatLanes { _mm_cvtepi32_ps (i) };
+#else
+    alignas (16) float fraction[BinauralVoiceLanes::lanes];
+    for (int lane = 0; lane < BinauralVoiceLanes::lanes; ++lane)
+    {
+        whole[lane] = static_cast<int32_t> (p[lane]);
+        fraction[lane] = p[lane] - static_cast<float> (whole[lane]);
+    }
+    t = FloatLanes::load (fraction);
+#endif
+    FloatLanes y0 = FloatLanes::load (lines + whole[0]);
+    FloatLanes y1 = FloatLanes::load (lines + stride + whole[1]);
+    FloatLanes y2 = FloatLanes::load (lines + 2 * stride + whole[2]);
+    FloatLanes y3 = FloatLanes::load (lines + 3 * stride + whole[3]);
+    transposeLanes (y0, y1, y2, y3); // now y0 .. y3 hold every lane's first .. fourth point
+    const FloatLanes half = FloatLanes::splat (0.5f);
+    const FloatLanes c1 = half * (y2 - y0);
+    const FloatLanes c2 = y0 - FloatLanes::splat (2.5f) * y1 + FloatLanes::splat (2.0f) * y2 - half * y3;
+    const FloatLanes c3 = FloatLanes::splat (1.5f) * (y1 - y2) + half * (y3 - y0);
+    return ((c3 * t + c2) * t + c1) * t + y1;
+}
+
 // StateVariableFilter::stepBandPass on every lane, in its operations and order.
 inline FloatLanes stepBandPassLanes (FloatLanes x, float* state1, float* state2, FloatLanes a1, FloatLanes a2,
                                      FloatLanes a3) noexcept
@@ -539,60 +585,44 @@ void BinauralVoiceLanes::process (const float* inL, const float* inR, const floa
     const FloatLanes d = clampCoordinateLanes (FloatLanes::load (distance), 0.0f, 1.0f);
     const float rate = static_cast<float> (sampleRate);
 
-    // Time difference, narrowing as the voice rises; the lines read lane by lane.
+    // Time difference, narrowing as the voice rises.
     FloatLanes elevationSine, elevationCosine;
     smallAngleSinCos (FloatLanes::splat (1.15f) * v, elevationSine, elevationCosine);
-    alignas (16) float itd[lanes];
-    (FloatLanes::splat (0.64f) * elevationCosine * FloatLanes::splat (0.001f) * FloatLanes::splat (rate)).store (itd);
+    const FloatLanes itd = FloatLanes::splat (0.64f) * elevationCosine * FloatLanes::splat (0.001f) * FloatLanes::splat (rate);
     FloatLanes reads[2] { FloatLanes::splat (0.0f), FloatLanes::splat (0.0f) };
     if (lineLength > 0)
     {
-        const FloatLanes written[2] { sanitizeLanes (FloatLanes::load (inL)), sanitizeLanes (FloatLanes::load (inR)) };
-        const auto storeAt = [this, &written] (int32_t slot) noexcept
+        const std::size_t stride = static_cast<std::size_t> (lineLength) + 3;
+        for (int ch = 0; ch < 2; ++ch)
         {
-            for (int ch = 0; ch < 2; ++ch)
-                written[ch].store (lines[ch].data() + static_cast<std::size_t> (slot) * lanes);
-        };
-        storeAt (writePos + 1);
-        if (writePos == lineLength - 1)
-            storeAt (0);
-        if (writePos < 2)
-            storeAt (lineLength + 1 + writePos);
+            alignas (16) float written[lanes];
+            sanitizeLanes (FloatLanes::load (ch == 0 ? inL : inR)).store (written);
+            float* const line = lines[ch].data();
+            for (std::size_t lane = 0; lane < lanes; ++lane)
+            {
+                float* const own = line + lane * stride;
+                const float x = written[lane];
+                own[writePos + 1] = x;
+                if (writePos == lineLength - 1)
+                    own[0] = x;
+                if (writePos < 2)
+                    own[lineLength + 1 + writePos] = x;
+            }
+        }
         writePos = writePos + 1 < lineLength ? writePos + 1 : 0;
 
         // Each lane's read as DelayLine::readCubic finds it (its delays stay within 2 .. 33
-        // samples, far inside the line): the position before the newest sample, wrapped once, and
-        // the four points around it.
-        alignas (16) float points[2][4][lanes], fractions[2][lanes];
-        for (int lane = 0; lane < lanes; ++lane)
-        {
-            const float al = smoothAzimuth[lane];
-            const float delays[2] { (al > 0.0f ? al * itd[lane] : 0.0f) + 2.0f, (al < 0.0f ? -al * itd[lane] : 0.0f) + 2.0f };
-            for (int ch = 0; ch < 2; ++ch)
-            {
-                float p = static_cast<float> (writePos - 1) - delays[ch];
-                if (p < 0.0f)
-                    p += static_cast<float> (lineLength);
-                if (p >= static_cast<float> (lineLength))
-                    p = 0.0f;
-                const int32_t i = static_cast<int32_t> (p);
-                fractions[ch][lane] = p - static_cast<float> (i);
-                const float* at = lines[ch].data() + static_cast<std::size_t> (i) * lanes + static_cast<std::size_t> (lane);
-                for (int k = 0; k < 4; ++k)
-                    points[ch][k][lane] = at[k * lanes];
-            }
-        }
+        // samples, far inside the line): the position before the newest sample, wrapped once.
+        const FloatLanes zero = FloatLanes::splat (0.0f), two = FloatLanes::splat (2.0f);
+        const FloatLanes delays[2] { whereLess (zero, a, a * itd) + two, whereLess (a, zero, (zero - a) * itd) + two };
+        const FloatLanes newest = FloatLanes::splat (static_cast<float> (writePos - 1));
+        const FloatLanes length = FloatLanes::splat (static_cast<float> (lineLength));
         for (int ch = 0; ch < 2; ++ch)
         {
-            const FloatLanes y0 = FloatLanes::load (points[ch][0]), y1 = FloatLanes::load (points[ch][1]);
-            const FloatLanes y2 = FloatLanes::load (points[ch][2]), y3 = FloatLanes::load (points[ch][3]);
-            const FloatLanes t = FloatLanes::load (fractions[ch]);
-            const FloatLanes half = FloatLanes::splat (0.5f);
-            // cubicInterpolate's operations in its order.
-            const FloatLanes c1 = half * (y2 - y0);
-            const FloatLanes c2 = y0 - FloatLanes::splat (2.5f) * y1 + FloatLanes::splat (2.0f) * y2 - half * y3;
-            const FloatLanes c3 = FloatLanes::splat (1.5f) * (y1 - y2) + half * (y3 - y0);
-            reads[ch] = ((c3 * t + c2) * t + c1) * t + y1;
+            FloatLanes p = newest - delays[ch];
+            p = p + whereLess (p, zero, length);
+            p = whereLess (p, length, p); // a position rounded up to the length starts over at 0
+            reads[ch] = cubicReadLanes (lines[ch].data(), stride, p);
         }
     }
 

@@ -284,10 +284,11 @@ struct BinauralVoiceLanes
     static constexpr int lanes = 4;
 
     double sampleRate = 48000.0;
-    // The lanes' time-difference lines of each ear, interleaved: position k of lane j at
-    // 4 (k + 1) + j, with the last position copied before the first and the first two after the
-    // last, so the four points of any read lie side by side without wrapping. The positions and
-    // the arithmetic that locates a read are DelayLine's for a line of lineLength positions.
+    // The lanes' time-difference lines of each ear, one after another: position k of lane j at
+    // j (lineLength + 3) + k + 1, with the last position copied before the first and the first two
+    // after the last, so the four points of any read lie side by side without wrapping. The
+    // positions and the arithmetic that locates a read are DelayLine's for a line of lineLength
+    // positions.
     std::vector<float> lines[2];
     int32_t lineLength = 0;
     int32_t writePos = 0;
