@@ -1,6 +1,7 @@
 #pragma once
 
 #include "primitives/DspPrimitives.h"
+#include "primitives/MovingReads.h"
 #include "fx/LfoWaves.h"
 #include "channel/Panner3D.h"
 #include "fx/PitchDetector.h"
@@ -183,6 +184,9 @@ public:
     std::array<std::array<DelayLine, 10>, 2> phaserLines {};    // classic phaser allpasses
     std::array<BinauralOrbitVoice, 1> voices {};      // the single voice of Binaural, Halo and Chorus
     std::array<BinauralVoiceLanes, 2> voiceLanes {};  // the six taps of Ping-Pong, the three of Choir
+    // The Ping-Pong taps' reads from mainLines (left taps 0-3, right taps 0-3, left 4-5, right
+    // 4-5), noted again whenever a line's buffer or length is not the one noted.
+    MovingReads<12> pingPongReads;
 
     // LFO clock
     float lfoPhase = 0.0f;
@@ -458,16 +462,21 @@ public:
     // inherits another type's state. Default values are the cleared states.
     // The taps' positions and pan gains follow the LFO at control rate: worked out every 16
     // samples for the run's last sample and glided to in equal steps (the first run starts on them).
+    // Tap i in lane i, as the voice lanes take them: two groups of four, the last two lanes at 0.
     struct PingPongTapControl
     {
-        float azimuth = 0.0f, elevation = 0.0f, distance = 0.0f, panLeft = 0.0f, panRight = 0.0f;
+        alignas (16) float azimuth[8] {};
+        alignas (16) float elevation[8] {};
+        alignas (16) float distance[8] {};
+        alignas (16) float panLeft[8] {};
+        alignas (16) float panRight[8] {};
     };
     struct PingPongStates
     {
         OnePoleFilter tone[2];
         OnePoleFilter feedbackSplit[2];
         ControlRun control;
-        std::array<PingPongTapControl, 6> taps {}, tapSteps {};
+        PingPongTapControl taps {}, tapSteps {};
     };
     struct OrbitStates { OnePoleFilter tone[2]; };
     struct PumpStates { OnePoleFilter lowSplit[2]; };

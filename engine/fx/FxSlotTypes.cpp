@@ -93,6 +93,9 @@ void FxSlotEngine::processPingPong (float inL, float inR, const FxKnobs& k, floa
         }
         for (std::size_t first = 0; first < 12; first += 4)
             lfoWaveValues (k.wave, phases + first, seeds + first, waves + first, 4);
+        constexpr float perStep = ControlRun::perStep;
+        auto& taps = st.taps;
+        auto& steps = st.tapSteps;
         for (std::size_t i = 0; i < 6; ++i)
         {
             const float u = waves[i];
@@ -103,65 +106,95 @@ void FxSlotEngine::processPingPong (float inL, float inR, const FxKnobs& k, floa
             const float s = std::sqrt (std::max (0.0f, 1.0f - n * n));
             const float g = fxtables::pingPongTapGains[i];
             const float signU = u >= 0.0f ? 1.0f : -1.0f;
-            PingPongTapControl target;
-            target.azimuth = std::clamp ((signU * 0.35f * s + 0.65f * u) * k.md * g * fxtables::pingPongTapSigns[i], -1.0f, 1.0f);
-            target.elevation = std::clamp ((0.55f * g + 0.45f) * m, 0.0f, 1.0f);
-            target.distance = std::clamp (0.65f * m * g, 0.0f, 1.0f);
-            const float angle = (0.5f * target.azimuth + 0.5f) * halfPi;
-            target.panLeft = 0.65f * std::cos (angle) + 0.35f;
-            target.panRight = 0.65f * std::sin (angle) + 0.35f;
+            const float azimuth = std::clamp ((signU * 0.35f * s + 0.65f * u) * k.md * g * fxtables::pingPongTapSigns[i], -1.0f, 1.0f);
+            const float elevation = std::clamp ((0.55f * g + 0.45f) * m, 0.0f, 1.0f);
+            const float distance = std::clamp (0.65f * m * g, 0.0f, 1.0f);
+            const float angle = (0.5f * azimuth + 0.5f) * halfPi;
+            const float panLeft = 0.65f * std::cos (angle) + 0.35f;
+            const float panRight = 0.65f * std::sin (angle) + 0.35f;
 
-            auto& tap = st.taps[i];
             if (st.control.fresh)
-                tap = target;
-            constexpr float perStep = ControlRun::perStep;
-            st.tapSteps[i] = { (target.azimuth - tap.azimuth) * perStep, (target.elevation - tap.elevation) * perStep,
-                               (target.distance - tap.distance) * perStep, (target.panLeft - tap.panLeft) * perStep,
-                               (target.panRight - tap.panRight) * perStep };
+            {
+                taps.azimuth[i] = azimuth;
+                taps.elevation[i] = elevation;
+                taps.distance[i] = distance;
+                taps.panLeft[i] = panLeft;
+                taps.panRight[i] = panRight;
+            }
+            steps.azimuth[i] = (azimuth - taps.azimuth[i]) * perStep;
+            steps.elevation[i] = (elevation - taps.elevation[i]) * perStep;
+            steps.distance[i] = (distance - taps.distance[i]) * perStep;
+            steps.panLeft[i] = (panLeft - taps.panLeft[i]) * perStep;
+            steps.panRight[i] = (panRight - taps.panRight[i]) * perStep;
         }
         st.control.fresh = false;
     }
 
     // The six taps run as voices side by side, four to a group; the last two lanes stay silent.
     constexpr std::size_t lanes = BinauralVoiceLanes::lanes;
-    alignas (16) float tapL[2 * lanes] {}, tapR[2 * lanes] {}, azimuth[2 * lanes] {}, elevation[2 * lanes] {},
-        distance[2 * lanes] {}, voiceL[2 * lanes], voiceR[2 * lanes], tapDelays[12];
-    for (std::size_t i = 0; i < 6; ++i)
+    auto& taps = st.taps;
+    const auto& steps = st.tapSteps;
+    const auto glide = [] (float* value, const float* step) noexcept
     {
-        const float t = std::clamp ((0.4f + 0.18f * static_cast<float> (i)) * 3.5f * k.md * lfoSlowOutput
-                                        + k.tuneGain * fxtables::pingPongTapMs[i],
-                                    1.0f, 1800.0f);
-        tapDelays[i] = t * msToSamples;
-        tapDelays[6 + i] = 1.012f * t * msToSamples;
+        for (std::size_t first = 0; first < 2 * lanes; first += lanes)
+            (FloatLanes::load (value + first) + FloatLanes::load (step + first)).store (value + first);
+    };
+    glide (taps.azimuth, steps.azimuth);
+    glide (taps.elevation, steps.elevation);
+    glide (taps.distance, steps.distance);
+    glide (taps.panLeft, steps.panLeft);
+    glide (taps.panRight, steps.panRight);
 
-        auto& tap = st.taps[i];
-        const auto& step = st.tapSteps[i];
-        tap.azimuth += step.azimuth;
-        tap.elevation += step.elevation;
-        tap.distance += step.distance;
-        tap.panLeft += step.panLeft;
-        tap.panRight += step.panRight;
-        azimuth[i] = tap.azimuth;
-        elevation[i] = tap.elevation;
-        distance[i] = tap.distance;
-    }
-    CubicReads<12> reads;
-    reads.gatherEach ([this] (std::size_t j) -> const DelayLine& { return mainLines[j < 6 ? 0 : 1]; }, tapDelays);
-    reads.evaluate();
-    std::copy (reads.value, reads.value + 6, tapL);
-    std::copy (reads.value + 6, reads.value + 12, tapR);
-    for (std::size_t group = 0; group < 2; ++group)
+    // Each tap's delay, left and right, four taps to a group of lanes; the reads go left taps 0-3,
+    // right taps 0-3, then left 4-5 and right 4-5. Tap i sways by (0.4 + 0.18 i) 3.5 ms per unit
+    // of slow LFO and depth, rounded as that expression rounds in float.
+    alignas (16) static constexpr float sway[8] { 0.4f * 3.5f, (0.4f + 0.18f) * 3.5f, (0.4f + 0.18f * 2.0f) * 3.5f,
+                                                  (0.4f + 0.18f * 3.0f) * 3.5f, (0.4f + 0.18f * 4.0f) * 3.5f,
+                                                  (0.4f + 0.18f * 5.0f) * 3.5f, 0.0f, 0.0f };
+    alignas (16) static constexpr float tapMs[8] { fxtables::pingPongTapMs[0], fxtables::pingPongTapMs[1],
+                                                   fxtables::pingPongTapMs[2], fxtables::pingPongTapMs[3],
+                                                   fxtables::pingPongTapMs[4], fxtables::pingPongTapMs[5], 1.0f, 1.0f };
+    alignas (16) float tapDelays[16];
+    for (std::size_t first = 0; first < 2 * lanes; first += lanes)
     {
-        const std::size_t first = group * lanes;
-        voiceLanes[group].process (tapL + first, tapR + first, azimuth + first, elevation + first, distance + first,
-                                   voiceL + first, voiceR + first);
+        const FloatLanes t = min (max (FloatLanes::load (sway + first) * FloatLanes::splat (k.md) * FloatLanes::splat (lfoSlowOutput)
+                                           + FloatLanes::splat (k.tuneGain) * FloatLanes::load (tapMs + first),
+                                       FloatLanes::splat (1.0f)),
+                                  FloatLanes::splat (1800.0f));
+        const FloatLanes ms = FloatLanes::splat (msToSamples);
+        (t * ms).store (tapDelays + 2 * first);
+        (FloatLanes::splat (1.012f) * t * ms).store (tapDelays + 2 * first + lanes);
     }
+    tapDelays[10] = tapDelays[12];
+    tapDelays[11] = tapDelays[13];
+    auto& reads = pingPongReads;
+    for (std::size_t side = 0; side < 2; ++side)
+    {
+        const DelayLine& line = mainLines[side];
+        if (reads.data[4 * side] != line.buffer.data() || reads.lengthIndex[4 * side] != line.length
+            || ! vesmer::exactlyEqual (reads.limit[4 * side], line.directReadLimit))
+        {
+            reads.setLines (4 * side, 4, line);
+            reads.setLines (8 + 2 * side, 2, line);
+        }
+    }
+    alignas (16) float tapL[2 * lanes] {}, tapR[2 * lanes] {}, voiceL[2 * lanes], voiceR[2 * lanes], values[12];
+    reads.read (tapDelays, values);
+    std::copy (values, values + 4, tapL);
+    std::copy (values + 4, values + 8, tapR);
+    tapL[4] = values[8];
+    tapL[5] = values[9];
+    tapR[4] = values[10];
+    tapR[5] = values[11];
+    for (std::size_t first = 0; first < 2 * lanes; first += lanes)
+        voiceLanes[first / lanes].process (tapL + first, tapR + first, taps.azimuth + first, taps.elevation + first,
+                                           taps.distance + first, voiceL + first, voiceR + first);
 
     float sumL = 0.0f, sumR = 0.0f, fsL = 0.0f, fsR = 0.0f;
     for (std::size_t i = 0; i < 6; ++i)
     {
-        const float hl = st.taps[i].panLeft * voiceL[i];
-        const float hr = st.taps[i].panRight * voiceR[i];
+        const float hl = taps.panLeft[i] * voiceL[i];
+        const float hr = taps.panRight[i] * voiceR[i];
         sumL += hl * fxtables::pingPongTapLevels[i];
         sumR += hr * fxtables::pingPongTapLevels[i];
         if (i == 2 || i == 4)
