@@ -361,10 +361,7 @@ bool ReverbEngine::placementMoves (int k) const noexcept
 
 void ReverbEngine::runSlot (int k, float inL, float inR, float& outL, float& outR) noexcept
 {
-    const auto& b = block;
-    fxSlots[k].processSample (inL, inR, b.slotType[k], b.slotLfoSync[k], b.slotWave[k], b.slotDepth[k],
-                              b.slotKnobs[k][0], b.slotKnobs[k][1], b.slotKnobs[k][2], b.slotKnobs[k][3],
-                              &outL, &outR);
+    fxSlots[k].processPreparedSample (inL, inR, &outL, &outR);
 }
 
 void ReverbEngine::processFxAtPlacement (int placement, float& left, float& right) noexcept
@@ -787,6 +784,9 @@ void ReverbEngine::prepareFxSlotsAndGates (const FxSlotRequest (&slots)[2], doub
         for (int knob = 0; knob < 4; ++knob)
             block.slotKnobs[k][knob] = slot.knobs[knob];
         block.slotActive[k] = slot.enabled && t < 10 && depth > 0.0005f;
+        if (block.slotActive[k])
+            fxSlots[k].prepareControls (t, slot.lfoSync, slot.lfoWave, depth, slot.knobs[0], slot.knobs[1],
+                                        slot.knobs[2], slot.knobs[3]);
     }
     block.bpm = bpm;
     block.parallel = parallel;
@@ -889,6 +889,8 @@ void ReverbEngine::advanceUnheardFxLfos (bool slot2Enabled, int numSamples) noex
         if (lfoRuns[k] && ! block.lfoHeard[k])
             fxSlots[k].advanceLfoBlock (block.slotLfoSync[k], block.slotLfoDivision[k], block.slotWave[k], block.bpm,
                                         numSamples);
+        else if (block.lfoHeard[k])
+            fxSlots[k].prepareLfoClock (block.slotLfoSync[k], block.slotLfoDivision[k], block.slotWave[k], block.bpm);
     }
 }
 
@@ -1105,9 +1107,9 @@ void ReverbEngine::processSampleBack (SampleFront& f, float& outL, float& outR) 
 void ReverbEngine::advanceHeardFxLfo (int k) noexcept
 {
     if (block.lfoClockOnly[k])
-        fxSlots[k].advanceLfoClock (block.slotLfoSync[k], block.slotLfoDivision[k], block.slotWave[k], block.bpm);
+        fxSlots[k].advancePreparedLfoClock();
     else
-        fxSlots[k].advanceLfo (block.slotLfoSync[k], block.slotLfoDivision[k], block.slotWave[k], block.bpm);
+        fxSlots[k].advancePreparedLfo();
 }
 
 void ReverbEngine::processStretchFront (const float* inL, const float* inR, int n, int& mode, StretchFront& s) noexcept

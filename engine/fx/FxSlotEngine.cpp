@@ -236,16 +236,21 @@ LfoUse FxSlotEngine::lfoUse (int type) const noexcept
     }
 }
 
+std::array<int, 4> FxSlotEngine::requestedStyles() const noexcept
+{
+    return { std::clamp (filterStyle, 0, 2), std::clamp (flangerStyle, 0, 2), std::clamp (chorusStyle, 0, 3),
+             std::clamp (phaserStyle, 0, 3) };
+}
+
 int FxSlotEngine::updateTypeCrossfade (int type, bool active) noexcept
 {
     type = std::clamp (type, 0, numFxTypes - 1);
-    const int code = requestedCode (type);
+    return stepTypeCrossfade (type, requestedCode (type), requestedStyles(), active);
+}
 
-    const auto takeStyles = [this]() noexcept
-    {
-        activeStyles = { std::clamp (filterStyle, 0, 2), std::clamp (flangerStyle, 0, 2),
-                         std::clamp (chorusStyle, 0, 3), std::clamp (phaserStyle, 0, 3) };
-    };
+int FxSlotEngine::stepTypeCrossfade (int type, int code, const std::array<int, 4>& styles, bool active) noexcept
+{
+    const auto takeStyles = [this, &styles]() noexcept { activeStyles = styles; };
 
     constexpr int steady = static_cast<int> (FadeSwitchState::steady);
     constexpr int fadingOut = static_cast<int> (FadeSwitchState::fadingOut);
@@ -387,11 +392,6 @@ void stepClock (float& beatPhase, float& wavePhase, float& cycleSeed, LfoClockSt
 }
 } // namespace
 
-void FxSlotEngine::stepLfoClock() noexcept
-{
-    stepClock (lfoBeatPhase, lfoPhase, lfoCycleSeed, lfoClockSteps (lfoBeatIncrement, lfoRate, sampleRate));
-}
-
 namespace
 {
 constexpr float lfoOffset1 = 0.381966f; // the second and third outputs' phase offsets
@@ -481,18 +481,37 @@ std::array<float, 3> FxSlotEngine::glidedLfoTargets (int wave) noexcept
 
 void FxSlotEngine::advanceLfo (bool sync, int division, int wave, double hostBpm) noexcept
 {
-    wave = setLfoClock (sync, division, wave, hostBpm);
-    stepLfoClock();
+    prepareLfoClock (sync, division, wave, hostBpm);
+    advancePreparedLfo();
+}
+
+void FxSlotEngine::advanceLfoClock (bool sync, int division, int wave, double hostBpm) noexcept
+{
+    prepareLfoClock (sync, division, wave, hostBpm);
+    advancePreparedLfoClock();
+}
+
+void FxSlotEngine::prepareLfoClock (bool sync, int division, int wave, double hostBpm) noexcept
+{
+    preparedLfoWave = setLfoClock (sync, division, wave, hostBpm);
+    const LfoClockSteps steps = lfoClockSteps (lfoBeatIncrement, lfoRate, sampleRate);
+    lfoBeatStep = steps.beat;
+    lfoWaveStep = steps.wave;
+}
+
+void FxSlotEngine::advancePreparedLfo() noexcept
+{
+    advancePreparedLfoClock();
+    const int wave = preparedLfoWave;
     const auto targets = lfoAtControlRate ? glidedLfoTargets (wave) : lfoTargets (wave);
     const float c = lfoSmoothing;
     for (std::size_t k = 0; k < 3; ++k)
         lfoOutputs[k] += c * (targets[k] - lfoOutputs[k]);
 }
 
-void FxSlotEngine::advanceLfoClock (bool sync, int division, int wave, double hostBpm) noexcept
+void FxSlotEngine::advancePreparedLfoClock() noexcept
 {
-    setLfoClock (sync, division, wave, hostBpm);
-    stepLfoClock();
+    stepClock (lfoBeatPhase, lfoPhase, lfoCycleSeed, { lfoBeatStep, lfoWaveStep });
 }
 
 void FxSlotEngine::settleLfoOutputs (bool sync, int division, int wave, double hostBpm, int numSamples) noexcept
@@ -529,17 +548,66 @@ void FxSlotEngine::advanceLfoBlock (bool sync, int division, int wave, double ho
 }
 
 //==============================================================================================
+FxKnobs FxSlotEngine::knobsFor (const std::array<float, 4>& knobs, int waveUsed) noexcept
+{
+    // 6. Knob curves.
+    if (! vesmer::exactlyEqual (knobs[1], tuneGainKey))
+    {
+        tuneGainKey = knobs[1];
+        tuneGain = std::exp2 ((knobs[1] - 0.5f) * 1.5f);
+    }
+    if (! vesmer::exactlyEqual (knobs[3], toneGainKey))
+    {
+        toneGainKey = knobs[3];
+        toneGain = std::exp2 ((knobs[3] - 0.5f) * 2.0f);
+    }
+
+    FxKnobs typeKnobs;
+    typeKnobs.feedback = knobs[0];
+    typeKnobs.tune = knobs[1];
+    typeKnobs.mod = knobs[2];
+    typeKnobs.tone = knobs[3];
+    typeKnobs.fb = std::clamp (2.0f * knobs[0], 0.0f, 1.35f);
+    typeKnobs.md = std::clamp (2.0f * knobs[2], 0.0f, 1.85f);
+    typeKnobs.tuneGain = tuneGain;
+    typeKnobs.toneGain = toneGain;
+    typeKnobs.wave = waveUsed;
+    return typeKnobs;
+}
+
+void FxSlotEngine::prepareControls (int type, bool lfoSyncFlag, int wave, float depth, float feedback, float tune,
+                                    float mod, float tone) noexcept
+{
+    auto& p = prepared;
+    p.type = std::clamp (type, 0, numFxTypes - 1);
+    p.code = requestedCode (p.type);
+    p.styles = requestedStyles();
+    p.depth = std::isfinite (depth) ? depth : 0.0f;
+
+    // 1. Wave. Quieter wave shapes are scaled up where the styles use them.
+    p.waveUsed = lfoSyncFlag ? std::clamp (wave, 0, numLfoWaveShapes - 1) : 17;
+    depthScale = p.waveUsed == 16 ? 2.5f : p.waveUsed == 17 ? 2.618034f : p.waveUsed == 19 ? 1.295f : 1.0f;
+
+    p.knobs = { knobValue (feedback), knobValue (tune), knobValue (mod), knobValue (tone) };
+    p.typeKnobs = knobsFor (p.knobs, p.waveUsed);
+}
+
 void FxSlotEngine::processSample (float inL, float inR, int type, bool lfoSyncFlag, int wave, float depth,
                                   float feedback, float tune, float mod, float tone, float* outL, float* outR) noexcept
 {
+    prepareControls (type, lfoSyncFlag, wave, depth, feedback, tune, mod, tone);
+    processPreparedSample (inL, inR, outL, outR);
+}
+
+void FxSlotEngine::processPreparedSample (float inL, float inR, float* outL, float* outR) noexcept
+{
+    const auto& p = prepared;
     inL = sanitizeSample (inL);
     inR = sanitizeSample (inR);
-    depth = std::isfinite (depth) ? depth : 0.0f;
 
-    // 1-2. Wave and the type to run this sample.
-    const int waveUsed = lfoSyncFlag ? std::clamp (wave, 0, numLfoWaveShapes - 1) : 17;
-    const bool active = depth > activeDepth;
-    const int run = updateTypeCrossfade (std::clamp (type, 0, numFxTypes - 1), active);
+    // 2. The type to run this sample.
+    const bool active = p.depth > activeDepth;
+    const int run = stepTypeCrossfade (p.type, p.code, p.styles, active);
     const bool lfoReadGently = active && (run == static_cast<int> (FxType::ringMod) || run == static_cast<int> (FxType::pingPong))
                                && crossfadeState == static_cast<int> (FadeSwitchState::steady);
     if (lfoReadGently != lfoAtControlRate)
@@ -549,14 +617,10 @@ void FxSlotEngine::processSample (float inL, float inR, int type, bool lfoSyncFl
     }
 
     // 3. Knobs freeze while the old type fades out, so the fade does not sweep its sound.
-    std::array<float, 4> knobs { knobValue (feedback), knobValue (tune), knobValue (mod), knobValue (tone) };
-    if (crossfadeState == static_cast<int> (FadeSwitchState::fadingOut))
-        knobs = heldKnobs;
-    else
+    const bool knobsHeld = crossfadeState == static_cast<int> (FadeSwitchState::fadingOut);
+    const std::array<float, 4> knobs = knobsHeld ? heldKnobs : p.knobs;
+    if (! knobsHeld)
         heldKnobs = knobs;
-
-    // Quieter wave shapes are scaled up where the styles use them.
-    depthScale = waveUsed == 16 ? 2.5f : waveUsed == 17 ? 2.618034f : waveUsed == 19 ? 1.295f : 1.0f;
 
     // 4. Styled knobs.
     const int styleSlot = styleSlotOf (run);
@@ -585,28 +649,8 @@ void FxSlotEngine::processSample (float inL, float inR, int type, bool lfoSyncFl
         return;
     }
 
-    // 6. Knob curves.
-    if (! vesmer::exactlyEqual (knobs[1], tuneGainKey))
-    {
-        tuneGainKey = knobs[1];
-        tuneGain = std::exp2 ((knobs[1] - 0.5f) * 1.5f);
-    }
-    if (! vesmer::exactlyEqual (knobs[3], toneGainKey))
-    {
-        toneGainKey = knobs[3];
-        toneGain = std::exp2 ((knobs[3] - 0.5f) * 2.0f);
-    }
-
-    FxKnobs typeKnobs;
-    typeKnobs.feedback = knobs[0];
-    typeKnobs.tune = knobs[1];
-    typeKnobs.mod = knobs[2];
-    typeKnobs.tone = knobs[3];
-    typeKnobs.fb = std::clamp (2.0f * knobs[0], 0.0f, 1.35f);
-    typeKnobs.md = std::clamp (2.0f * knobs[2], 0.0f, 1.85f);
-    typeKnobs.tuneGain = tuneGain;
-    typeKnobs.toneGain = toneGain;
-    typeKnobs.wave = waveUsed;
+    // 6. The renderers' knobs: the block's, worked out once, unless held.
+    const FxKnobs typeKnobs = knobsHeld ? knobsFor (knobs, p.waveUsed) : p.typeKnobs;
 
     // 7. Slow LFO output.
     lfoSlowOutput += lfoSlowSmoothing * (lfoOutputs[0] - lfoSlowOutput);

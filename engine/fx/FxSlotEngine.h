@@ -93,6 +93,13 @@ struct FxSlotEngine
     // Advances the LFO clock by one sample.
     void advanceLfo (bool sync, int division, int wave, double hostBpm) noexcept;
 
+    // The LFO settings of a block (as advanceLfo takes them) worked out once, for callers that
+    // then move the LFO sample by sample with advancePreparedLfo / advancePreparedLfoClock: the
+    // same steps advanceLfo / advanceLfoClock take, without redoing the block's rate and wave.
+    void prepareLfoClock (bool sync, int division, int wave, double hostBpm) noexcept;
+    void advancePreparedLfo() noexcept;
+    void advancePreparedLfoClock() noexcept;
+
     // Advances only the clock by one sample, for a sound that reads no outputs: they wait for
     // settleLfoOutputs, which glides them after a block of such samples as advanceLfoBlock does.
     void advanceLfoClock (bool sync, int division, int wave, double hostBpm) noexcept;
@@ -107,14 +114,39 @@ struct FxSlotEngine
     void processSample (float inL, float inR, int type, bool lfoSync, int wave, float depth,
                         float feedback, float tune, float mod, float tone, float* outL, float* outR) noexcept;
 
+    // The settings processSample takes beside the audio, worked out once for a block whose
+    // samples all run with them (and with the style settings as they stand); processPreparedSample
+    // is then processSample with those settings.
+    void prepareControls (int type, bool lfoSync, int wave, float depth, float feedback, float tune, float mod,
+                          float tone) noexcept;
+    void processPreparedSample (float inL, float inR, float* outL, float* outR) noexcept;
+
     void updateTimeConstants() noexcept;
 
 private:
     // type * 4 + style for `type` and the style settings as they stand.
     int requestedCode (int type) const noexcept;
+    // The style settings as they stand, each clamped to its row.
+    std::array<int, 4> requestedStyles() const noexcept;
+    // updateTypeCrossfade for a clamped type, its code and the styles asked for.
+    int stepTypeCrossfade (int type, int code, const std::array<int, 4>& styles, bool active) noexcept;
+    // The knobs handed to the renderers for the raw (clamped) knobs and the wave in use.
+    FxKnobs knobsFor (const std::array<float, 4>& knobs, int waveUsed) noexcept;
+
+    // What prepareControls leaves for the samples.
+    struct PreparedControls
+    {
+        int type = 0;     // clamped
+        int code = 0;     // requestedCode (type)
+        std::array<int, 4> styles { 0, 0, 0, 0 };
+        int waveUsed = 17;
+        float depth = 0.0f;
+        std::array<float, 4> knobs { 0.5f, 0.5f, 0.16f, 0.5f }; // clamped feedback, tune, mod, tone
+        FxKnobs typeKnobs {};
+    };
+    PreparedControls prepared {};
     // Rate and wave for this tempo and setting; advances the clock by one sample.
     int setLfoClock (bool sync, int division, int wave, double hostBpm) noexcept;
-    void stepLfoClock() noexcept;
     // The three wave values at the clock's current phase.
     std::array<float, 3> lfoTargets (int wave) const noexcept;
     // The outputs after numSamples samples toward the wave at the clock's phase.
@@ -152,6 +184,10 @@ public:
     float depthScale = 1.0f;
     float lfoRate = 0.309017f;
     float lfoBeatIncrement = 0.0f;  // beat clock step per second, set with the rate
+    // What prepareLfoClock leaves for the samples: the wave in use and the clock's steps per sample.
+    int preparedLfoWave = 17;
+    float lfoBeatStep = 0.0f;
+    float lfoWaveStep = 0.0f;
 
     // Octave-jump guard of the pitch tracker
     int jumpCount = 0;
