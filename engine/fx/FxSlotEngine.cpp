@@ -548,6 +548,23 @@ void FxSlotEngine::advanceLfoBlock (bool sync, int division, int wave, double ho
 }
 
 //==============================================================================================
+bool FxSlotEngine::readsLfoGently (int run) const noexcept
+{
+    // The ring modulator's vibrato and filters; the ping-pong's 1.8 Hz slow output and the
+    // panners' 12 Hz glide; the Overtone and Dawn filters and the tape chorus read the outputs only
+    // on their control ticks.
+    switch (run)
+    {
+        case static_cast<int> (FxType::ringMod):
+        case static_cast<int> (FxType::pingPong): return true;
+        case static_cast<int> (FxType::filter):
+            return activeStyles[0] == static_cast<int> (FilterStyle::overtone)
+                   || activeStyles[0] == static_cast<int> (FilterStyle::dawn);
+        case static_cast<int> (FxType::chorus): return activeStyles[2] == static_cast<int> (ChorusStyle::tape);
+        default: return false;
+    }
+}
+
 FxKnobs FxSlotEngine::knobsFor (const std::array<float, 4>& knobs, int waveUsed) noexcept
 {
     // 6. Knob curves.
@@ -608,7 +625,7 @@ void FxSlotEngine::processPreparedSample (float inL, float inR, float* outL, flo
     // 2. The type to run this sample.
     const bool active = p.depth > activeDepth;
     const int run = stepTypeCrossfade (p.type, p.code, p.styles, active);
-    const bool lfoReadGently = active && (run == static_cast<int> (FxType::ringMod) || run == static_cast<int> (FxType::pingPong))
+    const bool lfoReadGently = active && readsLfoGently (run)
                                && crossfadeState == static_cast<int> (FadeSwitchState::steady);
     if (lfoReadGently != lfoAtControlRate)
     {

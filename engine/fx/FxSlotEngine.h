@@ -130,6 +130,9 @@ private:
     std::array<int, 4> requestedStyles() const noexcept;
     // updateTypeCrossfade for a clamped type, its code and the styles asked for.
     int stepTypeCrossfade (int type, int code, const std::array<int, 4>& styles, bool active) noexcept;
+    // Whether the sound `run` (with the styles in use) reads the LFO's outputs only gently: as a
+    // slight vibrato, or once per control tick of its own. Its LFO then runs at control rate.
+    bool readsLfoGently (int run) const noexcept;
     // The knobs handed to the renderers for the raw (clamped) knobs and the wave in use.
     FxKnobs knobsFor (const std::array<float, 4>& knobs, int waveUsed) noexcept;
 
@@ -232,10 +235,9 @@ public:
     float lfoSlowOutput = 0.0f;
     float lfoSmoothing = 0.0f;     // 24 Hz
     float lfoSlowSmoothing = 0.0f; // 1.8 Hz
-    // While the slot runs only a type that reads its LFO gently (the ring modulator: a slight
-    // vibrato and its filters; the ping-pong: its 1.8 Hz slow output and the panners' 12 Hz glide),
-    // the wave values are worked out every 16 samples for the run's last sample and glided to in
-    // equal steps; the smoothing still runs on every sample.
+    // While the slot runs only a sound that reads its LFO gently (see readsLfoGently), the wave
+    // values are worked out every 16 samples for the run's last sample and glided to in equal
+    // steps; the smoothing still runs on every sample.
     bool lfoAtControlRate = false;
     ControlRun lfoControl;
     std::array<float, 3> lfoGlidedTargets { 0.0f, 0.0f, 0.0f };
