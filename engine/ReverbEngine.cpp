@@ -890,7 +890,11 @@ void ReverbEngine::advanceUnheardFxLfos (bool slot2Enabled, int numSamples) noex
             fxSlots[k].advanceLfoBlock (block.slotLfoSync[k], block.slotLfoDivision[k], block.slotWave[k], block.bpm,
                                         numSamples);
         else if (block.lfoHeard[k])
+        {
             fxSlots[k].prepareLfoClock (block.slotLfoSync[k], block.slotLfoDivision[k], block.slotWave[k], block.bpm);
+            if (! block.slotActive[k])
+                fxSlots[k].glideUnplayedLfo();
+        }
     }
 }
 

@@ -509,6 +509,15 @@ void FxSlotEngine::advancePreparedLfo() noexcept
         lfoOutputs[k] += c * (targets[k] - lfoOutputs[k]);
 }
 
+void FxSlotEngine::glideUnplayedLfo() noexcept
+{
+    if (! lfoAtControlRate)
+    {
+        lfoAtControlRate = true;
+        lfoControl = {};
+    }
+}
+
 void FxSlotEngine::advancePreparedLfoClock() noexcept
 {
     stepClock (lfoBeatPhase, lfoPhase, lfoCycleSeed, { lfoBeatStep, lfoWaveStep });
@@ -550,13 +559,16 @@ void FxSlotEngine::advanceLfoBlock (bool sync, int division, int wave, double ho
 //==============================================================================================
 bool FxSlotEngine::readsLfoGently (int run) const noexcept
 {
-    // The ring modulator's vibrato and filters; the ping-pong's 1.8 Hz slow output and the
-    // panners' 12 Hz glide; the Overtone and Dawn filters and the tape chorus read the outputs only
-    // on their control ticks.
+    // The ring modulator's vibrato and filters; the voices' positions and delays of Choir and the
+    // orbits of Ping-Pong, Binaural and Halo (smoothed again where they are read); the Overtone and
+    // Dawn filters and the tape chorus read the outputs only on their control ticks.
     switch (run)
     {
         case static_cast<int> (FxType::ringMod):
-        case static_cast<int> (FxType::pingPong): return true;
+        case static_cast<int> (FxType::choir):
+        case static_cast<int> (FxType::pingPong):
+        case static_cast<int> (FxType::binaural):
+        case static_cast<int> (FxType::halo): return true;
         case static_cast<int> (FxType::filter):
             return activeStyles[0] == static_cast<int> (FilterStyle::overtone)
                    || activeStyles[0] == static_cast<int> (FilterStyle::dawn);

@@ -99,6 +99,9 @@ struct FxSlotEngine
     void prepareLfoClock (bool sync, int division, int wave, double hostBpm) noexcept;
     void advancePreparedLfo() noexcept;
     void advancePreparedLfoClock() noexcept;
+    // Runs the LFO at control rate (see lfoAtControlRate) while the slot itself plays nothing: for
+    // an orbit whose outputs only move the engine's panners.
+    void glideUnplayedLfo() noexcept;
 
     // Advances only the clock by one sample, for a sound that reads no outputs: they wait for
     // settleLfoOutputs, which glides them after a block of such samples as advanceLfoBlock does.
