@@ -920,7 +920,7 @@ ReverbEngine::SampleFront ReverbEngine::processSampleFront (float inL, float inR
     // 3. Gate engage fades.
     for (int k = 0; k < 2; ++k)
         if (block.gateRunning[k])
-            gateMix[k] = moveToward (gateMix[k], block.gateRequested[k] ? 1.0f : 0.0f, block.gateStep);
+            stepGateFade (k);
 
     // 4, 5. Placement switches and effective depths.
     if (block.placementMoving)
@@ -1108,6 +1108,11 @@ void ReverbEngine::processSampleBack (SampleFront& f, float& outL, float& outR) 
     outR = sanitizeSample ((oR + f.xR * f.dry) * f.gain);
 }
 
+void ReverbEngine::stepGateFade (int k) noexcept
+{
+    gateMix[k] = moveToward (gateMix[k], block.gateRequested[k] ? 1.0f : 0.0f, block.gateStep);
+}
+
 void ReverbEngine::advanceHeardFxLfo (int k) noexcept
 {
     if (block.lfoClockOnly[k])
@@ -1271,7 +1276,7 @@ void ReverbEngine::processFxInFront (float* xL, float* xR, float* keyL, float* k
         keyR[i] = block.keyR = xR[i];
         for (int k = 0; k < 2; ++k)
             if (block.gateRunning[k] && activeFxTarget[k] == 2)
-                gateMix[k] = moveToward (gateMix[k], block.gateRequested[k] ? 1.0f : 0.0f, block.gateStep);
+                stepGateFade (k);
         if (block.anySlotActive)
             processFxAtPlacement (2, xL[i], xR[i]);
         if (block.anyGateRunning)
@@ -1316,7 +1321,7 @@ void ReverbEngine::processFxInStretches (float* left, float* right, int numSampl
             block.keyR = keyR[i];
             for (int k = 0; k < 2; ++k)
                 if (block.gateRunning[k] && activeFxTarget[k] != 2)
-                    gateMix[k] = moveToward (gateMix[k], block.gateRequested[k] ? 1.0f : 0.0f, block.gateStep);
+                    stepGateFade (k);
             setReverbKey (s.fL[i], s.fR[i]);
 
             SampleFront f;

@@ -655,6 +655,8 @@ private:
     void processFxInFront (float* xL, float* xR, float* keyL, float* keyR, int n) noexcept;
     // Step 18 for slot k: its LFO, or only its clock, one sample on.
     void advanceHeardFxLfo (int k) noexcept;
+    // Step 3 for gate k: its engage fade one sample on.
+    void stepGateFade (int k) noexcept;
     // The block's samples when no FX slot, gate or FX LFO is in the audio path behind the reverb:
     // steps 1-17 (see processStretchFront), then the rest over the stretch too.
     void processPlainSamples (float* left, float* right, int numSamples, int& mode) noexcept;
