@@ -521,7 +521,13 @@ public:
     };
     struct OrbitStates { OnePoleFilter tone[2]; };
     struct PumpStates { OnePoleFilter lowSplit[2]; };
-    struct FilterStates { SaturatingStateVariableFilter sweep[2]; StateVariableFilter edge[2]; };
+    // The Filter's four trapezoidal filters side by side: the saturating sweep of the left and
+    // right side, then the plain band-pass edge of each (lanes 0..3).
+    struct FilterStates
+    {
+        alignas (16) float s1[4] {};
+        alignas (16) float s2[4] {};
+    };
     // The filters that follow the LFO (input tone, body resonance) at control rate: worked out
     // every 16 samples and glided to in equal steps over the next 16 (the first run starts on
     // them). The second oscillator's frequency stays sample by sample: its phase adds up what a

@@ -268,7 +268,64 @@ void FxSlotEngine::processPump (float inL, float inR, const FxKnobs& k, float* o
 }
 
 //==============================================================================================
-// LFO-swept resonant filter, the right channel on a blend of both LFO outputs.
+namespace
+{
+// prewarpedGain of four frequencies at once, each equal to prewarpedGain's value: the same double
+// operations on two lanes of two.
+inline FloatLanes prewarpedGainLanes (FloatLanes frequency, float rate) noexcept
+{
+#if VESMER_FLOAT_LANES_SSE2
+    const __m128d pi = _mm_set1_pd (3.1415926535897932384626433832795);
+    const __m128d r = _mm_set1_pd (static_cast<double> (rate));
+    const auto gain = [&] (__m128 pair) noexcept
+    {
+        const __m128d x = _mm_div_pd (_mm_mul_pd (pi, _mm_cvtps_pd (pair)), r);
+        const __m128d t = _mm_mul_pd (x, x);
+        const auto c = [] (double v) noexcept { return _mm_set1_pd (v); };
+        const __m128d num = _mm_mul_pd (x, _mm_add_pd (c (2027025.0), _mm_mul_pd (t, _mm_add_pd (c (-270270.0),
+                                        _mm_mul_pd (t, _mm_sub_pd (c (6930.0), _mm_mul_pd (c (36.0), t)))))));
+        const __m128d den = _mm_add_pd (c (2027025.0), _mm_mul_pd (t, _mm_add_pd (c (-945945.0),
+                                        _mm_mul_pd (t, _mm_add_pd (c (51975.0), _mm_mul_pd (t, _mm_add_pd (c (-630.0), t)))))));
+        return _mm_cvtpd_ps (_mm_div_pd (num, den));
+    };
+    return { _mm_movelh_ps (gain (frequency.v), gain (_mm_movehl_ps (frequency.v, frequency.v))) };
+#else
+    alignas (16) float f[4];
+    frequency.store (f);
+    return FloatLanes::of (prewarpedGain (f[0], rate), prewarpedGain (f[1], rate), prewarpedGain (f[2], rate),
+                           prewarpedGain (f[3], rate));
+#endif
+}
+
+// fastTanh of four values, each equal to fastTanh's: its Pade form on double lanes while every
+// value lies below 0.75 (the usual case), fastTanh itself on each value otherwise.
+inline FloatLanes fastTanhLanes (FloatLanes x) noexcept
+{
+#if VESMER_FLOAT_LANES_SSE2
+    const __m128 near = _mm_cmplt_ps (_mm_andnot_ps (_mm_set1_ps (-0.0f), x.v), _mm_set1_ps (0.75f));
+    if (_mm_movemask_ps (near) == 0xf)
+    {
+        const auto pade = [] (__m128 pair) noexcept
+        {
+            const __m128d d = _mm_cvtps_pd (pair);
+            const __m128d s = _mm_mul_pd (d, d);
+            const auto c = [] (double v) noexcept { return _mm_set1_pd (v); };
+            const __m128d num = _mm_mul_pd (d, _mm_add_pd (c (135135.0), _mm_mul_pd (s, _mm_add_pd (c (17325.0),
+                                            _mm_mul_pd (s, _mm_add_pd (c (378.0), s))))));
+            const __m128d den = _mm_add_pd (c (135135.0), _mm_mul_pd (s, _mm_add_pd (c (62370.0),
+                                            _mm_mul_pd (s, _mm_add_pd (c (3150.0), _mm_mul_pd (c (28.0), s))))));
+            return _mm_cvtpd_ps (_mm_div_pd (num, den));
+        };
+        return { _mm_movelh_ps (pade (x.v), pade (_mm_movehl_ps (x.v, x.v))) };
+    }
+#endif
+    return FloatLanes::of (fastTanh (x[0]), fastTanh (x[1]), fastTanh (x[2]), fastTanh (x[3]));
+}
+} // namespace
+
+// LFO-swept resonant filter, the right channel on a blend of both LFO outputs. Its four filters
+// (a saturating state-variable sweep per side, a band-pass edge above it per side) run as lanes,
+// each step in the operations and order of the single filters.
 void FxSlotEngine::processFilter (float inL, float inR, const FxKnobs& k, float* outL, float* outR) noexcept
 {
     auto& st = typeStates.filter;
@@ -283,15 +340,44 @@ void FxSlotEngine::processFilter (float inL, float inR, const FxKnobs& k, float*
     const float fr = std::clamp (base * std::exp2 (5.36f * pr), 40.0f, 16000.0f);
     const float q = std::clamp (2.85f * k.fb, 0.7f, 9.5f);
 
-    float lowL = 0.0f, bandL = 0.0f, highL = 0.0f, lowR = 0.0f, bandR = 0.0f, highR = 0.0f;
-    st.sweep[0].process (inL, fl, q, rate, &lowL, &bandL, &highL);
-    st.sweep[1].process (inR, fr, q, rate, &lowR, &bandR, &highR);
-    const float el = st.edge[0].processBandPass (inL, std::min (goldenRatio * fl, 14000.0f), 3.4f, rate);
-    const float er = st.edge[1].processBandPass (inR, std::min (goldenRatio * fr, 14000.0f), 3.4f, rate);
+    // The gains of SvfGains::at: the sweeps floored at 30 Hz, the edges at 20 Hz (a NaN takes the
+    // floor), all below 0.42 of the rate.
+    FloatLanes f = FloatLanes::of (fl, fr, std::min (goldenRatio * fl, 14000.0f), std::min (goldenRatio * fr, 14000.0f));
+    f = min (max (FloatLanes::of (30.0f, 30.0f, 20.0f, 20.0f), f), FloatLanes::splat (0.42f * rate));
+    const float damping = 1.0f / std::max (q, 0.5f);
+    const FloatLanes kd = FloatLanes::of (damping, damping, 1.0f / 3.4f, 1.0f / 3.4f);
+    const FloatLanes g = prewarpedGainLanes (f, rate);
+    const FloatLanes one = FloatLanes::splat (1.0f);
+    const FloatLanes a1 = one / (one + g * (g + kd));
+    const FloatLanes a2 = g * a1;
+    const FloatLanes a3 = g * a2;
 
+    // One trapezoidal step of the four; the sweeps' states pass through 1.05 tanh (0.95 s).
+    const FloatLanes x = sanitizeLanes (FloatLanes::of (inL, inR, inL, inR));
+    const FloatLanes s1 = FloatLanes::load (st.s1), s2 = FloatLanes::load (st.s2);
+    const FloatLanes u = x - s2;
+    const FloatLanes bp = a1 * s1 + a2 * u;
+    const FloatLanes lp = s2 + a2 * s1 + a3 * u;
+    const FloatLanes two = FloatLanes::splat (2.0f);
+    const FloatLanes n1 = sanitizeLanes (two * bp - s1);
+    const FloatLanes n2 = sanitizeLanes (two * lp - s2);
+    const FloatLanes bent = FloatLanes::splat (1.05f) * fastTanhLanes (FloatLanes::splat (0.95f) * FloatLanes::lowerPairs (n1, n2));
+    FloatLanes::lowerPairs (bent, n1.upperPairTwice()).store (st.s1);
+    FloatLanes::upperPairs (bent, n2).store (st.s2);
+
+    // Lanes 0 and 1: the sweeps' band, low and high outputs with the edges' band-pass beside them.
+    const FloatLanes band = sanitizeLanes (bp);
+    const FloatLanes low = sanitizeLanes (lp);
+    const FloatLanes high = sanitizeLanes (x - kd * bp - lp);
+    const FloatLanes edge = band.upperPairTwice();
     const float h = std::clamp ((k.tone - 0.5f) * 1.2f, 0.0f, 1.0f);
-    *outL = tanhFloat ((0.62f * bandL + 0.78f * lowL + 0.38f * k.toneGain * el + h * highL) * 1.22f);
-    *outR = tanhFloat ((0.62f * bandR + 0.78f * lowR + 0.38f * k.toneGain * er + h * highR) * 1.22f);
+    const FloatLanes mix = FloatLanes::splat (0.62f) * band + FloatLanes::splat (0.78f) * low
+                           + FloatLanes::splat (0.38f * k.toneGain) * edge + FloatLanes::splat (h) * high;
+    // The unused lanes are set to 0, so they never take tanh's slower far form.
+    alignas (16) float out[4];
+    tanhLanes (mix * FloatLanes::of (1.22f, 1.22f, 0.0f, 0.0f)).store (out);
+    *outL = out[0];
+    *outR = out[1];
 }
 
 //==============================================================================================
