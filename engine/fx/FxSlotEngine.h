@@ -369,6 +369,18 @@ public:
         float dawnTime = 0.55f;
         float lastDawnNote = 45.0f;
         float damping = 1.0f;
+        // Values that follow only the knobs, the tempo or the glided opening time, worked out
+        // again when what they follow changes (NaN keys: not worked out yet).
+        float openTimeToneKey = std::numeric_limits<float>::quiet_NaN();
+        double openTimeBpmKey = std::numeric_limits<double>::quiet_NaN();
+        bool openTimeSyncKey = false;
+        float openTime = 0.55f;
+        float openStepSamplesKey = std::numeric_limits<float>::quiet_NaN(); // opening time in samples
+        float openStep = 0.0f;
+        float baseTuneKey = std::numeric_limits<float>::quiet_NaN();
+        float base = 60.0f;
+        float resonanceFeedbackKey = std::numeric_limits<float>::quiet_NaN();
+        float resonance = 0.7f;
         std::array<TptState, 2> saturating {};   // per channel
         std::array<TptState, 2> plain {};        // per channel
         std::array<TptCoefficients, 2> saturatingCoefficients {};

@@ -58,11 +58,21 @@ inline float wrapUnit (float phase) noexcept
 
 inline float smoothstep (float s) noexcept { return s * s * (3.0f - 2.0f * s); }
 
-FxSlotEngine::TptCoefficients tptCoefficients (float frequency, float damping, double rate) noexcept
+// The prewarped gain of a trapezoidal stage at frequency, and the stage's coefficients from it.
+double tptGain (float frequency, double rate) noexcept
 {
-    const double g = std::tan (3.14159265358979323846 * static_cast<double> (frequency) / rate);
+    return std::tan (3.14159265358979323846 * static_cast<double> (frequency) / rate);
+}
+
+FxSlotEngine::TptCoefficients tptCoefficientsForGain (double g, float damping) noexcept
+{
     const double a1 = 1.0 / ((damping + g) * g + 1.0);
     return { static_cast<float> (a1), static_cast<float> (a1 * g), static_cast<float> (a1 * g * g) };
+}
+
+FxSlotEngine::TptCoefficients tptCoefficients (float frequency, float damping, double rate) noexcept
+{
+    return tptCoefficientsForGain (tptGain (frequency, rate), damping);
 }
 
 // One trapezoidal step: band and low outputs; the caller decides how the states are limited.
@@ -372,17 +382,23 @@ void FxSlotEngine::processDawn (float inL, float inR, const FxKnobs& knobs, floa
     }
 
     // 5. Opening time, free or in beats.
-    float openTime;
-    if (lfoSync)
+    if (lfoSync != d.openTimeSyncKey || ! vesmer::exactlyEqual (knobs.tone, d.openTimeToneKey)
+        || (lfoSync && ! vesmer::exactlyEqual (bpm, d.openTimeBpmKey)))
     {
-        const auto index = static_cast<std::size_t> (std::clamp (static_cast<int> (std::round (8.0f * knobs.tone)), 0, 8));
-        openTime = static_cast<float> (std::clamp (dawnTimeBeats[index] * 60.0 / std::max (bpm, 20.0), 0.02, 30.0));
+        d.openTimeSyncKey = lfoSync;
+        d.openTimeToneKey = knobs.tone;
+        d.openTimeBpmKey = bpm;
+        if (lfoSync)
+        {
+            const auto index = static_cast<std::size_t> (std::clamp (static_cast<int> (std::round (8.0f * knobs.tone)), 0, 8));
+            d.openTime = static_cast<float> (std::clamp (dawnTimeBeats[index] * 60.0 / std::max (bpm, 20.0), 0.02, 30.0));
+        }
+        else
+        {
+            d.openTime = 0.05f * std::pow (120.0f, knobs.tone);
+        }
     }
-    else
-    {
-        openTime = 0.05f * std::pow (120.0f, knobs.tone);
-    }
-    d.dawnTime += knobSmoothing * (openTime - d.dawnTime);
+    d.dawnTime += knobSmoothing * (d.openTime - d.dawnTime);
 
     // 6. Close fast, open over the opening time.
     if (d.dawnClosing)
@@ -396,7 +412,13 @@ void FxSlotEngine::processDawn (float inL, float inR, const FxKnobs& knobs, floa
     }
     else if (d.dawnOpen < 1.0f)
     {
-        d.dawnOpen = std::min (1.0f, d.dawnOpen + 1.0f / (d.dawnTime * static_cast<float> (sampleRate)));
+        const float openSamples = d.dawnTime * static_cast<float> (sampleRate);
+        if (! vesmer::exactlyEqual (openSamples, d.openStepSamplesKey))
+        {
+            d.openStepSamplesKey = openSamples;
+            d.openStep = 1.0f / openSamples;
+        }
+        d.dawnOpen = std::min (1.0f, d.dawnOpen + d.openStep);
     }
 
     // 7. Cutoffs and resonance.
@@ -404,19 +426,29 @@ void FxSlotEngine::processDawn (float inL, float inR, const FxKnobs& knobs, floa
     {
         controlCounter = 8;
         const auto rate = static_cast<float> (sampleRate);
-        const float base = 60.0f * std::pow (20.0f, knobs.tune);
+        if (! vesmer::exactlyEqual (knobs.tune, d.baseTuneKey))
+        {
+            d.baseTuneKey = knobs.tune;
+            d.base = 60.0f * std::pow (20.0f, knobs.tune);
+        }
+        if (! vesmer::exactlyEqual (knobs.feedback, d.resonanceFeedbackKey))
+        {
+            d.resonanceFeedbackKey = knobs.feedback;
+            d.resonance = 0.7f * std::pow (14.0f, knobs.feedback);
+        }
         const float sweep = smoothstep (d.dawnOpen) * 7.0f * knobs.mod;
         const std::array<float, 2> lfo { std::clamp (depthScale * lfoOutputs[0], -1.0f, 1.0f),
                                          std::clamp (depthScale * lfoOutputs[1], -1.0f, 1.0f) };
-        const float resonance = 0.7f * std::pow (14.0f, knobs.feedback);
-        d.damping = 1.0f / std::max (resonance, 0.3f);
+        d.damping = 1.0f / std::max (d.resonance, 0.3f);
         for (std::size_t ch = 0; ch < 2; ++ch)
         {
-            float f = base * std::exp2 ((0.18f * lfo[ch] + 1.0f) * sweep);
+            float f = d.base * std::exp2 ((0.18f * lfo[ch] + 1.0f) * sweep);
             f = std::clamp (f, 30.0f, std::min (0.42f * rate, 18000.0f));
             f = std::clamp (f, 10.0f, 0.45f * rate);
-            d.saturatingCoefficients[ch] = tptCoefficients (f, d.damping, sampleRate);
-            d.plainCoefficients[ch] = tptCoefficients (f, 1.6666666f, sampleRate);
+            // Both stages sit at the same cutoff: one prewarp for the two.
+            const double g = tptGain (f, sampleRate);
+            d.saturatingCoefficients[ch] = tptCoefficientsForGain (g, d.damping);
+            d.plainCoefficients[ch] = tptCoefficientsForGain (g, 1.6666666f);
         }
     }
 
