@@ -381,10 +381,14 @@ public:
         float base = 60.0f;
         float resonanceFeedbackKey = std::numeric_limits<float>::quiet_NaN();
         float resonance = 0.7f;
-        std::array<TptState, 2> saturating {};   // per channel
-        std::array<TptState, 2> plain {};        // per channel
-        std::array<TptCoefficients, 2> saturatingCoefficients {};
+        std::array<TptCoefficients, 2> saturatingCoefficients {}; // per channel
         std::array<TptCoefficients, 2> plainCoefficients {};
+        // The two stages of both sides step as lanes: states (s1 left, s1 right, s2 left, s2
+        // right); the coefficients above as a1, a2, a3 lanes (left, right, left, right).
+        alignas (16) float saturating[4] {};
+        alignas (16) float plain[4] {};
+        alignas (16) float saturatingLanes[3][4] {};
+        alignas (16) float plainLanes[3][4] {};
     };
 
     struct EndlessFlangerStates

@@ -450,27 +450,36 @@ void FxSlotEngine::processDawn (float inL, float inR, const FxKnobs& knobs, floa
             d.saturatingCoefficients[ch] = tptCoefficientsForGain (g, d.damping);
             d.plainCoefficients[ch] = tptCoefficientsForGain (g, 1.6666666f);
         }
+        const auto spread = [] (const std::array<TptCoefficients, 2>& c, float (&lanes)[3][4]) noexcept
+        {
+            for (std::size_t side = 0; side < 4; ++side)
+            {
+                lanes[0][side] = c[side % 2].a1;
+                lanes[1][side] = c[side % 2].a2;
+                lanes[2][side] = c[side % 2].a3;
+            }
+        };
+        spread (d.saturatingCoefficients, d.saturatingLanes);
+        spread (d.plainCoefficients, d.plainLanes);
     }
 
-    // 8. A saturating stage, then a gentle one on its low-pass output.
-    const std::array<float, 2> in { inL, inR };
-    std::array<float, 2> out {};
-    for (std::size_t ch = 0; ch < 2; ++ch)
+    // 8. A saturating stage, then a gentle one on its low-pass output. Both sides step together:
+    // lanes (left, right) twice, the states' two halves packed into one set of lanes.
+    const auto stage = [] (const float (&c)[3][4], FloatLanes states, FloatLanes x, FloatLanes& band, FloatLanes& low) noexcept
     {
-        auto& s = d.saturating[ch];
-        float band, low;
-        tptStep (d.saturatingCoefficients[ch], s, in[ch], band, low);
-        s.s1 = 1.05f * tanhFloat (0.95f * sanitizeSample (2.0f * band - s.s1));
-        s.s2 = 1.05f * tanhFloat (0.95f * sanitizeSample (2.0f * low - s.s2));
+        const FloatLanes s1 = states.lowerPairTwice(), s2 = states.upperPairTwice();
+        band = FloatLanes::load (c[0]) * s1 + FloatLanes::load (c[1]) * (x - s2);
+        low = s2 + FloatLanes::load (c[1]) * s1 + FloatLanes::load (c[2]) * (x - s2);
+        const FloatLanes two = FloatLanes::splat (2.0f);
+        return sanitizeLanes (FloatLanes::lowerPairs (two * band - s1, two * low - s2));
+    };
+    FloatLanes band, low, band2, low2;
+    const FloatLanes saturated = stage (d.saturatingLanes, FloatLanes::load (d.saturating), FloatLanes::of (inL, inR, inL, inR), band, low);
+    (FloatLanes::splat (1.05f) * tanhLanes (FloatLanes::splat (0.95f) * saturated)).store (d.saturating);
+    stage (d.plainLanes, FloatLanes::load (d.plain), low, band2, low2).store (d.plain);
 
-        auto& p = d.plain[ch];
-        float band2, low2;
-        tptStep (d.plainCoefficients[ch], p, low, band2, low2);
-        p.s1 = sanitizeSample (2.0f * band2 - p.s1);
-        p.s2 = sanitizeSample (2.0f * low2 - p.s2);
-
-        out[ch] = tanhFloat (1.22f * (0.22f * d.damping * band + low2));
-    }
+    alignas (16) float out[4];
+    tanhLanes (FloatLanes::splat (1.22f) * (FloatLanes::splat (0.22f * d.damping) * band + low2)).store (out);
     *outL = out[0];
     *outR = out[1];
 }
