@@ -456,14 +456,18 @@ public:
         std::array<StyleLowPass, 2> dcBlock {};
     };
 
+    // Per notch, four lanes: left, right and two that stay silent, so both channels step together.
     struct EndlessPhaserStates
     {
         double phaserPosition = 0.0;
         float phaserTune = 0.0f;
         float damping = 1.0f;
-        std::array<std::array<TptCoefficients, 8>, 2> coefficients {}; // per channel, per notch
-        std::array<std::array<float, 8>, 2> weights {};
-        std::array<std::array<TptState, 8>, 2> notches {};
+        alignas (16) std::array<std::array<float, 4>, 8> a1 {};
+        alignas (16) std::array<std::array<float, 4>, 8> a2 {};
+        alignas (16) std::array<std::array<float, 4>, 8> a3 {};
+        alignas (16) std::array<std::array<float, 4>, 8> weights {};
+        alignas (16) std::array<std::array<float, 4>, 8> s1 {};
+        alignas (16) std::array<std::array<float, 4>, 8> s2 {};
         std::array<float, 2> feedback {};
     };
 

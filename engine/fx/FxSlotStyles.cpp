@@ -786,33 +786,40 @@ void FxSlotEngine::processEndlessPhaser (float direction, float inL, float inR, 
                 const float x = frac ((static_cast<float> (n) + static_cast<float> (ep.phaserPosition) + (ch == 0 ? 0.0f : 0.5f)) / 8.0f);
                 const float f = centre * std::exp2 (8.0f * (x - 0.5f));
                 const float s = std::sin (pi * x);
-                ep.weights[ch][n] = f < 0.45f * rate ? 0.97f * s * s : 0.0f;
-                ep.coefficients[ch][n] = tptCoefficients (std::clamp (f, 10.0f, 0.45f * rate), ep.damping, sampleRate);
+                ep.weights[n][ch] = f < 0.45f * rate ? 0.97f * s * s : 0.0f;
+                const auto c = tptCoefficients (std::clamp (f, 10.0f, 0.45f * rate), ep.damping, sampleRate);
+                ep.a1[n][ch] = c.a1;
+                ep.a2[n][ch] = c.a2;
+                ep.a3[n][ch] = c.a3;
             }
         }
     }
 
+    // Both channels' notch chains on lanes, each step tptStep's operations in its order.
     const float g = 0.85f * knobs.feedback;
-    const std::array<float, 2> in { inL, inR };
-    std::array<float, 2> out {};
-    for (std::size_t ch = 0; ch < 2; ++ch)
+    const auto two = FloatLanes::splat (2.0f);
+    const auto damping = FloatLanes::splat (ep.damping);
+    auto x = FloatLanes::of (inL + g * ep.feedback[0], inR + g * ep.feedback[1], 0.0f, 0.0f);
+    for (std::size_t n = 0; n < 8; ++n)
     {
-        float x = in[ch] + g * ep.feedback[ch];
-        for (std::size_t n = 0; n < 8; ++n)
-        {
-            auto& s = ep.notches[ch][n];
-            float band, low;
-            tptStep (ep.coefficients[ch][n], s, x, band, low);
-            s.s1 = sanitizeSample (2.0f * band - s.s1);
-            s.s2 = sanitizeSample (2.0f * low - s.s2);
-            x -= band * ep.damping * ep.weights[ch][n];
-        }
-        x = sanitizeSample (x);
-        ep.feedback[ch] = tanhFloat (x);
-        out[ch] = tanhFloat (1.46f * (1.0f - 0.45f * g) * x);
+        const auto s1 = FloatLanes::load (ep.s1[n].data());
+        const auto s2 = FloatLanes::load (ep.s2[n].data());
+        const auto a2 = FloatLanes::load (ep.a2[n].data());
+        const auto u = x - s2;
+        const auto band = FloatLanes::load (ep.a1[n].data()) * s1 + a2 * u;
+        const auto low = s2 + a2 * s1 + FloatLanes::load (ep.a3[n].data()) * u;
+        sanitizeLanes (two * band - s1).store (ep.s1[n].data());
+        sanitizeLanes (two * low - s2).store (ep.s2[n].data());
+        x = x - band * damping * FloatLanes::load (ep.weights[n].data());
     }
-    *outL = out[0];
-    *outR = out[1];
+    // The feedback and the output, all four curves at once.
+    const float level = 1.46f * (1.0f - 0.45f * g);
+    const auto wet = sanitizeLanes (x);
+    alignas (16) std::array<float, 4> curves {};
+    tanhLanes (FloatLanes::lowerPairs (wet, FloatLanes::splat (level) * wet)).store (curves.data());
+    ep.feedback = { curves[0], curves[1] };
+    *outL = curves[2];
+    *outR = curves[3];
 }
 
 //==============================================================================================
