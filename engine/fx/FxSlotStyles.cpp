@@ -75,6 +75,40 @@ FxSlotEngine::TptCoefficients tptCoefficients (float frequency, float damping, d
     return tptCoefficientsForGain (tptGain (frequency, rate), damping);
 }
 
+// tptCoefficients with tan from its continued fraction, folded into one division: the same values
+// to within a unit in the last place. The fraction serves up to 0.42 of the rate; above, tan.
+FxSlotEngine::TptCoefficients tptCoefficientsRational (float frequency, float damping, double rate) noexcept
+{
+    if (! (static_cast<double> (frequency) <= 0.42 * rate))
+        return tptCoefficients (frequency, damping, rate);
+    const auto parts = prewarpedGainParts (frequency, static_cast<float> (rate));
+    const double n = parts.numerator, d = parts.denominator;
+    const double r = 1.0 / ((damping * d + n) * n + d * d); // a1 = 1 / ((damping + g) g + 1), g = n / d
+    return { static_cast<float> (d * d * r), static_cast<float> (n * d * r), static_cast<float> (n * n * r) };
+}
+
+// 2^y on lanes for |y| below 100, within a unit or two in the last place: 2^k for the nearest
+// whole k from the exponent bits, times the series of 2^r for the rest, |r| <= 1/2.
+inline FloatLanes exp2Lanes (FloatLanes y) noexcept
+{
+#if VESMER_FLOAT_LANES_SSE2
+    const __m128 shifter = _mm_set1_ps (12582912.0f); // 1.5 x 2^23: adding and removing it rounds
+    const __m128 k = _mm_sub_ps (_mm_add_ps (y.v, shifter), shifter);
+    const FloatLanes r { _mm_sub_ps (y.v, k) };
+    FloatLanes p = FloatLanes::splat (1.5252734e-5f);
+    for (const float c : { 1.5403530e-4f, 1.3333558e-3f, 9.6181291e-3f, 5.5504109e-2f, 2.4022651e-1f, 6.9314718e-1f, 1.0f })
+        p = FloatLanes::splat (c) + r * p;
+    const __m128i bits = _mm_slli_epi32 (_mm_add_epi32 (_mm_cvtps_epi32 (k), _mm_set1_epi32 (127)), 23);
+    return p * FloatLanes { _mm_castsi128_ps (bits) };
+#else
+    alignas (16) float values[4];
+    y.store (values);
+    for (float& v : values)
+        v = std::exp2 (v);
+    return FloatLanes::load (values);
+#endif
+}
+
 // One trapezoidal step: band and low outputs; the caller decides how the states are limited.
 inline void tptStep (const FxSlotEngine::TptCoefficients& c, const FxSlotEngine::TptState& s, float x,
                      float& band, float& low) noexcept
@@ -779,19 +813,26 @@ void FxSlotEngine::processEndlessPhaser (float direction, float inL, float inR, 
         const float centre = 640.0f * std::exp2 (2.0f * (ep.phaserTune - 0.5f));
         const float q = 0.6f * std::pow (6.0f, knobs.tone);
         ep.damping = 1.0f / std::max (q, 0.3f);
-        for (std::size_t ch = 0; ch < 2; ++ch)
+        // Voice v is notch v % 8 of channel v / 8; its place on the journey, then the frequencies
+        // and sine windows four voices at a time.
+        alignas (16) std::array<float, 16> places {}, frequencies {}, windows {};
+        for (std::size_t v = 0; v < 16; ++v)
+            places[v] = frac ((static_cast<float> (v % 8) + static_cast<float> (ep.phaserPosition) + (v < 8 ? 0.0f : 0.5f)) / 8.0f);
+        for (std::size_t v = 0; v < 16; v += 4)
         {
-            for (std::size_t n = 0; n < 8; ++n)
-            {
-                const float x = frac ((static_cast<float> (n) + static_cast<float> (ep.phaserPosition) + (ch == 0 ? 0.0f : 0.5f)) / 8.0f);
-                const float f = centre * std::exp2 (8.0f * (x - 0.5f));
-                const float s = std::sin (pi * x);
-                ep.weights[n][ch] = f < 0.45f * rate ? 0.97f * s * s : 0.0f;
-                const auto c = tptCoefficients (std::clamp (f, 10.0f, 0.45f * rate), ep.damping, sampleRate);
-                ep.a1[n][ch] = c.a1;
-                ep.a2[n][ch] = c.a2;
-                ep.a3[n][ch] = c.a3;
-            }
+            const auto x = FloatLanes::load (places.data() + v);
+            (FloatLanes::splat (centre) * exp2Lanes (FloatLanes::splat (8.0f) * (x - FloatLanes::splat (0.5f)))).store (frequencies.data() + v);
+            sinLanes (FloatLanes::splat (pi) * x).store (windows.data() + v);
+        }
+        for (std::size_t v = 0; v < 16; ++v)
+        {
+            const std::size_t n = v % 8, ch = v / 8;
+            const float f = frequencies[v], s = windows[v];
+            ep.weights[n][ch] = f < 0.45f * rate ? 0.97f * s * s : 0.0f;
+            const auto c = tptCoefficientsRational (std::clamp (f, 10.0f, 0.45f * rate), ep.damping, sampleRate);
+            ep.a1[n][ch] = c.a1;
+            ep.a2[n][ch] = c.a2;
+            ep.a3[n][ch] = c.a3;
         }
     }
 

@@ -64,13 +64,25 @@ inline float fastTanh (float x) noexcept
 // 0.42 rate (callers clamp to that). The continued fraction of tan cut after seven terms, a [7/8]
 // rational in double: relative error below 6e-12 over the range, so rounded to float it nearly
 // always equals the library's double tan rounded to float, at a fraction of the cost.
-inline float prewarpedGain (float frequency, float rate) noexcept
+// The gain as numerator over denominator, for callers that fold the division into their own.
+struct PrewarpedGainParts
+{
+    double numerator, denominator;
+};
+
+inline PrewarpedGainParts prewarpedGainParts (float frequency, float rate) noexcept
 {
     constexpr double pi = 3.1415926535897932384626433832795;
     const double x = pi * static_cast<double> (frequency) / static_cast<double> (rate);
     const double t = x * x;
-    return static_cast<float> (x * (2027025.0 + t * (-270270.0 + t * (6930.0 - 36.0 * t)))
-                               / (2027025.0 + t * (-945945.0 + t * (51975.0 + t * (-630.0 + t)))));
+    return { x * (2027025.0 + t * (-270270.0 + t * (6930.0 - 36.0 * t))),
+             2027025.0 + t * (-945945.0 + t * (51975.0 + t * (-630.0 + t))) };
+}
+
+inline float prewarpedGain (float frequency, float rate) noexcept
+{
+    const auto parts = prewarpedGainParts (frequency, rate);
+    return static_cast<float> (parts.numerator / parts.denominator);
 }
 
 // Cubic through y0..y3 at fraction t between y1 and y2.
