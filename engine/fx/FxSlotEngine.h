@@ -322,6 +322,17 @@ public:
     struct TptCoefficients { float a1 = 0.0f, a2 = 0.0f, a3 = 0.0f; };
     struct TptState { float s1 = 0.0f, s2 = 0.0f; };
 
+    // A sweeping style's speed (direction x rate x scale x speedMultiplier (knob), per second) and
+    // its step per sample, worked out again only when one of them moved.
+    struct SweepStep
+    {
+        float speed = 0.0f;
+        double perSample = 0.0;
+        float directionKey = 0.0f, rateKey = -1.0f, scaleKey = -1.0f, knobKey = -1.0f;
+        double sampleRateKey = 0.0;
+        void update (float direction, float rate, float scale, float knob, double sampleRate) noexcept;
+    };
+
     // A one-pole low-pass whose coefficient is cached against its cutoff.
     struct StyleLowPass
     {
@@ -394,6 +405,7 @@ public:
     struct EndlessFlangerStates
     {
         double flangerPosition = 0.0; // double: slow sweeps must not stall on float steps
+        SweepStep sweep {};
         float flangerBaseDelay = 144.0f;
         std::array<std::array<float, 6>, 2> delays {};      // per channel, per voice
         std::array<std::array<float, 6>, 2> gains {};
@@ -460,6 +472,7 @@ public:
     struct EndlessPhaserStates
     {
         double phaserPosition = 0.0;
+        SweepStep sweep {};
         float phaserTune = 0.0f;
         float damping = 1.0f;
         alignas (16) std::array<std::array<float, 4>, 8> a1 {};
@@ -474,6 +487,7 @@ public:
     struct VibeStates
     {
         double vibePhase = 0.0;
+        SweepStep sweep {};
         std::array<float, 2> lamp {};
         std::array<float, 2> cell {};
         std::array<std::array<float, 4>, 2> allpassCoefficients {};

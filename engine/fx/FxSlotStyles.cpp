@@ -121,7 +121,24 @@ inline void tptStep (const FxSlotEngine::TptCoefficients& c, const FxSlotEngine:
 //==============================================================================================
 float FxSlotEngine::speedMultiplier (float knob) noexcept
 {
-    return std::exp2 (std::clamp (std::round (4.0f * knob), 0.0f, 4.0f));
+    // 2 to the power of a whole 0..4 is exact, so a table gives exp2's value; NaN passes through.
+    constexpr float powers[5] { 1.0f, 2.0f, 4.0f, 8.0f, 16.0f };
+    const float step = std::clamp (std::round (4.0f * knob), 0.0f, 4.0f);
+    return step >= 0.0f ? powers[static_cast<int> (step)] : step;
+}
+
+void FxSlotEngine::SweepStep::update (float direction, float rate, float scale, float knob, double sampleRate) noexcept
+{
+    if (vesmer::exactlyEqual (direction, directionKey) && vesmer::exactlyEqual (rate, rateKey)
+        && vesmer::exactlyEqual (scale, scaleKey) && vesmer::exactlyEqual (knob, knobKey) && vesmer::exactlyEqual (sampleRate, sampleRateKey))
+        return;
+    directionKey = direction;
+    rateKey = rate;
+    scaleKey = scale;
+    knobKey = knob;
+    sampleRateKey = sampleRate;
+    speed = direction * rate * scale * speedMultiplier (knob);
+    perSample = static_cast<double> (speed) / sampleRate;
 }
 
 float FxSlotEngine::nextRandom() noexcept
@@ -527,8 +544,9 @@ void FxSlotEngine::processEndlessFlanger (float direction, float inL, float inR,
     auto& e = endlessFlanger;
     const auto rate = static_cast<float> (sampleRate);
 
-    const float speed = direction * lfoRate * 0.25f * speedMultiplier (knobs.mod);
-    e.flangerPosition += static_cast<double> (speed) / sampleRate;
+    e.sweep.update (direction, lfoRate, 0.25f, knobs.mod, sampleRate);
+    const float speed = e.sweep.speed;
+    e.flangerPosition += e.sweep.perSample;
     if (e.flangerPosition >= 6.0)
         e.flangerPosition -= 6.0;
     else if (e.flangerPosition < 0.0)
@@ -800,7 +818,8 @@ void FxSlotEngine::processEndlessPhaser (float direction, float inL, float inR, 
     auto& ep = endlessPhaser;
     const auto rate = static_cast<float> (sampleRate);
 
-    ep.phaserPosition += static_cast<double> (direction * lfoRate * 0.25f * speedMultiplier (knobs.mod)) / sampleRate;
+    ep.sweep.update (direction, lfoRate, 0.25f, knobs.mod, sampleRate);
+    ep.phaserPosition += ep.sweep.perSample;
     if (ep.phaserPosition >= 8.0)
         ep.phaserPosition -= 8.0;
     else if (ep.phaserPosition < 0.0)
@@ -871,7 +890,8 @@ void FxSlotEngine::processVibe (float inL, float inR, const FxKnobs& knobs, floa
     auto& vb = vibe;
     const auto rate = static_cast<float> (sampleRate);
 
-    vb.vibePhase += static_cast<double> (speedMultiplier (knobs.tune) * lfoRate) / sampleRate;
+    vb.sweep.update (1.0f, lfoRate, 1.0f, knobs.tune, sampleRate);
+    vb.vibePhase += vb.sweep.perSample;
     vb.vibePhase -= std::floor (vb.vibePhase);
     const float body = knobs.feedback;
     const float feedbackAmount = 0.3f * body;
