@@ -490,10 +490,14 @@ public:
         SweepStep sweep {};
         std::array<float, 2> lamp {};
         std::array<float, 2> cell {};
-        std::array<std::array<float, 4>, 2> allpassCoefficients {};
-        std::array<std::array<float, 4>, 2> allpassStates {};
+        // Per stage, four lanes: left, right and two that stay silent.
+        alignas (16) std::array<std::array<float, 4>, 4> allpassCoefficients {};
+        alignas (16) std::array<std::array<float, 4>, 4> allpassStates {};
         std::array<float, 2> feedback {};
         float vibeMix = 0.0f;
+        // The lamp's and the cell's falls, kept with the body knob and rate they came from.
+        float lampFall = 0.0f, cellFall = 0.0f;
+        float fallBodyKey = -1.0f, fallRateKey = 0.0f;
     };
 
     OvertoneStates overtone {};

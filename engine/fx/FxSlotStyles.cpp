@@ -899,8 +899,14 @@ void FxSlotEngine::processVibe (float inL, float inR, const FxKnobs& knobs, floa
     if (--controlCounter <= 0)
     {
         controlCounter = 8;
-        const float lampFall = 1.0f - std::exp (-8.0f / ((0.05f * body + 0.012f) * rate));
-        const float cellFall = 1.0f - std::exp (-8.0f / ((0.3f * body + 0.006f) * rate));
+        if (! vesmer::exactlyEqual (body, vb.fallBodyKey) || ! vesmer::exactlyEqual (rate, vb.fallRateKey))
+        {
+            vb.fallBodyKey = body;
+            vb.fallRateKey = rate;
+            vb.lampFall = 1.0f - std::exp (-8.0f / ((0.05f * body + 0.012f) * rate));
+            vb.cellFall = 1.0f - std::exp (-8.0f / ((0.3f * body + 0.006f) * rate));
+        }
+        const float lampFall = vb.lampFall, cellFall = vb.cellFall;
         const float octaves = 4.5f * knobs.mod + 0.5f;
         const auto phase = static_cast<float> (vb.vibePhase);
         const std::array<float, 2> phases { wrapUnit (phase), wrapUnit (phase + 0.18f) };
@@ -915,29 +921,29 @@ void FxSlotEngine::processVibe (float inL, float inR, const FxKnobs& knobs, floa
             {
                 const float fs = std::clamp (f * vibeStageRatios[s], 20.0f, 0.45f * rate);
                 const auto g = static_cast<float> (std::tan (3.14159265358979323846 * static_cast<double> (fs) / sampleRate));
-                vb.allpassCoefficients[ch][s] = g / (g + 1.0f);
+                vb.allpassCoefficients[s][ch] = g / (g + 1.0f);
             }
         }
     }
 
+    // Both channels' stages on lanes, then the feedback and output curves together.
     vb.vibeMix += knobSmoothing * (knobs.tone - vb.vibeMix);
-    const std::array<float, 2> in { inL, inR };
-    std::array<float, 2> out {};
-    for (std::size_t ch = 0; ch < 2; ++ch)
+    const auto in = FloatLanes::of (inL, inR, 0.0f, 0.0f);
+    auto x = FloatLanes::of (inL + feedbackAmount * vb.feedback[0], inR + feedbackAmount * vb.feedback[1], 0.0f, 0.0f);
+    const auto two = FloatLanes::splat (2.0f);
+    for (std::size_t s = 0; s < 4; ++s)
     {
-        float x = in[ch] + feedbackAmount * vb.feedback[ch];
-        for (std::size_t s = 0; s < 4; ++s)
-        {
-            float& state = vb.allpassStates[ch][s];
-            const float v = vb.allpassCoefficients[ch][s] * (x - state);
-            const float lp = v + state;
-            state = sanitizeSample (lp + v);
-            x = 2.0f * lp - x;
-        }
-        const float y = x;
-        vb.feedback[ch] = tanhFloat (y);
-        out[ch] = tanhFloat (1.17f * ((y + in[ch]) * (1.0f - vb.vibeMix) * 0.5f + vb.vibeMix * y));
+        const auto state = FloatLanes::load (vb.allpassStates[s].data());
+        const auto v = FloatLanes::load (vb.allpassCoefficients[s].data()) * (x - state);
+        const auto lp = v + state;
+        sanitizeLanes (lp + v).store (vb.allpassStates[s].data());
+        x = two * lp - x;
     }
-    *outL = out[0];
-    *outR = out[1];
+    const auto mixed = FloatLanes::splat (1.17f)
+                       * ((x + in) * FloatLanes::splat (1.0f - vb.vibeMix) * FloatLanes::splat (0.5f) + FloatLanes::splat (vb.vibeMix) * x);
+    alignas (16) std::array<float, 4> curves {};
+    tanhLanes (FloatLanes::lowerPairs (x, mixed)).store (curves.data());
+    vb.feedback = { curves[0], curves[1] };
+    *outL = curves[2];
+    *outR = curves[3];
 }
