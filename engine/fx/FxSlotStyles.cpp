@@ -920,7 +920,9 @@ void FxSlotEngine::processVibe (float inL, float inR, const FxKnobs& knobs, floa
             for (std::size_t s = 0; s < 4; ++s)
             {
                 const float fs = std::clamp (f * vibeStageRatios[s], 20.0f, 0.45f * rate);
-                const auto g = static_cast<float> (std::tan (3.14159265358979323846 * static_cast<double> (fs) / sampleRate));
+                // tan from its continued fraction where that serves (up to 0.42 of the rate).
+                const auto g = fs <= 0.42f * rate ? prewarpedGain (fs, rate)
+                                                  : static_cast<float> (std::tan (3.14159265358979323846 * static_cast<double> (fs) / sampleRate));
                 vb.allpassCoefficients[s][ch] = g / (g + 1.0f);
             }
         }
