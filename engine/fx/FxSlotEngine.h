@@ -492,6 +492,9 @@ public:
         std::array<float, 2> cell {};
         // Per stage, four lanes: left, right and two that stay silent.
         alignas (16) std::array<std::array<float, 4>, 4> allpassCoefficients {};
+        // Each stage's output as 2 c - 1 times its input plus 2 (1 - c) times its state.
+        alignas (16) std::array<std::array<float, 4>, 4> inputGains {};
+        alignas (16) std::array<std::array<float, 4>, 4> stateGains {};
         alignas (16) std::array<std::array<float, 4>, 4> allpassStates {};
         std::array<float, 2> feedback {};
         float vibeMix = 0.0f;

@@ -923,7 +923,10 @@ void FxSlotEngine::processVibe (float inL, float inR, const FxKnobs& knobs, floa
                 // tan from its continued fraction where that serves (up to 0.42 of the rate).
                 const auto g = fs <= 0.42f * rate ? prewarpedGain (fs, rate)
                                                   : static_cast<float> (std::tan (3.14159265358979323846 * static_cast<double> (fs) / sampleRate));
-                vb.allpassCoefficients[s][ch] = g / (g + 1.0f);
+                const float c = g / (g + 1.0f);
+                vb.allpassCoefficients[s][ch] = c;
+                vb.inputGains[s][ch] = 2.0f * c - 1.0f;
+                vb.stateGains[s][ch] = 2.0f - 2.0f * c;
             }
         }
     }
@@ -932,14 +935,14 @@ void FxSlotEngine::processVibe (float inL, float inR, const FxKnobs& knobs, floa
     vb.vibeMix += knobSmoothing * (knobs.tone - vb.vibeMix);
     const auto in = FloatLanes::of (inL, inR, 0.0f, 0.0f);
     auto x = FloatLanes::of (inL + feedbackAmount * vb.feedback[0], inR + feedbackAmount * vb.feedback[1], 0.0f, 0.0f);
-    const auto two = FloatLanes::splat (2.0f);
+    // Each stage's output 2 lp - x, lp = c (x - state) + state, taken as (2 c - 1) x + 2 (1 - c) state:
+    // two steps from one stage's output to the next instead of five.
     for (std::size_t s = 0; s < 4; ++s)
     {
         const auto state = FloatLanes::load (vb.allpassStates[s].data());
         const auto v = FloatLanes::load (vb.allpassCoefficients[s].data()) * (x - state);
-        const auto lp = v + state;
-        sanitizeLanes (lp + v).store (vb.allpassStates[s].data());
-        x = two * lp - x;
+        sanitizeLanes (v + state + v).store (vb.allpassStates[s].data());
+        x = FloatLanes::load (vb.inputGains[s].data()) * x + FloatLanes::load (vb.stateGains[s].data()) * state;
     }
     const auto mixed = FloatLanes::splat (1.17f)
                        * ((x + in) * FloatLanes::splat (1.0f - vb.vibeMix) * FloatLanes::splat (0.5f) + FloatLanes::splat (vb.vibeMix) * x);
