@@ -478,7 +478,8 @@ public:
         alignas (16) std::array<std::array<float, 4>, 8> a1 {};
         alignas (16) std::array<std::array<float, 4>, 8> a2 {};
         alignas (16) std::array<std::array<float, 4>, 8> a3 {};
-        alignas (16) std::array<std::array<float, 4>, 8> weights {};
+        alignas (16) std::array<std::array<float, 4>, 8> depths {};     // damping x weight
+        alignas (16) std::array<std::array<float, 4>, 8> throughs {};   // 1 - a2 x depth
         alignas (16) std::array<std::array<float, 4>, 8> s1 {};
         alignas (16) std::array<std::array<float, 4>, 8> s2 {};
         std::array<float, 2> feedback {};

@@ -847,30 +847,35 @@ void FxSlotEngine::processEndlessPhaser (float direction, float inL, float inR, 
         {
             const std::size_t n = v % 8, ch = v / 8;
             const float f = frequencies[v], s = windows[v];
-            ep.weights[n][ch] = f < 0.45f * rate ? 0.97f * s * s : 0.0f;
+            const float weight = f < 0.45f * rate ? 0.97f * s * s : 0.0f;
             const auto c = tptCoefficientsRational (std::clamp (f, 10.0f, 0.45f * rate), ep.damping, sampleRate);
             ep.a1[n][ch] = c.a1;
             ep.a2[n][ch] = c.a2;
             ep.a3[n][ch] = c.a3;
+            ep.depths[n][ch] = ep.damping * weight;
+            ep.throughs[n][ch] = 1.0f - c.a2 * ep.depths[n][ch];
         }
     }
 
-    // Both channels' notch chains on lanes, each step tptStep's operations in its order.
+    // Both channels' notch chains on lanes. Each notch takes depth x band off the signal, band =
+    // a1 s1 + a2 (x - s2): the same as x (1 - a2 depth) + (a2 s2 - a1 s1) depth, two steps from
+    // one notch's input to the next instead of six (that chain, through the feedback, is what
+    // the phaser waits on). The states step as tptStep does.
     const float g = 0.85f * knobs.feedback;
     const auto two = FloatLanes::splat (2.0f);
-    const auto damping = FloatLanes::splat (ep.damping);
     auto x = FloatLanes::of (inL + g * ep.feedback[0], inR + g * ep.feedback[1], 0.0f, 0.0f);
     for (std::size_t n = 0; n < 8; ++n)
     {
         const auto s1 = FloatLanes::load (ep.s1[n].data());
         const auto s2 = FloatLanes::load (ep.s2[n].data());
+        const auto a1 = FloatLanes::load (ep.a1[n].data());
         const auto a2 = FloatLanes::load (ep.a2[n].data());
         const auto u = x - s2;
-        const auto band = FloatLanes::load (ep.a1[n].data()) * s1 + a2 * u;
+        const auto band = a1 * s1 + a2 * u;
         const auto low = s2 + a2 * s1 + FloatLanes::load (ep.a3[n].data()) * u;
         sanitizeLanes (two * band - s1).store (ep.s1[n].data());
         sanitizeLanes (two * low - s2).store (ep.s2[n].data());
-        x = x - band * damping * FloatLanes::load (ep.weights[n].data());
+        x = FloatLanes::load (ep.throughs[n].data()) * x + (a2 * s2 - a1 * s1) * FloatLanes::load (ep.depths[n].data());
     }
     // The feedback and the output, all four curves at once.
     const float level = 1.46f * (1.0f - 0.45f * g);
