@@ -584,24 +584,35 @@ void FxSlotEngine::processEndlessFlanger (float direction, float inL, float inR,
         }
     }
 
+    // The twelve voices' reads taken together (each the value readCubic gives), then each
+    // channel's mix in voice order, and the four curves (two writes, two outputs) at once.
+    alignas (16) std::array<float, 12> reads {};
+    for (std::size_t k = 0; k < 12; ++k)
+        reads[k] = e.delays[k / 6][k % 6] - 1.0f;
+    CubicReads<12> taps;
+    taps.gatherEach ([this] (std::size_t k) -> const DelayLine& { return mainLines[k / 6]; }, reads.data());
+    taps.evaluate();
+
     const std::array<float, 2> in { inL, inR };
-    std::array<float, 2> out {};
+    alignas (16) std::array<float, 4> curves {};
     for (std::size_t ch = 0; ch < 2; ++ch)
     {
-        auto& line = mainLines[ch];
         float sum = 0.0f;
         for (std::size_t i = 0; i < 6; ++i)
         {
-            sum += e.gains[ch][i] * line.readCubic (e.delays[ch][i] - 1.0f);
+            sum += e.gains[ch][i] * taps.value[6 * ch + i];
             e.delays[ch][i] += e.delaySteps[ch][i];
             e.gains[ch][i] += e.gainSteps[ch][i];
         }
         const float t = styleLowPass (e.feedbackTone[ch], sum, 2500.0f, 7.2f, knobs.tone, sampleRate);
-        line.write (tanhFloat (0.92f * knobs.feedback * t + in[ch]));
-        out[ch] = tanhFloat (1.17f * (in[ch] + t));
+        curves[ch] = 0.92f * knobs.feedback * t + in[ch];
+        curves[2 + ch] = 1.17f * (in[ch] + t);
     }
-    *outL = out[0];
-    *outR = out[1];
+    tanhLanes (FloatLanes::load (curves.data())).store (curves.data());
+    mainLines[0].write (curves[0]);
+    mainLines[1].write (curves[1]);
+    *outL = curves[2];
+    *outR = curves[3];
 }
 
 //==============================================================================================
