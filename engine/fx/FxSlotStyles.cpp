@@ -558,6 +558,17 @@ void FxSlotEngine::processEndlessFlanger (float direction, float inL, float inR,
     {
         controlCounter = 16;
         const auto p = static_cast<float> (e.flangerPosition + 16.0 * speed / sampleRate); // where the ramp will end
+        // Voice k is voice k % 6 of channel k / 6: its place on the journey, then its delay's
+        // octave and its sine window four voices at a time.
+        alignas (16) std::array<float, 12> places {}, octaves {}, windows {};
+        for (std::size_t k = 0; k < 12; ++k)
+            places[k] = frac ((static_cast<float> (k % 6) + p + (k < 6 ? 0.0f : 0.5f)) / 6.0f);
+        for (std::size_t k = 0; k < 12; k += 4)
+        {
+            const auto x = FloatLanes::load (places.data() + k);
+            exp2Lanes (FloatLanes::splat (3.0f) - FloatLanes::splat (6.0f) * x).store (octaves.data() + k);
+            sinLanes (FloatLanes::splat (pi) * x).store (windows.data() + k);
+        }
         for (std::size_t ch = 0; ch < 2; ++ch)
         {
             std::array<float, 6> targets {};
@@ -565,9 +576,8 @@ void FxSlotEngine::processEndlessFlanger (float direction, float inL, float inR,
             float sum = 0.0f;
             for (std::size_t i = 0; i < 6; ++i)
             {
-                const float x = frac ((static_cast<float> (i) + p + (ch == 0 ? 0.0f : 0.5f)) / 6.0f);
-                targets[i] = std::max (3.0f, std::exp2 (3.0f - 6.0f * x) * e.flangerBaseDelay);
-                const float s = std::sin (pi * x);
+                targets[i] = std::max (3.0f, octaves[6 * ch + i] * e.flangerBaseDelay);
+                const float s = windows[6 * ch + i];
                 weights[i] = s * s;
                 sum += weights[i];
             }
