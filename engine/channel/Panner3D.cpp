@@ -517,20 +517,27 @@ inline FloatLanes cubicReadLanes (const float* lines, std::size_t stride, FloatL
     return ((c3 * t + c2) * t + c1) * t + y1;
 }
 
-// StateVariableFilter::stepBandPass on every lane, in its operations and order.
+// sanitizeLanes of a value that cannot be NaN or infinite (finite operands within +-8 and finite
+// gains, so nothing comes near overflow): only the clamp to +-8 is left to do.
+inline FloatLanes clampFiniteLanes (FloatLanes x) noexcept
+{
+    return min (max (x, FloatLanes::splat (-8.0f)), FloatLanes::splat (8.0f));
+}
+
+// StateVariableFilter::stepBandPass on every lane, in its operations and order, for an input
+// already finite and within +-8 (so its own sanitising would leave it as it is).
 inline FloatLanes stepBandPassLanes (FloatLanes x, float* state1, float* state2, FloatLanes a1, FloatLanes a2,
                                      FloatLanes a3) noexcept
 {
     const FloatLanes two = FloatLanes::splat (2.0f);
-    x = sanitizeLanes (x);
     const FloatLanes s1 = FloatLanes::load (state1);
     const FloatLanes s2 = FloatLanes::load (state2);
     const FloatLanes u = x - s2;
     const FloatLanes bp = a1 * s1 + a2 * u;
     const FloatLanes lp = s2 + a2 * s1 + a3 * u;
-    sanitizeLanes (two * bp - s1).store (state1);
-    sanitizeLanes (two * lp - s2).store (state2);
-    return sanitizeLanes (bp);
+    clampFiniteLanes (two * bp - s1).store (state1);
+    clampFiniteLanes (two * lp - s2).store (state2);
+    return clampFiniteLanes (bp);
 }
 } // namespace
 
@@ -669,9 +676,11 @@ void BinauralVoiceLanes::process (const float* inL, const float* inR, const floa
         a2.store (e.pinnaA2);
         a3.store (e.pinnaA3);
 
+        // The lines hold sanitised samples and the filters' states stay within +-8, so every value
+        // here is finite: only the clamps of sanitising are left.
         const FloatLanes state = FloatLanes::load (e.shadowState);
-        const FloatLanes x = sanitizeLanes (reads[ch]);
-        shadowed[ch] = sanitizeLanes (state + c * (x - state));
+        const FloatLanes x = clampFiniteLanes (reads[ch]);
+        shadowed[ch] = clampFiniteLanes (state + c * (x - state));
         shadowed[ch].store (e.shadowState);
     }
     for (int ch = 0; ch < 2; ++ch)
