@@ -109,9 +109,11 @@ void FxSlotEngine::processPingPong (float inL, float inR, const FxKnobs& k, floa
             const float azimuth = std::clamp ((signU * 0.35f * s + 0.65f * u) * k.md * g * fxtables::pingPongTapSigns[i], -1.0f, 1.0f);
             const float elevation = std::clamp ((0.55f * g + 0.45f) * m, 0.0f, 1.0f);
             const float distance = std::clamp (0.65f * m * g, 0.0f, 1.0f);
-            const float angle = (0.5f * azimuth + 0.5f) * halfPi;
-            const float panLeft = 0.65f * std::cos (angle) + 0.35f;
-            const float panRight = 0.65f * std::sin (angle) + 0.35f;
+            // The angle lies in 0 .. pi/2, where the small-angle form serves.
+            float sine = 0.0f, cosine = 1.0f;
+            smallAngleSinCos ((0.5f * azimuth + 0.5f) * halfPi, sine, cosine);
+            const float panLeft = 0.65f * cosine + 0.35f;
+            const float panRight = 0.65f * sine + 0.35f;
 
             if (st.control.fresh)
             {
