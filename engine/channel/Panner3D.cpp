@@ -579,123 +579,259 @@ void BinauralVoiceLanes::clear() noexcept
     control = {};
 }
 
+namespace
+{
+// Each lane's sample, sanitised, into its own line at writePos (the lanes' layout above, the wrap
+// copies included).
+inline void writeLaneLines (float* line, std::size_t stride, int32_t writePos, int32_t lineLength, FloatLanes x) noexcept
+{
+    alignas (16) float written[BinauralVoiceLanes::lanes];
+    sanitizeLanes (x).store (written);
+    for (std::size_t lane = 0; lane < BinauralVoiceLanes::lanes; ++lane)
+    {
+        float* const own = line + lane * stride;
+        const float value = written[lane];
+        own[writePos + 1] = value;
+        if (writePos == lineLength - 1)
+            own[0] = value;
+        if (writePos < 2)
+            own[lineLength + 1 + writePos] = value;
+    }
+}
+
+// Each lane's read as DelayLine::readCubic finds it, at a delay within 2 .. 33 samples (far inside
+// the line), newestPos being the next write position less one: the position before it, wrapped
+// once.
+inline FloatLanes readLaneLines (const float* line, std::size_t stride, int32_t newestPos, int32_t lineLength,
+                                 FloatLanes delay) noexcept
+{
+    const FloatLanes zero = FloatLanes::splat (0.0f);
+    const FloatLanes length = FloatLanes::splat (static_cast<float> (lineLength));
+    FloatLanes p = FloatLanes::splat (static_cast<float> (newestPos)) - delay;
+    p = p + whereLess (p, zero, length);
+    p = whereLess (p, length, p); // a position rounded up to the length starts over at 0
+    return cubicReadLanes (line, stride, p);
+}
+
+// The time difference's reach in samples, narrowing as the voice rises to smoothed elevation v.
+inline FloatLanes timeDifferenceAt (FloatLanes v, float rate) noexcept
+{
+    FloatLanes elevationSine, elevationCosine;
+    smallAngleSinCos (FloatLanes::splat (1.15f) * v, elevationSine, elevationCosine);
+    return FloatLanes::splat (0.64f) * elevationCosine * FloatLanes::splat (0.001f) * FloatLanes::splat (rate);
+}
+
+// A control tick's ear coefficients for one lane: the targets the glide arrives at in the run's
+// steps (taken at once on the first tick).
+inline void setEarTargets (BinauralVoiceLanes::Ear& ear, int lane, float shadow, const SvfGains& pinna, bool fresh) noexcept
+{
+    constexpr float perStep = ControlRun::perStep;
+    if (fresh)
+    {
+        ear.shadowCoefficient[lane] = shadow;
+        ear.pinnaA1[lane] = pinna.a1;
+        ear.pinnaA2[lane] = pinna.a2;
+        ear.pinnaA3[lane] = pinna.a3;
+    }
+    ear.shadowStep[lane] = (shadow - ear.shadowCoefficient[lane]) * perStep;
+    ear.pinnaStep1[lane] = (pinna.a1 - ear.pinnaA1[lane]) * perStep;
+    ear.pinnaStep2[lane] = (pinna.a2 - ear.pinnaA2[lane]) * perStep;
+    ear.pinnaStep3[lane] = (pinna.a3 - ear.pinnaA3[lane]) * perStep;
+}
+
+// The ear filters of a vector of ears: their coefficients one glide step on, the far ear's and
+// distance's shadow low-pass over the read, then the pinna resonance at gain g added.
+inline FloatLanes stepEarFilters (BinauralVoiceLanes::Ear& e, FloatLanes read, FloatLanes g) noexcept
+{
+    const FloatLanes c = FloatLanes::load (e.shadowCoefficient) + FloatLanes::load (e.shadowStep);
+    const FloatLanes a1 = FloatLanes::load (e.pinnaA1) + FloatLanes::load (e.pinnaStep1);
+    const FloatLanes a2 = FloatLanes::load (e.pinnaA2) + FloatLanes::load (e.pinnaStep2);
+    const FloatLanes a3 = FloatLanes::load (e.pinnaA3) + FloatLanes::load (e.pinnaStep3);
+    c.store (e.shadowCoefficient);
+    a1.store (e.pinnaA1);
+    a2.store (e.pinnaA2);
+    a3.store (e.pinnaA3);
+
+    // The lines hold sanitised samples and the filters' states stay within +-8, so every value
+    // here is finite: only the clamps of sanitising are left.
+    const FloatLanes state = FloatLanes::load (e.shadowState);
+    const FloatLanes x = clampFiniteLanes (read);
+    const FloatLanes shadowed = clampFiniteLanes (state + c * (x - state));
+    shadowed.store (e.shadowState);
+    return shadowed + g * stepBandPassLanes (shadowed, e.pinnaState1, e.pinnaState2, a1, a2, a3);
+}
+
+// One glide step of each lane's smoothed azimuth and elevation towards its target (stored back),
+// and the lanes' distances clamped.
+struct SmoothedPosition
+{
+    FloatLanes a, v, d;
+
+    SmoothedPosition (float* smoothAzimuth, float* smoothElevation, float smoothing, FloatLanes azimuth,
+                      FloatLanes elevation, FloatLanes distance) noexcept
+    {
+        const FloatLanes smooth = FloatLanes::splat (smoothing);
+        a = FloatLanes::load (smoothAzimuth);
+        v = FloatLanes::load (smoothElevation);
+        a = a + smooth * (clampCoordinateLanes (azimuth, -1.0f, 1.0f) - a);
+        v = v + smooth * (clampCoordinateLanes (elevation, 0.0f, 1.0f) - v);
+        a.store (smoothAzimuth);
+        v.store (smoothElevation);
+        d = clampCoordinateLanes (distance, 0.0f, 1.0f);
+    }
+};
+
+// The pan's sine and cosine at smoothed azimuth a, the cross-feed and the distance gain.
+struct VoiceOutput
+{
+    FloatLanes panSine, panCosine, crossFeed, distanceGain;
+
+    VoiceOutput (FloatLanes a, FloatLanes d) noexcept
+    {
+        smallAngleSinCos ((FloatLanes::splat (0.5f) * a + FloatLanes::splat (0.5f)) * FloatLanes::splat (halfPi), panSine, panCosine);
+        crossFeed = FloatLanes::splat (0.16f) * (FloatLanes::splat (1.0f) - FloatLanes::splat (0.4f) * abs (a));
+        const FloatLanes one = FloatLanes::splat (1.0f);
+        distanceGain = one / (one + FloatLanes::splat (0.28f) * d);
+    }
+
+    // An ear's output from its own pan gain and signal and the other ear's signal.
+    FloatLanes ear (FloatLanes pan, FloatLanes own, FloatLanes other) const noexcept
+    {
+        return distanceGain * tanhLanes (FloatLanes::splat (1.08f) * (pan * own + crossFeed * other));
+    }
+};
+} // namespace
+
 void BinauralVoiceLanes::process (const float* inL, const float* inR, const float* azimuth, const float* elevation,
                                   const float* distance, float* outL, float* outR) noexcept
 {
-    const FloatLanes smooth = FloatLanes::splat (smoothing);
-    FloatLanes a = FloatLanes::load (smoothAzimuth);
-    FloatLanes v = FloatLanes::load (smoothElevation);
-    a = a + smooth * (clampCoordinateLanes (FloatLanes::load (azimuth), -1.0f, 1.0f) - a);
-    v = v + smooth * (clampCoordinateLanes (FloatLanes::load (elevation), 0.0f, 1.0f) - v);
-    a.store (smoothAzimuth);
-    v.store (smoothElevation);
-    const FloatLanes d = clampCoordinateLanes (FloatLanes::load (distance), 0.0f, 1.0f);
+    const SmoothedPosition position (smoothAzimuth, smoothElevation, smoothing, FloatLanes::load (azimuth),
+                                     FloatLanes::load (elevation), FloatLanes::load (distance));
+    const FloatLanes a = position.a, v = position.v, d = position.d;
     const float rate = static_cast<float> (sampleRate);
 
     // Time difference, narrowing as the voice rises.
-    FloatLanes elevationSine, elevationCosine;
-    smallAngleSinCos (FloatLanes::splat (1.15f) * v, elevationSine, elevationCosine);
-    const FloatLanes itd = FloatLanes::splat (0.64f) * elevationCosine * FloatLanes::splat (0.001f) * FloatLanes::splat (rate);
+    const FloatLanes itd = timeDifferenceAt (v, rate);
     FloatLanes reads[2] { FloatLanes::splat (0.0f), FloatLanes::splat (0.0f) };
     if (lineLength > 0)
     {
         const std::size_t stride = static_cast<std::size_t> (lineLength) + 3;
-        for (int ch = 0; ch < 2; ++ch)
-        {
-            alignas (16) float written[lanes];
-            sanitizeLanes (FloatLanes::load (ch == 0 ? inL : inR)).store (written);
-            float* const line = lines[ch].data();
-            for (std::size_t lane = 0; lane < lanes; ++lane)
-            {
-                float* const own = line + lane * stride;
-                const float x = written[lane];
-                own[writePos + 1] = x;
-                if (writePos == lineLength - 1)
-                    own[0] = x;
-                if (writePos < 2)
-                    own[lineLength + 1 + writePos] = x;
-            }
-        }
+        writeLaneLines (lines[0].data(), stride, writePos, lineLength, FloatLanes::load (inL));
+        writeLaneLines (lines[1].data(), stride, writePos, lineLength, FloatLanes::load (inR));
         writePos = writePos + 1 < lineLength ? writePos + 1 : 0;
+        const int32_t newest = writePos - 1; // -1 after the wrap, as the line's read takes it
 
-        // Each lane's read as DelayLine::readCubic finds it (its delays stay within 2 .. 33
-        // samples, far inside the line): the position before the newest sample, wrapped once.
         const FloatLanes zero = FloatLanes::splat (0.0f), two = FloatLanes::splat (2.0f);
-        const FloatLanes delays[2] { whereLess (zero, a, a * itd) + two, whereLess (a, zero, (zero - a) * itd) + two };
-        const FloatLanes newest = FloatLanes::splat (static_cast<float> (writePos - 1));
-        const FloatLanes length = FloatLanes::splat (static_cast<float> (lineLength));
-        for (int ch = 0; ch < 2; ++ch)
-        {
-            FloatLanes p = newest - delays[ch];
-            p = p + whereLess (p, zero, length);
-            p = whereLess (p, length, p); // a position rounded up to the length starts over at 0
-            reads[ch] = cubicReadLanes (lines[ch].data(), stride, p);
-        }
+        reads[0] = readLaneLines (lines[0].data(), stride, newest, lineLength, whereLess (zero, a, a * itd) + two);
+        reads[1] = readLaneLines (lines[1].data(), stride, newest, lineLength, whereLess (a, zero, (zero - a) * itd) + two);
     }
 
     if (control.due())
     {
         alignas (16) float dl[lanes];
         d.store (dl);
-        constexpr float perStep = ControlRun::perStep;
         for (int lane = 0; lane < lanes; ++lane)
         {
             const auto targets = BinauralOrbitVoice::earTargets (smoothAzimuth[lane], smoothElevation[lane], dl[lane], rate);
             for (int ch = 0; ch < 2; ++ch)
-            {
-                Ear& ear = ears[ch];
-                if (control.fresh)
-                {
-                    ear.shadowCoefficient[lane] = targets.shadow[ch];
-                    ear.pinnaA1[lane] = targets.pinna[ch].a1;
-                    ear.pinnaA2[lane] = targets.pinna[ch].a2;
-                    ear.pinnaA3[lane] = targets.pinna[ch].a3;
-                }
-                ear.shadowStep[lane] = (targets.shadow[ch] - ear.shadowCoefficient[lane]) * perStep;
-                ear.pinnaStep1[lane] = (targets.pinna[ch].a1 - ear.pinnaA1[lane]) * perStep;
-                ear.pinnaStep2[lane] = (targets.pinna[ch].a2 - ear.pinnaA2[lane]) * perStep;
-                ear.pinnaStep3[lane] = (targets.pinna[ch].a3 - ear.pinnaA3[lane]) * perStep;
-            }
+                setEarTargets (ears[ch], lane, targets.shadow[ch], targets.pinna[ch], control.fresh);
         }
         control.fresh = false;
     }
 
     // The far ear and distance darken; the pinna resonance follows elevation.
     const FloatLanes g = FloatLanes::splat (0.18f) * v + FloatLanes::splat (0.14f);
-    FloatLanes ear[2];
-    FloatLanes shadowed[2];
-    for (int ch = 0; ch < 2; ++ch)
-    {
-        Ear& e = ears[ch];
-        const FloatLanes c = FloatLanes::load (e.shadowCoefficient) + FloatLanes::load (e.shadowStep);
-        const FloatLanes a1 = FloatLanes::load (e.pinnaA1) + FloatLanes::load (e.pinnaStep1);
-        const FloatLanes a2 = FloatLanes::load (e.pinnaA2) + FloatLanes::load (e.pinnaStep2);
-        const FloatLanes a3 = FloatLanes::load (e.pinnaA3) + FloatLanes::load (e.pinnaStep3);
-        c.store (e.shadowCoefficient);
-        a1.store (e.pinnaA1);
-        a2.store (e.pinnaA2);
-        a3.store (e.pinnaA3);
+    const FloatLanes left = stepEarFilters (ears[0], reads[0], g);
+    const FloatLanes right = stepEarFilters (ears[1], reads[1], g);
 
-        // The lines hold sanitised samples and the filters' states stay within +-8, so every value
-        // here is finite: only the clamps of sanitising are left.
-        const FloatLanes state = FloatLanes::load (e.shadowState);
-        const FloatLanes x = clampFiniteLanes (reads[ch]);
-        shadowed[ch] = clampFiniteLanes (state + c * (x - state));
-        shadowed[ch].store (e.shadowState);
-    }
-    for (int ch = 0; ch < 2; ++ch)
+    const VoiceOutput output (a, d);
+    output.ear (output.panCosine, left, right).store (outL);
+    output.ear (output.panSine, right, left).store (outR);
+}
+
+//==============================================================================
+BinauralVoicePair::BinauralVoicePair() noexcept
+    : smoothing (BinauralOrbitVoice::smoothingForRate (48000.0))
+{
+    clear();
+}
+
+void BinauralVoicePair::prepare (double maxSampleRate)
+{
+    const double rate = std::max (maxSampleRate, 8000.0);
+    lineLength = ::lineLength (rate, 0.005);
+    lines.assign (static_cast<std::size_t> (lineLength + 3) * lanes, 0.0f);
+    setSampleRate (rate);
+    clear();
+}
+
+void BinauralVoicePair::setSampleRate (double rate) noexcept
+{
+    sampleRate = std::isfinite (rate) ? std::max (rate, 8000.0) : 48000.0;
+    smoothing = BinauralOrbitVoice::smoothingForRate (sampleRate);
+}
+
+void BinauralVoicePair::clear() noexcept
+{
+    std::fill (lines.begin(), lines.end(), 0.0f);
+    writePos = 0;
+    for (int lane = 0; lane < lanes; ++lane)
     {
-        Ear& e = ears[ch];
-        ear[ch] = shadowed[ch] + g * stepBandPassLanes (shadowed[ch], e.pinnaState1, e.pinnaState2, FloatLanes::load (e.pinnaA1),
-                                                         FloatLanes::load (e.pinnaA2), FloatLanes::load (e.pinnaA3));
+        ears.shadowState[lane] = ears.pinnaState1[lane] = ears.pinnaState2[lane] = 0.0f;
+        smoothAzimuth[lane] = 0.0f;
+        smoothElevation[lane] = 0.3f;
+    }
+    control = {};
+}
+
+void BinauralVoicePair::process (const float* inL, const float* inR, const float* azimuth, const float* elevation,
+                                 const float* distance, float* outL, float* outR) noexcept
+{
+    // Every per-voice step runs on both copies of the voice, in BinauralVoiceLanes' operations.
+    const SmoothedPosition position (smoothAzimuth, smoothElevation, smoothing, FloatLanes::pairTwice (azimuth),
+                                     FloatLanes::pairTwice (elevation), FloatLanes::pairTwice (distance));
+    const FloatLanes a = position.a, v = position.v, d = position.d;
+    const float rate = static_cast<float> (sampleRate);
+
+    // The far ear's delay: a times the reach on the left lanes while a > 0, -a times it on the
+    // right lanes while a < 0 (the sign flip is exact, so each equals its group's value).
+    const FloatLanes itd = timeDifferenceAt (v, rate);
+    FloatLanes read = FloatLanes::splat (0.0f);
+    if (lineLength > 0)
+    {
+        const std::size_t stride = static_cast<std::size_t> (lineLength) + 3;
+        writeLaneLines (lines.data(), stride, writePos, lineLength,
+                        FloatLanes::lowerPairs (FloatLanes::pairTwice (inL), FloatLanes::pairTwice (inR)));
+        writePos = writePos + 1 < lineLength ? writePos + 1 : 0;
+        const int32_t newest = writePos - 1; // -1 after the wrap, as the line's read takes it
+
+        const FloatLanes side = FloatLanes::of (1.0f, 1.0f, -1.0f, -1.0f);
+        const FloatLanes towards = side * a;
+        const FloatLanes delay = whereLess (FloatLanes::splat (0.0f), towards, towards * itd) + FloatLanes::splat (2.0f);
+        read = readLaneLines (lines.data(), stride, newest, lineLength, delay);
     }
 
-    FloatLanes panSine, panCosine;
-    smallAngleSinCos ((FloatLanes::splat (0.5f) * a + FloatLanes::splat (0.5f)) * FloatLanes::splat (halfPi), panSine, panCosine);
-    const FloatLanes c = FloatLanes::splat (0.16f) * (FloatLanes::splat (1.0f) - FloatLanes::splat (0.4f) * abs (a));
-    const FloatLanes one = FloatLanes::splat (1.0f);
-    const FloatLanes dg = one / (one + FloatLanes::splat (0.28f) * d);
-    const FloatLanes drive = FloatLanes::splat (1.08f);
-    (dg * tanhLanes (drive * (panCosine * ear[0] + c * ear[1]))).store (outL);
-    (dg * tanhLanes (drive * (panSine * ear[1] + c * ear[0]))).store (outR);
+    if (control.due())
+    {
+        alignas (16) float dl[lanes];
+        d.store (dl);
+        for (int voice = 0; voice < voices; ++voice)
+        {
+            const auto targets = BinauralOrbitVoice::earTargets (smoothAzimuth[voice], smoothElevation[voice], dl[voice], rate);
+            for (int ch = 0; ch < 2; ++ch)
+                setEarTargets (ears, voice + voices * ch, targets.shadow[ch], targets.pinna[ch], control.fresh);
+        }
+        control.fresh = false;
+    }
+
+    const FloatLanes g = FloatLanes::splat (0.18f) * v + FloatLanes::splat (0.14f);
+    const FloatLanes ear = stepEarFilters (ears, read, g);
+
+    // Each ear with its pan gain (cosine on the left, sine on the right) and the other ear.
+    const VoiceOutput output (a, d);
+    const FloatLanes pan = FloatLanes::lowerPairs (output.panCosine, output.panSine);
+    const FloatLanes other = FloatLanes::lowerPairs (ear.upperPairTwice(), ear);
+    const FloatLanes out = output.ear (pan, ear, other);
+    out.storePair (outL);
+    out.upperPairTwice().storePair (outR);
 }

@@ -327,3 +327,39 @@ struct BinauralVoiceLanes
     void process (const float* inL, const float* inR, const float* azimuth, const float* elevation,
                   const float* distance, float* outL, float* outR) noexcept;
 };
+
+// Two orbit voices with both ears side by side: lanes (voice 0 left, voice 1 left, voice 0 right,
+// voice 1 right), each voice's position held twice. What BinauralOrbitVoice gives for each voice,
+// bit for bit, with the ears' lines, reads and filters in one vector instead of two half-empty
+// groups of BinauralVoiceLanes. For an odd pair of voices beside a group of four.
+struct BinauralVoicePair
+{
+    static constexpr int voices = 2;
+    static constexpr int lanes = 4;
+
+    double sampleRate = 48000.0;
+    // Each lane's time-difference line, laid out as BinauralVoiceLanes lays out one ear's.
+    std::vector<float> lines;
+    int32_t lineLength = 0;
+    int32_t writePos = 0;
+    float smoothing = 0.0f;
+    ControlRun control;
+
+    alignas (16) float smoothAzimuth[lanes] {};
+    alignas (16) float smoothElevation[lanes] {};
+
+    // The ear filters' states and gliding coefficients, per lane.
+    BinauralVoiceLanes::Ear ears;
+
+    BinauralVoicePair() noexcept;
+
+    // As BinauralOrbitVoice's, for both voices.
+    void prepare (double maxSampleRate);
+    void setSampleRate (double rate) noexcept;
+    void clear() noexcept;
+
+    // One sample of both voices: each argument holds one value per voice (two), as the single
+    // voice's process takes them; outL and outR receive one value per voice.
+    void process (const float* inL, const float* inR, const float* azimuth, const float* elevation,
+                  const float* distance, float* outL, float* outR) noexcept;
+};

@@ -77,6 +77,7 @@ void FxSlotEngine::prepare (double maxSampleRate)
         voice.prepare (r);
     for (auto& group : voiceLanes)
         group.prepare (r);
+    voicePair.prepare (r);
 
     prepareTypes (r);
     setSampleRate (r);
@@ -90,6 +91,7 @@ void FxSlotEngine::setSampleRate (double rate) noexcept
         voice.setSampleRate (sampleRate);
     for (auto& group : voiceLanes)
         group.setSampleRate (sampleRate);
+    voicePair.setSampleRate (sampleRate);
     setTypesSampleRate();
 
     lfoSmoothing = cornerCoefficient (24.0, sampleRate);
@@ -148,6 +150,7 @@ void FxSlotEngine::clearState() noexcept
         voice.clear();
     for (auto& group : voiceLanes)
         group.clear();
+    voicePair.clear();
     clearTypeStates();
 
     lfoPhase = 0.0f;

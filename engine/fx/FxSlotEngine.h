@@ -225,7 +225,8 @@ public:
     std::array<DelayLine, 2> mainLines {};                      // left, right
     std::array<std::array<DelayLine, 10>, 2> phaserLines {};    // classic phaser allpasses
     std::array<BinauralOrbitVoice, 1> voices {};      // the single voice of Binaural, Halo and Chorus
-    std::array<BinauralVoiceLanes, 2> voiceLanes {};  // the six taps of Ping-Pong, the three of Choir
+    std::array<BinauralVoiceLanes, 1> voiceLanes {};  // Ping-Pong's first four taps, Choir's three voices
+    BinauralVoicePair voicePair;                      // Ping-Pong's last two taps
     // The Ping-Pong taps' reads from mainLines (left taps 0-3, right taps 0-3, left 4-5, right
     // 4-5), noted again whenever a line's buffer or length is not the one noted.
     MovingReads<12> pingPongReads;

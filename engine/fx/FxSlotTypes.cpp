@@ -132,7 +132,8 @@ void FxSlotEngine::processPingPong (float inL, float inR, const FxKnobs& k, floa
         st.control.fresh = false;
     }
 
-    // The six taps run as voices side by side, four to a group; the last two lanes stay silent.
+    // The six taps run as voices side by side: the first four as a group of lanes, the last two as
+    // a pair with both ears in one vector.
     constexpr std::size_t lanes = BinauralVoiceLanes::lanes;
     auto& taps = st.taps;
     const auto& steps = st.tapSteps;
@@ -180,17 +181,13 @@ void FxSlotEngine::processPingPong (float inL, float inR, const FxKnobs& k, floa
             reads.setLines (8 + 2 * side, 2, line);
         }
     }
-    alignas (16) float tapL[2 * lanes] {}, tapR[2 * lanes] {}, voiceL[2 * lanes], voiceR[2 * lanes], values[12];
-    reads.read (tapDelays, values);
-    std::copy (values, values + 4, tapL);
-    std::copy (values + 4, values + 8, tapR);
-    tapL[4] = values[8];
-    tapL[5] = values[9];
-    tapR[4] = values[10];
-    tapR[5] = values[11];
-    for (std::size_t first = 0; first < 2 * lanes; first += lanes)
-        voiceLanes[first / lanes].process (tapL + first, tapR + first, taps.azimuth + first, taps.elevation + first,
-                                           taps.distance + first, voiceL + first, voiceR + first);
+    // The reads come in the order the voices take them: the group's left and right inputs, then
+    // the pair's.
+    alignas (16) float tapReads[12], voiceL[2 * lanes], voiceR[2 * lanes];
+    reads.read (tapDelays, tapReads);
+    voiceLanes[0].process (tapReads, tapReads + 4, taps.azimuth, taps.elevation, taps.distance, voiceL, voiceR);
+    voicePair.process (tapReads + 8, tapReads + 10, taps.azimuth + lanes, taps.elevation + lanes, taps.distance + lanes,
+                       voiceL + lanes, voiceR + lanes);
 
     float sumL = 0.0f, sumR = 0.0f, fsL = 0.0f, fsR = 0.0f;
     for (std::size_t i = 0; i < 6; ++i)

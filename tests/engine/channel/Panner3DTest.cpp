@@ -468,16 +468,18 @@ TEST (BinauralOrbitVoice, NonFiniteInputAndPositionStayFinite)
     }
 }
 
-// Four voices in lanes give what four single voices give, sample for sample and bit for bit: as
-// they orbit at different speeds (every read position through the lines' wrap), with hard sides,
-// distance, non-finite and huge values among the inputs and positions, after a clear and at
-// another rate.
+// Four voices in lanes, and the first two of them as a pair with both ears in one vector, give
+// what four single voices give, sample for sample and bit for bit: as they orbit at different
+// speeds (every read position through the lines' wrap), with hard sides, distance, non-finite and
+// huge values among the inputs and positions, after a clear and at another rate.
 TEST (BinauralVoiceLanes, EachLaneMatchesASingleVoiceExactly)
 {
     testsupport::ScopedFlushDenormals ftz;
     constexpr int lanes = BinauralVoiceLanes::lanes;
     BinauralVoiceLanes group;
     group.prepare (96000.0);
+    BinauralVoicePair pair;
+    pair.prepare (96000.0);
     std::vector<BinauralOrbitVoice> single (lanes);
     for (auto& voice : single)
         voice.prepare (96000.0);
@@ -490,6 +492,7 @@ TEST (BinauralVoiceLanes, EachLaneMatchesASingleVoiceExactly)
     for (const double r : { 48000.0, 96000.0 })
     {
         group.setSampleRate (r);
+        pair.setSampleRate (r);
         for (auto& voice : single)
             voice.setSampleRate (r);
         for (int phase = 0; phase < 2; ++phase)
@@ -516,15 +519,23 @@ TEST (BinauralVoiceLanes, EachLaneMatchesASingleVoiceExactly)
                     distance[(k + 3) % lanes] = odd[(i / 997 + 3) % 4];
                 }
                 group.process (inL, inR, azimuth, elevation, distance, outL, outR);
+                float pairL[BinauralVoicePair::voices], pairR[BinauralVoicePair::voices];
+                pair.process (inL, inR, azimuth, elevation, distance, pairL, pairR);
                 for (int k = 0; k < lanes; ++k)
                 {
                     float l = 0.0f, rr = 0.0f;
                     single[static_cast<std::size_t> (k)].process (inL[k], inR[k], azimuth[k], elevation[k], distance[k], &l, &rr);
                     ASSERT_EQ (std::memcmp (&l, &outL[k], sizeof l), 0) << "lane " << k << " sample " << i << " rate " << r;
                     ASSERT_EQ (std::memcmp (&rr, &outR[k], sizeof rr), 0) << "lane " << k << " sample " << i << " rate " << r;
+                    if (k < BinauralVoicePair::voices)
+                    {
+                        ASSERT_EQ (std::memcmp (&l, &pairL[k], sizeof l), 0) << "pair voice " << k << " sample " << i << " rate " << r;
+                        ASSERT_EQ (std::memcmp (&rr, &pairR[k], sizeof rr), 0) << "pair voice " << k << " sample " << i << " rate " << r;
+                    }
                 }
             }
             group.clear();
+            pair.clear();
             for (auto& voice : single)
                 voice.clear();
         }
