@@ -183,8 +183,16 @@ void FxSlotEngine::processPingPong (float inL, float inR, const FxKnobs& k, floa
     }
     // The reads come in the order the voices take them: the group's left and right inputs, then
     // the pair's.
+    // Each read's line's newest index (its write position less one), as the reads would look it
+    // up line by line.
+    const float newestLeft = static_cast<float> (mainLines[0].writePos - 1);
+    const float newestRight = static_cast<float> (mainLines[1].writePos - 1);
+    alignas (16) float newest[12];
+    FloatLanes::splat (newestLeft).store (newest);
+    FloatLanes::splat (newestRight).store (newest + 4);
+    FloatLanes::of (newestLeft, newestLeft, newestRight, newestRight).store (newest + 8);
     alignas (16) float tapReads[12], voiceL[2 * lanes], voiceR[2 * lanes];
-    reads.read (tapDelays, tapReads);
+    reads.read (newest, tapDelays, tapReads);
     voiceLanes[0].process (tapReads, tapReads + 4, taps.azimuth, taps.elevation, taps.distance, voiceL, voiceR);
     voicePair.process (tapReads + 8, tapReads + 10, taps.azimuth + lanes, taps.elevation + lanes, taps.distance + lanes,
                        voiceL + lanes, voiceR + lanes);
