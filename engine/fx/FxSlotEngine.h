@@ -601,10 +601,19 @@ public:
     struct ChorusStates
     {
         SaturatingStateVariableFilter tone[2];
+        // The feedback split's and DC block's low-passes keep their coefficients here and their
+        // states side by side (left, right), stepped on lanes.
         OnePoleFilter feedbackSplit[2];
         OnePoleFilter dcBlock[2];
+        alignas (16) float splitStates[4] {};
+        alignas (16) float dcStates[4] {};
         ControlRun control;
-        std::array<float, 6> sweeps {}, sweepSteps {}; // three LFO values, three shimmer values
+        // The LFO values in the reads' lanes (voice 0, 2, 1, 1), then the shimmer values likewise.
+        alignas (16) float sweeps[8] {};
+        alignas (16) float sweepSteps[8] {};
+        // The voices' reads from mainLines (left, right, left, right), noted again whenever a
+        // line's buffer or length is not the one noted.
+        MovingReads<4> reads;
     };
     struct PhaserStates { OnePoleFilter tone[2]; OnePoleFilter feedbackSplit[2]; StateVariableFilter peak[2]; };
     struct TypeStates

@@ -303,31 +303,6 @@ inline FloatLanes prewarpedGainLanes (FloatLanes frequency, float rate) noexcept
                            prewarpedGain (f[3], rate));
 #endif
 }
-
-// fastTanh of four values, each equal to fastTanh's: its Pade form on double lanes while every
-// value lies below 0.75 (the usual case), fastTanh itself on each value otherwise.
-inline FloatLanes fastTanhLanes (FloatLanes x) noexcept
-{
-#if VESMER_FLOAT_LANES_SSE2
-    const __m128 near = _mm_cmplt_ps (_mm_andnot_ps (_mm_set1_ps (-0.0f), x.v), _mm_set1_ps (0.75f));
-    if (_mm_movemask_ps (near) == 0xf)
-    {
-        const auto pade = [] (__m128 pair) noexcept
-        {
-            const __m128d d = _mm_cvtps_pd (pair);
-            const __m128d s = _mm_mul_pd (d, d);
-            const auto c = [] (double v) noexcept { return _mm_set1_pd (v); };
-            const __m128d num = _mm_mul_pd (d, _mm_add_pd (c (135135.0), _mm_mul_pd (s, _mm_add_pd (c (17325.0),
-                                            _mm_mul_pd (s, _mm_add_pd (c (378.0), s))))));
-            const __m128d den = _mm_add_pd (c (135135.0), _mm_mul_pd (s, _mm_add_pd (c (62370.0),
-                                            _mm_mul_pd (s, _mm_add_pd (c (3150.0), _mm_mul_pd (c (28.0), s))))));
-            return _mm_cvtpd_ps (_mm_div_pd (num, den));
-        };
-        return { _mm_movelh_ps (pade (x.v), pade (_mm_movehl_ps (x.v, x.v))) };
-    }
-#endif
-    return FloatLanes::of (fastTanh (x[0]), fastTanh (x[1]), fastTanh (x[2]), fastTanh (x[3]));
-}
 } // namespace
 
 // LFO-swept resonant filter, the right channel on a blend of both LFO outputs. Its four filters
@@ -607,17 +582,21 @@ void FxSlotEngine::processChorus (float inL, float inR, const FxKnobs& k, float*
     auto& st = typeStates.chorus;
     const float rate = static_cast<float> (sampleRate);
     const float msToSamples = 0.001f * rate;
+    const auto splat = FloatLanes::splat;
 
     const float level = 0.5f * (std::fabs (inL) + std::fabs (inR));
     inputEnvelope += (level - inputEnvelope) * (level > inputEnvelope ? 0.015f : 0.0006f);
     const float e = inputEnvelope;
     const float r = std::sqrt (1.8f * e + 0.18f);
 
+    // Both sides' drive into their lines on lanes (left, right).
     const float kf = std::clamp (0.34f * k.fb, 0.0f, 0.84f);
-    const float a = std::clamp (0.55f * (kf * feedbackState[1] + inL) / r, -2.2f, 2.2f);
-    mainLines[0].write (tanhFloat (0.095f * a * a + a));
-    const float b = std::clamp (0.55f * (inR - kf * feedbackState[0]) / r, -2.2f, 2.2f);
-    mainLines[1].write (tanhFloat (0.095f * b * b + b));
+    const FloatLanes fed = FloatLanes::of (kf * feedbackState[1] + inL, inR - kf * feedbackState[0], 0.0f, 0.0f);
+    const FloatLanes pushed = min (max (splat (0.55f) * fed / splat (r), splat (-2.2f)), splat (2.2f));
+    alignas (16) float drive[4];
+    tanhLanes (splat (0.095f) * pushed * pushed + pushed).store (drive);
+    mainLines[0].write (drive[0]);
+    mainLines[1].write (drive[1]);
 
     // The shimmer borrows the ring modulator's carrier phase.
     carrierPhase += 5.58f / rate;
@@ -629,60 +608,88 @@ void FxSlotEngine::processChorus (float inL, float inR, const FxKnobs& k, float*
         constexpr float runLength = static_cast<float> (ControlRun::length - 1);
         const float shimmerEnd = carrierPhase + runLength * 5.58f / rate;
         const float lfoEnd = lfoPhase + runLength * lfoRate / rate;
-        std::array<float, 6> targets {};
+        float sweep[3], shimmer[3];
         for (std::size_t j = 0; j < 3; ++j)
         {
             const float third = static_cast<float> (j) / 3.0f;
             const float phase = wrapPhase (lfoEnd + third);
-            targets[j] = 0.72f * lfoWaveValue (k.wave, phase, lfoCycleSeed + 0.618f * static_cast<float> (j))
-                       + 0.28f * std::sin (twoPi * phase);
-            targets[j + 3] = std::sin (twoPi * (shimmerEnd + third));
+            sweep[j] = 0.72f * lfoWaveValue (k.wave, phase, lfoCycleSeed + 0.618f * static_cast<float> (j))
+                     + 0.28f * std::sin (twoPi * phase);
+            shimmer[j] = std::sin (twoPi * (shimmerEnd + third));
         }
-        if (st.control.fresh)
-            st.sweeps = targets;
-        for (std::size_t j = 0; j < 6; ++j)
-            st.sweepSteps[j] = (targets[j] - st.sweeps[j]) / static_cast<float> (ControlRun::length);
+        alignas (16) const float targets[8] { sweep[0], sweep[2], sweep[1], sweep[1], shimmer[0], shimmer[2], shimmer[1], shimmer[1] };
+        for (std::size_t half = 0; half < 8; half += 4)
+        {
+            const FloatLanes target = FloatLanes::load (targets + half);
+            if (st.control.fresh)
+                target.store (st.sweeps + half);
+            ((target - FloatLanes::load (st.sweeps + half)) / splat (static_cast<float> (ControlRun::length))).store (st.sweepSteps + half);
+        }
         st.control.fresh = false;
     }
-    for (std::size_t j = 0; j < 6; ++j)
-        st.sweeps[j] += st.sweepSteps[j];
-    const float m[3] { st.sweeps[0], st.sweeps[1], st.sweeps[2] };
-    const float h0 = st.sweeps[3], h1 = st.sweeps[4], h2 = st.sweeps[5];
+    const FloatLanes m = FloatLanes::load (st.sweeps) + FloatLanes::load (st.sweepSteps);
+    const FloatLanes h = FloatLanes::load (st.sweeps + 4) + FloatLanes::load (st.sweepSteps + 4);
+    m.store (st.sweeps);
+    h.store (st.sweeps + 4);
 
+    // The voices' delays in the reads' lanes: t0, t2, t1 and 1.024 t1.
     const float q = std::clamp (k.mod / 0.16f, 0.05f, 3.2f);
     const float dv = (std::min (0.85f * e, 0.45f) + 1.0f) * 2.65f * q;
     const float base = 7.8f * k.tuneGain;
     const float sh = (0.6f * k.fb + 0.4f) * 0.38f * q;
+    const FloatLanes bases = FloatLanes::of (base, 1.038f * base, 1.118f * base, 1.118f * base);
+    const FloatLanes t = min (max (m * splat (dv) + bases + h * splat (sh), splat (0.8f)), splat (45.0f));
+    const FloatLanes delays = t * FloatLanes::of (1.0f, 1.0f, 1.0f, 1.024f) * splat (msToSamples);
 
-    const float t0 = std::clamp (m[0] * dv + base + h0 * sh, 0.8f, 45.0f);
-    const float t1 = std::clamp (m[1] * dv + 1.118f * base + h1 * sh, 0.8f, 45.0f);
-    const float t2 = std::clamp (m[2] * dv + 1.038f * base + h2 * sh, 0.8f, 45.0f);
-
-    const float a0 = mainLines[0].readCubic (t0 * msToSamples);
-    const float b2 = mainLines[1].readCubic (t2 * msToSamples);
-    const float a1 = mainLines[0].readCubic (t1 * msToSamples);
-    const float b1 = mainLines[1].readCubic (1.024f * t1 * msToSamples);
+    auto& reads = st.reads;
+    for (std::size_t side = 0; side < 2; ++side)
+    {
+        const DelayLine& line = mainLines[side];
+        if (reads.data[side] != line.buffer.data() || reads.lengthIndex[side] != line.length
+            || ! vesmer::exactlyEqual (reads.limit[side], line.directReadLimit))
+        {
+            reads.setLine (side, line);
+            reads.setLine (2 + side, line);
+        }
+    }
+    alignas (16) float values[4];
+    reads.readLanes (delays).store (values);
+    const float a0 = values[0], b2 = values[1], a1 = values[2], b1 = values[3];
     const float xl = 0.62f * a1 + 0.88f * a0 - 0.26f * b2;
     const float xr = 0.62f * b1 + 0.88f * b2 - 0.26f * a0;
 
+    alignas (16) float sweeps[4];
+    m.store (sweeps);
     float vl = 0.0f, vr = 0.0f;
-    voices[0].process (xl, xr, 0.38f * m[0], 0.25f * m[1] + 0.45f, 0.05f, &vl, &vr);
-    const float yl = 0.72f * xl + 0.28f * vl;
-    const float yr = 0.72f * xr + 0.28f * vr;
+    voices[0].process (xl, xr, 0.38f * sweeps[0], 0.25f * sweeps[2] + 0.45f, 0.05f, &vl, &vr);
+    const float toneIn[2] { 0.72f * xl + 0.28f * vl, 0.72f * xr + 0.28f * vr };
 
     const float c = std::clamp (5800.0f * k.toneGain, 1400.0f, 16500.0f);
-    float lowL = 0.0f, bandL = 0.0f, highL = 0.0f, lowR = 0.0f, bandR = 0.0f, highR = 0.0f;
-    st.tone[0].process (yl, c, 0.92f, rate, &lowL, &bandL, &highL);
-    st.tone[1].process (yr, c, 0.92f, rate, &lowR, &bandR, &highR);
+    float low[2], band[2];
+    processSaturatingPair (st.tone, toneIn, c, 0.92f, rate, low, band);
 
+    // Feedback split, DC block and output curve on lanes (left, right).
     const float g = 1.45f * std::sqrt (1.8f * e + 0.18f);
-    const float zl = (0.18f * bandL + lowL) * g;
-    const float zr = (0.18f * bandR + lowR) * g;
-
-    feedbackState[0] = zl - st.feedbackSplit[0].processLowPass (zl, 75.0f, rate);
-    feedbackState[1] = zr - st.feedbackSplit[1].processLowPass (zr, 75.0f, rate);
-    *outL = tanhFloat (1.12f * (zl - st.dcBlock[0].processLowPass (zl, 5.0f, rate)));
-    *outR = tanhFloat (1.12f * (zr - st.dcBlock[1].processLowPass (zr, 5.0f, rate)));
+    const FloatLanes z = (splat (0.18f) * FloatLanes::of (band[0], band[1], 0.0f, 0.0f) + FloatLanes::of (low[0], low[1], 0.0f, 0.0f)) * splat (g);
+    const FloatLanes clean = sanitizeLanes (z);
+    const FloatLanes split = sanitizeLanes (FloatLanes::load (st.splitStates)
+                                            + FloatLanes::of (st.feedbackSplit[0].coefficientAt (75.0f, rate),
+                                                              st.feedbackSplit[1].coefficientAt (75.0f, rate), 0.0f, 0.0f)
+                                                  * (clean - FloatLanes::load (st.splitStates)));
+    const FloatLanes dc = sanitizeLanes (FloatLanes::load (st.dcStates)
+                                         + FloatLanes::of (st.dcBlock[0].coefficientAt (5.0f, rate), st.dcBlock[1].coefficientAt (5.0f, rate),
+                                                           0.0f, 0.0f)
+                                               * (clean - FloatLanes::load (st.dcStates)));
+    split.store (st.splitStates);
+    dc.store (st.dcStates);
+    alignas (16) float fed2[4];
+    (z - split).store (fed2);
+    feedbackState[0] = fed2[0];
+    feedbackState[1] = fed2[1];
+    alignas (16) float out[4];
+    tanhLanes (splat (1.12f) * (z - dc)).store (out);
+    *outL = out[0];
+    *outR = out[1];
 }
 
 //==============================================================================================

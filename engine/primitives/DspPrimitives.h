@@ -1,6 +1,7 @@
 #pragma once
 
 #include "primitives/ExactCompare.h"
+#include "primitives/FloatLanes.h"
 
 #include <algorithm>
 #include <array>
@@ -58,6 +59,32 @@ inline float fastTanh (float x) noexcept
     if (a < 9.5)
         return static_cast<float> (std::copysign (1.0 - 2.0 / (std::exp (2.0 * a) + 1.0), d));
     return std::isnan (x) ? x : std::copysign (1.0f, x);
+}
+
+// fastTanh on four lanes, each equal to fastTanh's value bit for bit. When all four lie below 0.75
+// in magnitude (the usual case at audio levels) their Pade forms run two to a register in
+// fastTanh's operations and order; otherwise value by value.
+inline FloatLanes fastTanhLanes (FloatLanes x) noexcept
+{
+#if VESMER_DSP_SSE2
+    const __m128 magnitude = _mm_andnot_ps (_mm_set1_ps (-0.0f), x.v);
+    if (_mm_movemask_ps (_mm_cmplt_ps (magnitude, _mm_set1_ps (0.75f))) == 0xf) // false for NaN
+    {
+        const auto pade = [] (__m128d d) noexcept
+        {
+            const __m128d s = _mm_mul_pd (d, d);
+            const __m128d numerator = _mm_add_pd (
+                _mm_set1_pd (135135.0), _mm_mul_pd (s, _mm_add_pd (_mm_set1_pd (17325.0), _mm_mul_pd (s, _mm_add_pd (_mm_set1_pd (378.0), s)))));
+            const __m128d denominator = _mm_add_pd (
+                _mm_set1_pd (135135.0),
+                _mm_mul_pd (s, _mm_add_pd (_mm_set1_pd (62370.0),
+                                           _mm_mul_pd (s, _mm_add_pd (_mm_set1_pd (3150.0), _mm_mul_pd (_mm_set1_pd (28.0), s))))));
+            return _mm_cvtpd_ps (_mm_div_pd (_mm_mul_pd (d, numerator), denominator));
+        };
+        return { _mm_movelh_ps (pade (_mm_cvtps_pd (x.v)), pade (_mm_cvtps_pd (_mm_movehl_ps (x.v, x.v)))) };
+    }
+#endif
+    return FloatLanes::of (fastTanh (x[0]), fastTanh (x[1]), fastTanh (x[2]), fastTanh (x[3]));
 }
 
 // tan (pi * frequency / rate), the prewarped gain of a trapezoidal filter, for 0 <= frequency <=
@@ -388,6 +415,39 @@ struct SaturatingStateVariableFilter
     inline void process (float x, float frequency, float q, float sampleRate, float* low, float* band, float* high) noexcept;
     void updateCoefficients (float frequency, float q, float sampleRate) noexcept;
 };
+
+// process() of two filters at one setting (left and right), low-pass and band-pass outputs, with the
+// four saturations taken together: every output and state equals what process() gives filter by
+// filter, bit for bit.
+inline void processSaturatingPair (SaturatingStateVariableFilter* filters, const float* x, float frequency, float q,
+                                   float rate, float* low, float* band) noexcept
+{
+    float saturated[4];
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        auto& f = filters[ch];
+        const float in = sanitizeSample (x[ch]);
+        if (dspdetail::differs (frequency, f.lastFrequency) || dspdetail::differs (q, f.lastQ)
+            || dspdetail::differs (rate, f.lastSampleRate))
+            f.updateCoefficients (frequency, q, rate);
+        const float u = in - f.state2;
+        const float bp = f.a1 * f.state1 + f.a2 * u;
+        const float lp = f.state2 + f.a2 * f.state1 + f.a3 * u;
+        saturated[ch] = 0.95f * sanitizeSample (2.0f * bp - f.state1);
+        saturated[2 + ch] = 0.95f * sanitizeSample (2.0f * lp - f.state2);
+        low[ch] = sanitizeSample (lp);
+        band[ch] = sanitizeSample (bp);
+    }
+    // Built lane by lane in registers: stored one by one and loaded whole would stall the load.
+    alignas (16) float states[4];
+    (FloatLanes::splat (1.05f) * fastTanhLanes (FloatLanes::of (saturated[0], saturated[1], saturated[2], saturated[3])))
+        .store (states);
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        filters[ch].state1 = states[ch];
+        filters[ch].state2 = states[2 + ch];
+    }
+}
 
 // Whether a glide toward target counts as arrived: the tolerance every glide below lands with,
 // also for tests made once per block before the samples.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "primitives/DspPrimitives.h"
+#include "primitives/FloatLanes.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -71,6 +72,20 @@ struct MovingReads : NotedLines<N>
             readFour (g, loadNewest (newest + g), delays, values);
     }
 
+    // Reads 0 .. 3 with their delays and values held as lanes, for a caller that keeps both in
+    // registers (values built lane by lane in memory and loaded whole would stall the load).
+    FloatLanes readLanes (FloatLanes delays) const noexcept
+    {
+#if VESMER_MOVING_READS_SSE2
+        return { readFourLanes (0, newestOf (0), delays.v) };
+#else
+        alignas (16) float at[4], values[4];
+        delays.store (at);
+        readEach (0, at, values);
+        return FloatLanes::load (values);
+#endif
+    }
+
 private:
     void readEach (std::size_t g, const float* delays, float* values) const noexcept
     {
@@ -90,9 +105,13 @@ private:
 
     void readFour (std::size_t g, __m128 newest, const float* delays, float* values) const noexcept
     {
+        _mm_storeu_ps (values + g, readFourLanes (g, newest, _mm_loadu_ps (delays + g)));
+    }
+
+    __m128 readFourLanes (std::size_t g, __m128 newest, __m128 d) const noexcept
+    {
         // Where each read lies: readCubic's position arithmetic, with the direct-path test on all
         // four at once.
-        const __m128 d = _mm_loadu_ps (delays + g);
         const __m128 wrap = _mm_load_ps (length + g);
         const __m128 inRange = _mm_and_ps (_mm_cmpgt_ps (d, _mm_set1_ps (0.001f)), _mm_cmple_ps (d, _mm_load_ps (limit + g)));
         __m128 p = _mm_sub_ps (newest, d);
@@ -104,8 +123,10 @@ private:
                                                                _mm_add_epi32 (whole, _mm_set1_epi32 (2))));
         if (_mm_movemask_ps (_mm_and_ps (inRange, _mm_castsi128_ps (inside))) != 0xf)
         {
+            alignas (16) float delays[N], values[N];
+            _mm_store_ps (delays + g, d);
             readEach (g, delays, values);
-            return;
+            return _mm_load_ps (values + g);
         }
 
         alignas (16) int32_t index[4];
@@ -116,7 +137,7 @@ private:
         __m128 y3 = _mm_loadu_ps (data[g + 3] + index[3] - 1);
         _MM_TRANSPOSE4_PS (y0, y1, y2, y3); // now y0..y3 hold each read's first..fourth point
 
-        _mm_storeu_ps (values + g, cubicLanes (y0, y1, y2, y3, t));
+        return cubicLanes (y0, y1, y2, y3, t);
     }
 #else
     int newestOf (std::size_t) const noexcept { return 0; }
