@@ -584,8 +584,11 @@ void FxSlotEngine::processChorus (float inL, float inR, const FxKnobs& k, float*
     const float msToSamples = 0.001f * rate;
     const auto splat = FloatLanes::splat;
 
+    // The follower picks its rise or fall speed by index: a branch there would follow the
+    // waveform and be mispredicted often.
+    static constexpr float followSpeeds[2] { 0.0006f, 0.015f };
     const float level = 0.5f * (std::fabs (inL) + std::fabs (inR));
-    inputEnvelope += (level - inputEnvelope) * (level > inputEnvelope ? 0.015f : 0.0006f);
+    inputEnvelope += (level - inputEnvelope) * followSpeeds[level > inputEnvelope ? 1 : 0];
     const float e = inputEnvelope;
     const float r = std::sqrt (1.8f * e + 0.18f);
 
@@ -669,7 +672,7 @@ void FxSlotEngine::processChorus (float inL, float inR, const FxKnobs& k, float*
     processSaturatingPair (st.tone, toneIn, c, 0.92f, rate, low, band);
 
     // Feedback split, DC block and output curve on lanes (left, right).
-    const float g = 1.45f * std::sqrt (1.8f * e + 0.18f);
+    const float g = 1.45f * r;
     const FloatLanes z = (splat (0.18f) * FloatLanes::of (band[0], band[1], 0.0f, 0.0f) + FloatLanes::of (low[0], low[1], 0.0f, 0.0f)) * splat (g);
     const FloatLanes clean = sanitizeLanes (z);
     const FloatLanes split = sanitizeLanes (FloatLanes::load (st.splitStates)
