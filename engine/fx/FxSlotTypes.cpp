@@ -611,15 +611,22 @@ void FxSlotEngine::processChorus (float inL, float inR, const FxKnobs& k, float*
         constexpr float runLength = static_cast<float> (ControlRun::length - 1);
         const float shimmerEnd = carrierPhase + runLength * 5.58f / rate;
         const float lfoEnd = lfoPhase + runLength * lfoRate / rate;
-        float sweep[3], shimmer[3];
+        float phases[3], seeds[3], sines[3], waves[3], sweep[3], shimmer[3];
         for (std::size_t j = 0; j < 3; ++j)
         {
             const float third = static_cast<float> (j) / 3.0f;
-            const float phase = wrapPhase (lfoEnd + third);
-            sweep[j] = 0.72f * lfoWaveValue (k.wave, phase, lfoCycleSeed + 0.618f * static_cast<float> (j))
-                     + 0.28f * std::sin (twoPi * phase);
+            phases[j] = wrapPhase (lfoEnd + third);
+            seeds[j] = lfoCycleSeed + 0.618f * static_cast<float> (j);
+            sines[j] = std::sin (twoPi * phases[j]);
             shimmer[j] = std::sin (twoPi * (shimmerEnd + third));
         }
+        // The sine shape at a wrapped phase is that very sine: no need to take it twice.
+        if (k.wave == 0)
+            std::copy (sines, sines + 3, waves);
+        else
+            lfoWaveValues (k.wave, phases, seeds, waves, 3);
+        for (std::size_t j = 0; j < 3; ++j)
+            sweep[j] = 0.72f * waves[j] + 0.28f * sines[j];
         alignas (16) const float targets[8] { sweep[0], sweep[2], sweep[1], sweep[1], shimmer[0], shimmer[2], shimmer[1], shimmer[1] };
         for (std::size_t half = 0; half < 8; half += 4)
         {
