@@ -740,6 +740,65 @@ TEST (FastTanh, MatchesTheLibraryWithinTwoUlp)
     EXPECT_TRUE (std::isnan (fastTanh (std::numeric_limits<float>::quiet_NaN())));
 }
 
+// The lane form must give fastTanh's value bit for bit: groups all near zero (the register path),
+// groups with one value at or past the 0.75 seam, far out, infinite or NaN (value by value).
+TEST (FastTanh, LanesEqualSingleValues)
+{
+    const auto same = [] (float a, float b) { return std::memcmp (&a, &b, sizeof a) == 0; };
+    const float groups[][4] { { 0.0f, -0.0f, 1.0e-30f, -0.3f },        { 0.7499999f, -0.7499999f, 0.5f, 0.25f },
+                              { 0.75f, 0.1f, -0.2f, 0.3f },           { 0.1f, -0.75f, 2.0f, -9.6f },
+                              { 0.2f, 0.3f, qnan, 0.1f },             { inf, -inf, 0.5f, -0.5f },
+                              { 1.0e-3f, -4.0e-2f, 0.61f, -0.7f } };
+    for (const auto& group : groups)
+    {
+        alignas (16) float lanes[4];
+        fastTanhLanes (FloatLanes::load (group)).store (lanes);
+        for (int k = 0; k < 4; ++k)
+            EXPECT_TRUE (same (lanes[k], fastTanh (group[k]))) << group[k] << ": " << lanes[k] << " vs " << fastTanh (group[k]);
+    }
+    // A sweep through the near form, where the register path runs.
+    for (float x = 1.0e-4f; x < 0.75f; x *= 1.01f)
+    {
+        alignas (16) float lanes[4];
+        const float group[4] { x, -x, 0.5f * x, 0.99f * x };
+        fastTanhLanes (FloatLanes::load (group)).store (lanes);
+        for (int k = 0; k < 4; ++k)
+            ASSERT_TRUE (same (lanes[k], fastTanh (group[k]))) << group[k];
+    }
+}
+
+// The pair of saturating filters must step exactly as two filters stepped one at a time: quiet and
+// loud input (both saturation forms), a NaN and an overload, a cutoff change midway, and the left
+// and right sides at different levels.
+TEST (DspPrimitives, SaturatingPairEqualsTwoSingleFilters)
+{
+    const auto same = [] (float a, float b) { return std::memcmp (&a, &b, sizeof a) == 0; };
+    SaturatingStateVariableFilter pair[2], left, right;
+    for (int n = 0; n < 2000; ++n)
+    {
+        const float loud = n < 600 ? 0.2f : (n < 1200 ? 3.0f : 0.6f);
+        float x[2] { loud * std::sin (0.031f * static_cast<float> (n)), 0.5f * loud * std::sin (0.047f * static_cast<float> (n) + 1.0f) };
+        if (n == 700)
+            x[0] = qnan;
+        if (n == 900)
+            x[1] = 1.0e9f;
+        const float frequency = n < 1000 ? 5800.0f : 2300.0f;
+        float low[2], band[2];
+        processSaturatingPair (pair, x, frequency, 0.92f, 48000.0f, low, band);
+        float singleLow[2], singleBand[2], high = 0.0f;
+        left.process (x[0], frequency, 0.92f, 48000.0f, &singleLow[0], &singleBand[0], &high);
+        right.process (x[1], frequency, 0.92f, 48000.0f, &singleLow[1], &singleBand[1], &high);
+        const SaturatingStateVariableFilter* singles[2] { &left, &right };
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            ASSERT_TRUE (same (low[ch], singleLow[ch])) << "sample " << n << " side " << ch;
+            ASSERT_TRUE (same (band[ch], singleBand[ch])) << "sample " << n << " side " << ch;
+            ASSERT_TRUE (same (pair[ch].state1, singles[ch]->state1)) << "sample " << n << " side " << ch;
+            ASSERT_TRUE (same (pair[ch].state2, singles[ch]->state2)) << "sample " << n << " side " << ch;
+        }
+    }
+}
+
 // prewarpedGain replaces the library tan in the filters' coefficient set-up: across the whole range
 // the filters use, at the rates the engine runs at, it must stay within float rounding of the
 // double tan (relative error far below 2^-24) and round to the same float, or one ulp off.

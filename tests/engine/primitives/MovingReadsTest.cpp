@@ -45,6 +45,10 @@ TEST (MovingReads, ReadsFromNewestGivenEqualSingleCubicReads)
     MovingReads<16> reads;
     for (std::size_t k = 0; k < 16; ++k)
         reads.setLine (k, *table[k].line);
+    // Each group again as the four reads of its own set, taken with delays and values on lanes.
+    MovingReads<4> groups[4];
+    for (std::size_t k = 0; k < 16; ++k)
+        groups[k / 4].setLine (k % 4, *table[k].line);
 
     for (int step = 0; step < 70; ++step)
     {
@@ -60,6 +64,13 @@ TEST (MovingReads, ReadsFromNewestGivenEqualSingleCubicReads)
             const float single = table[k].line->readCubic (delays[k]);
             EXPECT_EQ (std::memcmp (&value[k], &single, sizeof (float)), 0)
                 << "read " << k << " at " << delays[k] << ", step " << step << ": " << value[k] << " vs " << single;
+        }
+
+        for (std::size_t g = 0; g < 4; ++g)
+        {
+            alignas (16) float lanes[4];
+            groups[g].readLanes (FloatLanes::load (delays + 4 * g)).store (lanes);
+            EXPECT_EQ (std::memcmp (lanes, value + 4 * g, sizeof lanes), 0) << "group " << g << ", step " << step;
         }
 
         // Only the first `count` reads are taken.
