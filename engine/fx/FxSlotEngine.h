@@ -587,13 +587,23 @@ public:
         float ratio = 1.0f;
     };
     // The formants follow the LFO at control rate: their gains worked out every 16 samples and
-    // glided to in equal steps over the next 16 (the first run starts on them).
+    // glided to in equal steps over the next 16 (the first run starts on them). Each side's three
+    // band-pass filters run as lanes 0..2 of one vector; lane 3 has no gains and stays silent.
+    struct ChoirFormantLanes
+    {
+        alignas (16) float state1[4] {};
+        alignas (16) float state2[4] {};
+        alignas (16) float a1[4] {};
+        alignas (16) float a2[4] {};
+        alignas (16) float a3[4] {};
+        alignas (16) float step1[4] {};
+        alignas (16) float step2[4] {};
+        alignas (16) float step3[4] {};
+    };
     struct ChoirStates
     {
-        StateVariableFilter formantsLeft[3];
-        StateVariableFilter formantsRight[3];
+        ChoirFormantLanes formants[2]; // left, right
         ControlRun control;
-        SvfGains gains[2][3] {}, steps[2][3] {};
     };
     struct FlangerStates { OnePoleFilter tone[2]; OnePoleFilter feedbackSplit[2]; };
     // The three voices' LFO and shimmer values at control rate: worked out every 16 samples for

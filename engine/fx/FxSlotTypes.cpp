@@ -451,8 +451,10 @@ void FxSlotEngine::processChoir (float inL, float inR, const FxKnobs& k, float* 
     const float l0 = lfoOutputs[0], l1 = lfoOutputs[1];
 
     const float kf = std::clamp ((k.feedback - 0.5f) * 1.1f, 0.0f, 0.78f);
-    mainLines[0].write (tanhFloat (kf * feedbackState[1] + inL));
-    mainLines[1].write (tanhFloat (inR - kf * feedbackState[0]));
+    alignas (16) float fed[4];
+    tanhLanes (FloatLanes::of (kf * feedbackState[1] + inL, inR - kf * feedbackState[0], 0.0f, 0.0f)).store (fed);
+    mainLines[0].write (fed[0]);
+    mainLines[1].write (fed[1]);
 
     const float baseMs = (std::clamp (0.5f * lfoSlowOutput * k.md + 0.5f, 0.0f, 1.0f) * 16.0f + 26.0f) * k.tuneGain;
     // The three voices run side by side; the fourth lane stays silent.
@@ -494,38 +496,56 @@ void FxSlotEngine::processChoir (float inL, float inR, const FxKnobs& k, float* 
         const float formantQ[3] { 2.6f * qScale, 3.4f * qScale, 3.8f * qScale };
         constexpr float perStep = ControlRun::perStep;
         for (int ch = 0; ch < 2; ++ch)
+        {
+            ChoirFormantLanes& f = st.formants[ch];
             for (int i = 0; i < 3; ++i)
             {
                 const SvfGains target = SvfGains::at (std::clamp (formantHz[i] * shifts[ch], 150.0f, 6500.0f), formantQ[i], rate, 20.0f);
-                SvfGains& g = st.gains[ch][i];
                 if (st.control.fresh)
-                    g = target;
-                st.steps[ch][i] = { (target.a1 - g.a1) * perStep, (target.a2 - g.a2) * perStep, (target.a3 - g.a3) * perStep };
+                {
+                    f.a1[i] = target.a1;
+                    f.a2[i] = target.a2;
+                    f.a3[i] = target.a3;
+                }
+                f.step1[i] = (target.a1 - f.a1[i]) * perStep;
+                f.step2[i] = (target.a2 - f.a2[i]) * perStep;
+                f.step3[i] = (target.a3 - f.a3[i]) * perStep;
             }
+        }
         st.control.fresh = false;
     }
 
-    const auto formants = [&] (StateVariableFilter* f, float x, int ch) noexcept
+    // Each side's three formants side by side, summed in their order with the vowel's weights.
+    const FloatLanes weights = FloatLanes::of (fxtables::choirFormant1Gains[vowel], fxtables::choirFormant2Gains[vowel],
+                                               fxtables::choirFormant3Gains[vowel], 0.0f);
+    const auto formants = [&weights] (ChoirFormantLanes& f, float x) noexcept
     {
-        float sum = 0.0f;
-        const float weights[3] { fxtables::choirFormant1Gains[vowel], fxtables::choirFormant2Gains[vowel],
-                                 fxtables::choirFormant3Gains[vowel] };
-        for (int i = 0; i < 3; ++i)
-        {
-            SvfGains& g = st.gains[ch][i];
-            const SvfGains& step = st.steps[ch][i];
-            g.a1 += step.a1;
-            g.a2 += step.a2;
-            g.a3 += step.a3;
-            sum += weights[i] * f[i].stepBandPass (x, g);
-        }
-        return sum;
+        const FloatLanes a1 = FloatLanes::load (f.a1) + FloatLanes::load (f.step1);
+        const FloatLanes a2 = FloatLanes::load (f.a2) + FloatLanes::load (f.step2);
+        const FloatLanes a3 = FloatLanes::load (f.a3) + FloatLanes::load (f.step3);
+        a1.store (f.a1);
+        a2.store (f.a2);
+        a3.store (f.a3);
+        const FloatLanes in = sanitizeLanes (FloatLanes::splat (x));
+        const FloatLanes s1 = FloatLanes::load (f.state1);
+        const FloatLanes s2 = FloatLanes::load (f.state2);
+        const FloatLanes u = in - s2;
+        const FloatLanes bp = a1 * s1 + a2 * u;
+        const FloatLanes lp = s2 + a2 * s1 + a3 * u;
+        const FloatLanes two = FloatLanes::splat (2.0f);
+        sanitizeLanes (two * bp - s1).store (f.state1);
+        sanitizeLanes (two * lp - s2).store (f.state2);
+        alignas (16) float weighted[4];
+        (weights * sanitizeLanes (bp)).store (weighted);
+        return ((0.0f + weighted[0]) + weighted[1]) + weighted[2];
     };
-    const float fl = formants (st.formantsLeft, sumL, 0);
-    const float fr = formants (st.formantsRight, sumR, 1);
+    const float fl = formants (st.formants[0], sumL);
+    const float fr = formants (st.formants[1], sumR);
 
-    *outL = tanhFloat (0.78f * fl + 0.48f * sumL);
-    *outR = tanhFloat (0.48f * sumR + 0.78f * fr);
+    alignas (16) float wet[4];
+    tanhLanes (FloatLanes::of (0.78f * fl + 0.48f * sumL, 0.48f * sumR + 0.78f * fr, 0.0f, 0.0f)).store (wet);
+    *outL = wet[0];
+    *outR = wet[1];
 }
 
 //==============================================================================================
