@@ -17,6 +17,31 @@ constexpr float twoPi = 6.28318530717958647692f;
 constexpr float halfPi = 1.57079632679489661923f;
 constexpr float goldenRatio = 1.618034f;
 
+// In lanes 0 and 1: ((0 + a0) + a1) + a2 and the same of b, the order a scalar loop sums in;
+// lanes 2 and 3 are left 0.
+FloatLanes sumsOfThree (FloatLanes a, FloatLanes b) noexcept
+{
+#if VESMER_FLOAT_LANES_SSE2
+    const __m128 firsts = _mm_unpacklo_ps (a.v, b.v);  // a0 b0 a1 b1
+    const __m128 thirds = _mm_unpackhi_ps (a.v, b.v);  // a2 b2 a3 b3
+    const __m128 sums = _mm_add_ps (_mm_add_ps (_mm_add_ps (_mm_setzero_ps(), firsts), _mm_movehl_ps (firsts, firsts)), thirds);
+    return { _mm_movelh_ps (sums, _mm_setzero_ps()) };
+#else
+    return FloatLanes::of (((0.0f + a.v[0]) + a.v[1]) + a.v[2], ((0.0f + b.v[0]) + b.v[1]) + b.v[2], 0.0f, 0.0f);
+#endif
+}
+
+// Every lane set to lane k of x.
+template <int k>
+FloatLanes laneEverywhere (FloatLanes x) noexcept
+{
+#if VESMER_FLOAT_LANES_SSE2
+    return { _mm_shuffle_ps (x.v, x.v, _MM_SHUFFLE (k, k, k, k)) };
+#else
+    return FloatLanes::splat (x.v[k]);
+#endif
+}
+
 inline float wrapPhase (float phase) noexcept
 {
     phase -= std::floor (phase);
@@ -476,15 +501,6 @@ void FxSlotEngine::processChoir (float inL, float inR, const FxKnobs& k, float* 
     reads.evaluate();
     std::copy (reads.value, reads.value + 3, voiceInL);
     std::copy (reads.value + 3, reads.value + 6, voiceInR);
-    voiceLanes[0].process (voiceInL, voiceInR, azimuth, elevation, distance, voiceL, voiceR);
-    float sumL = 0.0f, sumR = 0.0f;
-    for (std::size_t i = 0; i < 3; ++i)
-    {
-        sumL += fxtables::choirVoiceWeights[i] * voiceL[i];
-        sumR += fxtables::choirVoiceWeights[i] * voiceR[i];
-    }
-    feedbackState[0] = sumL;
-    feedbackState[1] = sumR;
 
     const std::size_t vowel = k.tone < 0.125f ? 0 : k.tone < 0.375f ? 1 : k.tone < 0.625f ? 2 : k.tone < 0.875f ? 3 : 4;
     if (st.control.due())
@@ -515,37 +531,51 @@ void FxSlotEngine::processChoir (float inL, float inR, const FxKnobs& k, float* 
         st.control.fresh = false;
     }
 
-    // Each side's three formants side by side, summed in their order with the vowel's weights.
+    // Each side's three formants side by side. Their band outputs are a1 s1 + a2 (x - s2) for the
+    // side's voice sum x: the part the states give and the slope on x are summed with the vowel's
+    // weights before the voices run, so only x's own term is left to add once they have.
     const FloatLanes weights = FloatLanes::of (fxtables::choirFormant1Gains[vowel], fxtables::choirFormant2Gains[vowel],
                                                fxtables::choirFormant3Gains[vowel], 0.0f);
-    const auto formants = [&weights] (ChoirFormantLanes& f, float x) noexcept
+    FloatLanes a1[2], a2[2], a3[2], s1[2], s2[2], offsets[2], slopes[2];
+    for (int ch = 0; ch < 2; ++ch)
     {
-        const FloatLanes a1 = FloatLanes::load (f.a1) + FloatLanes::load (f.step1);
-        const FloatLanes a2 = FloatLanes::load (f.a2) + FloatLanes::load (f.step2);
-        const FloatLanes a3 = FloatLanes::load (f.a3) + FloatLanes::load (f.step3);
-        a1.store (f.a1);
-        a2.store (f.a2);
-        a3.store (f.a3);
-        const FloatLanes in = sanitizeLanes (FloatLanes::splat (x));
-        const FloatLanes s1 = FloatLanes::load (f.state1);
-        const FloatLanes s2 = FloatLanes::load (f.state2);
-        const FloatLanes u = in - s2;
-        const FloatLanes bp = a1 * s1 + a2 * u;
-        const FloatLanes lp = s2 + a2 * s1 + a3 * u;
-        const FloatLanes two = FloatLanes::splat (2.0f);
-        sanitizeLanes (two * bp - s1).store (f.state1);
-        sanitizeLanes (two * lp - s2).store (f.state2);
-        alignas (16) float weighted[4];
-        (weights * sanitizeLanes (bp)).store (weighted);
-        return ((0.0f + weighted[0]) + weighted[1]) + weighted[2];
-    };
-    const float fl = formants (st.formants[0], sumL);
-    const float fr = formants (st.formants[1], sumR);
+        ChoirFormantLanes& f = st.formants[ch];
+        a1[ch] = FloatLanes::load (f.a1) + FloatLanes::load (f.step1);
+        a2[ch] = FloatLanes::load (f.a2) + FloatLanes::load (f.step2);
+        a3[ch] = FloatLanes::load (f.a3) + FloatLanes::load (f.step3);
+        a1[ch].store (f.a1);
+        a2[ch].store (f.a2);
+        a3[ch].store (f.a3);
+        s1[ch] = FloatLanes::load (f.state1);
+        s2[ch] = FloatLanes::load (f.state2);
+        offsets[ch] = weights * (a1[ch] * s1[ch] - a2[ch] * s2[ch]);
+        slopes[ch] = weights * a2[ch];
+    }
+    const FloatLanes formantOffset = FloatLanes::splat (0.78f) * sumsOfThree (offsets[0], offsets[1]);
+    const FloatLanes formantSlope = FloatLanes::splat (0.78f) * sumsOfThree (slopes[0], slopes[1]) + FloatLanes::splat (0.48f);
+
+    voiceLanes[0].process (voiceInL, voiceInR, azimuth, elevation, distance, voiceL, voiceR);
+    const FloatLanes voiceWeights = FloatLanes::of (fxtables::choirVoiceWeights[0], fxtables::choirVoiceWeights[1],
+                                                    fxtables::choirVoiceWeights[2], 0.0f);
+    const FloatLanes sums = sumsOfThree (voiceWeights * FloatLanes::load (voiceL), voiceWeights * FloatLanes::load (voiceR));
+    sums.storePair (feedbackState.data());
 
     alignas (16) float wet[4];
-    tanhLanes (FloatLanes::of (0.78f * fl + 0.48f * sumL, 0.48f * sumR + 0.78f * fr, 0.0f, 0.0f)).store (wet);
+    tanhLanes (formantOffset + formantSlope * sums).store (wet);
     *outL = wet[0];
     *outR = wet[1];
+
+    // The formants' states step on with the voice sums.
+    const FloatLanes two = FloatLanes::splat (2.0f);
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        ChoirFormantLanes& f = st.formants[ch];
+        const FloatLanes u = sanitizeLanes (ch == 0 ? laneEverywhere<0> (sums) : laneEverywhere<1> (sums)) - s2[ch];
+        const FloatLanes bp = a1[ch] * s1[ch] + a2[ch] * u;
+        const FloatLanes lp = s2[ch] + a2[ch] * s1[ch] + a3[ch] * u;
+        sanitizeLanes (two * bp - s1[ch]).store (f.state1);
+        sanitizeLanes (two * lp - s2[ch]).store (f.state2);
+    }
 }
 
 //==============================================================================================
