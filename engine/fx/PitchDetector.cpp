@@ -85,8 +85,10 @@ bool PitchDetector::process (float key) noexcept
             bool analysed = false;
             if (filled >= frameLength())
             {
-                sumLags (lagsDone + 1, maxLag + 1);
-                conclude();
+                checkEnergy();
+                while (! settled)
+                    sumAndSearchRun (lagsPerRun);
+                finishFrame();
                 ++analysisCount;
                 analysed = true;
             }
@@ -95,15 +97,17 @@ bool PitchDetector::process (float key) noexcept
         }
     }
 
+    if (settled)
+        return false;
+    if (! energyChecked && frameCount >= window)
+        checkEnergy();
+
     // A lag can be summed once the newest frame sample it compares against has arrived. The lags
     // due so far are summed a whole run of lanes at a time, so the lanes stay full.
     const int available = std::min (frameCount - window, maxLag);
     lagsDue = std::min (lagsDue + lagsPerSample, available);
-    if (lagsDue - lagsDone >= lagsPerRun)
-    {
-        sumLags (lagsDone + 1, lagsDone + lagsPerRun + 1);
-        lagsDone += lagsPerRun;
-    }
+    if (! settled && lagsDue - lagsDone >= lagsPerRun)
+        sumAndSearchRun (lagsPerRun);
     return false;
 }
 
@@ -137,6 +141,83 @@ void PitchDetector::startNextFrame() noexcept
     frameCount = keep;
     lagsDone = 0;
     lagsDue = 0;
+    lagsSearched = 0;
+    runningSum = 0.0f;
+    dipLag = -1;
+    settled = false;
+    quiet = false;
+    energyChecked = false;
+}
+
+bool PitchDetector::frameIsQuiet() const noexcept
+{
+    float energy = 0.0f;
+    for (int j = 0; j < window; ++j)
+        energy += frame[static_cast<std::size_t> (j)] * frame[static_cast<std::size_t> (j)];
+    return energy < static_cast<float> (window) * 1.0e-8f;
+}
+
+void PitchDetector::checkEnergy() noexcept
+{
+    if (energyChecked)
+        return;
+    energyChecked = true;
+    quiet = frameIsQuiet();
+    if (quiet)
+        settled = true;
+}
+
+void PitchDetector::sumAndSearchRun (int lags) noexcept
+{
+    const int to = std::min (lagsDone + lags, maxLag);
+    sumLags (lagsDone + 1, to + 1);
+    lagsDone = to;
+    searchLags();
+}
+
+void PitchDetector::searchLags() noexcept
+{
+    const auto d = [this] (int lag) noexcept { return difference[static_cast<std::size_t> (lag)]; };
+    for (int lag = lagsSearched + 1; lag <= lagsDone; ++lag)
+    {
+        runningSum += d (lag);
+        const float dn = runningSum > 1.0e-20f ? static_cast<float> (lag) * d (lag) / runningSum : 1.0f;
+        normalised[static_cast<std::size_t> (lag)] = dn;
+        lagsSearched = lag;
+        if (lag < minLag)
+            continue;
+        // The first dip under the threshold, followed down while each next lag lies lower.
+        if (dipLag < 0)
+        {
+            if (dn < threshold)
+                dipLag = lag;
+        }
+        else if (dn < normalised[static_cast<std::size_t> (dipLag)])
+        {
+            dipLag = lag;
+        }
+        else
+        {
+            settled = true;
+            return;
+        }
+    }
+    if (lagsSearched >= maxLag)
+        settled = true;
+}
+
+void PitchDetector::finishFrame() noexcept
+{
+    if (quiet)
+    {
+        frequency = 0.0f;
+        confidence = 0.0f;
+        return;
+    }
+    int lag = dipLag;
+    if (lag < 0)
+        lag = deepestLag();
+    pick (lag);
 }
 
 void PitchDetector::sumLags (int fromLag, int toLag) noexcept
@@ -194,10 +275,7 @@ void PitchDetector::sumLags (int fromLag, int toLag) noexcept
 
 void PitchDetector::conclude() noexcept
 {
-    float energy = 0.0f;
-    for (int j = 0; j < window; ++j)
-        energy += frame[static_cast<std::size_t> (j)] * frame[static_cast<std::size_t> (j)];
-    if (energy < static_cast<float> (window) * 1.0e-8f)
+    if (frameIsQuiet())
     {
         frequency = 0.0f;
         confidence = 0.0f;
@@ -207,13 +285,12 @@ void PitchDetector::conclude() noexcept
     const auto d = [this] (int lag) noexcept { return difference[static_cast<std::size_t> (lag)]; };
     const auto dn = [this] (int lag) noexcept { return normalised[static_cast<std::size_t> (lag)]; };
 
-    float runningSum = 0.0f;
+    float sum = 0.0f;
     normalised[0] = 1.0f;
     for (int lag = 1; lag <= maxLag; ++lag)
     {
-        runningSum += d (lag);
-        normalised[static_cast<std::size_t> (lag)] =
-            runningSum > 1.0e-20f ? static_cast<float> (lag) * d (lag) / runningSum : 1.0f;
+        sum += d (lag);
+        normalised[static_cast<std::size_t> (lag)] = sum > 1.0e-20f ? static_cast<float> (lag) * d (lag) / sum : 1.0f;
     }
 
     // First dip under the threshold, followed down to its bottom; else the deepest dip.
@@ -229,13 +306,23 @@ void PitchDetector::conclude() noexcept
         }
     }
     if (lag < 0)
-    {
-        lag = minLag;
-        for (int l = minLag + 1; l <= maxLag; ++l)
-            if (dn (l) < dn (lag))
-                lag = l;
-    }
+        lag = deepestLag();
+    pick (lag);
+}
 
+int PitchDetector::deepestLag() const noexcept
+{
+    const auto dn = [this] (int lag) noexcept { return normalised[static_cast<std::size_t> (lag)]; };
+    int lag = minLag;
+    for (int l = minLag + 1; l <= maxLag; ++l)
+        if (dn (l) < dn (lag))
+            lag = l;
+    return lag;
+}
+
+void PitchDetector::pick (int lag) noexcept
+{
+    const auto d = [this] (int l) noexcept { return difference[static_cast<std::size_t> (l)]; };
     float refined = static_cast<float> (lag);
     if (lag > 1 && lag < maxLag)
     {
@@ -245,5 +332,5 @@ void PitchDetector::conclude() noexcept
     }
 
     frequency = decimatedRate / refined;
-    confidence = 1.0f - std::clamp (dn (lag), 0.0f, 1.0f);
+    confidence = 1.0f - std::clamp (normalised[static_cast<std::size_t> (lag)], 0.0f, 1.0f);
 }

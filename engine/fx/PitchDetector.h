@@ -33,8 +33,11 @@ struct BiquadFilter
 // One analysis is due every `hop` decimated samples. Its difference function is not computed in
 // one burst at that moment: the lags whose samples have already arrived are worked through as the
 // input pays for them (a few lags per sample, summed sixteen at a time), so no audio block pays for
-// a whole analysis. The arithmetic per lag is the
-// same as the one-shot `analyse()`, so the result is identical, bit for bit.
+// a whole analysis. Each run of lags is normalised and searched as soon as it is summed, in lag
+// order: once the first dip under the threshold has been followed to its bottom (or the frame is
+// too quiet to analyse) no later lag can change the pick, and the frame's remaining lags are
+// skipped. The arithmetic per lag is the same as the one-shot `analyse()`, so the result is
+// identical, bit for bit.
 struct PitchDetector
 {
     static constexpr int ringSize = 1024;
@@ -72,6 +75,15 @@ struct PitchDetector
     int lagsPerSample = 1;
     static constexpr int lagsPerRun = 16;
 
+    // The search over the lags summed so far: lags normalised, their running sum, the dip being
+    // followed down (-1 before one is found), and whether the pick is settled.
+    int lagsSearched = 0;
+    float runningSum = 0.0f;
+    int dipLag = -1;
+    bool settled = false;
+    bool quiet = false;
+    bool energyChecked = false;
+
     // Decimation, lags, window, hop and the pre-filters for the slot's rate; then reset().
     void setSampleRate (double rate) noexcept;
     void reset() noexcept;
@@ -87,4 +99,11 @@ private:
     void sumLags (int fromLag, int toLag) noexcept; // difference[lag] for fromLag..toLag-1
     void conclude() noexcept;                       // YIN steps after the difference function
     void startNextFrame() noexcept;
+    bool frameIsQuiet() const noexcept;             // too little energy in the window to analyse
+    void checkEnergy() noexcept;                    // frameIsQuiet() once per frame; settles a quiet one
+    void sumAndSearchRun (int lags) noexcept;       // the next run of lags (up to `lags` of them)
+    void searchLags() noexcept;                     // normalises and searches the lags summed since
+    void finishFrame() noexcept;                    // the search's pick, as conclude() gives it
+    int deepestLag() const noexcept;                // the lowest normalised value from minLag on
+    void pick (int lag) noexcept;                   // frequency and confidence at that lag, refined
 };

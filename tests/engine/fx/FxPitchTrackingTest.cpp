@@ -126,8 +126,10 @@ TEST (FxPitchDetector, FindsTheFrequencyOfASine)
     }
 }
 
-// The analysis is spread over the samples of each hop; it must give exactly what one whole
-// analysis of the same samples gives.
+// The analysis is spread over the samples of each hop and stops searching once its pick is
+// settled; it must give exactly what one whole analysis of the same samples gives: on a tone (a
+// dip under the threshold), on noise (no such dip: the deepest one) and through a fade to a level
+// too quiet to analyse.
 TEST (FxPitchDetector, SpreadAnalysisMatchesTheOneShotAnalysis)
 {
     for (const double rate : { 48000.0, 44100.0, 8000.0, 17999.0 })
@@ -135,24 +137,34 @@ TEST (FxPitchDetector, SpreadAnalysisMatchesTheOneShotAnalysis)
         SCOPED_TRACE (rate);
         PitchDetector detector;
         detector.setSampleRate (rate);
-        int analyses = 0;
-        for (int i = 0; i < static_cast<int> (0.4 * rate); ++i)
+        int analyses = 0, voiced = 0, unvoiced = 0, silent = 0;
+        unsigned seed = 7;
+        const int length = static_cast<int> (1.2 * rate);
+        for (int i = 0; i < length; ++i)
         {
-            // A gliding, slightly noisy tone, so every analysis sees different data.
+            // A gliding, slightly noisy tone, so every analysis sees different data; then noise;
+            // then the tone again, fading out.
             const double t = i / rate;
             const double phase = twoPi * (180.0 * t + 150.0 * t * t);
-            const auto x = static_cast<float> (0.4 * std::sin (phase) + 0.1 * std::sin (3.1 * phase + 0.3));
-            if (detector.process (x))
+            const double tone = 0.4 * std::sin (phase) + 0.1 * std::sin (3.1 * phase + 0.3);
+            seed = seed * 1664525u + 1013904223u;
+            const double noise = static_cast<double> (seed >> 8) / 8388608.0 - 1.0;
+            const double x = t < 0.4 ? tone : t < 0.8 ? 0.3 * noise : tone * std::exp (-30.0 * (t - 0.8));
+            if (detector.process (static_cast<float> (x)))
             {
                 ++analyses;
                 auto oneShot = std::make_unique<PitchDetector> (detector);
                 oneShot->analyse();
                 ASSERT_EQ (oneShot->frequency, detector.frequency);
                 ASSERT_EQ (oneShot->confidence, detector.confidence);
+                const bool dip = detector.confidence > 1.0f - 0.15f;
+                (! (detector.frequency > 0.0f) ? silent : dip ? voiced : unvoiced) += 1;
             }
         }
-        EXPECT_GT (analyses, 50);
         EXPECT_EQ (analyses, detector.analysisCount);
+        EXPECT_GT (voiced, 50);
+        EXPECT_GT (unvoiced, 20);
+        EXPECT_GT (silent, 5);
     }
 }
 
