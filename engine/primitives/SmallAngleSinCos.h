@@ -34,19 +34,18 @@ inline void smallAngleSinCos (Value x, Value& sine, Value& cosine) noexcept
 }
 
 // sin (2 pi u) of four phases u in turns, |u| below a few turns: u less its nearest whole turn,
-// folded into a quarter turn either side of zero (both steps exact), then the sine series above.
-// Its error is about that of float sinf (2 pi u), whose product 2 pi u already rounds, so four
-// oscillators cost about one library call.
+// folded into a quarter turn either side of zero (both steps exact), then the sine series above
+// with its higher terms in pairs (the ring modulator takes it per sample, where the latency of
+// one long chain is the cost; the unused cosine is left to the compiler to drop). Its error is
+// about that of float sinf (2 pi u), whose product 2 pi u already rounds, so four oscillators cost
+// about one library call.
 inline FloatLanes sineOfTurns (FloatLanes u) noexcept
 {
     const FloatLanes shifter = FloatLanes::splat (12582912.0f); // 1.5 x 2^23: adding and removing it rounds
     const FloatLanes half = FloatLanes::splat (0.5f);
     const FloatLanes t = u - ((u + shifter) - shifter);
     const FloatLanes q = max (min (t, half - t), FloatLanes::splat (-0.5f) - t);
-    const FloatLanes x = FloatLanes::splat (6.28318530717958647692f) * q;
-    const FloatLanes x2 = x * x;
-    FloatLanes s = FloatLanes::splat (1.6059044e-10f);
-    for (const float c : { -2.5052108e-8f, 2.7557319e-6f, -1.9841270e-4f, 8.3333333e-3f, -1.6666667e-1f })
-        s = FloatLanes::splat (c) + x2 * s;
-    return x + x * x2 * s;
+    FloatLanes sine, cosine;
+    smallAngleSinCos (FloatLanes::splat (6.28318530717958647692f) * q, sine, cosine);
+    return sine;
 }
