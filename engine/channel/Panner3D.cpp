@@ -340,9 +340,12 @@ void Panner3D::processSample (float& left, float& right, float xTarget, float yT
     const float cl = x < 0.0f ? 0.16f * std::fabs (x) * r : 0.0f;
     const float cr = x > 0.0f ? 0.16f * x * l : 0.0f;
 
+    // Both ears' output curves together.
     const float v = 1.0f + 0.08f * f - 0.1f * b;
-    left = 1.052f * tanhFloat (0.95f * v * (shape.gain[0] * l + cl));
-    right = 1.052f * tanhFloat (0.95f * v * (shape.gain[1] * r + cr));
+    alignas (16) float curved[4];
+    tanhLanes (FloatLanes::of (0.95f * v * (shape.gain[0] * l + cl), 0.95f * v * (shape.gain[1] * r + cr), 0.0f, 0.0f)).store (curved);
+    left = 1.052f * curved[0];
+    right = 1.052f * curved[1];
 }
 
 //==============================================================================

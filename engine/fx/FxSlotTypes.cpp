@@ -98,8 +98,10 @@ void FxSlotEngine::processPingPong (float inL, float inR, const FxKnobs& k, floa
     const float xR = st.tone[1].processLowPass (inR, c, rate);
 
     const float kf = std::clamp (0.7f * k.fb, 0.0f, 0.93f);
-    mainLines[0].write (tanhFloat ((kf * feedbackState[1] + xL) * 0.88f));
-    mainLines[1].write (tanhFloat ((xR - kf * feedbackState[0]) * 0.88f));
+    alignas (16) float fed[4];
+    tanhLanes (FloatLanes::of ((kf * feedbackState[1] + xL) * 0.88f, (xR - kf * feedbackState[0]) * 0.88f, 0.0f, 0.0f)).store (fed);
+    mainLines[0].write (fed[0]);
+    mainLines[1].write (fed[1]);
 
     if (st.control.due())
     {
@@ -240,8 +242,10 @@ void FxSlotEngine::processPingPong (float inL, float inR, const FxKnobs& k, floa
     feedbackState[0] = fsL - st.feedbackSplit[0].processLowPass (fsL, 110.0f, rate);
     feedbackState[1] = fsR - st.feedbackSplit[1].processLowPass (fsR, 110.0f, rate);
 
-    *outL = tanhFloat (1.18f * sumL);
-    *outR = tanhFloat (1.18f * sumR);
+    alignas (16) float curved[4];
+    tanhLanes (FloatLanes::of (1.18f * sumL, 1.18f * sumR, 0.0f, 0.0f)).store (curved);
+    *outL = curved[0];
+    *outR = curved[1];
 }
 
 //==============================================================================================
