@@ -591,14 +591,13 @@ inline void writeLaneLines (float* line, std::size_t stride, int32_t writePos, i
     alignas (16) float written[BinauralVoiceLanes::lanes];
     sanitizeLanes (x).store (written);
     for (std::size_t lane = 0; lane < BinauralVoiceLanes::lanes; ++lane)
+        line[lane * stride + static_cast<std::size_t> (writePos) + 1] = written[lane];
+    // The copies round the ends, needed only at the first two and the last position.
+    if (writePos == lineLength - 1 || writePos < 2)
     {
-        float* const own = line + lane * stride;
-        const float value = written[lane];
-        own[writePos + 1] = value;
-        if (writePos == lineLength - 1)
-            own[0] = value;
-        if (writePos < 2)
-            own[lineLength + 1 + writePos] = value;
+        const int32_t copyAt = writePos < 2 ? lineLength + 1 + writePos : 0;
+        for (std::size_t lane = 0; lane < BinauralVoiceLanes::lanes; ++lane)
+            line[lane * stride + static_cast<std::size_t> (copyAt)] = written[lane];
     }
 }
 
