@@ -704,51 +704,135 @@ struct VoiceOutput
 };
 } // namespace
 
-void BinauralVoiceLanes::process (const float* inL, const float* inR, const float* azimuth, const float* elevation,
-                                  const float* distance, float* outL, float* outR) noexcept
+namespace
 {
-    const SmoothedPosition position (smoothAzimuth, smoothElevation, smoothing, FloatLanes::load (azimuth),
+// What a voice step works out before its ear filters: the smoothed position and distance and the
+// ears' reads. The steps are split here so that two groups of voices can run side by side.
+struct GroupStart
+{
+    FloatLanes a, v, d;
+    FloatLanes reads[2];
+};
+
+inline GroupStart startGroup (BinauralVoiceLanes& g, const float* inL, const float* inR, const float* azimuth,
+                              const float* elevation, const float* distance) noexcept
+{
+    const SmoothedPosition position (g.smoothAzimuth, g.smoothElevation, g.smoothing, FloatLanes::load (azimuth),
                                      FloatLanes::load (elevation), FloatLanes::load (distance));
-    const FloatLanes a = position.a, v = position.v, d = position.d;
-    const float rate = static_cast<float> (sampleRate);
+    GroupStart s { position.a, position.v, position.d, { FloatLanes::splat (0.0f), FloatLanes::splat (0.0f) } };
+    const FloatLanes a = s.a;
 
     // Time difference, narrowing as the voice rises.
-    const FloatLanes itd = timeDifferenceAt (v, rate);
-    FloatLanes reads[2] { FloatLanes::splat (0.0f), FloatLanes::splat (0.0f) };
-    if (lineLength > 0)
+    const FloatLanes itd = timeDifferenceAt (s.v, static_cast<float> (g.sampleRate));
+    if (g.lineLength > 0)
     {
-        const std::size_t stride = static_cast<std::size_t> (lineLength) + 3;
-        writeLaneLines (lines[0].data(), stride, writePos, lineLength, FloatLanes::load (inL));
-        writeLaneLines (lines[1].data(), stride, writePos, lineLength, FloatLanes::load (inR));
-        writePos = writePos + 1 < lineLength ? writePos + 1 : 0;
-        const int32_t newest = writePos - 1; // -1 after the wrap, as the line's read takes it
+        const std::size_t stride = static_cast<std::size_t> (g.lineLength) + 3;
+        writeLaneLines (g.lines[0].data(), stride, g.writePos, g.lineLength, FloatLanes::load (inL));
+        writeLaneLines (g.lines[1].data(), stride, g.writePos, g.lineLength, FloatLanes::load (inR));
+        g.writePos = g.writePos + 1 < g.lineLength ? g.writePos + 1 : 0;
+        const int32_t newest = g.writePos - 1; // -1 after the wrap, as the line's read takes it
 
         const FloatLanes zero = FloatLanes::splat (0.0f), two = FloatLanes::splat (2.0f);
-        reads[0] = readLaneLines (lines[0].data(), stride, newest, lineLength, whereLess (zero, a, a * itd) + two);
-        reads[1] = readLaneLines (lines[1].data(), stride, newest, lineLength, whereLess (a, zero, (zero - a) * itd) + two);
+        s.reads[0] = readLaneLines (g.lines[0].data(), stride, newest, g.lineLength, whereLess (zero, a, a * itd) + two);
+        s.reads[1] = readLaneLines (g.lines[1].data(), stride, newest, g.lineLength, whereLess (a, zero, (zero - a) * itd) + two);
     }
+    return s;
+}
 
-    if (control.due())
+inline void finishGroup (BinauralVoiceLanes& g, const GroupStart& s, float* outL, float* outR) noexcept
+{
+    constexpr int lanes = BinauralVoiceLanes::lanes;
+    const float rate = static_cast<float> (g.sampleRate);
+    if (g.control.due())
     {
         alignas (16) float dl[lanes];
-        d.store (dl);
+        s.d.store (dl);
         for (int lane = 0; lane < lanes; ++lane)
         {
-            const auto targets = BinauralOrbitVoice::earTargets (smoothAzimuth[lane], smoothElevation[lane], dl[lane], rate);
+            const auto targets = BinauralOrbitVoice::earTargets (g.smoothAzimuth[lane], g.smoothElevation[lane], dl[lane], rate);
             for (int ch = 0; ch < 2; ++ch)
-                setEarTargets (ears[ch], lane, targets.shadow[ch], targets.pinna[ch], control.fresh);
+                setEarTargets (g.ears[ch], lane, targets.shadow[ch], targets.pinna[ch], g.control.fresh);
         }
-        control.fresh = false;
+        g.control.fresh = false;
     }
 
     // The far ear and distance darken; the pinna resonance follows elevation.
-    const FloatLanes g = FloatLanes::splat (0.18f) * v + FloatLanes::splat (0.14f);
-    const FloatLanes left = stepEarFilters (ears[0], reads[0], g);
-    const FloatLanes right = stepEarFilters (ears[1], reads[1], g);
+    const FloatLanes gain = FloatLanes::splat (0.18f) * s.v + FloatLanes::splat (0.14f);
+    const FloatLanes left = stepEarFilters (g.ears[0], s.reads[0], gain);
+    const FloatLanes right = stepEarFilters (g.ears[1], s.reads[1], gain);
 
-    const VoiceOutput output (a, d);
+    const VoiceOutput output (s.a, s.d);
     output.ear (output.panCosine, left, right).store (outL);
     output.ear (output.panSine, right, left).store (outR);
+}
+
+// The same split for a pair of voices.
+struct PairStart
+{
+    FloatLanes a, v, d, read;
+};
+
+inline PairStart startPair (BinauralVoicePair& p, const float* inL, const float* inR, const float* azimuth,
+                            const float* elevation, const float* distance) noexcept
+{
+    // Every per-voice step runs on both copies of the voice, in BinauralVoiceLanes' operations.
+    const SmoothedPosition position (p.smoothAzimuth, p.smoothElevation, p.smoothing, FloatLanes::pairTwice (azimuth),
+                                     FloatLanes::pairTwice (elevation), FloatLanes::pairTwice (distance));
+    PairStart s { position.a, position.v, position.d, FloatLanes::splat (0.0f) };
+
+    // The far ear's delay: a times the reach on the left lanes while a > 0, -a times it on the
+    // right lanes while a < 0 (the sign flip is exact, so each equals its group's value).
+    const FloatLanes itd = timeDifferenceAt (s.v, static_cast<float> (p.sampleRate));
+    if (p.lineLength > 0)
+    {
+        const std::size_t stride = static_cast<std::size_t> (p.lineLength) + 3;
+        writeLaneLines (p.lines.data(), stride, p.writePos, p.lineLength,
+                        FloatLanes::lowerPairs (FloatLanes::pairTwice (inL), FloatLanes::pairTwice (inR)));
+        p.writePos = p.writePos + 1 < p.lineLength ? p.writePos + 1 : 0;
+        const int32_t newest = p.writePos - 1; // -1 after the wrap, as the line's read takes it
+
+        const FloatLanes side = FloatLanes::of (1.0f, 1.0f, -1.0f, -1.0f);
+        const FloatLanes towards = side * s.a;
+        const FloatLanes delay = whereLess (FloatLanes::splat (0.0f), towards, towards * itd) + FloatLanes::splat (2.0f);
+        s.read = readLaneLines (p.lines.data(), stride, newest, p.lineLength, delay);
+    }
+    return s;
+}
+
+inline void finishPair (BinauralVoicePair& p, const PairStart& s, float* outL, float* outR) noexcept
+{
+    constexpr int voices = BinauralVoicePair::voices;
+    const float rate = static_cast<float> (p.sampleRate);
+    if (p.control.due())
+    {
+        alignas (16) float dl[BinauralVoicePair::lanes];
+        s.d.store (dl);
+        for (int voice = 0; voice < voices; ++voice)
+        {
+            const auto targets = BinauralOrbitVoice::earTargets (p.smoothAzimuth[voice], p.smoothElevation[voice], dl[voice], rate);
+            for (int ch = 0; ch < 2; ++ch)
+                setEarTargets (p.ears, voice + voices * ch, targets.shadow[ch], targets.pinna[ch], p.control.fresh);
+        }
+        p.control.fresh = false;
+    }
+
+    const FloatLanes gain = FloatLanes::splat (0.18f) * s.v + FloatLanes::splat (0.14f);
+    const FloatLanes ear = stepEarFilters (p.ears, s.read, gain);
+
+    // Each ear with its pan gain (cosine on the left, sine on the right) and the other ear.
+    const VoiceOutput output (s.a, s.d);
+    const FloatLanes pan = FloatLanes::lowerPairs (output.panCosine, output.panSine);
+    const FloatLanes other = FloatLanes::lowerPairs (ear.upperPairTwice(), ear);
+    const FloatLanes out = output.ear (pan, ear, other);
+    out.storePair (outL);
+    out.upperPairTwice().storePair (outR);
+}
+} // namespace
+
+void BinauralVoiceLanes::process (const float* inL, const float* inR, const float* azimuth, const float* elevation,
+                                  const float* distance, float* outL, float* outR) noexcept
+{
+    finishGroup (*this, startGroup (*this, inL, inR, azimuth, elevation, distance), outL, outR);
 }
 
 //==============================================================================
@@ -789,51 +873,16 @@ void BinauralVoicePair::clear() noexcept
 void BinauralVoicePair::process (const float* inL, const float* inR, const float* azimuth, const float* elevation,
                                  const float* distance, float* outL, float* outR) noexcept
 {
-    // Every per-voice step runs on both copies of the voice, in BinauralVoiceLanes' operations.
-    const SmoothedPosition position (smoothAzimuth, smoothElevation, smoothing, FloatLanes::pairTwice (azimuth),
-                                     FloatLanes::pairTwice (elevation), FloatLanes::pairTwice (distance));
-    const FloatLanes a = position.a, v = position.v, d = position.d;
-    const float rate = static_cast<float> (sampleRate);
+    finishPair (*this, startPair (*this, inL, inR, azimuth, elevation, distance), outL, outR);
+}
 
-    // The far ear's delay: a times the reach on the left lanes while a > 0, -a times it on the
-    // right lanes while a < 0 (the sign flip is exact, so each equals its group's value).
-    const FloatLanes itd = timeDifferenceAt (v, rate);
-    FloatLanes read = FloatLanes::splat (0.0f);
-    if (lineLength > 0)
-    {
-        const std::size_t stride = static_cast<std::size_t> (lineLength) + 3;
-        writeLaneLines (lines.data(), stride, writePos, lineLength,
-                        FloatLanes::lowerPairs (FloatLanes::pairTwice (inL), FloatLanes::pairTwice (inR)));
-        writePos = writePos + 1 < lineLength ? writePos + 1 : 0;
-        const int32_t newest = writePos - 1; // -1 after the wrap, as the line's read takes it
-
-        const FloatLanes side = FloatLanes::of (1.0f, 1.0f, -1.0f, -1.0f);
-        const FloatLanes towards = side * a;
-        const FloatLanes delay = whereLess (FloatLanes::splat (0.0f), towards, towards * itd) + FloatLanes::splat (2.0f);
-        read = readLaneLines (lines.data(), stride, newest, lineLength, delay);
-    }
-
-    if (control.due())
-    {
-        alignas (16) float dl[lanes];
-        d.store (dl);
-        for (int voice = 0; voice < voices; ++voice)
-        {
-            const auto targets = BinauralOrbitVoice::earTargets (smoothAzimuth[voice], smoothElevation[voice], dl[voice], rate);
-            for (int ch = 0; ch < 2; ++ch)
-                setEarTargets (ears, voice + voices * ch, targets.shadow[ch], targets.pinna[ch], control.fresh);
-        }
-        control.fresh = false;
-    }
-
-    const FloatLanes g = FloatLanes::splat (0.18f) * v + FloatLanes::splat (0.14f);
-    const FloatLanes ear = stepEarFilters (ears, read, g);
-
-    // Each ear with its pan gain (cosine on the left, sine on the right) and the other ear.
-    const VoiceOutput output (a, d);
-    const FloatLanes pan = FloatLanes::lowerPairs (output.panCosine, output.panSine);
-    const FloatLanes other = FloatLanes::lowerPairs (ear.upperPairTwice(), ear);
-    const FloatLanes out = output.ear (pan, ear, other);
-    out.storePair (outL);
-    out.upperPairTwice().storePair (outR);
+void processVoiceGroupAndPair (BinauralVoiceLanes& group, const VoiceInputs& groupIn, BinauralVoicePair& pair,
+                               const VoiceInputs& pairIn) noexcept
+{
+    // Each step of the two sets of voices in turn: their chains are independent, so the steps of
+    // one overlap the other's.
+    const GroupStart g = startGroup (group, groupIn.inL, groupIn.inR, groupIn.azimuth, groupIn.elevation, groupIn.distance);
+    const PairStart p = startPair (pair, pairIn.inL, pairIn.inR, pairIn.azimuth, pairIn.elevation, pairIn.distance);
+    finishGroup (group, g, groupIn.outL, groupIn.outR);
+    finishPair (pair, p, pairIn.outL, pairIn.outR);
 }

@@ -363,3 +363,21 @@ struct BinauralVoicePair
     void process (const float* inL, const float* inR, const float* azimuth, const float* elevation,
                   const float* distance, float* outL, float* outR) noexcept;
 };
+
+// One voice step's arguments, as BinauralVoiceLanes::process and BinauralVoicePair::process take
+// them.
+struct VoiceInputs
+{
+    const float* inL;
+    const float* inR;
+    const float* azimuth;
+    const float* elevation;
+    const float* distance;
+    float* outL;
+    float* outR;
+};
+
+// group.process and pair.process of their arguments, each value as the two calls give it, with
+// the two sets of voices' steps side by side.
+void processVoiceGroupAndPair (BinauralVoiceLanes& group, const VoiceInputs& groupIn, BinauralVoicePair& pair,
+                               const VoiceInputs& pairIn) noexcept;

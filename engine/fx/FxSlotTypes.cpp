@@ -220,9 +220,9 @@ void FxSlotEngine::processPingPong (float inL, float inR, const FxKnobs& k, floa
     FloatLanes::of (newestLeft, newestLeft, newestRight, newestRight).store (newest + 8);
     alignas (16) float tapReads[12], voiceL[2 * lanes], voiceR[2 * lanes];
     reads.read (newest, tapDelays, tapReads);
-    voiceLanes[0].process (tapReads, tapReads + 4, taps.azimuth, taps.elevation, taps.distance, voiceL, voiceR);
-    voicePair.process (tapReads + 8, tapReads + 10, taps.azimuth + lanes, taps.elevation + lanes, taps.distance + lanes,
-                       voiceL + lanes, voiceR + lanes);
+    processVoiceGroupAndPair (voiceLanes[0], { tapReads, tapReads + 4, taps.azimuth, taps.elevation, taps.distance, voiceL, voiceR },
+                              voicePair, { tapReads + 8, tapReads + 10, taps.azimuth + lanes, taps.elevation + lanes,
+                                           taps.distance + lanes, voiceL + lanes, voiceR + lanes });
 
     float sumL = 0.0f, sumR = 0.0f, fsL = 0.0f, fsR = 0.0f;
     for (std::size_t i = 0; i < 6; ++i)
