@@ -936,6 +936,8 @@ void FxSlotEngine::processVibe (float inL, float inR, const FxKnobs& knobs, floa
         const float octaves = 4.5f * knobs.mod + 0.5f;
         const auto phase = static_cast<float> (vb.vibePhase);
         const std::array<float, 2> phases { wrapUnit (phase), wrapUnit (phase + 0.18f) };
+        // The stages' frequencies stage by stage, both channels side by side.
+        alignas (16) std::array<float, 8> frequencies {};
         for (std::size_t ch = 0; ch < 2; ++ch)
         {
             const float wave = std::clamp (depthScale * lfoWaveValue (knobs.wave, phases[ch], lfoCycleSeed), -1.0f, 1.0f);
@@ -944,15 +946,34 @@ void FxSlotEngine::processVibe (float inL, float inR, const FxKnobs& knobs, floa
             vb.cell[ch] += (vb.lamp[ch] > vb.cell[ch] ? vibePhotocellAttack : cellFall) * (vb.lamp[ch] - vb.cell[ch]);
             const float f = 160.0f * std::exp2 (std::pow (std::max (vb.cell[ch], 0.0f), 0.8f) * octaves);
             for (std::size_t s = 0; s < 4; ++s)
+                frequencies[2 * s + ch] = std::clamp (f * vibeStageRatios[s], 20.0f, 0.45f * rate);
+        }
+        // tan from its continued fraction where that serves (up to 0.42 of the rate), four stage
+        // gains at a time; above, the library's tan.
+        const auto one = FloatLanes::splat (1.0f), two = FloatLanes::splat (2.0f);
+        for (std::size_t half = 0; half < 2; ++half)
+        {
+            const float* fs = frequencies.data() + 4 * half;
+            auto g = prewarpedGainLanes (FloatLanes::load (fs), rate);
+            if (! (fs[0] <= 0.42f * rate && fs[1] <= 0.42f * rate && fs[2] <= 0.42f * rate && fs[3] <= 0.42f * rate))
             {
-                const float fs = std::clamp (f * vibeStageRatios[s], 20.0f, 0.45f * rate);
-                // tan from its continued fraction where that serves (up to 0.42 of the rate).
-                const auto g = fs <= 0.42f * rate ? prewarpedGain (fs, rate)
-                                                  : static_cast<float> (std::tan (3.14159265358979323846 * static_cast<double> (fs) / sampleRate));
-                const float c = g / (g + 1.0f);
-                vb.allpassCoefficients[s][ch] = c;
-                vb.inputGains[s][ch] = 2.0f * c - 1.0f;
-                vb.stateGains[s][ch] = 2.0f - 2.0f * c;
+                alignas (16) std::array<float, 4> gains {};
+                g.store (gains.data());
+                for (std::size_t k = 0; k < 4; ++k)
+                    if (! (fs[k] <= 0.42f * rate))
+                        gains[k] = static_cast<float> (std::tan (3.14159265358979323846 * static_cast<double> (fs[k]) / sampleRate));
+                g = FloatLanes::load (gains.data());
+            }
+            const auto c = g / (g + one);
+            const auto inputGain = two * c - one;
+            const auto stateGain = two - two * c;
+            for (std::size_t pair = 0; pair < 2; ++pair)
+            {
+                const std::size_t s = 2 * half + pair;
+                const auto pick = [pair] (FloatLanes v) noexcept { return pair == 0 ? v : v.upperPairTwice(); };
+                pick (c).storePair (vb.allpassCoefficients[s].data());
+                pick (inputGain).storePair (vb.inputGains[s].data());
+                pick (stateGain).storePair (vb.stateGains[s].data());
             }
         }
     }

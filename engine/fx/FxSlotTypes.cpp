@@ -304,36 +304,6 @@ void FxSlotEngine::processPump (float inL, float inR, const FxKnobs& k, float* o
 }
 
 //==============================================================================================
-namespace
-{
-// prewarpedGain of four frequencies at once, each equal to prewarpedGain's value: the same double
-// operations on two lanes of two.
-inline FloatLanes prewarpedGainLanes (FloatLanes frequency, float rate) noexcept
-{
-#if VESMER_FLOAT_LANES_SSE2
-    const __m128d pi = _mm_set1_pd (3.1415926535897932384626433832795);
-    const __m128d r = _mm_set1_pd (static_cast<double> (rate));
-    const auto gain = [&] (__m128 pair) noexcept
-    {
-        const __m128d x = _mm_div_pd (_mm_mul_pd (pi, _mm_cvtps_pd (pair)), r);
-        const __m128d t = _mm_mul_pd (x, x);
-        const auto c = [] (double v) noexcept { return _mm_set1_pd (v); };
-        const __m128d num = _mm_mul_pd (x, _mm_add_pd (c (2027025.0), _mm_mul_pd (t, _mm_add_pd (c (-270270.0),
-                                        _mm_mul_pd (t, _mm_sub_pd (c (6930.0), _mm_mul_pd (c (36.0), t)))))));
-        const __m128d den = _mm_add_pd (c (2027025.0), _mm_mul_pd (t, _mm_add_pd (c (-945945.0),
-                                        _mm_mul_pd (t, _mm_add_pd (c (51975.0), _mm_mul_pd (t, _mm_add_pd (c (-630.0), t)))))));
-        return _mm_cvtpd_ps (_mm_div_pd (num, den));
-    };
-    return { _mm_movelh_ps (gain (frequency.v), gain (_mm_movehl_ps (frequency.v, frequency.v))) };
-#else
-    alignas (16) float f[4];
-    frequency.store (f);
-    return FloatLanes::of (prewarpedGain (f[0], rate), prewarpedGain (f[1], rate), prewarpedGain (f[2], rate),
-                           prewarpedGain (f[3], rate));
-#endif
-}
-} // namespace
-
 // LFO-swept resonant filter, the right channel on a blend of both LFO outputs. Its four filters
 // (a saturating state-variable sweep per side, a band-pass edge above it per side) run as lanes,
 // each step in the operations and order of the single filters.

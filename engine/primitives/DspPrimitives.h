@@ -112,6 +112,33 @@ inline float prewarpedGain (float frequency, float rate) noexcept
     return static_cast<float> (parts.numerator / parts.denominator);
 }
 
+// prewarpedGain of four frequencies at once, each equal to prewarpedGain's value: the same double
+// operations on two lanes of two.
+inline FloatLanes prewarpedGainLanes (FloatLanes frequency, float rate) noexcept
+{
+#if VESMER_DSP_SSE2
+    const __m128d pi = _mm_set1_pd (3.1415926535897932384626433832795);
+    const __m128d r = _mm_set1_pd (static_cast<double> (rate));
+    const auto gain = [&] (__m128 pair) noexcept
+    {
+        const __m128d x = _mm_div_pd (_mm_mul_pd (pi, _mm_cvtps_pd (pair)), r);
+        const __m128d t = _mm_mul_pd (x, x);
+        const auto c = [] (double v) noexcept { return _mm_set1_pd (v); };
+        const __m128d num = _mm_mul_pd (x, _mm_add_pd (c (2027025.0), _mm_mul_pd (t, _mm_add_pd (c (-270270.0),
+                                        _mm_mul_pd (t, _mm_sub_pd (c (6930.0), _mm_mul_pd (c (36.0), t)))))));
+        const __m128d den = _mm_add_pd (c (2027025.0), _mm_mul_pd (t, _mm_add_pd (c (-945945.0),
+                                        _mm_mul_pd (t, _mm_add_pd (c (51975.0), _mm_mul_pd (t, _mm_add_pd (c (-630.0), t)))))));
+        return _mm_cvtpd_ps (_mm_div_pd (num, den));
+    };
+    return { _mm_movelh_ps (gain (frequency.v), gain (_mm_movehl_ps (frequency.v, frequency.v))) };
+#else
+    alignas (16) float f[4];
+    frequency.store (f);
+    return FloatLanes::of (prewarpedGain (f[0], rate), prewarpedGain (f[1], rate), prewarpedGain (f[2], rate),
+                           prewarpedGain (f[3], rate));
+#endif
+}
+
 // Cubic through y0..y3 at fraction t between y1 and y2.
 inline float cubicInterpolate (float y0, float y1, float y2, float y3, float t) noexcept
 {

@@ -835,3 +835,21 @@ TEST (PrewarpedGain, MatchesTheLibraryTanToFloatRounding)
     EXPECT_NEAR (prewarpedGain (0.42f * 48000.0f, 48000.0f), std::tan (0.42 * pi), 1.0e-6);
     EXPECT_EQ (prewarpedGain (0.0f, 48000.0f), 0.0f);
 }
+
+// The lane form serves filters that set four gains at once; each lane must be prewarpedGain's
+// value bit for bit, or the filters moved onto it would change their sound.
+TEST (PrewarpedGain, LanesEqualTheSingleGain)
+{
+    for (const float rate : { 44100.0f, 48000.0f, 192000.0f })
+        for (float f = 0.01f; f <= 0.42f * rate; f *= 1.01f)
+        {
+            const float group[4] { f, 0.42f * rate - f, 0.5f * f, std::min (3.7f * f, 0.42f * rate) };
+            alignas (16) float lanes[4];
+            prewarpedGainLanes (FloatLanes::load (group), rate).store (lanes);
+            for (int k = 0; k < 4; ++k)
+            {
+                const float single = prewarpedGain (group[k], rate);
+                ASSERT_EQ (std::memcmp (&lanes[k], &single, sizeof single), 0) << group[k] << " Hz at " << rate;
+            }
+        }
+}
