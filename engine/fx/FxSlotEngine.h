@@ -331,7 +331,15 @@ public:
         double perSample = 0.0;
         float directionKey = 0.0f, rateKey = -1.0f, scaleKey = -1.0f, knobKey = -1.0f;
         double sampleRateKey = 0.0;
-        void update (float direction, float rate, float scale, float knob, double sampleRate) noexcept;
+        // Called every sample; the keys seldom move, so only their check is inline.
+        void update (float direction, float rate, float scale, float knob, double sampleRate) noexcept
+        {
+            if (! (vesmer::exactlyEqual (direction, directionKey) && vesmer::exactlyEqual (rate, rateKey)
+                   && vesmer::exactlyEqual (scale, scaleKey) && vesmer::exactlyEqual (knob, knobKey)
+                   && vesmer::exactlyEqual (sampleRate, sampleRateKey)))
+                recompute (direction, rate, scale, knob, sampleRate);
+        }
+        void recompute (float direction, float rate, float scale, float knob, double sampleRate) noexcept;
     };
 
     // A one-pole low-pass whose coefficient is cached against its cutoff.

@@ -127,11 +127,8 @@ float FxSlotEngine::speedMultiplier (float knob) noexcept
     return step >= 0.0f ? powers[static_cast<int> (step)] : step;
 }
 
-void FxSlotEngine::SweepStep::update (float direction, float rate, float scale, float knob, double sampleRate) noexcept
+void FxSlotEngine::SweepStep::recompute (float direction, float rate, float scale, float knob, double sampleRate) noexcept
 {
-    if (vesmer::exactlyEqual (direction, directionKey) && vesmer::exactlyEqual (rate, rateKey)
-        && vesmer::exactlyEqual (scale, scaleKey) && vesmer::exactlyEqual (knob, knobKey) && vesmer::exactlyEqual (sampleRate, sampleRateKey))
-        return;
     directionKey = direction;
     rateKey = rate;
     scaleKey = scale;
@@ -918,7 +915,8 @@ void FxSlotEngine::processVibe (float inL, float inR, const FxKnobs& knobs, floa
 
     vb.sweep.update (1.0f, lfoRate, 1.0f, knobs.tune, sampleRate);
     vb.vibePhase += vb.sweep.perSample;
-    vb.vibePhase -= std::floor (vb.vibePhase);
+    if (! (vb.vibePhase >= 0.0 && vb.vibePhase < 1.0)) // within a cycle, floor would take 0 off
+        vb.vibePhase -= std::floor (vb.vibePhase);
     const float body = knobs.feedback;
     const float feedbackAmount = 0.3f * body;
 
