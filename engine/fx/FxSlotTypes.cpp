@@ -2,6 +2,7 @@
 #include "fx/FxTypeTables.h"
 
 #include "channel/FloatSaturation.h"
+#include "primitives/FloatLanes.h"
 #include "primitives/SmallAngleSinCos.h"
 
 #include <algorithm>
@@ -755,16 +756,31 @@ void FxSlotEngine::processPhaser (float inL, float inR, const FxKnobs& k, float*
 
     const float rateScale = rate / 48000.0f;
     const float lfoAngle = twoPi * lfoPhase;
+    // The stages' wobbles, four sines at a time (the project's sine of the same angles), and every
+    // stage's read taken before the chain runs: a read sees only what earlier samples wrote.
+    alignas (16) std::array<float, 12> angles {}, wobbles {};
+    for (std::size_t i = 0; i < 10; ++i)
+        angles[i] = lfoAngle + 2.3999631f * static_cast<float> (i);
+    for (std::size_t i = 0; i < 12; i += 4)
+        sinLanes (FloatLanes::load (angles.data() + i)).store (wobbles.data() + i);
+    alignas (16) std::array<float, 20> delays {};  // left's ten stages, then right's
+    for (std::size_t i = 0; i < 10; ++i)
+    {
+        const float w = 1.0f + 0.16f * wobbles[i];
+        const float stage = fxtables::phaserStageSamples[i] * w * rateScale;
+        delays[i] = std::clamp (ml * stage, 1.2f, 480.0f);
+        delays[10 + i] = std::clamp (mr * stage, 1.2f, 480.0f);
+    }
+    CubicReads<20> reads;
+    reads.gatherEach ([this] (std::size_t j) -> const DelayLine& { return phaserLines[j / 10][j % 10]; }, delays.data());
+    reads.evaluate();
+
     float tl = 0.0f, tr = 0.0f;
     for (std::size_t i = 0; i < 10; ++i)
     {
-        const float w = 1.0f + 0.16f * std::sin (lfoAngle + 2.3999631f * static_cast<float> (i));
-        const float stage = fxtables::phaserStageSamples[i] * w * rateScale;
-        const float dl = std::clamp (ml * stage, 1.2f, 480.0f);
-        const float dr = std::clamp (mr * stage, 1.2f, 480.0f);
         const float gain = (i % 2 == 0) ? ga : -ga;
-        xl = phaserLines[0][i].processAllpass (xl, dl, gain);
-        xr = phaserLines[1][i].processAllpass (xr, dr, gain);
+        xl = phaserLines[0][i].processAllpassWithRead (xl, reads.value[i], gain);
+        xr = phaserLines[1][i].processAllpassWithRead (xr, reads.value[10 + i], gain);
         if (i == 5)
         {
             tl = xl;
