@@ -1096,6 +1096,11 @@ void ReverbEngine::processSampleBack (SampleFront& f, float& outL, float& outR) 
     if (block.anyGateRunning)
         processGateAtPlacement (0, oL, oR);
 
+    finishSample (f, oL, oR, outL, outR);
+}
+
+void ReverbEngine::finishSample (const SampleFront& f, float oL, float oR, float& outL, float& outR) noexcept
+{
     // 26. Soft clip.
     oL = 1.12f * tanhFloat (0.85f * sanitizeSample (oL));
     oR = 1.12f * tanhFloat (0.85f * sanitizeSample (oR));
@@ -1314,6 +1319,13 @@ void ReverbEngine::processFxInStretches (float* left, float* right, int numSampl
         // 1-17 over the stretch: nothing behind the reverb feeds back into it.
         processStretchFront (outL, outR, n, mode, s);
 
+        const int runningSlot = slotPlayingRuns();
+        if (runningSlot >= 0)
+        {
+            processBackInRuns (runningSlot, s, keyL, keyR, outL, outR, n);
+            continue;
+        }
+
         // 18-28 sample by sample, with what the front leaves for each sample.
         for (int i = 0; i < n; ++i)
         {
@@ -1336,6 +1348,65 @@ void ReverbEngine::processFxInStretches (float* left, float* right, int numSampl
             f.gain = s.level[2][i];
             processSampleBack (f, outL[i], outR[i]);
         }
+    }
+}
+
+int ReverbEngine::slotPlayingRuns() const noexcept
+{
+    if (block.anyGateRunning)
+        return -1;
+    for (int k = 0; k < 2; ++k)
+        if (block.slotActive[k] && ! block.slotActive[1 - k] && activeFxTarget[k] == 0 && ! block.modulatesPanners[k]
+            && fxSlots[k].playsPreparedRuns())
+            return k;
+    return -1;
+}
+
+void ReverbEngine::processBackInRuns (int k, const StretchFront& s, const float* keyL, const float* keyR, float* outL,
+                                      float* outR, int n) noexcept
+{
+    // 18-23 for the stretch: nothing there reads slot k (it moves no panner) or what it gives, and
+    // with the other slot silent and no gate running nothing plays on the dry path.
+    SampleFront fronts[StretchFront::length];
+    alignas (16) float wetL[StretchFront::length], wetR[StretchFront::length];
+    alignas (16) float slotL[StretchFront::length], slotR[StretchFront::length];
+    for (int i = 0; i < n; ++i)
+    {
+        block.keyL = keyL[i];
+        block.keyR = keyR[i];
+        setReverbKey (s.fL[i], s.fR[i]);
+        SampleFront& f = fronts[i];
+        f.xL = s.xL[i];
+        f.xR = s.xR[i];
+        f.wL = s.wL[i];
+        f.wR = s.wR[i];
+        f.gLow = s.gLow[i];
+        f.gHigh = s.gHigh[i];
+        f.dry = s.level[0][i];
+        f.rev = s.level[1][i];
+        f.gain = s.level[2][i];
+        const int other = 1 - k;
+        if (block.lfoHeard[other] && ! block.lfoInFront[other])
+            advanceHeardFxLfo (other);
+        panSample (f.wL, f.wR, f.xL, f.xR);
+        wetL[i] = f.wL;
+        wetR[i] = f.wR;
+    }
+
+    // 24 for the stretch: the slot steps its own LFO before each sample, as step 18 would.
+    using LfoStep = FxSlotEngine::LfoStep;
+    LfoStep lfo = LfoStep::none;
+    if (block.lfoHeard[k] && ! block.lfoInFront[k])
+        lfo = block.lfoClockOnly[k] ? LfoStep::clock : LfoStep::full;
+    fxSlots[k].processPreparedRun (wetL, wetR, slotL, slotR, n, lfo);
+
+    // 24-28 sample by sample.
+    for (int i = 0; i < n; ++i)
+    {
+        const SampleFront& f = fronts[i];
+        float oL, oR;
+        mixOneSlotIntoReverb (k, f.wL, f.wR, f.rev, slotL[i], slotR[i], oL, oR);
+        finishSample (f, oL, oR, outL[i], outR[i]);
     }
 }
 
@@ -1438,6 +1509,15 @@ void ReverbEngine::panSample (float& wL, float& wR, float& xL, float& xR) noexce
     }
 }
 
+void ReverbEngine::mixOneSlotIntoReverb (int k, float wL, float wR, float rev, float sL, float sR, float& oL,
+                                         float& oR) const noexcept
+{
+    const float dk = block.effectiveDepth[k];
+    const float wetBoost = std::max (0.35f, rev);
+    oL = wL * rev * (1.0f - 0.65f * dk) + wetBoost * dk * sL;
+    oR = wR * rev * (1.0f - 0.65f * dk) + wetBoost * dk * sR;
+}
+
 void ReverbEngine::mixFxIntoReverb (float wL, float wR, float rev, float& oL, float& oR) noexcept
 {
     const float d1 = block.effectiveDepth[0];
@@ -1469,11 +1549,9 @@ void ReverbEngine::mixFxIntoReverb (float wL, float wR, float rev, float& oL, fl
     else if (on1 || on2)
     {
         const int k = on1 ? 0 : 1;
-        const float dk = on1 ? d1 : d2;
         float sL = 0.0f, sR = 0.0f;
         runSlot (k, wL, wR, sL, sR);
-        oL = wL * rev * (1.0f - 0.65f * dk) + wetBoost * dk * sL;
-        oR = wR * rev * (1.0f - 0.65f * dk) + wetBoost * dk * sR;
+        mixOneSlotIntoReverb (k, wL, wR, rev, sL, sR, oL, oR);
     }
     else
     {

@@ -636,6 +636,8 @@ private:
     // Steps 18-28 of one sample: FX LFOs, panners, FX on the dry path and the reverb, gates, soft
     // clip, ducker, output.
     void processSampleBack (SampleFront& f, float& outL, float& outR) noexcept;
+    // Steps 26-28 of one sample, from the reverb pair after its FX and gates.
+    void finishSample (const SampleFront& f, float oL, float oR, float& outL, float& outR) noexcept;
     // Steps 1-17 over a stretch of samples: the slots and gates at the reverb's input sample by
     // sample (when block.fxInFront), the reverb and what feeds it over the stretch.
     struct StretchFront
@@ -668,6 +670,12 @@ private:
     // The block's samples then: steps 1-17 over stretches (the FX at the reverb's input sample by
     // sample first), the rest sample by sample.
     void processFxInStretches (float* left, float* right, int numSamples, int& mode) noexcept;
+    // The slot that plays this stretch over runs of its own, or -1: the only slot playing, on the
+    // reverb, no gate running, moving no panner, and a sound that takes runs.
+    int slotPlayingRuns() const noexcept;
+    // Steps 18-28 of a stretch with slot k playing over runs (see slotPlayingRuns).
+    void processBackInRuns (int k, const StretchFront& s, const float* keyL, const float* keyR, float* outL, float* outR,
+                            int n) noexcept;
     // Whether no slot, gate or FX LFO is heard behind the reverb.
     bool nothingRunsBehindTheReverb() const noexcept;
 
@@ -704,4 +712,6 @@ private:
     bool pannersRestThisBlock() const noexcept;
     // The FX slots on the reverb pair mixed with it at reverb level `rev`.
     void mixFxIntoReverb (float wL, float wR, float rev, float& oL, float& oR) noexcept;
+    // Step 24's mix with slot k alone on the reverb, from its output sL, sR.
+    void mixOneSlotIntoReverb (int k, float wL, float wR, float rev, float sL, float sR, float& oL, float& oR) const noexcept;
 };

@@ -631,6 +631,30 @@ void FxSlotEngine::processSample (float inL, float inR, int type, bool lfoSyncFl
     processPreparedSample (inL, inR, outL, outR);
 }
 
+bool FxSlotEngine::playsPreparedRuns() const noexcept
+{
+    // The steps of processPreparedSample that would hold still over the run: the type fully in,
+    // unstyled, no bloom, the LFO read per sample.
+    const auto& p = prepared;
+    return p.depth > activeDepth && runningCode >= 0 && p.code == runningCode
+           && crossfadeState == static_cast<int> (FadeSwitchState::steady) && p.type == static_cast<int> (FxType::chorus)
+           && p.styles[2] == static_cast<int> (ChorusStyle::classic) && ! (ringBloom > 0.0f) && ! lfoAtControlRate;
+}
+
+void FxSlotEngine::processPreparedRun (const float* inL, const float* inR, float* outL, float* outR, int n,
+                                       LfoStep lfo) noexcept
+{
+    const auto& p = prepared;
+    // What processPreparedSample's steps 2-6 would leave, the same for every sample here.
+    stepTypeCrossfade (p.type, p.code, p.styles, true);
+    heldKnobs = p.knobs;
+    for (int start = 0; start < n; start += ControlRun::length)
+    {
+        const int count = std::min (ControlRun::length, n - start);
+        processChorusRun (inL + start, inR + start, p.typeKnobs, outL + start, outR + start, count, lfo);
+    }
+}
+
 void FxSlotEngine::processPreparedSample (float inL, float inR, float* outL, float* outR) noexcept
 {
     const auto& p = prepared;

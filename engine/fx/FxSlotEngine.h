@@ -124,6 +124,15 @@ struct FxSlotEngine
                           float tone) noexcept;
     void processPreparedSample (float inL, float inR, float* outL, float* outR) noexcept;
 
+    // How the engine moves the LFO before each sample: not at all, the clock only, or in full.
+    enum class LfoStep { none, clock, full };
+    // Whether the block's next samples can go through processPreparedRun: the classic chorus
+    // playing steadily (no fade, no bloom), which reads ahead over short runs.
+    bool playsPreparedRuns() const noexcept;
+    // n samples of processPreparedSample, each after the LFO step the engine would take before it;
+    // the same outputs and states, sample for sample. Only while playsPreparedRuns().
+    void processPreparedRun (const float* inL, const float* inR, float* outL, float* outR, int n, LfoStep lfo) noexcept;
+
     void updateTimeConstants() noexcept;
 
 private:
@@ -536,6 +545,28 @@ public:
     void processChoir (float inL, float inR, const FxKnobs& knobs, float* outL, float* outR) noexcept;
     void processFlanger (float inL, float inR, const FxKnobs& knobs, float* outL, float* outR) noexcept;
     void processChorus (float inL, float inR, const FxKnobs& knobs, float* outL, float* outR) noexcept;
+    // The classic chorus in parts. What a sample needs before its reads (the level follower, the
+    // shimmer and LFO sweeps, the voices' delays), worked out with no reference to the feedback:
+    struct ChorusFront
+    {
+        FloatLanes delays; // in the reads' lanes
+        float level;       // sqrt (1.8 e + 0.18) of the follower's level e
+        float azimuth, elevation;
+    };
+    ChorusFront chorusFront (float inL, float inR, const FxKnobs& knobs) noexcept;
+    // The lines' drive from the input and the last sample's feedback, before its saturation.
+    FloatLanes chorusPush (float inL, float inR, float level, const FxKnobs& knobs) const noexcept;
+    // The voices' reads as they stand (after this sample's writes).
+    FloatLanes chorusReads (FloatLanes delays) noexcept;
+    // Notes the lines the reads come from again, should they have moved.
+    void noteChorusLines() noexcept;
+    // From the reads on: the voice, tone filter, feedback split and DC block. Sets the feedback
+    // and gives the output before its saturation (left, right in lanes 0 and 1).
+    FloatLanes chorusBack (FloatLanes reads, const ChorusFront& front, const FxKnobs& knobs) noexcept;
+    // A run of the chorus (n up to ControlRun::length) with its reads taken ahead where it can.
+    void processChorusRun (const float* inL, const float* inR, const FxKnobs& knobs, float* outL, float* outR, int n,
+                           LfoStep lfo) noexcept;
+    void stepLfoAndSlowOutput (LfoStep lfo) noexcept;
     void processPhaser (float inL, float inR, const FxKnobs& knobs, float* outL, float* outR) noexcept;
 
     // Renders type 0..9 in its Classic / unstyled form.

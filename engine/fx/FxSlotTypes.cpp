@@ -604,6 +604,19 @@ void FxSlotEngine::processFlanger (float inL, float inR, const FxKnobs& k, float
 // touch of binaural voice.
 void FxSlotEngine::processChorus (float inL, float inR, const FxKnobs& k, float* outL, float* outR) noexcept
 {
+    const ChorusFront front = chorusFront (inL, inR, k);
+    alignas (16) float drive[4];
+    tanhLanes (chorusPush (inL, inR, front.level, k)).store (drive);
+    mainLines[0].write (drive[0]);
+    mainLines[1].write (drive[1]);
+    alignas (16) float out[4];
+    tanhLanes (chorusBack (chorusReads (front.delays), front, k)).store (out);
+    *outL = out[0];
+    *outR = out[1];
+}
+
+FxSlotEngine::ChorusFront FxSlotEngine::chorusFront (float inL, float inR, const FxKnobs& k) noexcept
+{
     auto& st = typeStates.chorus;
     const float rate = static_cast<float> (sampleRate);
     const float msToSamples = 0.001f * rate;
@@ -615,16 +628,6 @@ void FxSlotEngine::processChorus (float inL, float inR, const FxKnobs& k, float*
     const float level = 0.5f * (std::fabs (inL) + std::fabs (inR));
     inputEnvelope += (level - inputEnvelope) * followSpeeds[level > inputEnvelope ? 1 : 0];
     const float e = inputEnvelope;
-    const float r = std::sqrt (1.8f * e + 0.18f);
-
-    // Both sides' drive into their lines on lanes (left, right).
-    const float kf = std::clamp (0.34f * k.fb, 0.0f, 0.84f);
-    const FloatLanes fed = FloatLanes::of (kf * feedbackState[1] + inL, inR - kf * feedbackState[0], 0.0f, 0.0f);
-    const FloatLanes pushed = min (max (splat (0.55f) * fed / splat (r), splat (-2.2f)), splat (2.2f));
-    alignas (16) float drive[4];
-    tanhLanes (splat (0.095f) * pushed * pushed + pushed).store (drive);
-    mainLines[0].write (drive[0]);
-    mainLines[1].write (drive[1]);
 
     // The shimmer borrows the ring modulator's carrier phase.
     carrierPhase += 5.58f / rate;
@@ -674,9 +677,34 @@ void FxSlotEngine::processChorus (float inL, float inR, const FxKnobs& k, float*
     const float sh = (0.6f * k.fb + 0.4f) * 0.38f * q;
     const FloatLanes bases = FloatLanes::of (base, 1.038f * base, 1.118f * base, 1.118f * base);
     const FloatLanes t = min (max (m * splat (dv) + bases + h * splat (sh), splat (0.8f)), splat (45.0f));
-    const FloatLanes delays = t * FloatLanes::of (1.0f, 1.0f, 1.0f, 1.024f) * splat (msToSamples);
 
-    auto& reads = st.reads;
+    ChorusFront front;
+    front.delays = t * FloatLanes::of (1.0f, 1.0f, 1.0f, 1.024f) * splat (msToSamples);
+    front.level = std::sqrt (1.8f * e + 0.18f);
+    front.azimuth = 0.38f * st.sweeps[0];
+    front.elevation = 0.25f * st.sweeps[2] + 0.45f;
+    return front;
+}
+
+FloatLanes FxSlotEngine::chorusPush (float inL, float inR, float r, const FxKnobs& k) const noexcept
+{
+    // Both sides' drive into their lines on lanes (left, right).
+    const auto splat = FloatLanes::splat;
+    const float kf = std::clamp (0.34f * k.fb, 0.0f, 0.84f);
+    const FloatLanes fed = FloatLanes::of (kf * feedbackState[1] + inL, inR - kf * feedbackState[0], 0.0f, 0.0f);
+    const FloatLanes pushed = min (max (splat (0.55f) * fed / splat (r), splat (-2.2f)), splat (2.2f));
+    return splat (0.095f) * pushed * pushed + pushed;
+}
+
+FloatLanes FxSlotEngine::chorusReads (FloatLanes delays) noexcept
+{
+    noteChorusLines();
+    return typeStates.chorus.reads.readLanes (delays);
+}
+
+void FxSlotEngine::noteChorusLines() noexcept
+{
+    auto& reads = typeStates.chorus.reads;
     for (std::size_t side = 0; side < 2; ++side)
     {
         const DelayLine& line = mainLines[side];
@@ -687,16 +715,22 @@ void FxSlotEngine::processChorus (float inL, float inR, const FxKnobs& k, float*
             reads.setLine (2 + side, line);
         }
     }
+}
+
+FloatLanes FxSlotEngine::chorusBack (FloatLanes reads, const ChorusFront& front, const FxKnobs& k) noexcept
+{
+    auto& st = typeStates.chorus;
+    const float rate = static_cast<float> (sampleRate);
+    const auto splat = FloatLanes::splat;
+
     alignas (16) float values[4];
-    reads.readLanes (delays).store (values);
+    reads.store (values);
     const float a0 = values[0], b2 = values[1], a1 = values[2], b1 = values[3];
     const float xl = 0.62f * a1 + 0.88f * a0 - 0.26f * b2;
     const float xr = 0.62f * b1 + 0.88f * b2 - 0.26f * a0;
 
-    alignas (16) float sweeps[4];
-    m.store (sweeps);
     float vl = 0.0f, vr = 0.0f;
-    voices[0].process (xl, xr, 0.38f * sweeps[0], 0.25f * sweeps[2] + 0.45f, 0.05f, &vl, &vr);
+    voices[0].process (xl, xr, front.azimuth, front.elevation, 0.05f, &vl, &vr);
     const float toneIn[2] { 0.72f * xl + 0.28f * vl, 0.72f * xr + 0.28f * vr };
 
     const float c = std::clamp (5800.0f * k.toneGain, 1400.0f, 16500.0f);
@@ -704,7 +738,7 @@ void FxSlotEngine::processChorus (float inL, float inR, const FxKnobs& k, float*
     processSaturatingPair (st.tone, toneIn, c, 0.92f, rate, low, band);
 
     // Feedback split, DC block and output curve on lanes (left, right).
-    const float g = 1.45f * r;
+    const float g = 1.45f * front.level;
     const FloatLanes z = (splat (0.18f) * FloatLanes::of (band[0], band[1], 0.0f, 0.0f) + FloatLanes::of (low[0], low[1], 0.0f, 0.0f)) * splat (g);
     const FloatLanes clean = sanitizeLanes (z);
     const FloatLanes split = sanitizeLanes (FloatLanes::load (st.splitStates)
@@ -717,14 +751,82 @@ void FxSlotEngine::processChorus (float inL, float inR, const FxKnobs& k, float*
                                                * (clean - FloatLanes::load (st.dcStates)));
     split.store (st.splitStates);
     dc.store (st.dcStates);
-    alignas (16) float fed2[4];
-    (z - split).store (fed2);
-    feedbackState[0] = fed2[0];
-    feedbackState[1] = fed2[1];
-    alignas (16) float out[4];
-    tanhLanes (splat (1.12f) * (z - dc)).store (out);
-    *outL = out[0];
-    *outR = out[1];
+    alignas (16) float fed[4];
+    (z - split).store (fed);
+    feedbackState[0] = fed[0];
+    feedbackState[1] = fed[1];
+    return splat (1.12f) * (z - dc);
+}
+
+void FxSlotEngine::stepLfoAndSlowOutput (LfoStep lfo) noexcept
+{
+    if (lfo == LfoStep::full)
+        advancePreparedLfo();
+    else if (lfo == LfoStep::clock)
+        advancePreparedLfoClock();
+    lfoSlowOutput += lfoSlowSmoothing * (lfoOutputs[0] - lfoSlowOutput);
+}
+
+void FxSlotEngine::processChorusRun (const float* inL, const float* inR, const FxKnobs& k, float* outL, float* outR,
+                                     int n, LfoStep lfo) noexcept
+{
+    // Everything before the reads follows the input alone, so the run's fronts come first.
+    constexpr int most = ControlRun::length;
+    ChorusFront fronts[most];
+    float left[most], right[most];
+    for (int j = 0; j < n; ++j)
+    {
+        stepLfoAndSlowOutput (lfo);
+        left[j] = sanitizeSample (inL[j]);
+        right[j] = sanitizeSample (inR[j]);
+        fronts[j] = chorusFront (left[j], right[j], k);
+    }
+
+    // The voices reach at least 0.8 ms back, so as a rule every read of the run lies in what the
+    // lines held before it: then all are taken first, and the writes (which wait on the feedback)
+    // go in after the run, their saturation and the outputs' four values at a time.
+    noteChorusLines();
+    FloatLanes reads[most];
+    bool ahead = true;
+    for (int j = 0; j < n && ahead; ++j)
+        ahead = typeStates.chorus.reads.readLanesAhead (fronts[j].delays, j + 1, reads[j]);
+
+    if (! ahead)
+    {
+        for (int j = 0; j < n; ++j)
+        {
+            alignas (16) float drive[4];
+            tanhLanes (chorusPush (left[j], right[j], fronts[j].level, k)).store (drive);
+            mainLines[0].write (drive[0]);
+            mainLines[1].write (drive[1]);
+            alignas (16) float out[4];
+            tanhLanes (chorusBack (chorusReads (fronts[j].delays), fronts[j], k)).store (out);
+            outL[j] = out[0];
+            outR[j] = out[1];
+        }
+        return;
+    }
+
+    FloatLanes pushes[most + 1], wets[most + 1];
+    for (int j = 0; j < n; ++j)
+    {
+        pushes[j] = chorusPush (left[j], right[j], fronts[j].level, k);
+        wets[j] = chorusBack (reads[j], fronts[j], k);
+    }
+    pushes[n] = wets[n] = FloatLanes::splat (0.0f);
+    for (int j = 0; j < n; j += 2)
+    {
+        alignas (16) float drive[4], out[4];
+        tanhLanes (FloatLanes::lowerPairs (pushes[j], pushes[j + 1])).store (drive);
+        tanhLanes (FloatLanes::lowerPairs (wets[j], wets[j + 1])).store (out);
+        for (int m = 0; m < 2 && j + m < n; ++m)
+        {
+            mainLines[0].write (drive[2 * m]);
+            mainLines[1].write (drive[2 * m + 1]);
+            outL[j + m] = out[2 * m];
+            outR[j + m] = out[2 * m + 1];
+        }
+    }
 }
 
 //==============================================================================================

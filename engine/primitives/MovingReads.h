@@ -86,6 +86,49 @@ struct MovingReads : NotedLines<N>
 #endif
     }
 
+    // Reads 0 .. 3 as readLanes gives them once `ahead` more samples have been written to each
+    // line, taken before those writes: each read's newest index counts them in. Only where every
+    // read lies on the direct path with no point among the writes still to come (its delay at
+    // least ahead + 2) and those writes do not wrap round the buffer; otherwise false, and the
+    // caller reads after writing.
+    bool readLanesAhead (FloatLanes delays, int32_t ahead, FloatLanes& values) const noexcept
+    {
+#if VESMER_MOVING_READS_SSE2
+        for (std::size_t k = 0; k < 4; ++k)
+            if (lines[k]->writePos + ahead >= lengthIndex[k])
+                return false;
+        const __m128i written = _mm_setr_epi32 (lines[0]->writePos, lines[1]->writePos, lines[2]->writePos, lines[3]->writePos);
+        const __m128 newest = _mm_cvtepi32_ps (_mm_add_epi32 (written, _mm_set1_epi32 (ahead - 1)));
+        const __m128 d = delays.v;
+        const __m128 wrap = _mm_load_ps (length);
+        const __m128 clear = _mm_cvtepi32_ps (_mm_set1_epi32 (ahead + 2));
+        const __m128 inRange = _mm_and_ps (_mm_cmpge_ps (d, clear), _mm_cmple_ps (d, _mm_load_ps (limit)));
+        __m128 p = _mm_sub_ps (newest, d);
+        p = _mm_add_ps (p, _mm_and_ps (_mm_cmplt_ps (p, _mm_setzero_ps()), wrap));
+        const __m128i whole = _mm_cvttps_epi32 (p);
+        const __m128 t = _mm_sub_ps (p, _mm_cvtepi32_ps (whole));
+        const __m128i inside = _mm_and_si128 (_mm_cmpgt_epi32 (whole, _mm_setzero_si128()),
+                                              _mm_cmpgt_epi32 (_mm_load_si128 (reinterpret_cast<const __m128i*> (lengthIndex)),
+                                                               _mm_add_epi32 (whole, _mm_set1_epi32 (2))));
+        if (_mm_movemask_ps (_mm_and_ps (inRange, _mm_castsi128_ps (inside))) != 0xf)
+            return false;
+        alignas (16) int32_t index[4];
+        _mm_store_si128 (reinterpret_cast<__m128i*> (index), whole);
+        __m128 y0 = _mm_loadu_ps (data[0] + index[0] - 1);
+        __m128 y1 = _mm_loadu_ps (data[1] + index[1] - 1);
+        __m128 y2 = _mm_loadu_ps (data[2] + index[2] - 1);
+        __m128 y3 = _mm_loadu_ps (data[3] + index[3] - 1);
+        _MM_TRANSPOSE4_PS (y0, y1, y2, y3);
+        values = { cubicLanes (y0, y1, y2, y3, t) };
+        return true;
+#else
+        (void) delays;
+        (void) ahead;
+        (void) values;
+        return false;
+#endif
+    }
+
 private:
     void readEach (std::size_t g, const float* delays, float* values) const noexcept
     {
