@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <random>
@@ -343,4 +344,81 @@ TEST (FxTypes, ChoirToneChoosesTheVowel)
     EXPECT_GT (gainAt (730.0, 0.5f) / gainAt (730.0, 0.0f), 1.3);
     EXPECT_LT (gainAt (320.0, 0.5f) / gainAt (320.0, 0.0f), 0.8);
     EXPECT_EQ (gainAt (730.0, 0.124f), gainAt (730.0, 0.0f));
+}
+
+// The classic chorus over runs (its reads taken ahead of the run's writes) gives what it gives
+// sample by sample, bit for bit: where every read lies behind the run, where the shortest delays
+// reach into it or the writes wrap round the lines (the run then goes sample by sample), with the
+// LFO stepped in full, by its clock alone or not at all, and for blocks of any length.
+TEST (FxTypes, ClassicChorusRunsMatchItsSamplesBitForBit)
+{
+    testsupport::ScopedFlushDenormals ftz;
+    using LfoStep = FxSlotEngine::LfoStep;
+    struct Case
+    {
+        double rate;
+        float tune;
+        LfoStep lfo;
+        int wave;
+        std::size_t samples;
+    };
+    const Case cases[] {
+        { 48000.0, 0.5f, LfoStep::full, 17, 24000 },
+        { 44100.0, 0.0f, LfoStep::clock, 0, 24000 },
+        { 22050.0, 0.0f, LfoStep::full, 5, 90000 }, // past the lines' length (3.6 s)
+        { 8000.0, 0.3f, LfoStep::none, 17, 32000 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.rate);
+        auto bySample = std::make_unique<FxSlotEngine>(), byRun = std::make_unique<FxSlotEngine>();
+        for (auto* slot : { bySample.get(), byRun.get() })
+            slot->prepare (c.rate);
+        const auto input = noise (c.samples, 0.9f, 11);
+        Stereo expected (c.samples), actual (c.samples);
+        std::mt19937 rng (5);
+        std::uniform_int_distribution<std::size_t> blockLength (1, 64);
+        const auto stepLfo = [&c] (FxSlotEngine& slot)
+        {
+            if (c.lfo == LfoStep::full)
+                slot.advancePreparedLfo();
+            else if (c.lfo == LfoStep::clock)
+                slot.advancePreparedLfoClock();
+        };
+        bool ranInRuns = false;
+        {
+            testsupport::ScopedAllocationGuard guard;
+            for (std::size_t start = 0; start < c.samples;)
+            {
+                const std::size_t n = std::min (blockLength (rng), c.samples - start);
+                for (auto* slot : { bySample.get(), byRun.get() })
+                {
+                    slot->prepareControls (8, true, c.wave, 1.0f, 0.7f, c.tune, 0.5f, 0.5f);
+                    slot->prepareLfoClock (true, 0, c.wave, 400.0);
+                }
+                const bool runs = byRun->playsPreparedRuns();
+                ranInRuns = ranInRuns || runs;
+                for (std::size_t i = start; i < start + n; ++i)
+                {
+                    stepLfo (*bySample);
+                    bySample->processPreparedSample (input.left[i], input.right[i], &expected.left[i], &expected.right[i]);
+                    if (! runs)
+                    {
+                        stepLfo (*byRun);
+                        byRun->processPreparedSample (input.left[i], input.right[i], &actual.left[i], &actual.right[i]);
+                    }
+                }
+                if (runs)
+                    byRun->processPreparedRun (input.left.data() + start, input.right.data() + start, actual.left.data() + start,
+                                               actual.right.data() + start, static_cast<int> (n), c.lfo);
+                start += n;
+            }
+        }
+        EXPECT_TRUE (ranInRuns);
+        for (std::size_t i = 0; i < c.samples; ++i)
+        {
+            ASSERT_EQ (std::memcmp (&expected.left[i], &actual.left[i], sizeof (float)), 0) << "left at " << i;
+            ASSERT_EQ (std::memcmp (&expected.right[i], &actual.right[i], sizeof (float)), 0) << "right at " << i;
+        }
+    }
 }
