@@ -553,16 +553,26 @@ public:
         float level;       // sqrt (1.8 e + 0.18) of the follower's level e
         float azimuth, elevation;
     };
-    ChorusFront chorusFront (float inL, float inR, const FxKnobs& knobs) noexcept;
+    // What the knobs and rate make of the chorus's settings, the same for every sample they hold.
+    struct ChorusSettings
+    {
+        float rate, msToSamples, shimmerStep;
+        float sweepScale; // the LFO sweep's depth before the follower deepens it
+        float shimmerDepth, feedback, toneFrequency;
+        FloatLanes bases;                          // the voices' base delays in the reads' lanes (ms)
+        FloatLanes splitCoefficients, dcCoefficients; // left, right
+    };
+    ChorusSettings chorusSettings (const FxKnobs& knobs) noexcept;
+    ChorusFront chorusFront (float inL, float inR, const FxKnobs& knobs, const ChorusSettings& settings) noexcept;
     // The lines' drive from the input and the last sample's feedback, before its saturation.
-    FloatLanes chorusPush (float inL, float inR, float level, const FxKnobs& knobs) const noexcept;
+    FloatLanes chorusPush (float inL, float inR, float level, const ChorusSettings& settings) const noexcept;
     // The voices' reads as they stand (after this sample's writes).
     FloatLanes chorusReads (FloatLanes delays) noexcept;
     // Notes the lines the reads come from again, should they have moved.
     void noteChorusLines() noexcept;
     // From the reads on: the voice, tone filter, feedback split and DC block. Sets the feedback
     // and gives the output before its saturation (left, right in lanes 0 and 1).
-    FloatLanes chorusBack (FloatLanes reads, const ChorusFront& front, const FxKnobs& knobs) noexcept;
+    FloatLanes chorusBack (FloatLanes reads, const ChorusFront& front, const ChorusSettings& settings) noexcept;
     // A run of the chorus (n up to ControlRun::length) with its reads taken ahead where it can.
     void processChorusRun (const float* inL, const float* inR, const FxKnobs& knobs, float* outL, float* outR, int n,
                            LfoStep lfo) noexcept;

@@ -604,22 +604,41 @@ void FxSlotEngine::processFlanger (float inL, float inR, const FxKnobs& k, float
 // touch of binaural voice.
 void FxSlotEngine::processChorus (float inL, float inR, const FxKnobs& k, float* outL, float* outR) noexcept
 {
-    const ChorusFront front = chorusFront (inL, inR, k);
+    const ChorusSettings settings = chorusSettings (k);
+    const ChorusFront front = chorusFront (inL, inR, k, settings);
     alignas (16) float drive[4];
-    tanhLanes (chorusPush (inL, inR, front.level, k)).store (drive);
+    tanhLanes (chorusPush (inL, inR, front.level, settings)).store (drive);
     mainLines[0].write (drive[0]);
     mainLines[1].write (drive[1]);
     alignas (16) float out[4];
-    tanhLanes (chorusBack (chorusReads (front.delays), front, k)).store (out);
+    tanhLanes (chorusBack (chorusReads (front.delays), front, settings)).store (out);
     *outL = out[0];
     *outR = out[1];
 }
 
-FxSlotEngine::ChorusFront FxSlotEngine::chorusFront (float inL, float inR, const FxKnobs& k) noexcept
+FxSlotEngine::ChorusSettings FxSlotEngine::chorusSettings (const FxKnobs& k) noexcept
 {
     auto& st = typeStates.chorus;
-    const float rate = static_cast<float> (sampleRate);
-    const float msToSamples = 0.001f * rate;
+    ChorusSettings s;
+    s.rate = static_cast<float> (sampleRate);
+    s.msToSamples = 0.001f * s.rate;
+    s.shimmerStep = 5.58f / s.rate;
+    s.sweepScale = std::clamp (k.mod / 0.16f, 0.05f, 3.2f);
+    s.shimmerDepth = (0.6f * k.fb + 0.4f) * 0.38f * s.sweepScale;
+    s.feedback = std::clamp (0.34f * k.fb, 0.0f, 0.84f);
+    s.toneFrequency = std::clamp (5800.0f * k.toneGain, 1400.0f, 16500.0f);
+    const float base = 7.8f * k.tuneGain;
+    s.bases = FloatLanes::of (base, 1.038f * base, 1.118f * base, 1.118f * base);
+    s.splitCoefficients = FloatLanes::of (st.feedbackSplit[0].coefficientAt (75.0f, s.rate),
+                                          st.feedbackSplit[1].coefficientAt (75.0f, s.rate), 0.0f, 0.0f);
+    s.dcCoefficients = FloatLanes::of (st.dcBlock[0].coefficientAt (5.0f, s.rate), st.dcBlock[1].coefficientAt (5.0f, s.rate), 0.0f, 0.0f);
+    return s;
+}
+
+FxSlotEngine::ChorusFront FxSlotEngine::chorusFront (float inL, float inR, const FxKnobs& k, const ChorusSettings& settings) noexcept
+{
+    auto& st = typeStates.chorus;
+    const float rate = settings.rate;
     const auto splat = FloatLanes::splat;
 
     // The follower picks its rise or fall speed by index: a branch there would follow the
@@ -630,7 +649,7 @@ FxSlotEngine::ChorusFront FxSlotEngine::chorusFront (float inL, float inR, const
     const float e = inputEnvelope;
 
     // The shimmer borrows the ring modulator's carrier phase.
-    carrierPhase += 5.58f / rate;
+    carrierPhase += settings.shimmerStep;
     if (carrierPhase >= 1.0f)
         carrierPhase -= 1.0f;
 
@@ -671,26 +690,22 @@ FxSlotEngine::ChorusFront FxSlotEngine::chorusFront (float inL, float inR, const
     h.store (st.sweeps + 4);
 
     // The voices' delays in the reads' lanes: t0, t2, t1 and 1.024 t1.
-    const float q = std::clamp (k.mod / 0.16f, 0.05f, 3.2f);
-    const float dv = (std::min (0.85f * e, 0.45f) + 1.0f) * 2.65f * q;
-    const float base = 7.8f * k.tuneGain;
-    const float sh = (0.6f * k.fb + 0.4f) * 0.38f * q;
-    const FloatLanes bases = FloatLanes::of (base, 1.038f * base, 1.118f * base, 1.118f * base);
-    const FloatLanes t = min (max (m * splat (dv) + bases + h * splat (sh), splat (0.8f)), splat (45.0f));
+    const float dv = (std::min (0.85f * e, 0.45f) + 1.0f) * 2.65f * settings.sweepScale;
+    const FloatLanes t = min (max (m * splat (dv) + settings.bases + h * splat (settings.shimmerDepth), splat (0.8f)), splat (45.0f));
 
     ChorusFront front;
-    front.delays = t * FloatLanes::of (1.0f, 1.0f, 1.0f, 1.024f) * splat (msToSamples);
+    front.delays = t * FloatLanes::of (1.0f, 1.0f, 1.0f, 1.024f) * splat (settings.msToSamples);
     front.level = std::sqrt (1.8f * e + 0.18f);
     front.azimuth = 0.38f * st.sweeps[0];
     front.elevation = 0.25f * st.sweeps[2] + 0.45f;
     return front;
 }
 
-FloatLanes FxSlotEngine::chorusPush (float inL, float inR, float r, const FxKnobs& k) const noexcept
+FloatLanes FxSlotEngine::chorusPush (float inL, float inR, float r, const ChorusSettings& settings) const noexcept
 {
     // Both sides' drive into their lines on lanes (left, right).
     const auto splat = FloatLanes::splat;
-    const float kf = std::clamp (0.34f * k.fb, 0.0f, 0.84f);
+    const float kf = settings.feedback;
     const FloatLanes fed = FloatLanes::of (kf * feedbackState[1] + inL, inR - kf * feedbackState[0], 0.0f, 0.0f);
     const FloatLanes pushed = min (max (splat (0.55f) * fed / splat (r), splat (-2.2f)), splat (2.2f));
     return splat (0.095f) * pushed * pushed + pushed;
@@ -717,10 +732,9 @@ void FxSlotEngine::noteChorusLines() noexcept
     }
 }
 
-FloatLanes FxSlotEngine::chorusBack (FloatLanes reads, const ChorusFront& front, const FxKnobs& k) noexcept
+FloatLanes FxSlotEngine::chorusBack (FloatLanes reads, const ChorusFront& front, const ChorusSettings& settings) noexcept
 {
     auto& st = typeStates.chorus;
-    const float rate = static_cast<float> (sampleRate);
     const auto splat = FloatLanes::splat;
 
     alignas (16) float values[4];
@@ -733,22 +747,16 @@ FloatLanes FxSlotEngine::chorusBack (FloatLanes reads, const ChorusFront& front,
     voices[0].process (xl, xr, front.azimuth, front.elevation, 0.05f, &vl, &vr);
     const float toneIn[2] { 0.72f * xl + 0.28f * vl, 0.72f * xr + 0.28f * vr };
 
-    const float c = std::clamp (5800.0f * k.toneGain, 1400.0f, 16500.0f);
     float low[2], band[2];
-    processSaturatingPair (st.tone, toneIn, c, 0.92f, rate, low, band);
+    processSaturatingPair (st.tone, toneIn, settings.toneFrequency, 0.92f, settings.rate, low, band);
 
     // Feedback split, DC block and output curve on lanes (left, right).
     const float g = 1.45f * front.level;
     const FloatLanes z = (splat (0.18f) * FloatLanes::of (band[0], band[1], 0.0f, 0.0f) + FloatLanes::of (low[0], low[1], 0.0f, 0.0f)) * splat (g);
     const FloatLanes clean = sanitizeLanes (z);
     const FloatLanes split = sanitizeLanes (FloatLanes::load (st.splitStates)
-                                            + FloatLanes::of (st.feedbackSplit[0].coefficientAt (75.0f, rate),
-                                                              st.feedbackSplit[1].coefficientAt (75.0f, rate), 0.0f, 0.0f)
-                                                  * (clean - FloatLanes::load (st.splitStates)));
-    const FloatLanes dc = sanitizeLanes (FloatLanes::load (st.dcStates)
-                                         + FloatLanes::of (st.dcBlock[0].coefficientAt (5.0f, rate), st.dcBlock[1].coefficientAt (5.0f, rate),
-                                                           0.0f, 0.0f)
-                                               * (clean - FloatLanes::load (st.dcStates)));
+                                            + settings.splitCoefficients * (clean - FloatLanes::load (st.splitStates)));
+    const FloatLanes dc = sanitizeLanes (FloatLanes::load (st.dcStates) + settings.dcCoefficients * (clean - FloatLanes::load (st.dcStates)));
     split.store (st.splitStates);
     dc.store (st.dcStates);
     alignas (16) float fed[4];
@@ -772,6 +780,7 @@ void FxSlotEngine::processChorusRun (const float* inL, const float* inR, const F
 {
     // Everything before the reads follows the input alone, so the run's fronts come first.
     constexpr int most = ControlRun::length;
+    const ChorusSettings settings = chorusSettings (k);
     ChorusFront fronts[most];
     float left[most], right[most];
     for (int j = 0; j < n; ++j)
@@ -779,7 +788,7 @@ void FxSlotEngine::processChorusRun (const float* inL, const float* inR, const F
         stepLfoAndSlowOutput (lfo);
         left[j] = sanitizeSample (inL[j]);
         right[j] = sanitizeSample (inR[j]);
-        fronts[j] = chorusFront (left[j], right[j], k);
+        fronts[j] = chorusFront (left[j], right[j], k, settings);
     }
 
     // The voices reach at least 0.8 ms back, so as a rule every read of the run lies in what the
@@ -796,11 +805,11 @@ void FxSlotEngine::processChorusRun (const float* inL, const float* inR, const F
         for (int j = 0; j < n; ++j)
         {
             alignas (16) float drive[4];
-            tanhLanes (chorusPush (left[j], right[j], fronts[j].level, k)).store (drive);
+            tanhLanes (chorusPush (left[j], right[j], fronts[j].level, settings)).store (drive);
             mainLines[0].write (drive[0]);
             mainLines[1].write (drive[1]);
             alignas (16) float out[4];
-            tanhLanes (chorusBack (chorusReads (fronts[j].delays), fronts[j], k)).store (out);
+            tanhLanes (chorusBack (chorusReads (fronts[j].delays), fronts[j], settings)).store (out);
             outL[j] = out[0];
             outR[j] = out[1];
         }
@@ -810,8 +819,8 @@ void FxSlotEngine::processChorusRun (const float* inL, const float* inR, const F
     FloatLanes pushes[most + 1], wets[most + 1];
     for (int j = 0; j < n; ++j)
     {
-        pushes[j] = chorusPush (left[j], right[j], fronts[j].level, k);
-        wets[j] = chorusBack (reads[j], fronts[j], k);
+        pushes[j] = chorusPush (left[j], right[j], fronts[j].level, settings);
+        wets[j] = chorusBack (reads[j], fronts[j], settings);
     }
     pushes[n] = wets[n] = FloatLanes::splat (0.0f);
     for (int j = 0; j < n; j += 2)
