@@ -1292,6 +1292,26 @@ void ReverbEngine::processFxInFront (float* xL, float* xR, float* keyL, float* k
     }
 }
 
+namespace
+{
+// What the front leaves for sample i of a stretch, as steps 18-28 take it.
+template <typename SampleFront, typename StretchFront>
+SampleFront frontAt (const StretchFront& s, int i) noexcept
+{
+    SampleFront f;
+    f.xL = s.xL[i];
+    f.xR = s.xR[i];
+    f.wL = s.wL[i];
+    f.wR = s.wR[i];
+    f.gLow = s.gLow[i];
+    f.gHigh = s.gHigh[i];
+    f.dry = s.level[0][i];
+    f.rev = s.level[1][i];
+    f.gain = s.level[2][i];
+    return f;
+}
+} // namespace
+
 void ReverbEngine::processFxInStretches (float* left, float* right, int numSamples, int& mode) noexcept
 {
     // With the placements at rest, each slot and gate stays where it is for the block.
@@ -1336,16 +1356,7 @@ void ReverbEngine::processFxInStretches (float* left, float* right, int numSampl
                     stepGateFade (k);
             setReverbKey (s.fL[i], s.fR[i]);
 
-            SampleFront f;
-            f.xL = s.xL[i];
-            f.xR = s.xR[i];
-            f.wL = s.wL[i];
-            f.wR = s.wR[i];
-            f.gLow = s.gLow[i];
-            f.gHigh = s.gHigh[i];
-            f.dry = s.level[0][i];
-            f.rev = s.level[1][i];
-            f.gain = s.level[2][i];
+            SampleFront f = frontAt<SampleFront> (s, i);
             processSampleBack (f, outL[i], outR[i]);
         }
     }
@@ -1376,15 +1387,7 @@ void ReverbEngine::processBackInRuns (int k, const StretchFront& s, const float*
         block.keyR = keyR[i];
         setReverbKey (s.fL[i], s.fR[i]);
         SampleFront& f = fronts[i];
-        f.xL = s.xL[i];
-        f.xR = s.xR[i];
-        f.wL = s.wL[i];
-        f.wR = s.wR[i];
-        f.gLow = s.gLow[i];
-        f.gHigh = s.gHigh[i];
-        f.dry = s.level[0][i];
-        f.rev = s.level[1][i];
-        f.gain = s.level[2][i];
+        f = frontAt<SampleFront> (s, i);
         const int other = 1 - k;
         if (block.lfoHeard[other] && ! block.lfoInFront[other])
             advanceHeardFxLfo (other);
