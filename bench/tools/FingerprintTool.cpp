@@ -9,7 +9,8 @@
 //   vesmer_fingerprint check         each scene's distance from the checked-in table, against its
 //                                    tolerance
 //   vesmer_fingerprint detail SCENE  where a one-ulp change of the input moves one scene most
-//   vesmer_fingerprint render SCENE  renders one scene only, for profiling
+//   vesmer_fingerprint render SCENE  renders one scene only, for profiling, with a checksum of
+//                                    its output bits (the same for an exactly kept sound)
 //
 // Regenerating the table accepts the engine's current sound: do it only for a deliberate change
 // of sound, and say so in the commit. A new scene needs only `add`.
@@ -18,6 +19,7 @@
 #include "fingerprint/FingerprintScenes.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -172,7 +174,18 @@ int renderOnly (const char* id)
             double sum = 0.0;
             for (float x : out.left)
                 sum += std::abs (x);
-            std::printf ("%s mean abs %.6g\n", id, sum / static_cast<double> (out.left.size()));
+            // A checksum of both channels' bits: a change meant to keep the sound exactly shows
+            // the same one.
+            std::uint64_t hash = 14695981039346656037ull;
+            for (const auto* channel : { &out.left, &out.right })
+                for (float x : *channel)
+                {
+                    std::uint32_t bits;
+                    std::memcpy (&bits, &x, sizeof bits);
+                    hash = (hash ^ bits) * 1099511628211ull;
+                }
+            std::printf ("%s mean abs %.6g bits %016llx\n", id, sum / static_cast<double> (out.left.size()),
+                         static_cast<unsigned long long> (hash));
             return 0;
         }
     return 1;
