@@ -692,6 +692,8 @@ public:
     std::array<float, 2> feedbackState { 0.0f, 0.0f }; // left, right
     float carrierPhase = 0.0f;   // Ring Mod carrier; the Classic chorus's shimmer phase
     float ringSecondPhase = 0.0f;
+    // The oscillators' phase steps multiply by it: a division on every sample would wait longer.
+    float ringInverseRate = 1.0f / 48000.0f;
     float inputEnvelope = 0.0f;  // level follower of the Classic chorus and phaser
     // ---- end fx types ----
 };

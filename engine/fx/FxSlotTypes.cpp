@@ -75,7 +75,10 @@ void FxSlotEngine::processType (int type, float inL, float inR, const FxKnobs& k
 
 void FxSlotEngine::prepareTypes (double) {}
 
-void FxSlotEngine::setTypesSampleRate() noexcept {}
+void FxSlotEngine::setTypesSampleRate() noexcept
+{
+    ringInverseRate = 1.0f / static_cast<float> (sampleRate);
+}
 
 void FxSlotEngine::clearTypeStates() noexcept
 {
@@ -384,7 +387,7 @@ void FxSlotEngine::processRingMod (float inL, float inR, const FxKnobs& k, float
     float fc = ratio * f0;
     fc = ! (fc >= 12.0f) ? 12.0f : std::min ({ fc, 0.25f * rate, 7000.0f }); // a NaN note lands on 12 Hz
 
-    carrierPhase = wrapPhase (carrierPhase + (1.0f + 0.018f * a) * fc / rate);
+    carrierPhase = wrapPhase (carrierPhase + (1.0f + 0.018f * a) * fc * ringInverseRate);
     const float d = std::clamp (0.35f * a + 0.5f, 0.0f, 1.0f);
 
     if (st.control.due())
@@ -408,7 +411,7 @@ void FxSlotEngine::processRingMod (float inL, float inR, const FxKnobs& k, float
     st.bodyGains.a3 += st.bodySteps.a3;
 
     const float f2 = std::min (std::pow (1.5f, (d - 0.5f) * 0.65f) * goldenRatio * fc, 0.35f * rate);
-    ringSecondPhase = wrapPhase (ringSecondPhase + f2 / rate);
+    ringSecondPhase = wrapPhase (ringSecondPhase + f2 * ringInverseRate);
 
     // The carrier and the second oscillator's two sides, whose phases part by 2 o radians.
     const float o = 0.2f * std::clamp (1.5f * k.mod, 0.0f, 1.5f);
