@@ -48,6 +48,15 @@ inline float wrapPhase (float phase) noexcept
     phase -= std::floor (phase);
     return phase >= 1.0f ? 0.0f : phase;
 }
+
+// wrapPhase of a phase that has just taken a step of less than a turn: one exact subtraction
+// where it passed 1, so the oscillators' phases do not wait on a floor every sample; any other
+// value takes the full wrap.
+inline float wrapStep (float phase) noexcept
+{
+    const float p = phase >= 1.0f ? phase - 1.0f : phase;
+    return p > 0.0f && p < 1.0f ? p : wrapPhase (phase);
+}
 } // namespace
 
 //==============================================================================================
@@ -387,7 +396,7 @@ void FxSlotEngine::processRingMod (float inL, float inR, const FxKnobs& k, float
     float fc = ratio * f0;
     fc = ! (fc >= 12.0f) ? 12.0f : std::min ({ fc, 0.25f * rate, 7000.0f }); // a NaN note lands on 12 Hz
 
-    carrierPhase = wrapPhase (carrierPhase + (1.0f + 0.018f * a) * fc * ringInverseRate);
+    carrierPhase = wrapStep (carrierPhase + (1.0f + 0.018f * a) * fc * ringInverseRate);
     const float d = std::clamp (0.35f * a + 0.5f, 0.0f, 1.0f);
 
     if (st.control.due())
@@ -411,7 +420,7 @@ void FxSlotEngine::processRingMod (float inL, float inR, const FxKnobs& k, float
     st.bodyGains.a3 += st.bodySteps.a3;
 
     const float f2 = std::min (std::pow (1.5f, (d - 0.5f) * 0.65f) * goldenRatio * fc, 0.35f * rate);
-    ringSecondPhase = wrapPhase (ringSecondPhase + f2 * ringInverseRate);
+    ringSecondPhase = wrapStep (ringSecondPhase + f2 * ringInverseRate);
 
     // The carrier and the second oscillator's two sides, whose phases part by 2 o radians.
     const float o = 0.2f * std::clamp (1.5f * k.mod, 0.0f, 1.5f);
