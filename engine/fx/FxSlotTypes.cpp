@@ -57,6 +57,14 @@ inline float wrapStep (float phase) noexcept
     const float p = phase >= 1.0f ? phase - 1.0f : phase;
     return p > 0.0f && p < 1.0f ? p : wrapPhase (phase);
 }
+
+// e^x for |x| up to about 0.14: the Taylor polynomial of degree 5, whose own error there lies
+// below float rounding, with its terms in pairs so they do not wait on one another.
+inline float expOfSmall (float x) noexcept
+{
+    const float x2 = x * x;
+    return ((1.0f + x) + x2 * (0.5f + x * (1.0f / 6.0f))) + (x2 * x2) * (1.0f / 24.0f + x * (1.0f / 120.0f));
+}
 } // namespace
 
 //==============================================================================================
@@ -419,7 +427,10 @@ void FxSlotEngine::processRingMod (float inL, float inR, const FxKnobs& k, float
     st.bodyGains.a2 += st.bodySteps.a2;
     st.bodyGains.a3 += st.bodySteps.a3;
 
-    const float f2 = std::min (std::pow (1.5f, (d - 0.5f) * 0.65f) * goldenRatio * fc, 0.35f * rate);
+    // 1.5 to the power (d - 0.5) 0.65 as e to that times ln 1.5 (within 0.14 of zero): within
+    // rounding of the library's power, and the second oscillator's phase waits far less for it.
+    constexpr float lnOneAndAHalf = 0.405465108108164381978f;
+    const float f2 = std::min (expOfSmall ((d - 0.5f) * 0.65f * lnOneAndAHalf) * goldenRatio * fc, 0.35f * rate);
     ringSecondPhase = wrapStep (ringSecondPhase + f2 * ringInverseRate);
 
     // The carrier and the second oscillator's two sides, whose phases part by 2 o radians.
