@@ -51,6 +51,37 @@ inline float tanhFloat (float x) noexcept
     return std::isnan (x) ? x : std::copysign (1.0f, x);
 }
 
+// tanhFloat with each form's polynomials taken in pairs (x^2 and x^4 terms side by side) rather
+// than nested: the same curve within rounding (not bit for bit), and about half the wait, for a
+// sample that runs several tanh stages one after another.
+inline float tanhFloatPaired (float x) noexcept
+{
+    const float a = std::fabs (x);
+    if (a < 0.75f)
+    {
+        const float s = x * x;
+        const float s2 = s * s;
+        const float q = ((45045.0f + 2772.0f * s) + 27.0f * s2) / ((135135.0f + 62370.0f * s) + s2 * (3150.0f + 28.0f * s));
+        return x - x * s * q;
+    }
+    if (a < 9.5f)
+    {
+        // e^2|x| as expFloat works it out, its Taylor polynomial in pairs.
+        const float y = a + a;
+        constexpr float shifter = 12582912.0f;
+        const float k = (y * 1.44269504088896341f + shifter) - shifter;
+        const float r = (y - k * 0.693359375f) + k * 2.12194440e-4f;
+        const float r2 = r * r;
+        const float p = ((1.0f + r) + r2 * (0.5f + r * (1.0f / 6.0f)))
+                        + (r2 * r2) * ((1.0f / 24.0f + r * (1.0f / 120.0f)) + r2 * (1.0f / 720.0f + r * (1.0f / 5040.0f)));
+        const int32_t bits = (static_cast<int32_t> (k) + 127) << 23;
+        float scale;
+        std::memcpy (&scale, &bits, sizeof scale);
+        return std::copysign (1.0f - 2.0f / (p * scale + 1.0f), x);
+    }
+    return std::isnan (x) ? x : std::copysign (1.0f, x);
+}
+
 // Sine within about two units in the last place of the exact value for |x| up to 100 (the
 // preamp's curves stay far below). x less the nearest multiple n of pi (pi in four parts, so the
 // products with n stay exact), then the Taylor polynomial of degree 13, whose own error on

@@ -441,7 +441,7 @@ void FxSlotEngine::processRingMod (float inL, float inR, const FxKnobs& k, float
 
     float n = sines[0];
     if (ratio <= 0.5f)
-        n = 0.283808f * tanhFloat (2.5f * n) + 0.72f * n; // squarer, so sub-ratios stay audible
+        n = 0.283808f * tanhFloatPaired (2.5f * n) + 0.72f * n; // squarer, so sub-ratios stay audible
 
     const float pl = sines[1];
     const float pr = 0.68f * sines[2];
@@ -452,11 +452,11 @@ void FxSlotEngine::processRingMod (float inL, float inR, const FxKnobs& k, float
 
     const float drive = std::clamp (2.15f * k.fb, 0.5f, 4.5f);
     const float nn = (1.0f - 0.45f * g2) * n;
-    const float rl = tanhFloat ((0.68f * pl * g2 + nn) * xL * drive);
-    const float rr = tanhFloat ((pr * g2 + nn) * xR * drive);
+    const float rl = tanhFloatPaired ((0.68f * pl * g2 + nn) * xL * drive);
+    const float rr = tanhFloatPaired ((pr * g2 + nn) * xR * drive);
 
-    const float yl = tanhFloat ((0.8f * st.body[0].stepBandPass (0.25f * xL + rl, st.bodyGains) + 0.72f * rl + 0.45f * xL * n) * 1.25f);
-    const float yr = tanhFloat ((0.8f * st.body[1].stepBandPass (0.25f * xR + rr, st.bodyGains) + 0.72f * rr + 0.45f * xR * n) * 1.25f);
+    const float yl = tanhFloatPaired ((0.8f * st.body[0].stepBandPass (0.25f * xL + rl, st.bodyGains) + 0.72f * rl + 0.45f * xL * n) * 1.25f);
+    const float yr = tanhFloatPaired ((0.8f * st.body[1].stepBandPass (0.25f * xR + rr, st.bodyGains) + 0.72f * rr + 0.45f * xR * n) * 1.25f);
 
     const float zl = yl - st.dcBlock[0].processLowPass (yl, 8.0f, rate);
     const float zr = yr - st.dcBlock[1].processLowPass (yr, 8.0f, rate);

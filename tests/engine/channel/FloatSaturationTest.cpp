@@ -19,40 +19,53 @@ double ulpError (float got, double exact)
 }
 } // namespace
 
-// Every 251st float from 0 up to 10 (both signs): the curve stands in for the exact tanh in the
-// preamp, the panners and the output clip, so it must stay at float rounding, including the
-// change of form at 0.75 and the flat top.
+// Every 251st float from 0 up to 10 (both signs): the curves stand in for the exact tanh in the
+// preamp, the panners, the output clip and the ring modulator, so they must stay at float
+// rounding, including the change of form at 0.75 and the flat top.
 TEST (FloatSaturation, TanhStaysWithinRoundingOfTheExactValue)
 {
-    double worst = 0.0;
-    float worstAt = 0.0f;
-    for (uint32_t bits = 0;; bits += 251)
+    const struct
     {
-        float x;
-        std::memcpy (&x, &bits, sizeof x);
-        if (! (x < 10.0f))
-            break;
-        for (const float v : { x, -x })
+        const char* name;
+        float (*curve) (float);
+        double limit;
+    } curves[] { { "tanhFloat", [] (float x) { return tanhFloat (x); }, 1.2 },
+                 { "tanhFloatPaired", [] (float x) { return tanhFloatPaired (x); }, 1.2 } };
+    for (const auto& c : curves)
+    {
+        double worst = 0.0;
+        float worstAt = 0.0f;
+        for (uint32_t bits = 0;; bits += 251)
         {
-            const double e = ulpError (tanhFloat (v), std::tanh (static_cast<double> (v)));
-            if (e > worst)
+            float x;
+            std::memcpy (&x, &bits, sizeof x);
+            if (! (x < 10.0f))
+                break;
+            for (const float v : { x, -x })
             {
-                worst = e;
-                worstAt = v;
+                const double e = ulpError (c.curve (v), std::tanh (static_cast<double> (v)));
+                if (e > worst)
+                {
+                    worst = e;
+                    worstAt = v;
+                }
             }
         }
+        EXPECT_LE (worst, c.limit) << c.name << " at " << worstAt;
     }
-    EXPECT_LE (worst, 1.2) << "at " << worstAt;
 }
 
 TEST (FloatSaturation, TanhEdgesAndExp)
 {
     const float inf = std::numeric_limits<float>::infinity();
-    EXPECT_EQ (tanhFloat (inf), 1.0f);
-    EXPECT_EQ (tanhFloat (-inf), -1.0f);
-    EXPECT_EQ (tanhFloat (1.0e30f), 1.0f);
-    EXPECT_TRUE (std::isnan (tanhFloat (std::numeric_limits<float>::quiet_NaN())));
-    EXPECT_EQ (tanhFloat (0.0f), 0.0f);
+    for (float (*curve) (float) : { +[] (float x) { return tanhFloat (x); }, +[] (float x) { return tanhFloatPaired (x); } })
+    {
+        EXPECT_EQ (curve (inf), 1.0f);
+        EXPECT_EQ (curve (-inf), -1.0f);
+        EXPECT_EQ (curve (1.0e30f), 1.0f);
+        EXPECT_TRUE (std::isnan (curve (std::numeric_limits<float>::quiet_NaN())));
+        EXPECT_EQ (curve (0.0f), 0.0f);
+    }
 
     // The exponential over the range the curve uses (up to e^19).
     for (float y = -19.0f; y <= 19.0f; y += 0.01f)
