@@ -653,6 +653,9 @@ public:
     {
         ChoirFormantLanes formants[2]; // left, right
         ControlRun control;
+        // The voices' reads from mainLines, one group per line (voices 0-2, the fourth lane
+        // repeating voice 0), noted again whenever a line's buffer or length is not the one noted.
+        MovingReads<4> reads[2];
     };
     struct FlangerStates { OnePoleFilter tone[2]; OnePoleFilter feedbackSplit[2]; };
     // The three voices' LFO and shimmer values at control rate: worked out every 16 samples for

@@ -480,25 +480,31 @@ void FxSlotEngine::processChoir (float inL, float inR, const FxKnobs& k, float* 
     mainLines[1].write (fed[1]);
 
     const float baseMs = (std::clamp (0.5f * lfoSlowOutput * k.md + 0.5f, 0.0f, 1.0f) * 16.0f + 26.0f) * k.tuneGain;
-    // The three voices run side by side; the fourth lane stays silent.
+    // The three voices run side by side; the fourth lane stays silent. Each voice's delay is the
+    // one before it times the golden ratio, rounded step by step as a running product rounds.
     constexpr std::size_t lanes = BinauralVoiceLanes::lanes;
-    alignas (16) float voiceInL[lanes] {}, voiceInR[lanes] {}, azimuth[lanes] {}, elevation[lanes] {}, distance[lanes] {},
-        voiceL[lanes], voiceR[lanes], voiceDelays[6];
-    float delayMs = baseMs;
-    for (std::size_t i = 0; i < 3; ++i)
+    alignas (16) float voiceInL[lanes], voiceInR[lanes], azimuth[lanes], elevation[lanes], distance[lanes] {},
+        voiceL[lanes], voiceR[lanes];
+    const float secondMs = baseMs * goldenRatio;
+    const FloatLanes delayMs = FloatLanes::of (baseMs, secondMs, secondMs * goldenRatio, baseMs);
+    const FloatLanes delays = min (max (delayMs * FloatLanes::splat (0.001f) * FloatLanes::splat (rate), FloatLanes::splat (8.0f)),
+                                   FloatLanes::splat (1.8f * rate));
+    const float sway = 0.6f * l1 * k.md + 0.4f;
+    const FloatLanes one = FloatLanes::splat (1.0f), zero = FloatLanes::splat (0.0f);
+    min (max (FloatLanes::splat (sway) * FloatLanes::of (0.62f, -0.62f, 0.62f, 0.0f), zero - one), one).store (azimuth);
+    min (max (FloatLanes::splat (0.2f * l0 * k.md) + FloatLanes::of (0.0f, 0.25f, 0.5f, 0.0f) + FloatLanes::splat (0.22f), zero), one)
+        .store (elevation);
+    for (std::size_t side = 0; side < 2; ++side)
     {
-        const float n = std::clamp (delayMs * 0.001f * rate, 8.0f, 1.8f * rate);
-        voiceDelays[i] = n;
-        voiceDelays[3 + i] = 1.013f * n;
-        azimuth[i] = std::clamp ((0.6f * l1 * k.md + 0.4f) * (i == 1 ? -0.62f : 0.62f), -1.0f, 1.0f);
-        elevation[i] = std::clamp (0.2f * l0 * k.md + 0.25f * static_cast<float> (i) + 0.22f, 0.0f, 1.0f);
-        delayMs *= goldenRatio;
+        const DelayLine& line = mainLines[side];
+        MovingReads<4>& r = st.reads[side];
+        if (r.data[0] != line.buffer.data() || r.lengthIndex[0] != line.length
+            || ! vesmer::exactlyEqual (r.limit[0], line.directReadLimit))
+            r.setLines (0, 4, line);
     }
-    CubicReads<6> reads;
-    reads.gatherEach ([this] (std::size_t j) -> const DelayLine& { return mainLines[j < 3 ? 0 : 1]; }, voiceDelays);
-    reads.evaluate();
-    std::copy (reads.value, reads.value + 3, voiceInL);
-    std::copy (reads.value + 3, reads.value + 6, voiceInR);
+    const FloatLanes sung = FloatLanes::of (1.0f, 1.0f, 1.0f, 0.0f);
+    (sung * st.reads[0].readLanes (delays)).store (voiceInL);
+    (sung * st.reads[1].readLanes (FloatLanes::splat (1.013f) * delays)).store (voiceInR);
 
     const std::size_t vowel = k.tone < 0.125f ? 0 : k.tone < 0.375f ? 1 : k.tone < 0.625f ? 2 : k.tone < 0.875f ? 3 : 4;
     if (st.control.due())
