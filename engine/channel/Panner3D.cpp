@@ -835,6 +835,53 @@ void BinauralVoiceLanes::process (const float* inL, const float* inR, const floa
     finishGroup (*this, startGroup (*this, inL, inR, azimuth, elevation, distance), outL, outR);
 }
 
+void BinauralVoiceLanes::processClose (FloatLanes inL, FloatLanes inR, FloatLanes azimuth, FloatLanes elevation, int voices,
+                                       FloatLanes& outL, FloatLanes& outR) noexcept
+{
+    // At distance 0 the distance gain is 1/(1 + 0) = 1 exactly, so it is left out.
+    const FloatLanes zero = FloatLanes::splat (0.0f);
+    const SmoothedPosition position (smoothAzimuth, smoothElevation, smoothing, azimuth, elevation, zero);
+    const FloatLanes a = position.a, v = position.v;
+    const float rate = static_cast<float> (sampleRate);
+
+    const FloatLanes itd = timeDifferenceAt (v, rate);
+    FloatLanes reads[2] { zero, zero };
+    if (lineLength > 0)
+    {
+        const std::size_t stride = static_cast<std::size_t> (lineLength) + 3;
+        writeLaneLines (lines[0].data(), stride, writePos, lineLength, inL);
+        writeLaneLines (lines[1].data(), stride, writePos, lineLength, inR);
+        writePos = writePos + 1 < lineLength ? writePos + 1 : 0;
+        const int32_t newest = writePos - 1;
+
+        const FloatLanes two = FloatLanes::splat (2.0f);
+        reads[0] = readLaneLines (lines[0].data(), stride, newest, lineLength, whereLess (zero, a, a * itd) + two);
+        reads[1] = readLaneLines (lines[1].data(), stride, newest, lineLength, whereLess (a, zero, (zero - a) * itd) + two);
+    }
+
+    if (control.due())
+    {
+        for (int lane = 0; lane < std::min (voices, lanes); ++lane)
+        {
+            const auto targets = BinauralOrbitVoice::earTargets (smoothAzimuth[lane], smoothElevation[lane], 0.0f, rate);
+            for (int ch = 0; ch < 2; ++ch)
+                setEarTargets (ears[ch], lane, targets.shadow[ch], targets.pinna[ch], control.fresh);
+        }
+        control.fresh = false;
+    }
+
+    const FloatLanes g = FloatLanes::splat (0.18f) * v + FloatLanes::splat (0.14f);
+    const FloatLanes left = stepEarFilters (ears[0], reads[0], g);
+    const FloatLanes right = stepEarFilters (ears[1], reads[1], g);
+
+    FloatLanes panSine, panCosine;
+    smallAngleSinCos ((FloatLanes::splat (0.5f) * a + FloatLanes::splat (0.5f)) * FloatLanes::splat (halfPi), panSine, panCosine);
+    const FloatLanes crossFeed = FloatLanes::splat (0.16f) * (FloatLanes::splat (1.0f) - FloatLanes::splat (0.4f) * abs (a));
+    const FloatLanes drive = FloatLanes::splat (1.08f);
+    outL = tanhLanes (drive * (panCosine * left + crossFeed * right));
+    outR = tanhLanes (drive * (panSine * right + crossFeed * left));
+}
+
 //==============================================================================
 BinauralVoicePair::BinauralVoicePair() noexcept
     : smoothing (BinauralOrbitVoice::smoothingForRate (48000.0))

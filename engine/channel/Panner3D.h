@@ -326,6 +326,13 @@ struct BinauralVoiceLanes
     // process takes them); outL and outR receive one value per lane.
     void process (const float* inL, const float* inR, const float* azimuth, const float* elevation,
                   const float* distance, float* outL, float* outR) noexcept;
+
+    // The same for voices that stay close (distance 0), the arguments and results held as lanes,
+    // with only the first `voices` lanes' ear coefficients worked out: what process gives in those
+    // lanes, bit for bit, for a caller that keeps the other lanes silent and leaves their outputs
+    // unread.
+    void processClose (FloatLanes inL, FloatLanes inR, FloatLanes azimuth, FloatLanes elevation, int voices,
+                       FloatLanes& outL, FloatLanes& outR) noexcept;
 };
 
 // Two orbit voices with both ears side by side: lanes (voice 0 left, voice 1 left, voice 0 right,

@@ -482,18 +482,15 @@ void FxSlotEngine::processChoir (float inL, float inR, const FxKnobs& k, float* 
     const float baseMs = (std::clamp (0.5f * lfoSlowOutput * k.md + 0.5f, 0.0f, 1.0f) * 16.0f + 26.0f) * k.tuneGain;
     // The three voices run side by side; the fourth lane stays silent. Each voice's delay is the
     // one before it times the golden ratio, rounded step by step as a running product rounds.
-    constexpr std::size_t lanes = BinauralVoiceLanes::lanes;
-    alignas (16) float voiceInL[lanes], voiceInR[lanes], azimuth[lanes], elevation[lanes], distance[lanes] {},
-        voiceL[lanes], voiceR[lanes];
     const float secondMs = baseMs * goldenRatio;
     const FloatLanes delayMs = FloatLanes::of (baseMs, secondMs, secondMs * goldenRatio, baseMs);
     const FloatLanes delays = min (max (delayMs * FloatLanes::splat (0.001f) * FloatLanes::splat (rate), FloatLanes::splat (8.0f)),
                                    FloatLanes::splat (1.8f * rate));
     const float sway = 0.6f * l1 * k.md + 0.4f;
     const FloatLanes one = FloatLanes::splat (1.0f), zero = FloatLanes::splat (0.0f);
-    min (max (FloatLanes::splat (sway) * FloatLanes::of (0.62f, -0.62f, 0.62f, 0.0f), zero - one), one).store (azimuth);
-    min (max (FloatLanes::splat (0.2f * l0 * k.md) + FloatLanes::of (0.0f, 0.25f, 0.5f, 0.0f) + FloatLanes::splat (0.22f), zero), one)
-        .store (elevation);
+    const FloatLanes azimuth = min (max (FloatLanes::splat (sway) * FloatLanes::of (0.62f, -0.62f, 0.62f, 0.0f), zero - one), one);
+    const FloatLanes elevation
+        = min (max (FloatLanes::splat (0.2f * l0 * k.md) + FloatLanes::of (0.0f, 0.25f, 0.5f, 0.0f) + FloatLanes::splat (0.22f), zero), one);
     for (std::size_t side = 0; side < 2; ++side)
     {
         const DelayLine& line = mainLines[side];
@@ -503,8 +500,8 @@ void FxSlotEngine::processChoir (float inL, float inR, const FxKnobs& k, float* 
             r.setLines (0, 4, line);
     }
     const FloatLanes sung = FloatLanes::of (1.0f, 1.0f, 1.0f, 0.0f);
-    (sung * st.reads[0].readLanes (delays)).store (voiceInL);
-    (sung * st.reads[1].readLanes (FloatLanes::splat (1.013f) * delays)).store (voiceInR);
+    const FloatLanes voiceInL = sung * st.reads[0].readLanes (delays);
+    const FloatLanes voiceInR = sung * st.reads[1].readLanes (FloatLanes::splat (1.013f) * delays);
 
     const std::size_t vowel = k.tone < 0.125f ? 0 : k.tone < 0.375f ? 1 : k.tone < 0.625f ? 2 : k.tone < 0.875f ? 3 : 4;
     if (st.control.due())
@@ -558,10 +555,11 @@ void FxSlotEngine::processChoir (float inL, float inR, const FxKnobs& k, float* 
     const FloatLanes formantOffset = FloatLanes::splat (0.78f) * sumsOfThree (offsets[0], offsets[1]);
     const FloatLanes formantSlope = FloatLanes::splat (0.78f) * sumsOfThree (slopes[0], slopes[1]) + FloatLanes::splat (0.48f);
 
-    voiceLanes[0].process (voiceInL, voiceInR, azimuth, elevation, distance, voiceL, voiceR);
+    FloatLanes voiceL, voiceR;
+    voiceLanes[0].processClose (voiceInL, voiceInR, azimuth, elevation, 3, voiceL, voiceR);
     const FloatLanes voiceWeights = FloatLanes::of (fxtables::choirVoiceWeights[0], fxtables::choirVoiceWeights[1],
                                                     fxtables::choirVoiceWeights[2], 0.0f);
-    const FloatLanes sums = sumsOfThree (voiceWeights * FloatLanes::load (voiceL), voiceWeights * FloatLanes::load (voiceR));
+    const FloatLanes sums = sumsOfThree (voiceWeights * voiceL, voiceWeights * voiceR);
     sums.storePair (feedbackState.data());
 
     alignas (16) float wet[4];

@@ -541,3 +541,69 @@ TEST (BinauralVoiceLanes, EachLaneMatchesASingleVoiceExactly)
         }
     }
 }
+
+// Voices that stay close, run through the close path with lanes past the voices left silent, give
+// what single voices at distance 0 give in their lanes, bit for bit: through the lines' wrap, with
+// hard sides and non-finite and huge values among the inputs and positions, after a clear and at
+// another rate.
+TEST (BinauralVoiceLanes, CloseVoicesMatchSingleVoicesAtDistanceZero)
+{
+    testsupport::ScopedFlushDenormals ftz;
+    constexpr int lanes = BinauralVoiceLanes::lanes;
+    constexpr int voices = 3;
+    BinauralVoiceLanes group;
+    group.prepare (96000.0);
+    std::vector<BinauralOrbitVoice> single (voices);
+    for (auto& voice : single)
+        voice.prepare (96000.0);
+
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float odd[] = { nan, std::numeric_limits<float>::infinity(), 1.0e30f, -3.0f };
+    std::minstd_rand random (11);
+    std::uniform_real_distribution<float> noise (-1.5f, 1.5f);
+
+    for (const double r : { 48000.0, 96000.0 })
+    {
+        group.setSampleRate (r);
+        for (auto& voice : single)
+            voice.setSampleRate (r);
+        for (int phase = 0; phase < 2; ++phase)
+        {
+            testsupport::ScopedAllocationGuard guard;
+            for (int i = 0; i < 6000; ++i)
+            {
+                alignas (16) float inL[lanes] {}, inR[lanes] {}, azimuth[lanes] {}, elevation[lanes] {}, outL[lanes], outR[lanes];
+                for (int k = 0; k < voices; ++k)
+                {
+                    const double turn = twoPi * (0.7 + 1.9 * k) * i / r;
+                    inL[k] = noise (random);
+                    inR[k] = noise (random);
+                    azimuth[k] = static_cast<float> ((k == 2 ? 1.4 : 1.0) * std::sin (turn));
+                    elevation[k] = static_cast<float> (0.5 + 0.5 * std::cos (turn));
+                }
+                if (i % 997 == 0)
+                {
+                    const int k = (i / 997) % voices;
+                    inR[k] = odd[(i / 997) % 4];
+                    azimuth[(k + 1) % voices] = odd[(i / 997 + 1) % 4];
+                    elevation[(k + 2) % voices] = odd[(i / 997 + 2) % 4];
+                }
+                FloatLanes closeL, closeR;
+                group.processClose (FloatLanes::load (inL), FloatLanes::load (inR), FloatLanes::load (azimuth),
+                                    FloatLanes::load (elevation), voices, closeL, closeR);
+                closeL.store (outL);
+                closeR.store (outR);
+                for (int k = 0; k < voices; ++k)
+                {
+                    float l = 0.0f, rr = 0.0f;
+                    single[static_cast<std::size_t> (k)].process (inL[k], inR[k], azimuth[k], elevation[k], 0.0f, &l, &rr);
+                    ASSERT_EQ (std::memcmp (&l, &outL[k], sizeof l), 0) << "lane " << k << " sample " << i << " rate " << r;
+                    ASSERT_EQ (std::memcmp (&rr, &outR[k], sizeof rr), 0) << "lane " << k << " sample " << i << " rate " << r;
+                }
+            }
+            group.clear();
+            for (auto& voice : single)
+                voice.clear();
+        }
+    }
+}
