@@ -688,12 +688,18 @@ struct VoiceOutput
 {
     FloatLanes panSine, panCosine, crossFeed, distanceGain;
 
-    VoiceOutput (FloatLanes a, FloatLanes d) noexcept
+    VoiceOutput (FloatLanes a, FloatLanes d) noexcept : VoiceOutput (a)
+    {
+        const FloatLanes one = FloatLanes::splat (1.0f);
+        distanceGain = one / (one + FloatLanes::splat (0.28f) * d);
+    }
+
+    // Voices that stay close (distance 0): the gain is 1/(1 + 0) = 1 exactly, with no divide.
+    explicit VoiceOutput (FloatLanes a) noexcept
     {
         smallAngleSinCos ((FloatLanes::splat (0.5f) * a + FloatLanes::splat (0.5f)) * FloatLanes::splat (halfPi), panSine, panCosine);
         crossFeed = FloatLanes::splat (0.16f) * (FloatLanes::splat (1.0f) - FloatLanes::splat (0.4f) * abs (a));
-        const FloatLanes one = FloatLanes::splat (1.0f);
-        distanceGain = one / (one + FloatLanes::splat (0.28f) * d);
+        distanceGain = FloatLanes::splat (1.0f);
     }
 
     // An ear's output from its own pan gain and signal and the other ear's signal.
@@ -838,7 +844,6 @@ void BinauralVoiceLanes::process (const float* inL, const float* inR, const floa
 void BinauralVoiceLanes::processClose (FloatLanes inL, FloatLanes inR, FloatLanes azimuth, FloatLanes elevation, int voices,
                                        FloatLanes& outL, FloatLanes& outR) noexcept
 {
-    // At distance 0 the distance gain is 1/(1 + 0) = 1 exactly, so it is left out.
     const FloatLanes zero = FloatLanes::splat (0.0f);
     const SmoothedPosition position (smoothAzimuth, smoothElevation, smoothing, azimuth, elevation, zero);
     const FloatLanes a = position.a, v = position.v;
@@ -874,12 +879,9 @@ void BinauralVoiceLanes::processClose (FloatLanes inL, FloatLanes inR, FloatLane
     const FloatLanes left = stepEarFilters (ears[0], reads[0], g);
     const FloatLanes right = stepEarFilters (ears[1], reads[1], g);
 
-    FloatLanes panSine, panCosine;
-    smallAngleSinCos ((FloatLanes::splat (0.5f) * a + FloatLanes::splat (0.5f)) * FloatLanes::splat (halfPi), panSine, panCosine);
-    const FloatLanes crossFeed = FloatLanes::splat (0.16f) * (FloatLanes::splat (1.0f) - FloatLanes::splat (0.4f) * abs (a));
-    const FloatLanes drive = FloatLanes::splat (1.08f);
-    outL = tanhLanes (drive * (panCosine * left + crossFeed * right));
-    outR = tanhLanes (drive * (panSine * right + crossFeed * left));
+    const VoiceOutput output (a);
+    outL = output.ear (output.panCosine, left, right);
+    outR = output.ear (output.panSine, right, left);
 }
 
 //==============================================================================
